@@ -1,0 +1,182 @@
+#include "domain/library_model.h"
+
+#include "domain/ids.h"
+
+namespace velumo {
+
+using kit::Json;
+using kit::fromStd;
+using kit::toStd;
+
+namespace {
+
+// A JSON value as text the way the messages quote it: strings bare, containers with ", " separators.
+QString valueText(const Json& value)
+{
+    if (value.is_string())
+        return fromStd(value.get<std::string>());
+    if (value.is_array()) {
+        QStringList items;
+        for (const Json& item : value)
+            items << valueText(item);
+        return QLatin1Char('[') + items.join(QStringLiteral(", ")) + QLatin1Char(']');
+    }
+    if (value.is_object()) {
+        QStringList items;
+        for (const auto& [key, item] : value.items())
+            items << fromStd(key) + QStringLiteral(": ") + valueText(item);
+        return QLatin1Char('{') + items.join(QStringLiteral(", ")) + QLatin1Char('}');
+    }
+    return fromStd(value.dump());
+}
+
+const Json& member(const Json& map, const char* key)
+{
+    static const Json null;
+    const auto it = map.find(key);
+    return it == map.end() ? null : *it;
+}
+
+[[noreturn]] void failRequired(const char* key, const Json& value)
+{
+    throw FormatError(QStringLiteral("字段 ") + QLatin1String(key) + QStringLiteral(" 缺失或类型错误：") + valueText(value));
+}
+
+QString requiredText(const Json& map, const char* key)
+{
+    const Json& value = member(map, key);
+    if (!value.is_string())
+        failRequired(key, value);
+    return fromStd(value.get<std::string>());
+}
+
+Timestamp requiredTime(const Json& map, const char* key)
+{
+    const QString text = requiredText(map, key);
+    const auto time = Timestamp::parseIso(text);
+    if (!time)
+        throw FormatError(QStringLiteral("字段 ") + QLatin1String(key) + QStringLiteral(" 不是 ISO 8601 时间：") + text);
+    return *time;
+}
+
+Json extraMembers(const Json& map, std::initializer_list<const char*> known)
+{
+    Json extra = Json::object();
+    for (const auto& [key, value] : map.items()) {
+        if (std::none_of(known.begin(), known.end(), [&](const char* k) { return key == k; }))
+            extra[key] = value;
+    }
+    return extra;
+}
+
+Json startWith(const Json& extra)
+{
+    return extra.is_object() ? extra : Json::object();
+}
+
+} // namespace
+
+PageMeta::PageMeta(QString id, QString path, PageFormat format, bool readOnly, QStringList tags, QString contentHash,
+                   Timestamp createdAt, Timestamp modifiedAt, Json extra)
+    : m_id(std::move(id)), m_path(std::move(path)), m_format(std::move(format)), m_readOnly(readOnly),
+      m_tags(std::move(tags)), m_contentHash(std::move(contentHash)), m_createdAt(createdAt),
+      m_modifiedAt(modifiedAt), m_extra(std::move(extra))
+{
+}
+
+PageMeta PageMeta::fromJson(const Json& map)
+{
+    const QString id = requiredText(map, "id");
+    if (!isValidId(id))
+        throw FormatError(QStringLiteral("id 不是合法 ID：") + id);
+    const QString path = requiredText(map, "path");
+    if (!isValidRelativePath(path))
+        throw FormatError(QStringLiteral("path 不合法：") + path);
+    const QString formatId = requiredText(map, "format");
+    const auto format = PageFormat::fromId(formatId);
+    if (!format)
+        throw FormatError(QStringLiteral("未知格式：") + formatId);
+
+    QStringList tags;
+    if (const Json& value = member(map, "tags"); !value.is_null()) {
+        if (!value.is_array())
+            throw FormatError(QStringLiteral("tags 必须是字符串数组"));
+        for (const Json& tag : value) {
+            if (!tag.is_string())
+                throw FormatError(QStringLiteral("tags 必须是字符串数组"));
+            tags << fromStd(tag.get<std::string>());
+        }
+    }
+    const Json& readOnlyValue = member(map, "readOnly");
+    const bool readOnly = readOnlyValue.is_boolean() && readOnlyValue.get<bool>();
+    const QString contentHash = requiredText(map, "contentHash");
+    const Timestamp createdAt = requiredTime(map, "createdAt");
+    const Timestamp modifiedAt = requiredTime(map, "modifiedAt");
+    Json extra = extraMembers(map, {"id", "path", "format", "readOnly", "tags", "contentHash", "createdAt", "modifiedAt"});
+    return PageMeta(id, path, *format, readOnly, tags, contentHash, createdAt, modifiedAt, std::move(extra));
+}
+
+Json PageMeta::toJson() const
+{
+    Json json = startWith(m_extra);
+    json["id"] = toStd(m_id);
+    json["path"] = toStd(m_path);
+    json["format"] = toStd(m_format.id());
+    json["readOnly"] = m_readOnly;
+    Json tags = Json::array();
+    for (const QString& tag : m_tags)
+        tags.push_back(toStd(tag));
+    json["tags"] = std::move(tags);
+    json["contentHash"] = toStd(m_contentHash);
+    json["createdAt"] = toStd(m_createdAt.toIso());
+    json["modifiedAt"] = toStd(m_modifiedAt.toIso());
+    return json;
+}
+
+PageMeta PageMeta::copyWith(const Changes& changes) const
+{
+    PageMeta copy = *this;
+    if (changes.path)
+        copy.m_path = *changes.path;
+    if (changes.format)
+        copy.m_format = *changes.format;
+    if (changes.tags)
+        copy.m_tags = *changes.tags;
+    if (changes.contentHash)
+        copy.m_contentHash = *changes.contentHash;
+    if (changes.modifiedAt)
+        copy.m_modifiedAt = *changes.modifiedAt;
+    return copy;
+}
+
+LibraryInfo::LibraryInfo(qint64 formatVersion, QString libraryId, QString name, Timestamp createdAt, Json extra)
+    : m_formatVersion(formatVersion), m_libraryId(std::move(libraryId)), m_name(std::move(name)),
+      m_createdAt(createdAt), m_extra(std::move(extra))
+{
+}
+
+LibraryInfo LibraryInfo::fromJson(const Json& map)
+{
+    const QString libraryId = requiredText(map, "libraryId");
+    if (!isValidId(libraryId))
+        throw FormatError(QStringLiteral("libraryId 不是合法 ID：") + libraryId);
+    const Json& version = member(map, "formatVersion");
+    if (!version.is_number_integer())
+        failRequired("formatVersion", version);
+    const QString name = requiredText(map, "name");
+    const Timestamp createdAt = requiredTime(map, "createdAt");
+    Json extra = extraMembers(map, {"formatVersion", "libraryId", "name", "createdAt"});
+    return LibraryInfo(version.get<qint64>(), libraryId, name, createdAt, std::move(extra));
+}
+
+Json LibraryInfo::toJson() const
+{
+    Json json = startWith(m_extra);
+    json["formatVersion"] = m_formatVersion;
+    json["libraryId"] = toStd(m_libraryId);
+    json["name"] = toStd(m_name);
+    json["createdAt"] = toStd(m_createdAt.toIso());
+    return json;
+}
+
+} // namespace velumo

@@ -1,0 +1,85 @@
+#pragma once
+// The metadata records of a library: PageMeta (one file per page in .velumo/pages) and LibraryInfo
+// (.velumo/library.json), with their JSON forms. Keys this system does not know are kept in `extra`
+// and written back first.
+
+#include "domain/page_format.h"
+#include "domain/timestamp.h"
+#include "kit/error.h"
+#include "kit/json/json.h"
+
+#include <QStringList>
+
+namespace velumo {
+
+// Metadata validation failure; messages are in Chinese.
+VELUMO_EXCEPTION(FormatError);
+
+class PageMeta {
+public:
+    PageMeta(QString id, QString path, PageFormat format, bool readOnly, QStringList tags, QString contentHash,
+             Timestamp createdAt, Timestamp modifiedAt, kit::Json extra = kit::Json::object());
+
+    // Builds a record from a decoded JSON object; throws FormatError at the first failing check.
+    static PageMeta fromJson(const kit::Json& map);
+    // The unrecognised keys first, then id, path, format, readOnly, tags, contentHash, createdAt, modifiedAt.
+    kit::Json toJson() const;
+
+    struct Changes {
+        std::optional<QString> path;
+        std::optional<PageFormat> format;
+        std::optional<QStringList> tags;
+        std::optional<QString> contentHash;
+        std::optional<Timestamp> modifiedAt;
+    };
+    // A copy with the given fields replaced; id, readOnly, createdAt and extra are always kept.
+    PageMeta copyWith(const Changes& changes) const;
+
+    const QString& id() const { return m_id; }
+    const QString& path() const { return m_path; }
+    const PageFormat& format() const { return m_format; }
+    bool readOnly() const { return m_readOnly; }
+    const QStringList& tags() const { return m_tags; }
+    const QString& contentHash() const { return m_contentHash; }
+    Timestamp createdAt() const { return m_createdAt; }
+    Timestamp modifiedAt() const { return m_modifiedAt; }
+    const kit::Json& extra() const { return m_extra; }
+
+    bool operator==(const PageMeta& other) const = default;
+
+private:
+    QString m_id;
+    QString m_path;
+    PageFormat m_format;
+    bool m_readOnly;
+    QStringList m_tags;
+    QString m_contentHash;
+    Timestamp m_createdAt;
+    Timestamp m_modifiedAt;
+    kit::Json m_extra;
+};
+
+class LibraryInfo {
+public:
+    LibraryInfo(qint64 formatVersion, QString libraryId, QString name, Timestamp createdAt,
+                kit::Json extra = kit::Json::object());
+
+    static LibraryInfo fromJson(const kit::Json& map);
+    // The unrecognised keys first, then formatVersion, libraryId, name, createdAt.
+    kit::Json toJson() const;
+
+    qint64 formatVersion() const { return m_formatVersion; }
+    const QString& libraryId() const { return m_libraryId; }
+    const QString& name() const { return m_name; }
+    Timestamp createdAt() const { return m_createdAt; }
+    const kit::Json& extra() const { return m_extra; }
+
+private:
+    qint64 m_formatVersion;
+    QString m_libraryId;
+    QString m_name;
+    Timestamp m_createdAt;
+    kit::Json m_extra;
+};
+
+} // namespace velumo

@@ -1,0 +1,35 @@
+#include "kit/text/text.h"
+
+#include <gtest/gtest.h>
+
+using namespace velumo::kit;
+
+TEST(Text, TrimSets)
+{
+    const QString padded = QString::fromUtf16(u"\u3000\uFEFF a b\u00A0\t\u2029");
+    EXPECT_EQ(trimJs(padded), QStringLiteral("a b"));
+    EXPECT_EQ(trimJs(QString::fromUtf16(u"\u0085x\u0085")), QString::fromUtf16(u"\u0085x\u0085"));
+    EXPECT_EQ(trimBlank(QString::fromUtf16(u"\u0085x\u0085")), QStringLiteral("x"));
+    EXPECT_EQ(trimJs(QStringLiteral(" \n ")), QString());
+}
+
+TEST(Text, StrictUtf8)
+{
+    struct Case {
+        QByteArray bytes;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"plain", true},
+        {"\xE4\xB8\xAD\xF0\x9F\x98\x80", true},
+        {"\xC3", false},             // incomplete
+        {"\xC0\xAF", false},         // overlong
+        {"\xED\xA0\x80", false},     // surrogate
+        {"\xF4\x90\x80\x80", false}, // above U+10FFFF
+        {"a\xFF", false},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(decodeUtf8Strict(c.bytes).has_value(), c.valid) << c.bytes.toHex().constData();
+    EXPECT_EQ(decodeUtf8Strict("\xEF\xBB\xBFhi").value(), QChar(0xFEFF) + QStringLiteral("hi")); // fromUtf16 would drop it
+    EXPECT_EQ(decodeUtf8Lenient("a\xFF" "b"), QString::fromUtf16(u"a\uFFFDb"));
+}
