@@ -1,0 +1,92 @@
+#include "kit/fs/atomic_write.h"
+
+#include "kit/fs/fs_error.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velumo::kit {
+
+namespace {
+
+QString temporarySibling(const QString& path)
+{
+    const QFileInfo info(path);
+    const quint32 random = QRandomGenerator::global()->generate();
+    return info.path() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".tmp-")
+           + QString::number(random, 36);
+}
+
+// Opens a new temporary sibling exclusively; a name that exists already is replaced by another.
+int createTemporary(const QString& path, QString& temporary)
+{
+    for (int attempt = 0;; ++attempt) {
+        temporary = temporarySibling(path);
+        const int fd = ::open(QFile::encodeName(temporary).constData(),
+                              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0 || errno != EEXIST || attempt >= 16) {
+            if (fd < 0)
+                FileSystemException::throwErrno(QStringLiteral("Cannot create temporary file"), temporary);
+            return fd;
+        }
+    }
+}
+
+void writeAll(int fd, const QByteArray& bytes, const QString& temporary)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            FileSystemException::throwErrno(QStringLiteral("Cannot write file"), temporary);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
+} // namespace
+
+void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush)
+{
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        throw FileSystemException(QStringLiteral("Cannot create folder"), folder);
+
+    QString temporary;
+    const int fd = createTemporary(path, temporary);
+    const QByteArray encodedTemporary = QFile::encodeName(temporary);
+    try {
+        // A replaced file keeps its permission bits; a new one gets the default (0644 less the umask).
+        struct stat existing;
+        if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+            ::fchmod(fd, existing.st_mode & 07777);
+        writeAll(fd, bytes, temporary);
+        if (flush && ::fsync(fd) != 0)
+            FileSystemException::throwErrno(QStringLiteral("Cannot flush file"), temporary);
+        if (::close(fd) != 0) {
+            ::unlink(encodedTemporary.constData());
+            FileSystemException::throwErrno(QStringLiteral("Cannot close file"), temporary);
+        }
+    } catch (...) {
+        ::close(fd);
+        ::unlink(encodedTemporary.constData());
+        throw;
+    }
+    if (::rename(encodedTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
+        const int error = errno;
+        ::unlink(encodedTemporary.constData());
+        errno = error;
+        FileSystemException::throwErrno(QStringLiteral("Cannot replace file"), path);
+    }
+}
+
+} // namespace velumo::kit
