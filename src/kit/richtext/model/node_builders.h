@@ -1,0 +1,19 @@
+#pragma once
+// The kit's standard nodes: a paragraph, and a table with its cells.
+//
+// A table is a "table" node with "colsLen", "rowsLen" and the default layout attributes
+// ("colDefaultWidth", "rowDefaultHeight", "colMinimumWidth"), holding one "table/cell" node per cell
+// (column-major: every cell of column 0, then of column 1, …) with "colPosition" and "rowPosition"; each
+// cell holds the node given for it.
+
+#include "kit/richtext/model/node.h"
+
+namespace velumo::kit::richtext {
+
+NodePtr paragraphNode(const Delta& delta = Delta(), const Attributes& attributes = {});
+
+// columns[c][r] is the content of the cell in column c, row r; every column has the same number of rows
+// (a missing cell gets an empty paragraph).
+NodePtr tableNode(std::vector<NodeList> columns);
+
+} // namespace velumo::kit::richtext
