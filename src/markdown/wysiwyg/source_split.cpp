@@ -1,0 +1,183 @@
+#include "markdown/wysiwyg/source_split.h"
+
+#include "kit/text/text.h"
+
+#include <QRegularExpression>
+#include <QStringView>
+
+namespace velumo {
+
+namespace {
+
+// Line patterns; each is tested against one line (without its LF).
+struct LinePatterns {
+    QRegularExpression fence{QStringLiteral("^ {0,3}(`{3,}|~{3,})")};
+    QRegularExpression atx{QStringLiteral("^ {0,3}#{1,6}(%1|\\z)").arg(QLatin1String(kit::kSpaceClass))};
+    QRegularExpression listItem{QStringLiteral("^ {0,3}([-*+]|\\d+[.)])%1").arg(QLatin1String(kit::kSpaceClass))};
+    QRegularExpression opaqueStart{
+        QStringLiteral("^(<!--|\\[[^\\]]+\\]:%1|\\[\\^[^\\]]+\\]:)").arg(QLatin1String(kit::kSpaceClass))};
+    QRegularExpression indented{QStringLiteral("^( {4}|\\t)")};
+};
+
+const LinePatterns& patterns()
+{
+    thread_local const LinePatterns compiled;
+    return compiled;
+}
+
+bool matches(const QRegularExpression& pattern, const QString& line)
+{
+    return pattern.match(line).hasMatch();
+}
+
+bool isBlankLine(const QString& line)
+{
+    for (const QChar c : line) {
+        if (!kit::isBlank(c.unicode()))
+            return false;
+    }
+    return true;
+}
+
+QString trimEnd(const QString& line)
+{
+    int end = int(line.size());
+    while (end > 0 && kit::isBlank(line.at(end - 1).unicode()))
+        --end;
+    return line.left(end);
+}
+
+QString trimStart(const QString& line)
+{
+    int start = 0;
+    while (start < line.size() && kit::isBlank(line.at(start).unicode()))
+        ++start;
+    return line.mid(start);
+}
+
+struct Range {
+    BlockKind kind;
+    int firstLine;
+    int lastLine;
+};
+
+} // namespace
+
+QString SourceBlock::debugText() const
+{
+    return QStringLiteral("SourceBlock(") + blockKindName(kind) + QStringLiteral(", \"") + text.left(20)
+        + QStringLiteral("\")");
+}
+
+QString SplitSource::join() const
+{
+    QString text;
+    for (const SourceBlock& block : blocks)
+        text += block.leading + block.text;
+    return text + trailing;
+}
+
+QString blockKindName(BlockKind kind)
+{
+    switch (kind) {
+    case BlockKind::content:
+        return QStringLiteral("content");
+    case BlockKind::frontmatter:
+        return QStringLiteral("frontmatter");
+    case BlockKind::opaque:
+        return QStringLiteral("opaque");
+    }
+    return QString();
+}
+
+SplitSource splitBlocks(const QString& source)
+{
+    const LinePatterns& p = patterns();
+    const QStringList lines = source.split(QLatin1Char('\n'));
+    QList<int> starts;
+    starts.reserve(lines.size());
+    for (int i = 0, offset = 0; i < lines.size(); ++i) {
+        starts.append(offset);
+        offset += int(lines[i].size()) + 1;
+    }
+    const int count = int(lines.size());
+
+    QList<Range> ranges;
+    int j = 0;
+    if (count > 0 && trimEnd(lines[0]) == QLatin1String("---")) {
+        for (int k = 1; k < count; ++k) {
+            const QString closing = trimEnd(lines[k]);
+            if (closing == QLatin1String("---") || closing == QLatin1String("...")) {
+                ranges.append({BlockKind::frontmatter, 0, k});
+                j = k + 1;
+                break;
+            }
+        }
+    }
+
+    while (j < count) {
+        const QString& line = lines[j];
+        if (isBlankLine(line)) {
+            ++j;
+            continue;
+        }
+        if (const auto fence = p.fence.match(line); fence.hasMatch()) {
+            const QString opener = fence.captured(1).left(3);
+            int end = count - 1;
+            for (int k = j + 1; k < count; ++k) {
+                if (trimStart(lines[k]).startsWith(opener)) {
+                    end = k;
+                    break;
+                }
+            }
+            ranges.append({BlockKind::content, j, end});
+            j = end + 1;
+            continue;
+        }
+        if (matches(p.atx, line)) {
+            ranges.append({BlockKind::content, j, j});
+            ++j;
+            continue;
+        }
+
+        const bool isList = matches(p.listItem, line);
+        const bool startsIndented = matches(p.indented, line);
+        const bool opaque = matches(p.opaqueStart, line) || (!isList && startsIndented);
+        int last = j;
+        int k = j + 1;
+        while (k < count) {
+            const QString& next = lines[k];
+            if (!isBlankLine(next)) {
+                if (matches(p.atx, next) || matches(p.fence, next)
+                    || (opaque && startsIndented && !matches(p.indented, next)))
+                    break;
+                last = k++;
+                continue;
+            }
+            int m = k + 1;
+            while (m < count && isBlankLine(lines[m]))
+                ++m;
+            if (isList && m < count && (matches(p.listItem, lines[m]) || matches(p.indented, lines[m]))) {
+                last = m;
+                k = m + 1;
+                continue;
+            }
+            break;
+        }
+        ranges.append({opaque ? BlockKind::opaque : BlockKind::content, j, last});
+        j = last + 1;
+    }
+
+    SplitSource split;
+    int previousEnd = 0;
+    for (const Range& range : ranges) {
+        const int start = starts[range.firstLine];
+        const int end = starts[range.lastLine] + int(lines[range.lastLine].size());
+        split.blocks.append({range.kind, source.mid(start, end - start), source.mid(previousEnd, start - previousEnd)});
+        previousEnd = end;
+    }
+    split.trailing = source.mid(previousEnd);
+    return split;
+}
+
+} // namespace velumo

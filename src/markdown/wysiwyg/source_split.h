@@ -1,0 +1,44 @@
+#pragma once
+// Cuts a page's Markdown into its top-level source blocks so that blocks the user did not edit can be
+// written back byte for byte: front matter, content blocks (modelled by the block representation) and
+// opaque blocks (indented code, HTML comments, link reference and footnote definitions, shown and kept as
+// raw text). Each block keeps the exact text before it, so join() gives the input back for every input.
+//
+// The caller hands in text without a byte-order mark and with LF line ends. Pure; any thread.
+
+#include <QList>
+#include <QString>
+
+namespace velumo {
+
+enum class BlockKind { content, frontmatter, opaque };
+
+struct SourceBlock {
+    BlockKind kind = BlockKind::content;
+    // From the start of the block's first line to the end of its last line, without that line's LF.
+    QString text;
+    // The exact text between the previous block (or the start of the page) and this one.
+    QString leading;
+
+    // "SourceBlock(content, "first 20 characters")".
+    QString debugText() const;
+    bool operator==(const SourceBlock& other) const
+    {
+        return kind == other.kind && text == other.text && leading == other.leading;
+    }
+};
+
+struct SplitSource {
+    QList<SourceBlock> blocks;
+    // The text after the last block; the whole page when there is no block.
+    QString trailing;
+
+    // Each block's leading and text, in order, then trailing.
+    QString join() const;
+};
+
+SplitSource splitBlocks(const QString& source);
+
+QString blockKindName(BlockKind kind);
+
+} // namespace velumo

@@ -1,0 +1,85 @@
+#include "markdown/wysiwyg/source_split.h"
+
+#include "markdown/wysiwyg/corpus.h"
+
+#include <gtest/gtest.h>
+
+using namespace velumo;
+
+namespace {
+
+struct Expected {
+    BlockKind kind;
+    QString text;
+    QString leading;
+};
+
+void expectSplit(const QString& source, const QList<Expected>& blocks, const QString& trailing)
+{
+    const SplitSource split = splitBlocks(source);
+    ASSERT_EQ(split.blocks.size(), blocks.size()) << source.toStdString();
+    for (int i = 0; i < blocks.size(); ++i) {
+        EXPECT_EQ(split.blocks[i].kind, blocks[i].kind) << i << " " << source.toStdString();
+        EXPECT_EQ(split.blocks[i].text, blocks[i].text) << i;
+        EXPECT_EQ(split.blocks[i].leading, blocks[i].leading) << i;
+    }
+    EXPECT_EQ(split.trailing, trailing);
+    EXPECT_EQ(split.join(), source);
+}
+
+constexpr auto content = BlockKind::content;
+constexpr auto opaque = BlockKind::opaque;
+constexpr auto frontmatter = BlockKind::frontmatter;
+
+} // namespace
+
+TEST(SplitBlocks, JoinGivesEveryCorpusPageBack)
+{
+    ASSERT_GE(corpusTexts().size(), 8);
+    const QStringList extra{"", "\n", " \n\t\n", "no final line feed", "---", "---\n", "```", "a\n\n\n"};
+    for (const QString& text : corpusTexts() + extra)
+        EXPECT_EQ(splitBlocks(text).join(), text) << text.toStdString();
+}
+
+TEST(SplitBlocks, FrontMatterHeadingsAndParagraphs)
+{
+    expectSplit("---\ntags: [a]\n---\n\nHello\n",
+                {{frontmatter, "---\ntags: [a]\n---", ""}, {content, "Hello", "\n\n"}}, "\n");
+    // Without a closing line the first "---" is no front matter.
+    expectSplit("---\ntitle", {{content, "---\ntitle", ""}}, "");
+    expectSplit("--- \nx\n...\n# H\ntext\n---\nmore",
+                {{frontmatter, "--- \nx\n...", ""}, {content, "# H", "\n"}, {content, "text\n---\nmore", "\n"}}, "");
+    expectSplit("\n\n", {}, "\n\n");
+}
+
+TEST(SplitBlocks, FencesRunToTheirCloserOrTheEnd)
+{
+    expectSplit("````\na\n\n```x\nb", {{content, "````\na\n\n```x", ""}, {content, "b", "\n"}}, "");
+    expectSplit("~~~\n```\n  ~~~ after\nz", {{content, "~~~\n```\n  ~~~ after", ""}, {content, "z", "\n"}}, "");
+    expectSplit("```\nopen\n\nstill\n\n", {{content, "```\nopen\n\nstill\n\n", ""}}, "");
+    expectSplit("para\n```\ncode\n```", {{content, "para", ""}, {content, "```\ncode\n```", "\n"}}, "");
+}
+
+TEST(SplitBlocks, ListsKeepTheirBlankLines)
+{
+    expectSplit("- a\n\n- b\n\nPara", {{content, "- a\n\n- b", ""}, {content, "Para", "\n\n"}}, "");
+    expectSplit("1. a\n\n\n    code in item\nafter\n\nx",
+                {{content, "1. a\n\n\n    code in item\nafter", ""}, {content, "x", "\n\n"}}, "");
+}
+
+TEST(SplitBlocks, OpaqueBlocks)
+{
+    // Indented code ends at a blank line or at the first line that is not indented.
+    expectSplit("    a\n\n    b\nc", {{opaque, "    a", ""}, {opaque, "    b", "\n\n"}, {content, "c", "\n"}}, "");
+    expectSplit("<!-- c\nstill\n# H\n", {{opaque, "<!-- c\nstill", ""}, {content, "# H", "\n"}}, "\n");
+    expectSplit("[a]: https://x\n[^1]: note\n\ntext",
+                {{opaque, "[a]: https://x\n[^1]: note", ""}, {content, "text", "\n\n"}}, "");
+    // A thematic break or setext underline inside a paragraph keeps it one block.
+    expectSplit("a\n***\nb\n===", {{content, "a\n***\nb\n===", ""}}, "");
+}
+
+TEST(SplitBlocks, DebugText)
+{
+    EXPECT_EQ(SourceBlock({opaque, "    a very long indented code line", ""}).debugText(),
+              "SourceBlock(opaque, \"    a very long inde\")");
+}
