@@ -72,14 +72,17 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush)
         writeAll(fd, bytes, temporary);
         if (flush && ::fsync(fd) != 0)
             FileSystemException::throwErrno(QStringLiteral("Cannot flush file"), temporary);
-        if (::close(fd) != 0) {
-            ::unlink(encodedTemporary.constData());
-            FileSystemException::throwErrno(QStringLiteral("Cannot close file"), temporary);
-        }
     } catch (...) {
         ::close(fd);
         ::unlink(encodedTemporary.constData());
         throw;
+    }
+    // Closed exactly once: a second close could hit a descriptor another thread has opened meanwhile.
+    if (::close(fd) != 0) {
+        const int error = errno;
+        ::unlink(encodedTemporary.constData());
+        errno = error;
+        FileSystemException::throwErrno(QStringLiteral("Cannot close file"), temporary);
     }
     if (::rename(encodedTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;

@@ -1,0 +1,72 @@
+#pragma once
+// An opened library folder and its metadata folder ".velumo":
+//   library.json         the LibraryInfo, written once by create()
+//   pages/<id>.json      one PageMeta per page
+//   views/               saved views
+//   trash/               the library's own trash
+//   folder-colors.json   folder colours (FolderColorStore)
+//   local/               staging folders of an import
+//
+// Every operation is synchronous and runs on the caller's thread; a store holds no state beyond what open()
+// or create() read, and copies of it are independent. A library whose format version is above 1 opens
+// read-only: every write through the store fails before touching the disk.
+
+#include "domain/library_model.h"
+#include "domain/timestamp.h"
+#include "kit/error.h"
+
+#include <QMap>
+
+namespace velumo {
+
+// The failure of opening, creating, locking or writing a library; one Chinese message.
+VELUMO_EXCEPTION(LibraryException);
+
+// Metadata file name -> the text form of the failure that kept it out ("FormatError: …").
+using MetaErrors = QMap<QString, QString>;
+
+class LibraryStore {
+public:
+    // R/.velumo for a root R, without touching the disk.
+    static QString metaDir(const QString& root);
+    // True when R/.velumo/library.json exists as a file.
+    static bool isLibrary(const QString& root);
+
+    // The store of an existing library. Throws LibraryException when library.json is missing, is not JSON,
+    // is not an object or fails validation; a file-system failure of reading it (no permission, not UTF-8)
+    // passes on as kit::FileSystemException. `clock` defaults to the current UTC time.
+    static LibraryStore open(const QString& root, Clock clock = {});
+    // Turns an existing folder into a library named `name` (library.json, pages/ and views/).
+    // Throws LibraryException when the folder is missing or already a library.
+    static LibraryStore create(const QString& root, const QString& name);
+
+    // The absolute root with symbolic links resolved.
+    const QString& root() const { return m_root; }
+    const LibraryInfo& info() const { return m_info; }
+    const Clock& clock() const { return m_clock; }
+    Timestamp now() const { return m_clock(); }
+
+    // Every readable page metadata file, in the folder's listing order. An unreadable or invalid file is left
+    // out and reported in `errors` under its file name; this never fails for a single file.
+    QList<PageMeta> readAllPageMetas(MetaErrors& errors) const;
+    // Writes the page's metadata file atomically; `durable` flushes it to the disk before the rename.
+    void writePageMeta(const PageMeta& meta, bool durable = true) const;
+    // Deletes the page's metadata file if it exists.
+    void deletePageMeta(const QString& id) const;
+
+    // The bytes of library.json and of page metadata files: two-space JSON and one final line feed.
+    static QByteArray encode(const kit::Json& map);
+    // R/.velumo/pages/<id>.json.
+    QString pageFile(const QString& id) const;
+    // Throws LibraryException for a library whose format version is above 1.
+    void checkWritable() const;
+
+private:
+    LibraryStore(QString root, LibraryInfo info, Clock clock);
+
+    QString m_root;
+    LibraryInfo m_info;
+    Clock m_clock;
+};
+
+} // namespace velumo
