@@ -1,0 +1,193 @@
+// The tree that kit/markdown gives: its node shapes, extra inline syntaxes and nested parses, and inputs
+// that would make a naive parser quadratic or recurse without bound.
+
+#include "kit/markdown/markdown.h"
+
+#include <thread>
+#include <gtest/gtest.h>
+
+using namespace velumo::kit::markdown;
+
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << text.toStdString();
+}
+
+namespace {
+
+// A compact text form of a tree: elements as tag[attr=value,…](children), text in quotes.
+QString dump(const NodeList& nodes)
+{
+    QStringList parts;
+    for (const Node& node : nodes) {
+        if (node.isText()) {
+            parts << QLatin1Char('"') + node.characters() + QLatin1Char('"');
+            continue;
+        }
+        QString part = node.tag();
+        if (!node.attributes().isEmpty()) {
+            QStringList attributes;
+            for (const auto& attribute : node.attributes())
+                attributes << attribute.first + QLatin1Char('=') + attribute.second;
+            part += QLatin1Char('[') + attributes.join(QLatin1Char(',')) + QLatin1Char(']');
+        }
+        if (!node.children().empty())
+            part += QLatin1Char('(') + dump(node.children()) + QLatin1Char(')');
+        parts << part;
+    }
+    return parts.join(QLatin1Char(' '));
+}
+
+QString parse(const QString& text, const InlineSyntaxList& syntaxes = {})
+{
+    return dump(Document(syntaxes).parseLines(splitLines(text)));
+}
+
+int depth(const NodeList& nodes)
+{
+    int deepest = 0;
+    for (const Node& node : nodes)
+        if (node.isElement())
+            deepest = std::max(deepest, 1 + depth(node.children()));
+    return deepest;
+}
+
+// "{{x}}" becomes a "var" element whose children are the nested parse of x.
+class VarSyntax : public InlineSyntax {
+public:
+    VarSyntax() : InlineSyntax(QRegularExpression(QStringLiteral("\\{\\{(.+?)\\}\\}")), QLatin1Char('{')) {}
+    bool onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const override
+    {
+        parser.addNode(Node::element(QStringLiteral("var"), {}, parser.parseNested(match.captured(1))));
+        return true;
+    }
+};
+
+// Claims "[" but declines every match, so the built-in link rule must still run.
+class DecliningSyntax : public InlineSyntax {
+public:
+    DecliningSyntax() : InlineSyntax(QRegularExpression(QStringLiteral("\\[")), QLatin1Char('[')) {}
+    bool onMatch(InlineParser&, const QRegularExpressionMatch&) const override { return false; }
+};
+
+// "[[x]]" as a "wiki" element, to check that syntaxes run before the built-in brackets.
+class BracketSyntax : public InlineSyntax {
+public:
+    BracketSyntax() : InlineSyntax(QRegularExpression(QStringLiteral("\\[\\[([^\\]]+)\\]\\]")), QLatin1Char('[')) {}
+    bool onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const override
+    {
+        parser.addNode(Node::element(QStringLiteral("wiki"), {{QStringLiteral("t"), match.captured(1)}}));
+        return true;
+    }
+};
+
+} // namespace
+
+TEST(Markdown, BlockShapes)
+{
+    const struct {
+        const char* markdown;
+        const char* tree;
+    } cases[] = {
+        {"- a\n- b", "ul(li(\"a\") li(\"b\"))"},
+        {"- a\n\n- b", "ul(li(p(\"a\")) li(p(\"b\")))"},
+        {"3. x\n4. y", "ol[start=3](li(\"x\") li(\"y\"))"},
+        {"1. x", "ol(li(\"x\"))"},
+        {"- [ ] open\n- [x] done\n- plain",
+         "ul[class=contains-task-list](li[class=task-list-item](input[type=checkbox] \"open\") "
+         "li[class=task-list-item](input[type=checkbox,checked=true] \"done\") li(\"plain\"))"},
+        {"- [X] loose\n\n  more", "ul[class=contains-task-list](li[class=task-list-item](input[type=checkbox,checked=true] "
+                                  "p(\"loose\") p(\"more\")))"},
+        {"```python  x=1\nprint()\n```", "pre(code[class=language-python](\"print()\n\"))"},
+        {"```\n```", "pre(code)"},
+        {"    code\n", "pre(code(\"code\n\"))"},
+        {"<div>\n*x*\n</div>\n\npara", "\"<div>\n*x*\n</div>\" p(\"para\")"},
+        {"| a | b |\n|:-:|--:|\n| 1 |", "table(thead(tr(th[style=text-align: center;](\"a\") th[style=text-align: right;](\"b\"))) "
+                                        "tbody(tr(td[style=text-align: center;](\"1\") td[style=text-align: right;])))"},
+        {"| a |\n| - |", "table(thead(tr(th(\"a\"))))"},
+        {"Title\n===\n## Two ##", "h1(\"Title\") h2(\"Two\")"},
+        {"> q\n\n---", "blockquote(p(\"q\")) hr"},
+        {"[x]\n\n[X]: /u", "p(a[href=/u](\"x\"))"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(QString::fromUtf8(c.markdown)), QString::fromUtf8(c.tree)) << c.markdown;
+}
+
+TEST(Markdown, InlineShapes)
+{
+    const struct {
+        const char* markdown;
+        const char* tree;
+    } cases[] = {
+        {"a\nb", "p(\"a\nb\")"},
+        {"a  \nb\\\nc", "p(\"a\" br \"b\" br \"c\")"},
+        {"\\*x\\* &amp; &copy; &#x41;", "p(\"*x* & \xC2\xA9 A\")"},
+        {"~~a~~ ~b~", "p(del(\"a\") \" \" del(\"b\"))"},
+        {"![a *b*](p.png)", "p(img[src=p.png,alt=a b])"},
+        {"<b>x</b>", "p(\"<b>x</b>\")"},
+        {"www.x.org, https://y.org/a_(b)) and z@w.org.",
+         "p(a[href=http://www.x.org](\"www.x.org\") \", \" a[href=https://y.org/a_(b)](\"https://y.org/a_(b)\") "
+         "\") and \" a[href=mailto:z@w.org](\"z@w.org\") \".\")"},
+        {"`a  b` <https://e.org>", "p(code(\"a  b\") \" \" a[href=https://e.org](\"https://e.org\"))"},
+        {"[a](<my pic.png>)", "p(a[href=my%20pic.png](\"a\"))"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(parse(QString::fromUtf8(c.markdown)), QString::fromUtf8(c.tree)) << c.markdown;
+}
+
+TEST(Markdown, ExtraSyntaxesRunFirstAndNest)
+{
+    const InlineSyntaxList syntaxes{std::make_shared<DecliningSyntax>(), std::make_shared<BracketSyntax>(),
+                                    std::make_shared<VarSyntax>()};
+    EXPECT_EQ(parse(QStringLiteral("[[p]] [l](u) {{*e* [[q]]}}"), syntaxes),
+              QStringLiteral("p(wiki[t=p] \" \" a[href=u](\"l\") \" \" var(em(\"e\") \" \" wiki[t=q]))"));
+    // Code spans and code blocks never reach the syntaxes.
+    EXPECT_EQ(parse(QStringLiteral("`[[p]]`\n\n    [[q]]"), syntaxes), QStringLiteral("p(code(\"[[p]]\")) pre(code(\"[[q]]\n\"))"));
+    EXPECT_EQ(dump(Document(syntaxes).parseInline(QStringLiteral("{{x}}"))), QStringLiteral("var(\"x\")"));
+}
+
+TEST(Markdown, SplitLines)
+{
+    EXPECT_EQ(splitLines(QStringLiteral("a\r\nb\rc\nd\n")), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(splitLines(QStringLiteral("a\n\n")), (QStringList{"a", ""}));
+}
+
+TEST(Markdown, PathologicalInputsStayShallowAndFinish)
+{
+    const int n = 20000;
+    const QString inputs[] = {
+        QString(n, QLatin1Char('>')) + QStringLiteral(" x"),
+        QStringLiteral("- ").repeated(n) + QStringLiteral("x"),
+        QStringLiteral("*a ").repeated(n) + QStringLiteral("b") + QStringLiteral(" a*").repeated(n),
+        QStringLiteral("*_").repeated(n) + QStringLiteral("x") + QStringLiteral("_*").repeated(n),
+        QString(n, QLatin1Char('[')) + QStringLiteral("x") + QString(n, QLatin1Char(']')),
+        QStringLiteral("[a](b ").repeated(n),
+        QStringLiteral("`").repeated(n) + QStringLiteral("x ") + QStringLiteral("``a").repeated(n),
+        QStringLiteral("<a href=\"").repeated(n),
+        QStringLiteral("<!-- ").repeated(n),
+        QStringLiteral("![[").repeated(n),
+        QStringLiteral("a**b").repeated(n),
+    };
+    for (const QString& input : inputs) {
+        const NodeList nodes = Document().parseLines(splitLines(input));
+        EXPECT_LE(depth(nodes), 140) << input.left(20).toStdString();
+    }
+}
+
+TEST(Markdown, ParsesConcurrently)
+{
+    const Document document{{std::make_shared<VarSyntax>()}};
+    const QString text = QStringLiteral("# T\n\n- *a* {{b}}\n- [c](d)\n");
+    const QString expected = dump(document.parseLines(splitLines(text)));
+    std::vector<QString> results(8);
+    std::vector<std::thread> threads;
+    for (QString& result : results)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 50; ++i)
+                result = dump(document.parseLines(splitLines(text)));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    for (const QString& result : results)
+        EXPECT_EQ(result, expected);
+}
