@@ -14,7 +14,8 @@ public:
 
     const QString& message() const noexcept { return m_message; }
     virtual QString typeName() const = 0;
-    QString toString() const { return typeName() + QStringLiteral(": ") + m_message; }
+    // The text form; most types print as "<type name>: <message>".
+    virtual QString toString() const { return typeName() + QStringLiteral(": ") + m_message; }
     const char* what() const noexcept override;
 
 private:
