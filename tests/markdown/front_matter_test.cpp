@@ -1,0 +1,100 @@
+#include "markdown/front_matter.h"
+
+#include <gtest/gtest.h>
+
+using namespace velumo;
+
+namespace {
+
+std::string s(const QString& text)
+{
+    return text.toStdString();
+}
+
+} // namespace
+
+TEST(FrontMatter, Split)
+{
+    const struct {
+        const char* text;
+        const char* body;
+        QStringList tags;
+    } cases[] = {
+        {"---\n---\nHello", "Hello", {}},
+        {"---\ntags: [a, b]\n---\nbody", "body", {"a", "b"}},
+        {"---\r\ntags: a, b\r\n...\r\nbody", "body", {"a", "b"}},
+        {"---\ntags: [2024, '#x', '#', '']\n---\n", "", {"2024", "x"}},
+        {"---\ntags: 7\n---\n", "", {"7"}},
+        {"---\ntags:\n  - one\n  - ~\n  - '#two'\n---\nb", "b", {"one", "two"}},
+        {"---\ntags: [a\n---\nbody", "body", {}},                       // not YAML
+        {"---\n- a\n---\nbody", "body", {}},                             // not a mapping
+        {"---\nTags: [a]\n---\n", "", {}},                              // key is case-sensitive
+        {"--- \ntags: [a]\n---", "", {"a"}},                            // closing line at the end
+        {"---\ntags: [a]\n", "---\ntags: [a]\n", {}},                   // unterminated
+        {"\n---\ntags: [a]\n---\n", "\n---\ntags: [a]\n---\n", {}},
+        {"---\ntags: a#b\n---\n", "", {"a#b"}},
+    };
+    for (const auto& c : cases) {
+        const Frontmatter fm = splitFrontmatter(QString::fromUtf8(c.text));
+        EXPECT_EQ(s(fm.body), c.body) << c.text;
+        EXPECT_EQ(fm.tags, c.tags) << c.text;
+    }
+}
+
+TEST(FrontMatter, ByteOrderMarkMeansNoBlock)
+{
+    const QString text = QChar(0xFEFF) + QStringLiteral("---\ntags: [a]\n---\n");
+    EXPECT_EQ(splitFrontmatter(text).body, text);
+    EXPECT_TRUE(splitFrontmatter(text).tags.isEmpty());
+}
+
+TEST(FrontMatter, Normalize)
+{
+    EXPECT_EQ(normalizeTags({"  ##Work ", "work", "Work", "#", "", QString::fromUtf16(u"\u0085x\u3000")}),
+              (QStringList{"Work", "work", "x"}));
+}
+
+TEST(FrontMatter, SetTags)
+{
+    const struct {
+        const char* text;
+        QStringList tags;
+        const char* expected;
+    } cases[] = {
+        {"---\n---\nHello", {}, "---\n---\nHello"},
+        {"---\n---\nHello", {"a"}, "---\ntags: [a]\n---\nHello"},
+        {"page", {"a", "b"}, "---\ntags: [a, b]\n---\npage"},
+        {"page\r\nmore", {"a"}, "---\r\ntags: [a]\r\n---\r\npage\r\nmore"},
+        {"page", {}, "page"},
+        {"---\ntags: [a]\n---\nbody", {}, "body"},
+        {"---\ntitle: T\ntags:\n    - a\n    - b\n# note\nz: 1\n---\nbody", {"c", "d"},
+         "---\ntitle: T\ntags:\n    - c\n    - d\n# note\nz: 1\n---\nbody"},
+        {"---\ntags: a, b\n---\n", {"a", "b"}, "---\ntags: [a, b]\n---\n"},
+        {"---\ntitle: T\n---\n", {"x"}, "---\ntitle: T\ntags: [x]\n---\n"},
+        {"---\ntags:\n---\n", {"x"}, "---\ntags: [x]\n---\n"},
+        {"---\ntitle: T\ntags: [a]\n---\n", {}, "---\ntitle: T\n---\n"},
+        {"---\ntags: [a]\n", {"b"}, "---\ntags: [b]\n---\n---\ntags: [a]\n"},
+        {"---\n---\n", {"c#", "-x", "two words", " "}, "---\ntags: [\"c#\", \"-x\", two words]\n---\n"},
+        // Tags that YAML would read as something else are quoted, and read back as written.
+        {"---\n---\n", {"null", "~", "? q", "a\"b\\c"}, "---\ntags: [\"null\", \"~\", \"? q\", \"a\\\"b\\\\c\"]\n---\n"},
+        // A quoted key is the same key; items at column 0 belong to it.
+        {"---\n\"tags\": [a]\n---\n", {"b"}, "---\ntags: [b]\n---\n"},
+        {"---\ntags:\n- a\n- b\nz: 1\n---\n", {"c"}, "---\ntags:\n- c\nz: 1\n---\n"},
+        // Mixed line breaks: every key survives; new lines take the text's line break.
+        {"---\r\ntitle: T\ntags: [a]\r\nz: 1\n---\r\nbody", {"b"}, "---\r\ntitle: T\ntags: [b]\r\nz: 1\n---\r\nbody"},
+        {"---\r\ntitle: T\r\n---\r\n", {"x"}, "---\r\ntitle: T\r\ntags: [x]\r\n---\r\n"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(s(setFrontmatterTags(QString::fromUtf8(c.text), c.tags)), c.expected) << c.text;
+}
+
+TEST(FrontMatter, WrittenTagsReadBack)
+{
+    const QStringList tags{"null", "NULL", "~", "? q", "a\nb", "tab\there", "c#", "-x", "[x]", "'q'", "50%", "a: b",
+                           "2024", "true", "\x01"};
+    for (const char* page : {"body", "---\ntags:\n  - old\n---\nbody"}) {
+        const QString written = setFrontmatterTags(QString::fromUtf8(page), tags);
+        EXPECT_EQ(splitFrontmatter(written).tags, tags) << s(written);
+        EXPECT_EQ(s(splitFrontmatter(written).body), "body");
+    }
+}
