@@ -1,0 +1,22 @@
+#pragma once
+// Fonts loaded into the UI toolkit at run time under a family name of our choosing.
+//
+// Qt names a loaded font by the family inside its file and cannot rename it, so each alias (for example
+// "velumo-font-<id>") maps to the real families its files brought; text styles that name an alias look
+// the real families up here. UI thread only; registrations last for the rest of the process.
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace velumo {
+
+// Loads every byte array as a face and records their families under `family`. When one face cannot be
+// loaded, the faces loaded by this call are unloaded again and FormatError is thrown.
+void registerEngineFont(const QString& family, const QList<QByteArray>& faces);
+
+// The real families registered under an alias, in load order; empty when the alias was never registered.
+QStringList engineFontFamilies(const QString& family);
+
+} // namespace velumo
