@@ -1,6 +1,7 @@
 #include "platform/font_library.h"
 
 #include "domain/library_model.h"
+#include "kit/async/spawn.h"
 #include "kit/crypto/sha256.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
@@ -239,7 +240,7 @@ QCoro::Task<bool> FontLibrary::install(QString id)
         pending = QSharedPointer<PendingAnswer>::create();
         m_installs.insert(id, pending);
         // Runs until its first wait; its end is announced through `pending`.
-        runInstall(id, pending);
+        kit::spawn(runInstall(id, pending));
     }
     co_return co_await answerOf(pending);
 }
@@ -341,7 +342,7 @@ QCoro::Task<bool> FontLibrary::ensurePreview(FontInfo info)
     if (!pending) {
         pending = QSharedPointer<PendingAnswer>::create();
         m_previews.insert(info.id, pending);
-        runPreview(info, pending);
+        kit::spawn(runPreview(info, pending));
     }
     co_return co_await answerOf(pending);
 }

@@ -119,6 +119,8 @@ TEST_F(FontLibraryTest, RefreshInstallAndActivateInALaterRun)
     EXPECT_TRUE(kit::waitFor(fonts->refresh()));
     ASSERT_TRUE(fonts->manifest().has_value());
     EXPECT_EQ(fonts->manifest()->size(), 2);
+    EXPECT_EQ(fonts->forLanguages({QStringLiteral("zh-Hans"), QStringLiteral("en")}).size(), 2);
+    EXPECT_TRUE(fonts->forLanguages({QStringLiteral("code")}).isEmpty());
     EXPECT_EQ(readBytes(root() + QStringLiteral("/manifest.json")), readBytes(served() + QStringLiteral("/v1/manifest.json")));
 
     QList<double> progress;
