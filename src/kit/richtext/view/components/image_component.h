@@ -1,0 +1,19 @@
+#pragma once
+// The image block: the picture of the node's "url" (a local file path; remote addresses are not fetched
+// and show the "alt" text in a frame), at the node's "width" and "height" when set, else at its intrinsic
+// size limited to the available width. A handle at the bottom-right corner resizes it; the resize only
+// sets "width" and "height" (a layout-only change).
+
+#include "kit/richtext/view/block_component.h"
+
+namespace velumo::kit::richtext {
+
+class ImageComponent : public BlockComponent {
+public:
+    using BlockComponent::BlockComponent;
+    std::unique_ptr<BlockBox> layout(const Node& node, const LayoutContext& context, const Path& relativePath, qreal x,
+                                     qreal y, qreal width) const override;
+    qreal estimateHeight(const Node& node, const EditorStyle& style, qreal width) const override;
+};
+
+} // namespace velumo::kit::richtext

@@ -1,0 +1,24 @@
+#pragma once
+// The table block: a grid of "table/cell" children placed by their "colPosition" and "rowPosition".
+// A column is as wide as its first cell's "width" (else the table's "colDefaultWidth"), the columns shrink
+// together when they do not fit; a row is as high as its tallest cell, at least "rowDefaultHeight". Each
+// cell lays out its own children (normally one paragraph).
+
+#include "kit/richtext/view/block_component.h"
+
+namespace velumo::kit::richtext {
+
+class TableComponent : public BlockComponent {
+public:
+    using BlockComponent::BlockComponent;
+    std::unique_ptr<BlockBox> layout(const Node& node, const LayoutContext& context, const Path& relativePath, qreal x,
+                                     qreal y, qreal width) const override;
+    qreal estimateHeight(const Node& node, const EditorStyle& style, qreal width) const override;
+};
+
+// The child index of the cell at (column, row) of a table node; -1 when there is none.
+int tableCellIndex(const Node& table, int column, int row);
+// The column and row of a cell node.
+QPoint tableCellPosition(const Node& cell);
+
+} // namespace velumo::kit::richtext

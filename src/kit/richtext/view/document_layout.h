@@ -1,0 +1,60 @@
+#pragma once
+// The vertical layout of a document's top-level blocks: one entry per block with its height (estimated
+// until the block is laid out, then measured), the laid-out box of blocks that were needed, and the tops
+// of all blocks as running sums. Transactions keep the entries in step: an inserted or deleted top-level
+// block inserts or erases an entry, any other change drops the box of the block it touches (keeping its
+// last height until it is laid out again) and of the block after it (whose wrapper sees its previous
+// sibling).
+
+#include "kit/richtext/view/block_component.h"
+
+#include <vector>
+
+namespace velumo::kit::richtext {
+
+class DocumentLayout {
+public:
+    DocumentLayout(const EditorState& state, const ComponentRegistry& registry);
+
+    void setWrapper(const BlockWrapper* wrapper) { m_wrapper = wrapper; }
+    // Re-estimates every block for the content width and drops all boxes.
+    void reset(qreal width, const EditorStyle& style);
+    void apply(const Transaction& transaction);
+    void invalidate(int index);
+    void invalidateAll();
+
+    int count() const { return int(m_entries.size()); }
+    // The top of block index, relative to the first block's top; count() gives the total height.
+    qreal top(int index);
+    qreal height(int index) const { return m_entries[std::size_t(index)].height; }
+    // The block whose band holds y (clamped to the blocks).
+    int indexAt(qreal y);
+    // The wrapper's margins of a block.
+    QMarginsF margins(int index) const { return m_entries[std::size_t(index)].margins; }
+    // The laid-out box of a block, laying it out when needed; its height becomes the measured one.
+    const BlockBox& box(int index, const LayoutContext& context);
+    bool isLaidOut(int index) const { return bool(m_entries[std::size_t(index)].box); }
+    int laidOutCount() const;
+    // Drops boxes outside [first - keep, last + keep] once more than a few hundred are held.
+    void evictOutside(int first, int last, int keep = 100);
+
+private:
+    struct Entry {
+        std::unique_ptr<BlockBox> box;
+        qreal height = 0;
+        QMarginsF margins;
+    };
+    Entry estimate(int index) const;
+
+    const EditorState& m_state;
+    const ComponentRegistry& m_registry;
+    const BlockWrapper* m_wrapper = nullptr;
+    const EditorStyle* m_style = nullptr;
+    qreal m_width = 0;
+    std::vector<Entry> m_entries;
+    std::vector<qreal> m_tops;
+    bool m_topsDirty = true;
+    int m_boxes = 0;
+};
+
+} // namespace velumo::kit::richtext

@@ -1,0 +1,492 @@
+#include "kit/richtext/view/editing.h"
+
+#include "kit/richtext/view/components/list_components.h"
+#include "kit/richtext/view/text_navigation.h"
+
+#include <QSet>
+#include <QTextBoundaryFinder>
+
+namespace velumo::kit::richtext {
+
+namespace {
+
+const QString kParagraph = QStringLiteral("paragraph");
+const QString kDelta = QStringLiteral("delta");
+const QString kChecked = QStringLiteral("checked");
+const QString kLevel = QStringLiteral("level");
+
+bool usable(const EditorState& state)
+{
+    return state.isEditable() && state.selection() && state.document().nodeAt(state.selection()->start.path)
+        && state.document().nodeAt(state.selection()->end.path);
+}
+
+// The node's attributes without its text.
+Attributes attributesWithoutText(const Node& node)
+{
+    Attributes attributes = node.attributes();
+    attributes.remove(kDelta);
+    return attributes;
+}
+
+NodePtr textNode(const QString& type, Attributes attributes, const Delta& delta, NodeList children = {})
+{
+    attributes.set(kDelta, delta.toValue());
+    return Node::create(type, attributes, std::move(children));
+}
+
+NodeList cloneAll(const std::vector<const Node*>& nodes)
+{
+    NodeList clones;
+    for (const Node* node : nodes)
+        clones.push_back(node->clone());
+    return clones;
+}
+
+std::vector<const Node*> childrenOf(const Node& node, int from = 0)
+{
+    std::vector<const Node*> children;
+    for (int i = from; i < node.childCount(); ++i)
+        children.push_back(node.child(i));
+    return children;
+}
+
+int boundary(const QString& text, int offset, bool forward, editing::Unit unit)
+{
+    QTextBoundaryFinder finder(unit == editing::Unit::word ? QTextBoundaryFinder::Word : QTextBoundaryFinder::Grapheme,
+                               text);
+    finder.setPosition(offset);
+    if (unit == editing::Unit::character) {
+        const int next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        return next < 0 ? (forward ? int(text.size()) : 0) : next;
+    }
+    // Words: skip the blanks next to the caret, then the word.
+    int position = offset;
+    while (true) {
+        const int next = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+        if (next < 0)
+            return forward ? int(text.size()) : 0;
+        const QString between = forward ? text.mid(position, next - position) : text.mid(next, position - next);
+        position = next;
+        if (!between.trimmed().isEmpty())
+            return position;
+    }
+}
+
+bool isNestedListItem(const Node& node)
+{
+    const Node* parent = node.parent();
+    return isListType(node.type()) && parent && parent->parent() && isListType(parent->type());
+}
+
+// Moves the list item at path out one level: it follows its parent, taking its later siblings as its own
+// children. Answers its new path.
+Path outdent(Transaction& transaction, const Path& path)
+{
+    const Node& node = *transaction.nodeAt(path);
+    const Node& parent = *node.parent();
+    NodeList children = cloneAll(childrenOf(node));
+    for (NodePtr& later : cloneAll(childrenOf(parent, path.last() + 1)))
+        children.push_back(std::move(later));
+    NodePtr moved = Node::create(node.type(), node.attributes(), std::move(children));
+    const int laterCount = parent.childCount() - path.last() - 1;
+    if (laterCount > 0)
+        transaction.deleteNodes(pathWithOffset(path, 1), laterCount);
+    transaction.deleteNode(path);
+    const Path target = pathWithOffset(parentPath(path), 1);
+    transaction.insertNode(target, std::move(moved));
+    return target;
+}
+
+// Appends node's text to into's, puts node's children in node's place, and removes node.
+void mergeInto(Transaction& transaction, const Path& intoPath, const Path& path)
+{
+    const Node& node = *transaction.nodeAt(path);
+    Delta merged = transaction.nodeAt(intoPath)->delta();
+    merged.append(node.delta());
+    NodeList children = cloneAll(childrenOf(node));
+    transaction.setDelta(intoPath, merged);
+    transaction.deleteNode(path);
+    transaction.insertNodes(path, std::move(children));
+}
+
+void turnIntoParagraph(Transaction& transaction, const Path& path)
+{
+    transaction.updateType(path, kParagraph);
+    transaction.updateAttributes(path, {{kChecked, Value()}, {kLevel, Value()}});
+}
+
+void applyWithCaret(EditorState& state, Transaction& transaction, const Position& caret)
+{
+    transaction.setAfterSelection(Selection::collapsed(caret));
+    state.apply(transaction);
+}
+
+} // namespace
+
+std::vector<TextRange> textRangesIn(const Document& document, const Selection& selection)
+{
+    std::vector<TextRange> ranges;
+    const Selection normal = selection.normalized();
+    const Node* first = document.nodeAt(normal.start.path);
+    const Node* last = document.nodeAt(normal.end.path);
+    if (!first || !last)
+        return ranges;
+    for (const Node* node = first; node; node = nextInPreorder(*node)) {
+        if (node->hasDelta()) {
+            const int length = textLength(*node);
+            const int start = node == first ? std::clamp(normal.start.offset, 0, length) : 0;
+            const int end = node == last ? std::clamp(normal.end.offset, 0, length) : length;
+            ranges.push_back({node, node == first ? normal.start.path : node->path(), start, std::max(start, end)});
+        }
+        if (node == last)
+            break;
+    }
+    return ranges;
+}
+
+namespace editing {
+
+Attributes typingAttributes(const EditorState& state, const Node& node, int offset)
+{
+    Attributes attributes = offset > 0 ? node.delta().attributesAt(offset - 1) : Attributes();
+    Attributes pending;
+    for (const auto& [key, value] : state.toggledStyle())
+        pending.set(key, value.isTrue() ? value : Value());
+    return attributes.merged(pending);
+}
+
+Position deleteRange(Transaction& transaction, const Selection& selection)
+{
+    const Selection normal = selection.normalized();
+    const Position start = normal.start;
+    if (normal.isCollapsed())
+        return start;
+    if (normal.isSingleNode()) {
+        transaction.deleteText(start.path, start.offset, normal.end.offset - start.offset);
+        return start;
+    }
+    const Document& document = transaction.document();
+    const Node* first = document.nodeAt(start.path);
+    const Node* last = document.nodeAt(normal.end.path);
+    if (tableCellOf(first) != tableCellOf(last)) {
+        // Across cell walls only text goes; the structure stays.
+        const std::vector<TextRange> ranges = textRangesIn(document, normal);
+        for (auto it = ranges.rbegin(); it != ranges.rend(); ++it) {
+            if (it->end > it->start)
+                transaction.deleteText(it->path, it->start, it->end - it->start);
+        }
+        return start;
+    }
+
+    // Every node after the first up to the last goes; children of removed nodes that lie after the
+    // selection survive as children of the first node, in reading order.
+    QSet<const Node*> walked;
+    std::vector<const Node*> removed;
+    for (const Node* node = nextInPreorder(*first); node; node = nextInPreorder(*node)) {
+        walked.insert(node);
+        if (!walked.contains(node->parent()))
+            removed.push_back(node);
+        if (node == last)
+            break;
+    }
+    std::vector<std::pair<Path, const Node*>> survivors;
+    for (const Node* node : walked) {
+        for (const NodePtr& child : node->children()) {
+            if (!walked.contains(child.get()))
+                survivors.emplace_back(child->path(), child.get());
+        }
+    }
+    std::sort(survivors.begin(), survivors.end(),
+              [](const auto& a, const auto& b) { return comparePaths(a.first, b.first) < 0; });
+    NodeList kept;
+    for (const auto& survivor : survivors)
+        kept.push_back(survivor.second->clone());
+
+    Delta merged = first->delta().slice(0, start.offset);
+    merged.append(last->delta().slice(normal.end.offset, textLength(*last)));
+    transaction.setDelta(start.path, merged);
+    for (auto it = removed.rbegin(); it != removed.rend(); ++it)
+        transaction.deleteNode((*it)->path());
+    if (!kept.empty()) {
+        Path at = start.path;
+        at.append(transaction.nodeAt(start.path)->childCount());
+        transaction.insertNodes(at, std::move(kept));
+    }
+    return start;
+}
+
+bool insertText(EditorState& state, const QString& text)
+{
+    if (!usable(state) || text.isEmpty())
+        return false;
+    Transaction transaction = state.transaction();
+    const Position at = deleteRange(transaction, *state.selection());
+    const Node* node = transaction.nodeAt(at.path);
+    if (!node || !node->hasDelta())
+        return false;
+    transaction.insertText(at.path, at.offset, text, typingAttributes(state, *node, at.offset));
+    applyWithCaret(state, transaction, {at.path, at.offset + int(text.size())});
+    return true;
+}
+
+bool insertSoftBreak(EditorState& state)
+{
+    return insertText(state, QStringLiteral("\n"));
+}
+
+bool deleteSelection(EditorState& state)
+{
+    if (!usable(state) || state.selection()->isCollapsed())
+        return false;
+    Transaction transaction = state.transaction();
+    const Position at = deleteRange(transaction, *state.selection());
+    applyWithCaret(state, transaction, at);
+    return true;
+}
+
+bool deleteBackward(EditorState& state, Unit unit)
+{
+    if (!usable(state))
+        return false;
+    if (!state.selection()->isCollapsed())
+        return deleteSelection(state);
+    const Position caret = state.selection()->start;
+    const Node& node = *state.document().nodeAt(caret.path);
+    Transaction transaction = state.transaction();
+    if (caret.offset > 0) {
+        const int from = boundary(node.delta().plainText(), caret.offset, false, unit);
+        transaction.deleteText(caret.path, from, caret.offset - from);
+        applyWithCaret(state, transaction, {caret.path, from});
+        return true;
+    }
+    if (isNestedListItem(node)) {
+        applyWithCaret(state, transaction, {outdent(transaction, caret.path), 0});
+        return true;
+    }
+    if (node.type() != kParagraph) {
+        turnIntoParagraph(transaction, caret.path);
+        applyWithCaret(state, transaction, caret);
+        return true;
+    }
+    const Node* previous = previousInPreorder(node);
+    if (!previous || tableCellOf(previous) != tableCellOf(&node))
+        return false;
+    if (!previous->hasDelta()) {
+        if (previous->childCount() > 0)
+            return false;
+        // A divider or an image before the paragraph goes.
+        const bool sibling = previous->parent() == node.parent();
+        transaction.deleteNode(previous->path());
+        applyWithCaret(state, transaction, {sibling ? pathWithOffset(caret.path, -1) : caret.path, 0});
+        return true;
+    }
+    const Path intoPath = previous->path();
+    const int length = textLength(*previous);
+    mergeInto(transaction, intoPath, caret.path);
+    applyWithCaret(state, transaction, {intoPath, length});
+    return true;
+}
+
+bool deleteForward(EditorState& state, Unit unit)
+{
+    if (!usable(state))
+        return false;
+    if (!state.selection()->isCollapsed())
+        return deleteSelection(state);
+    const Position caret = state.selection()->start;
+    const Node& node = *state.document().nodeAt(caret.path);
+    const int length = textLength(node);
+    Transaction transaction = state.transaction();
+    if (caret.offset < length) {
+        const int to = boundary(node.delta().plainText(), caret.offset, true, unit);
+        transaction.deleteText(caret.path, caret.offset, to - caret.offset);
+        applyWithCaret(state, transaction, caret);
+        return true;
+    }
+    const Node* next = nextInPreorder(node);
+    if (!next || tableCellOf(next) != tableCellOf(&node))
+        return false;
+    if (!next->hasDelta()) {
+        if (next->childCount() > 0)
+            return false;
+        transaction.deleteNode(next->path());
+        applyWithCaret(state, transaction, caret);
+        return true;
+    }
+    mergeInto(transaction, caret.path, next->path());
+    applyWithCaret(state, transaction, caret);
+    return true;
+}
+
+bool splitBlock(EditorState& state)
+{
+    if (!usable(state))
+        return false;
+    Transaction transaction = state.transaction();
+    const Position at = deleteRange(transaction, *state.selection());
+    const Node* node = transaction.nodeAt(at.path);
+    if (!node || !node->hasDelta())
+        return false;
+    const Delta delta = node->delta();
+    const int length = delta.length();
+    const bool list = isListType(node->type());
+
+    if (list && length == 0) {
+        if (isNestedListItem(*node)) {
+            applyWithCaret(state, transaction, {outdent(transaction, at.path), 0});
+        } else {
+            turnIntoParagraph(transaction, at.path);
+            applyWithCaret(state, transaction, at);
+        }
+        return true;
+    }
+
+    Attributes attributes = attributesWithoutText(*node);
+    if (attributes.contains(kChecked))
+        attributes.set(kChecked, false);
+    if (at.offset == 0 && length > 0) {
+        // At the start an empty block opens above; the block itself keeps its content and identity.
+        transaction.insertNode(at.path, textNode(list ? node->type() : kParagraph, list ? attributes : Attributes(),
+                                                 Delta()));
+        applyWithCaret(state, transaction, {pathWithOffset(at.path, 1), 0});
+        return true;
+    }
+    QString type = node->type();
+    if (!list && at.offset == length) {
+        type = kParagraph;
+        attributes = Attributes();
+    }
+    const bool intoChildren = node->childCount() > 0;
+    transaction.setDelta(at.path, delta.slice(0, at.offset));
+    Path target = pathWithOffset(at.path, 1);
+    if (intoChildren) {
+        target = at.path;
+        target.append(0);
+    }
+    transaction.insertNode(target, textNode(type, attributes, delta.slice(at.offset, length)));
+    applyWithCaret(state, transaction, {target, 0});
+    return true;
+}
+
+bool indentListItem(EditorState& state)
+{
+    if (!usable(state) || !state.selection()->isSingleNode())
+        return false;
+    const Selection selection = *state.selection();
+    const Path path = selection.start.path;
+    const Node& node = *state.document().nodeAt(path);
+    const Node* previous = node.previousSibling();
+    if (!isListType(node.type()) || !previous || !isListType(previous->type()))
+        return false;
+    Path target = previous->path();
+    target.append(previous->childCount());
+    Transaction transaction = state.transaction();
+    transaction.deleteNode(path);
+    transaction.insertNode(target, node.clone());
+    transaction.setAfterSelection(Selection::single(target, selection.start.offset, selection.end.offset));
+    state.apply(transaction);
+    return true;
+}
+
+bool outdentListItem(EditorState& state)
+{
+    if (!usable(state) || !state.selection()->isSingleNode())
+        return false;
+    const Selection selection = *state.selection();
+    const Node& node = *state.document().nodeAt(selection.start.path);
+    if (!isNestedListItem(node))
+        return false;
+    Transaction transaction = state.transaction();
+    const Path target = outdent(transaction, selection.start.path);
+    transaction.setAfterSelection(Selection::single(target, selection.start.offset, selection.end.offset));
+    state.apply(transaction);
+    return true;
+}
+
+bool isMarkActive(const EditorState& state, const QString& key)
+{
+    if (!state.selection())
+        return false;
+    const Selection selection = *state.selection();
+    if (selection.isCollapsed()) {
+        if (state.toggledStyle().contains(key))
+            return state.toggledStyle().value(key).isTrue();
+        const Node* node = state.document().nodeAt(selection.start.path);
+        return node && selection.start.offset > 0
+            && node->delta().attributesAt(selection.start.offset - 1).value(key).isTrue();
+    }
+    bool any = false;
+    for (const TextRange& range : textRangesIn(state.document(), selection)) {
+        const Delta part = range.node->delta().slice(range.start, range.end);
+        for (const TextInsert& insert : part.inserts()) {
+            if (!insert.attributes.value(key).isTrue())
+                return false;
+            any = true;
+        }
+    }
+    return any;
+}
+
+bool toggleMark(EditorState& state, const QString& key)
+{
+    if (!usable(state))
+        return false;
+    if (state.selection()->isCollapsed()) {
+        state.setToggledStyle(key, !isMarkActive(state, key));
+        return true;
+    }
+    const Value value = isMarkActive(state, key) ? Value() : Value(true);
+    Transaction transaction = state.transaction();
+    for (const TextRange& range : textRangesIn(state.document(), *state.selection())) {
+        if (range.end > range.start)
+            transaction.formatText(range.path, range.start, range.end - range.start, {{key, value}});
+    }
+    if (transaction.isEmpty())
+        return false;
+    state.apply(transaction);
+    return true;
+}
+
+bool selectAll(EditorState& state)
+{
+    const auto first = firstTextPosition(state.document());
+    const auto last = lastTextPosition(state.document());
+    if (!first || !last)
+        return false;
+    state.setSelection(Selection{*first, *last}, SelectionReason::uiEvent);
+    return true;
+}
+
+bool turnBlockInto(EditorState& state, const QString& type, const Attributes& attributes)
+{
+    if (!usable(state))
+        return false;
+    const Path path = state.selection()->end.path;
+    const Node& node = *state.document().nodeAt(path);
+    Attributes changes = attributes;
+    for (const auto& [key, value] : node.attributes()) {
+        if (key != kDelta && !changes.contains(key))
+            changes.set(key, Value());
+    }
+    Transaction transaction = state.transaction();
+    transaction.updateType(path, type);
+    transaction.updateAttributes(path, changes);
+    if (transaction.isEmpty())
+        return false;
+    state.apply(transaction);
+    return true;
+}
+
+bool insertBlockAfter(EditorState& state, NodePtr node)
+{
+    if (!usable(state))
+        return false;
+    Transaction transaction = state.transaction();
+    transaction.insertNode({state.selection()->end.path.first() + 1}, std::move(node));
+    state.apply(transaction);
+    return true;
+}
+
+} // namespace editing
+} // namespace velumo::kit::richtext

@@ -1,0 +1,61 @@
+#pragma once
+// The kit's editing commands over an editor state. Every command builds one transaction and applies it,
+// so each is one step of undo history (subject to the undo manager's merging of quick successive edits).
+// A command answers whether it changed anything; it does nothing when the state is not editable or has
+// no selection.
+//
+// Structure rules: Enter splits a block (a list item continues the list; an empty item leaves it: a
+// nested one moves out one level, a top-level one becomes a paragraph); Backspace at the start of a list
+// item, heading, quote or code block turns it into a paragraph first, and at the start of a paragraph
+// merges it into the text before it, lifting its children into its place; Delete at the end merges the
+// next text in. Table cells are walls: nothing merges across them, and a selection that crosses them
+// only removes text.
+
+#include "kit/richtext/model/editor_state.h"
+
+namespace velumo::kit::richtext {
+
+// A part of one text node inside a selection.
+struct TextRange {
+    const Node* node;
+    Path path;
+    int start;
+    int end;
+};
+
+// The parts of every text node inside the selection, in reading order.
+std::vector<TextRange> textRangesIn(const Document& document, const Selection& selection);
+
+namespace editing {
+
+enum class Unit { character, word };
+
+bool insertText(EditorState& state, const QString& text);
+bool insertSoftBreak(EditorState& state);
+bool deleteSelection(EditorState& state);
+bool deleteBackward(EditorState& state, Unit unit = Unit::character);
+bool deleteForward(EditorState& state, Unit unit = Unit::character);
+bool splitBlock(EditorState& state);
+// Nests the list item at the caret under its previous sibling item / moves it out one level.
+bool indentListItem(EditorState& state);
+bool outdentListItem(EditorState& state);
+// Bold, italic and the like: on a range, sets the mark on all of it unless all of it has it already (then
+// removes it); at a collapsed caret, flips the pending style for the next typed text.
+bool toggleMark(EditorState& state, const QString& key);
+// Whether the mark is on at the caret (pending style included) or on every part of the selected text.
+bool isMarkActive(const EditorState& state, const QString& key);
+// Selects from the first to the last text position (also when not editable).
+bool selectAll(EditorState& state);
+// Gives the block at the caret another type, keeping its text and setting exactly these other attributes.
+bool turnBlockInto(EditorState& state, const QString& type, const Attributes& attributes = {});
+// Inserts a block after the top-level block at the caret; the selection stays.
+bool insertBlockAfter(EditorState& state, NodePtr node);
+
+// Removes a selection's content inside a transaction; answers the caret position afterwards.
+Position deleteRange(Transaction& transaction, const Selection& selection);
+// The attributes a text typed at a position takes: those of the character before it, with the pending
+// style applied.
+Attributes typingAttributes(const EditorState& state, const Node& node, int offset);
+
+} // namespace editing
+} // namespace velumo::kit::richtext

@@ -1,0 +1,422 @@
+#include "kit/richtext/model/node_builders.h"
+#include "kit/richtext/view/editor_widget.h"
+#include "kit/richtext/view/link_menu.h"
+#include "kit/richtext/view/slash_menu.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QInputMethodEvent>
+#include <QScrollBar>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velumo::kit::richtext;
+
+namespace {
+
+NodePtr block(const QString& type, const QString& text, Attributes attributes = {}, NodeList children = {})
+{
+    attributes.set(QStringLiteral("delta"), Delta(text).toValue());
+    return Node::create(type, attributes, std::move(children));
+}
+
+NodePtr paragraph(const QString& text)
+{
+    return block(QStringLiteral("paragraph"), text);
+}
+
+// An editor over a document, shown offscreen at 600 × 400 with the keyboard focus.
+struct Editor {
+    EditorState state;
+    EditorWidget widget;
+
+    explicit Editor(NodeList blocks) : state(std::make_unique<Document>(std::move(blocks))), widget(&state)
+    {
+        widget.resize(600, 400);
+        widget.show();
+        widget.setFocus();
+        QApplication::processEvents();
+        widget.viewport()->repaint();
+    }
+
+    void caret(const Path& path, int offset) { state.setSelection(Selection::collapsed({path, offset})); }
+    QString text(const Path& path) const { return state.document().nodeAt(path)->delta().plainText(); }
+    const Node& node(const Path& path) const { return *state.document().nodeAt(path); }
+    int blocks() const { return int(state.document().blocks().size()); }
+    void key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) { QTest::keyClick(&widget, Qt::Key(key), modifiers); }
+    void type(const QString& text) { QTest::keyClicks(&widget, text); }
+    Position caretPosition() const { return state.selection()->end; }
+};
+
+NodeList list(std::initializer_list<QString> texts)
+{
+    NodeList nodes;
+    for (const QString& text : texts)
+        nodes.push_back(paragraph(text));
+    return nodes;
+}
+
+} // namespace
+
+TEST(RichTextEditorWidget, TypingIsOneUndoStepAndRedoes)
+{
+    Editor e(list({""}));
+    e.caret({0}, 0);
+    e.type("hello");
+    EXPECT_EQ(e.text({0}), "hello");
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 5}));
+    e.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.text({0}), "");
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 0}));
+    e.key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_EQ(e.text({0}), "hello");
+}
+
+TEST(RichTextEditorWidget, PendingMarkAppliesToTheNextTypedText)
+{
+    Editor e(list({"ab"}));
+    e.caret({0}, 2);
+    e.key(Qt::Key_B, Qt::ControlModifier);
+    e.type("cd");
+    const Delta delta = e.node({0}).delta();
+    ASSERT_EQ(delta.inserts().size(), 2u);
+    EXPECT_EQ(delta.inserts()[1].text, "cd");
+    EXPECT_TRUE(delta.inserts()[1].attributes.value("bold").isTrue());
+    // A range toggles the mark on all of it, and off again when all of it has it.
+    e.state.setSelection(Selection::single({0}, 0, 4));
+    e.key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_EQ(e.node({0}).delta().inserts().size(), 1u);
+    e.key(Qt::Key_B, Qt::ControlModifier);
+    EXPECT_FALSE(e.node({0}).delta().attributesAt(3).contains("bold"));
+}
+
+TEST(RichTextEditorWidget, EnterSplitsAndBackspaceOrDeleteMerges)
+{
+    Editor e(list({"abcd"}));
+    e.caret({0}, 2);
+    e.key(Qt::Key_Return);
+    ASSERT_EQ(e.blocks(), 2);
+    EXPECT_EQ(e.text({0}), "ab");
+    EXPECT_EQ(e.text({1}), "cd");
+    EXPECT_EQ(e.caretPosition(), (Position{{1}, 0}));
+    e.key(Qt::Key_Backspace);
+    ASSERT_EQ(e.blocks(), 1);
+    EXPECT_EQ(e.text({0}), "abcd");
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 2}));
+
+    e.key(Qt::Key_Return);
+    e.caret({0}, 2);
+    e.key(Qt::Key_Delete);
+    ASSERT_EQ(e.blocks(), 1);
+    EXPECT_EQ(e.text({0}), "abcd");
+    // A heading split at its end continues with a paragraph.
+    NodeList blocks;
+    blocks.push_back(block("heading", "Title", {{"level", 2}}));
+    Editor h(std::move(blocks));
+    h.caret({0}, 5);
+    h.key(Qt::Key_Return);
+    EXPECT_EQ(h.node({1}).type(), "paragraph");
+    // Backspace at the start of a heading turns it into a paragraph first.
+    h.caret({0}, 0);
+    h.key(Qt::Key_Backspace);
+    EXPECT_EQ(h.node({0}).type(), "paragraph");
+    EXPECT_FALSE(h.node({0}).attributes().contains("level"));
+}
+
+TEST(RichTextEditorWidget, ListsContinueNestAndLeave)
+{
+    NodeList blocks;
+    blocks.push_back(block("bulleted_list", "one"));
+    Editor e(std::move(blocks));
+    e.caret({0}, 3);
+    e.key(Qt::Key_Return);
+    ASSERT_EQ(e.blocks(), 2);
+    EXPECT_EQ(e.node({1}).type(), "bulleted_list");
+    e.type("two");
+    e.key(Qt::Key_Tab);
+    ASSERT_EQ(e.blocks(), 1);
+    EXPECT_EQ(e.text({0, 0}), "two");
+    EXPECT_EQ(e.caretPosition(), (Position{{0, 0}, 3}));
+    // An empty nested item moves out one level, an empty top-level item leaves the list.
+    e.key(Qt::Key_Return);
+    EXPECT_EQ(e.caretPosition().path, (Path{0, 1}));
+    e.key(Qt::Key_Return);
+    EXPECT_EQ(e.caretPosition().path, (Path{1}));
+    EXPECT_EQ(e.node({1}).type(), "bulleted_list");
+    e.key(Qt::Key_Return);
+    EXPECT_EQ(e.node({1}).type(), "paragraph");
+    // Shift+Tab moves a nested item out again.
+    e.caret({0, 0}, 1);
+    e.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(e.text({1}), "two");
+    EXPECT_EQ(e.caretPosition(), (Position{{1}, 1}));
+}
+
+TEST(RichTextEditorWidget, TodoCheckboxFlipsOnClickOnlyWhenEditable)
+{
+    NodeList blocks;
+    blocks.push_back(block("todo_list", "task", {{"checked", false}}));
+    Editor e(std::move(blocks));
+    const QList<QRectF> rects = e.widget.rangeRects(Selection::collapsed({{0}, 0}));
+    ASSERT_FALSE(rects.isEmpty());
+    const QPoint box(int(rects.first().left()) - 14, int(rects.first().center().y()));
+    QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, {}, box);
+    EXPECT_TRUE(e.node({0}).attribute("checked").isTrue());
+    e.widget.setEditable(false);
+    QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, {}, box);
+    EXPECT_TRUE(e.node({0}).attribute("checked").isTrue());
+}
+
+TEST(RichTextEditorWidget, ShiftEnterIsASoftBreakInTheSameBlock)
+{
+    Editor e(list({"ab"}));
+    e.caret({0}, 1);
+    e.key(Qt::Key_Return, Qt::ShiftModifier);
+    EXPECT_EQ(e.blocks(), 1);
+    EXPECT_EQ(e.text({0}), "a\nb");
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 2}));
+    // The break is shown as a line of its own.
+    const QList<QRectF> rects = e.widget.rangeRects(Selection::single({0}, 0, 3));
+    EXPECT_EQ(rects.size(), 2);
+}
+
+TEST(RichTextEditorWidget, InputMethodPreeditIsShownButNeverStored)
+{
+    Editor e(list({"ab"}));
+    e.caret({0}, 1);
+    const int undoBefore = int(e.state.undoManager().undoStack().size());
+    {
+        QList<QInputMethodEvent::Attribute> attributes{{QInputMethodEvent::Cursor, 2, 1, QVariant()}};
+        QInputMethodEvent event(QStringLiteral("ni"), attributes);
+        QApplication::sendEvent(&e.widget, &event);
+    }
+    EXPECT_EQ(e.text({0}), "ab");
+    EXPECT_EQ(e.widget.preeditText(), "ni");
+    {
+        QInputMethodEvent event(QStringLiteral("nih"), {});
+        QApplication::sendEvent(&e.widget, &event);
+    }
+    EXPECT_EQ(e.text({0}), "ab");
+    {
+        QInputMethodEvent event;
+        event.setCommitString(QStringLiteral("你好"));
+        QApplication::sendEvent(&e.widget, &event);
+    }
+    EXPECT_EQ(e.text({0}), "a你好b");
+    EXPECT_EQ(e.widget.preeditText(), "");
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 3}));
+    EXPECT_EQ(int(e.state.undoManager().undoStack().size()), undoBefore + 1);
+    EXPECT_EQ(static_cast<QWidget&>(e.widget).inputMethodQuery(Qt::ImSurroundingText).toString(), "a你好b");
+    EXPECT_EQ(static_cast<QWidget&>(e.widget).inputMethodQuery(Qt::ImCursorPosition).toInt(), 3);
+    e.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.text({0}), "ab");
+}
+
+TEST(RichTextEditorWidget, CopyJoinsBlocksWithLineFeedsAndPasteMakesParagraphs)
+{
+    Editor e(list({"one", "two", "three"}));
+    e.state.setSelection(Selection{{{0}, 1}, {{2}, 2}});
+    e.key(Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ne\ntwo\nth");
+
+    e.caret({2}, 5);
+    e.key(Qt::Key_V, Qt::ControlModifier);
+    ASSERT_EQ(e.blocks(), 5);
+    EXPECT_EQ(e.text({2}), "threene");
+    EXPECT_EQ(e.text({3}), "two");
+    EXPECT_EQ(e.text({4}), "th");
+    EXPECT_EQ(e.caretPosition(), (Position{{4}, 2}));
+
+    // Cutting across blocks merges the ends; one undo brings everything back.
+    e.state.setSelection(Selection{{{0}, 1}, {{1}, 1}});
+    e.key(Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::clipboard()->text(), "ne\nt");
+    EXPECT_EQ(e.text({0}), "owo");
+    e.key(Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.text({0}), "one");
+    EXPECT_EQ(e.text({1}), "two");
+
+    // Inside a code block pasted lines stay in the block.
+    NodeList code;
+    code.push_back(block("code", "x"));
+    Editor c(std::move(code));
+    c.caret({0}, 1);
+    QApplication::clipboard()->setText("a\r\nb");
+    c.key(Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(c.blocks(), 1);
+    EXPECT_EQ(c.text({0}), "xa\nb");
+}
+
+TEST(RichTextEditorWidget, SlashMenuFiltersNavigatesAndRuns)
+{
+    Editor e(list({"Note"}));
+    e.caret({0}, 4);
+    e.type("/");
+    SlashMenu& menu = e.widget.slashMenu();
+    ASSERT_TRUE(menu.isOpen());
+    EXPECT_EQ(e.text({0}), "Note/");
+    e.type("head");
+    EXPECT_EQ(menu.query(), "head");
+    ASSERT_EQ(menu.visibleItems().size(), 3);
+    e.key(Qt::Key_Down);
+    EXPECT_EQ(menu.currentIndex(), 1);
+    e.key(Qt::Key_Return);
+    EXPECT_FALSE(menu.isOpen());
+    EXPECT_EQ(e.text({0}), "Note");
+    EXPECT_EQ(e.node({0}).type(), "heading");
+    EXPECT_EQ(e.node({0}).attribute("level"), Value(2));
+
+    // Escape closes the menu and keeps what was typed; typing goes on normally.
+    e.type("/qu");
+    ASSERT_TRUE(menu.isOpen());
+    e.key(Qt::Key_Escape);
+    EXPECT_FALSE(menu.isOpen());
+    e.type("x");
+    EXPECT_EQ(e.text({0}), "Note/qux");
+    // A query nothing matches closes the menu.
+    e.type("/zzzz");
+    EXPECT_FALSE(menu.isOpen());
+}
+
+TEST(RichTextEditorWidget, TabWalksTableCellsInRowOrder)
+{
+    std::vector<NodeList> columns(2);
+    columns[0].push_back(paragraph("a"));
+    columns[0].push_back(paragraph("c"));
+    columns[1].push_back(paragraph("b"));
+    columns[1].push_back(paragraph("d"));
+    NodeList blocks;
+    blocks.push_back(paragraph("before"));
+    blocks.push_back(tableNode(std::move(columns)));
+    Editor e(std::move(blocks));
+    // Cells are column-major: a, c, b, d.
+    e.caret({1, 0, 0}, 0);
+    QStringList walked;
+    for (int i = 0; i < 4; ++i) {
+        walked.append(e.text(e.caretPosition().path));
+        e.key(Qt::Key_Tab);
+    }
+    EXPECT_EQ(walked, (QStringList{"a", "b", "c", "d"}));
+    e.key(Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(e.text(e.caretPosition().path), "c");
+    // Backspace at the start of a cell does not merge across the cell wall.
+    e.caret({1, 1, 0}, 0);
+    e.key(Qt::Key_Backspace);
+    EXPECT_EQ(e.text({1, 1, 0}), "c");
+    EXPECT_EQ(e.text({1, 0, 0}), "a");
+}
+
+TEST(RichTextEditorWidget, ArrowKeysMoveAcrossBlocksAndShiftExtends)
+{
+    Editor e(list({"ab", "cd"}));
+    e.caret({0}, 2);
+    e.key(Qt::Key_Right);
+    EXPECT_EQ(e.caretPosition(), (Position{{1}, 0}));
+    e.key(Qt::Key_Left);
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 2}));
+    e.key(Qt::Key_Down);
+    EXPECT_EQ(e.caretPosition().path, (Path{1}));
+    EXPECT_EQ(e.caretPosition(), (Position{{1}, 2}));
+    e.key(Qt::Key_Up, Qt::ShiftModifier);
+    EXPECT_EQ(*e.state.selection(), (Selection{{{1}, 2}, {{0}, 2}}));
+    e.key(Qt::Key_Home, Qt::ShiftModifier);
+    EXPECT_EQ(*e.state.selection(), (Selection{{{1}, 2}, {{0}, 0}}));
+    e.key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(e.caretPosition(), (Position{{1}, 2}));
+    e.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(*e.state.selection(), (Selection{{{0}, 0}, {{1}, 2}}));
+}
+
+TEST(RichTextEditorWidget, MouseClickPlacesTheCaretAndDragSelects)
+{
+    Editor e(list({"first line", "second line"}));
+    const QRectF start = e.widget.rangeRects(Selection::collapsed({{0}, 0})).first();
+    const QRectF end = e.widget.rangeRects(Selection::collapsed({{1}, 6})).first();
+    QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, {}, start.center().toPoint() + QPoint(1, 0));
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 0}));
+    QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, start.center().toPoint() + QPoint(1, 0));
+    QMouseEvent move(QEvent::MouseMove, end.center() + QPointF(1, 0), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(e.widget.viewport(), &move);
+    QTest::mouseRelease(e.widget.viewport(), Qt::LeftButton, {}, end.center().toPoint() + QPoint(1, 0));
+    EXPECT_EQ(*e.state.selection(), (Selection{{{0}, 0}, {{1}, 6}}));
+    // The services agree: the block and the position under a point.
+    const Node* hit = e.widget.blockAt(end.center().toPoint());
+    ASSERT_NE(hit, nullptr);
+    EXPECT_EQ(hit->delta().plainText(), "second line");
+    EXPECT_EQ(e.widget.positionAt(end.center().toPoint() + QPoint(1, 0)), (Position{{1}, 6}));
+}
+
+TEST(RichTextEditorWidget, ReadOnlyEditorIgnoresEditsAndCharacterShortcuts)
+{
+    Editor e(list({"ab"}));
+    e.caret({0}, 1);
+    e.widget.setEditable(false);
+    e.type("x/");
+    e.key(Qt::Key_Return);
+    e.key(Qt::Key_Backspace);
+    EXPECT_EQ(e.text({0}), "ab");
+    EXPECT_FALSE(e.widget.slashMenu().isOpen());
+    e.key(Qt::Key_Right);
+    EXPECT_EQ(e.caretPosition(), (Position{{0}, 2}));
+}
+
+TEST(RichTextEditorWidget, LinkClickShowsTheMenuAndRemoveKeepsTheText)
+{
+    NodeList blocks;
+    Delta delta(QStringLiteral("see "));
+    delta.append(QStringLiteral("site"), {{QStringLiteral("href"), QStringLiteral("https://example.org")}});
+    blocks.push_back(Node::create("paragraph", {{"delta", delta.toValue()}}));
+    Editor e(std::move(blocks));
+    QStringList opened;
+    e.widget.setLinkOpener([&](const QString& url) { opened.append(url); });
+    const QRectF link = e.widget.rangeRects(Selection::single({0}, 5, 6)).first();
+    QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, {}, link.center().toPoint());
+    ASSERT_TRUE(e.widget.linkMenu().isOpen());
+    EXPECT_EQ(*e.state.selection(), Selection::single({0}, 4, 8));
+    EXPECT_TRUE(opened.isEmpty());
+    QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, Qt::ControlModifier, link.center().toPoint());
+    EXPECT_EQ(opened, QStringList{"https://example.org"});
+    QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, {}, link.center().toPoint());
+    e.widget.linkMenu().removeLink();
+    EXPECT_EQ(e.text({0}), "see site");
+    EXPECT_FALSE(e.node({0}).delta().attributesAt(5).contains("href"));
+}
+
+TEST(RichTextEditorWidget, OnlyVisibleBlocksAreLaidOut)
+{
+    NodeList blocks;
+    for (int i = 0; i < 5000; ++i)
+        blocks.push_back(paragraph(QStringLiteral("Block %1 with some words in it").arg(i)));
+    Editor e(std::move(blocks));
+    EXPECT_TRUE(e.widget.isLaidOut(0));
+    EXPECT_LT(e.widget.laidOutCount(), 40);
+    EXPECT_FALSE(e.widget.isLaidOut(4000));
+    e.widget.scrollToIndex(4000);
+    e.widget.viewport()->repaint();
+    EXPECT_TRUE(e.widget.isLaidOut(4000));
+    const Node* top = e.widget.blockAt(QPoint(100, 5));
+    ASSERT_NE(top, nullptr);
+    EXPECT_EQ(top->delta().plainText(), "Block 4000 with some words in it");
+}
+
+TEST(RichTextEditorWidget, FixedLinePitchPutsEveryLineOnTheGrid)
+{
+    QString words;
+    for (int i = 0; i < 30; ++i)
+        words += QStringLiteral("wwwwwwwww ");
+    Editor e(list({words, "short"}));
+    EditorStyle style = e.widget.editorStyle();
+    style.fixedLinePitch = 26;
+    style.padding = QMarginsF(24, 0, 24, 0);
+    e.widget.setEditorStyle(style);
+    e.widget.components().find("paragraph")->setConfiguration(
+        BlockConfiguration{{}, [](const Node&) { return QMarginsF(); }, {}, {}});
+    e.widget.componentsChanged();
+    const QList<QRectF> rects = e.widget.rangeRects(Selection::single({0}, 0, 300));
+    ASSERT_GT(rects.size(), 2);
+    const qreal top = rects.first().top();
+    for (int i = 1; i < rects.size(); ++i)
+        EXPECT_DOUBLE_EQ(rects[i].top() - top, 26.0 * i);
+    const QRectF second = e.widget.rangeRects(Selection::single({1}, 0, 5)).first();
+    EXPECT_DOUBLE_EQ(second.top() - top, 26.0 * rects.size());
+}
