@@ -47,12 +47,27 @@ QString trimEnd(const QString& line)
     return line.left(end);
 }
 
-QString trimStart(const QString& line)
+// Whether a line closes a fence opened with run: at most three spaces, a run of the same character at
+// least as long, and nothing but blanks after it. This is the Markdown parser's own rule, so a code block
+// that holds shorter fences (Markdown about Markdown, or an edited block written with a longer fence) stays
+// one block, as the parser reads it.
+bool closesFence(const QString& line, const QString& run)
 {
-    int start = 0;
-    while (start < line.size() && kit::isBlank(line.at(start).unicode()))
-        ++start;
-    return line.mid(start);
+    int at = 0;
+    while (at < line.size() && at < 4 && line.at(at) == QLatin1Char(' '))
+        ++at;
+    if (at > 3)
+        return false;
+    int length = 0;
+    while (at + length < line.size() && line.at(at + length) == run.at(0))
+        ++length;
+    if (length < run.size())
+        return false;
+    for (int i = at + length; i < line.size(); ++i) {
+        if (line.at(i) != QLatin1Char(' ') && line.at(i) != QLatin1Char('\t'))
+            return false;
+    }
+    return true;
 }
 
 struct Range {
@@ -122,10 +137,10 @@ SplitSource splitBlocks(const QString& source)
             continue;
         }
         if (const auto fence = p.fence.match(line); fence.hasMatch()) {
-            const QString opener = fence.captured(1).left(3);
+            const QString run = fence.captured(1);
             int end = count - 1;
             for (int k = j + 1; k < count; ++k) {
-                if (trimStart(lines[k]).startsWith(opener)) {
+                if (closesFence(lines[k], run)) {
                     end = k;
                     break;
                 }

@@ -2,6 +2,8 @@
 
 #include "markdown/wysiwyg/corpus.h"
 
+#include "support/qt_print.h"
+
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -54,8 +56,9 @@ TEST(SplitBlocks, FrontMatterHeadingsAndParagraphs)
 
 TEST(SplitBlocks, FencesRunToTheirCloserOrTheEnd)
 {
-    expectSplit("````\na\n\n```x\nb", {{content, "````\na\n\n```x", ""}, {content, "b", "\n"}}, "");
-    expectSplit("~~~\n```\n  ~~~ after\nz", {{content, "~~~\n```\n  ~~~ after", ""}, {content, "z", "\n"}}, "");
+    // A fence closes only with a run of its own character at least as long, alone on its line.
+    expectSplit("````\na\n\n```\n`````\nb", {{content, "````\na\n\n```\n`````", ""}, {content, "b", "\n"}}, "");
+    expectSplit("~~~\n```\n~~~ after\n  ~~~~ \nz", {{content, "~~~\n```\n~~~ after\n  ~~~~ ", ""}, {content, "z", "\n"}}, "");
     expectSplit("```\nopen\n\nstill\n\n", {{content, "```\nopen\n\nstill\n\n", ""}}, "");
     expectSplit("para\n```\ncode\n```", {{content, "para", ""}, {content, "```\ncode\n```", "\n"}}, "");
 }

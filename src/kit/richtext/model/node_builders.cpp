@@ -8,7 +8,7 @@ NodePtr paragraphNode(const Delta& delta, const Attributes& attributes)
     return Node::create(QStringLiteral("paragraph"), all.merged(attributes));
 }
 
-NodePtr tableNode(std::vector<NodeList> columns)
+NodePtr tableNode(std::vector<NodeList> columns, const Attributes& attributes)
 {
     std::size_t rows = 0;
     for (const NodeList& column : columns)
@@ -25,13 +25,12 @@ NodePtr tableNode(std::vector<NodeList> columns)
                                          std::move(cellChildren)));
         }
     }
-    return Node::create(QStringLiteral("table"),
-                        {{QStringLiteral("colsLen"), qint64(columns.size())},
-                         {QStringLiteral("rowsLen"), qint64(rows)},
-                         {QStringLiteral("colDefaultWidth"), 160.0},
-                         {QStringLiteral("rowDefaultHeight"), 40.0},
-                         {QStringLiteral("colMinimumWidth"), 40.0}},
-                        std::move(cells));
+    const Attributes table{{QStringLiteral("colsLen"), qint64(columns.size())},
+                           {QStringLiteral("rowsLen"), qint64(rows)},
+                           {QStringLiteral("colDefaultWidth"), 160.0},
+                           {QStringLiteral("rowDefaultHeight"), 40.0},
+                           {QStringLiteral("colMinimumWidth"), 40.0}};
+    return Node::create(QStringLiteral("table"), table.merged(attributes), std::move(cells));
 }
 
 } // namespace velumo::kit::richtext

@@ -13,7 +13,7 @@ namespace velumo::kit::richtext {
 NodePtr paragraphNode(const Delta& delta = Delta(), const Attributes& attributes = {});
 
 // columns[c][r] is the content of the cell in column c, row r; every column has the same number of rows
-// (a missing cell gets an empty paragraph).
-NodePtr tableNode(std::vector<NodeList> columns);
+// (a missing cell gets an empty paragraph). attributes are merged into the table's own.
+NodePtr tableNode(std::vector<NodeList> columns, const Attributes& attributes = {});
 
 } // namespace velumo::kit::richtext
