@@ -1,0 +1,51 @@
+#pragma once
+// A page loaded into the rich-text editor such that saving writes back, byte for byte, every source block
+// whose nodes the user did not change, and only the changed blocks as fresh Markdown.
+//
+// Built once per load from the page text (without byte-order mark, LF line ends): the source blocks are
+// turned into editor nodes through the adapter, and for each block the Markdown its nodes serialise to
+// is kept as the baseline. save() groups the editor's current top-level nodes by the block they came
+// from (new nodes join the block of the nearest known node before them; a known node that now stands
+// after a later block's node counts as new there), writes each block in page order, as loaded when its
+// group still serialises to the baseline, else rewritten, and leaves out blocks whose nodes are all gone.
+// A rewritten block is kept apart from its neighbours by a blank line so that the two do not merge on
+// reload. save() does not change the document: the baseline stays the state at load.
+//
+// UI thread; the document owns the split and its maps, the editor owns the nodes once taken.
+
+#include "kit/richtext/model/node.h"
+#include "markdown/wysiwyg/block_editor_adapter.h"
+#include "markdown/wysiwyg/source_split.h"
+
+#include <QHash>
+
+namespace velumo {
+
+class FidelityDocument {
+public:
+    using Node = kit::richtext::Node;
+    using NodeId = kit::richtext::NodeId;
+
+    FidelityDocument(BlockEditorAdapter adapter, const QString& source);
+
+    const BlockEditorAdapter& adapter() const { return m_adapter; }
+    const SplitSource& split() const { return m_split; }
+    // The top-level nodes of every block but the front matter, in page order, until taken.
+    const kit::richtext::NodeList& nodes() const { return m_nodes; }
+    // Hands the nodes over to the editor.
+    kit::richtext::NodeList takeNodes() { return std::move(m_nodes); }
+    const QHash<NodeId, int>& blockOfNode() const { return m_blockOfNode; }
+    const QHash<int, QString>& baseline() const { return m_baseline; }
+
+    // The page text for the editor's current top-level nodes, in document order.
+    QString save(const QList<const Node*>& nodes) const;
+
+private:
+    BlockEditorAdapter m_adapter;
+    SplitSource m_split;
+    kit::richtext::NodeList m_nodes;
+    QHash<NodeId, int> m_blockOfNode;
+    QHash<int, QString> m_baseline;
+};
+
+} // namespace velumo

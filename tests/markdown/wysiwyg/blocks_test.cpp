@@ -1,0 +1,201 @@
+#include "markdown/wysiwyg/blocks.h"
+#include "markdown/wysiwyg/source_split.h"
+
+#include "markdown/wysiwyg/corpus.h"
+
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace velumo;
+
+namespace {
+
+QStringList describe(const Blocks& blocks)
+{
+    QStringList texts;
+    for (const Block& block : blocks)
+        texts.append(debugText(block));
+    return texts;
+}
+
+Span text(const QString& value)
+{
+    Span span;
+    span.text = value;
+    return span;
+}
+
+} // namespace
+
+TEST(ParseBlock, ModelsWholeBlocksOrKeepsThemRaw)
+{
+    const struct {
+        QString source;
+        QStringList blocks;
+    } cases[] = {
+        {"- a\n  - b\n- c",
+         {"ListItem(bullet, 0, unchecked, 1)[\"a\"]", "ListItem(bullet, 1, unchecked, 1)[\"b\"]",
+          "ListItem(bullet, 0, unchecked, 2)[\"c\"]"}},
+        {"3. x\n4. y", {"ListItem(ordered, 0, unchecked, 3)[\"x\"]", "ListItem(ordered, 0, unchecked, 4)[\"y\"]"}},
+        {"- [x] done", {"ListItem(task, 0, checked, 1)[\"done\"]"}},
+        {"text\n![a](p.png)\nmore",
+         {"Paragraph[\"text\"]", "ImageBlock(p.png, a, tightBefore, tightAfter)", "Paragraph[\"more\"]"}},
+        {"![a](my%20pic.png)", {"ImageBlock(my pic.png, a)"}},
+        {"a ![b](c.png) d", {"Paragraph[\"a \", \"![b](c.png)\" raw, \" d\"]"}},
+        {"Title\n===", {"Heading1[\"Title\"]"}},
+        {"> a\n>\n> b", {"Quote[\"a\"]", "Quote[\"b\"]"}},
+        {"```js extra\nx\n\n```", {"CodeBlock(js, x\n)"}},
+        {"| a | b |\n|:--|--:|\n| 1 | 2 |", {"TableBlock([\"a\"]|[\"b\"]; left,right; [\"1\"]|[\"2\"])"}},
+        {"***x*** `a*b` ~~s~~", {"Paragraph[\"x\" bold italic, \" \", \"a*b\" code, \" \", \"s\" strike]"}},
+        {"[l](http://x) a  \nb", {"Paragraph[\"l\" href=http://x, \" a\u2028b\"]"}},
+        {"x &amp;amp; y", {"Paragraph[\"x & y\"]"}},
+        {"[[Page|shown]] and **[[T]]**", {"Paragraph[\"shown\" wiki=Page, \" and \", \"T\" bold wiki=T]"}},
+        {"![[x.png|cap]]\n![[my pic.png]]", {"ImageBlock([[x.png|cap]], cap, tightAfter)", "ImageBlock([[my pic.png]], my pic.png, tightBefore)"}},
+        {"<span style=\"color:#FF0000;font-size:1.5em\">**x**</span> <u>u</u>",
+         {"Paragraph[\"x\" bold color=#ff0000 size=1.5, \" \", \"u\" underline]"}},
+        // Only what the block reader can model is modelled; the rest stays raw, exactly.
+        {"see [x][ref]", {"RawBlock(see [x][ref])"}},
+        {"note[^1] here", {"RawBlock(note[^1] here)"}},
+        {"[ref]: http://x", {"RawBlock([ref]: http://x)"}},
+        {"<div>\nhtml\n</div>", {"RawBlock(<div>\nhtml\n</div>)"}},
+        {"> - in a quote", {"RawBlock(> - in a quote)"}},
+        {"", {"RawBlock()"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describe(parseBlock(c.source)), c.blocks) << c.source.toStdString();
+}
+
+TEST(SerializeBlocks, WritesMarkdownThatReadsBackAsTheBlocks)
+{
+    const struct {
+        QString source;
+        QString written;
+    } cases[] = {
+        {"- a\n  - b\n- c", "- a\n  - b\n- c"},
+        {"3. x\n4. y", "3. x\n4. y"},
+        {"1. a\n1. b\n1. c", "1. a\n2. b\n3. c"},
+        {"1. a\n   - b", "1. a\n   - b"},
+        {"- [x] done\n- [ ] open", "- [x] done\n- [ ] open"},
+        {"text\n![a](p.png)\nmore", "text\n![a](p.png)\nmore"},
+        {"![a](p.png)", "![a](p.png)"},
+        {"a ![b](c.png) d", "a ![b](c.png) d"},
+        {"Title\n---", "## Title"},
+        {"> a\n>\n> b", "> a\n>\n> b"},
+        {"> a\nb", "> a\n> b"},
+        {"***x***", "***x***"},
+        {"a\\*b and `a*b`", "a\\*b and `a*b`"},
+        {"| a | b |\n|---|---|\n| 1 | 2 |", "| a | b |\n| --- | --- |\n| 1 | 2 |"},
+        {"![a](my%20pic.png)", "![a](<my pic.png>)"},
+        {"---", "---"},
+        {"![[x.png|cap]]", "![[x.png|cap]]"},
+        {"![[x.png]]", "![[x.png]]"},
+        {"see [[t]] and [[Page|alias]]", "see [[t]] and [[Page|alias]]"},
+        {"<span style=\"color:#ff0000\">**x**</span>", "<span style=\"color:#ff0000\">**x**</span>"},
+        {"<span style=\"font-size:2.0em\"><u>big</u></span>", "<span style=\"font-size:2em\"><u>big</u></span>"},
+        {"| [[a\\|b]] | `x\\|y` |\n|---|---|", "| [[a\\|b]] | `x\\|y` |\n| --- | --- |"},
+        {"# H\n\npara", "# H\n\npara"},
+    };
+    for (const auto& c : cases) {
+        const Blocks blocks = parseBlock(c.source);
+        const QString written = serializeBlocks(blocks);
+        EXPECT_EQ(written, c.written) << c.source.toStdString();
+        EXPECT_EQ(describe(parseBlock(written)), describe(blocks)) << c.source.toStdString();
+    }
+}
+
+TEST(SerializeBlocks, SeparatorsAndEmptyBlocks)
+{
+    const Paragraph empty;
+    const Paragraph middle{{text("p")}};
+    EXPECT_EQ(serializeBlocks({empty, middle, empty}), "\n\np\n\n");
+    EXPECT_EQ(serializeBlocks({Quote{{text("a")}}, Quote{{text("b")}}, Paragraph{{text("c")}}}), "> a\n>\n> b\n\nc");
+    // A nested item under an ordered item lines up with the item's text; numbers restart after a paragraph.
+    const ListItem first{ListKind::ordered, 0, {text("a\nb")}, false, 7};
+    const ListItem nested{ListKind::bullet, 1, {text("c")}, false, 1};
+    EXPECT_EQ(serializeBlocks({first, nested, Paragraph{{text("x")}}, first}), "7. a\n   b\n   - c\n\nx\n\n7. a\n   b");
+}
+
+TEST(SerializeInline, StylesInTheirOrder)
+{
+    Span styled = text("x");
+    styled.bold = true;
+    styled.color = "#ff0000";
+    EXPECT_EQ(serializeInline({styled}), "<span style=\"color:#ff0000\">**x**</span>");
+    styled.size = 1.5;
+    styled.underline = true;
+    styled.href = "http://a";
+    EXPECT_EQ(serializeInline({styled}), "<span style=\"color:#ff0000;font-size:1.5em\"><u>**[x](http://a)**</u></span>");
+    Span wiki = text("t");
+    wiki.wikiTarget = "t";
+    wiki.bold = true;
+    Span alias = text("shown");
+    alias.wikiTarget = "Page";
+    EXPECT_EQ(serializeInline({wiki, text(" "), alias}), "[[t]] [[Page|shown]]");
+    Span scaled = text("big");
+    scaled.size = 2.0;
+    EXPECT_EQ(serializeInline({scaled}), "<span style=\"font-size:2em\">big</span>");
+    EXPECT_EQ(serializeInline({text("a"), text(""), text("b\u2028c")}), "ab  \nc");
+}
+
+TEST(SerializeBlocks, RewrittenBlocksReadBackAsWhatTheyWere)
+{
+    Span tick = text("`a` and ``b``");
+    tick.code = true;
+    Span edge = text("`x");
+    edge.code = true;
+    Span link = text("site");
+    link.href = "draft(1.md";
+    Span balanced = text("w");
+    balanced.href = "https://e.org/a_(b)";
+    Span pipe = text("a|b");
+    Span pipeCode = text("x|y");
+    pipeCode.code = true;
+    const Blocks cases[] = {
+        {Paragraph{{tick}}},
+        {Paragraph{{edge, text(" then")}}},
+        {CodeBlock{"md", "```js\nx\n```\n  ````\nend"}},
+        {Paragraph{{link, text(" "), balanced}}},
+        {ImageBlock{"my pic (1).png", "alt", false, false}},
+        {TableBlock{{{pipe}, {pipeCode}}, {{{text("1")}, {text("2")}}}, {"", ""}}},
+        {Paragraph{{text("C:\\path\\*x and \\"), Span{"b", false, true}}}},
+        {Paragraph{{text("back\\"), Span{"slash", false, true}}}},
+    };
+    for (const Blocks& blocks : cases) {
+        const QString written = serializeBlocks(blocks);
+        EXPECT_EQ(describe(parseBlock(written)), describe(blocks)) << written.toStdString();
+        // What the splitter cuts from it is one block, so that it comes back as one on reload.
+        EXPECT_EQ(splitBlocks(written).blocks.size(), 1) << written.toStdString();
+    }
+    EXPECT_EQ(serializeInline({edge}), "`` `x ``");
+    EXPECT_EQ(serializeBlocks({CodeBlock{"", "```\nx"}}), "````\n```\nx\n````");
+    // A heading stays one line.
+    EXPECT_EQ(serializeBlocks({Heading{2, {text("a\nb\u2028c")}}}), "## a b c");
+}
+
+TEST(SerializeBlocks, CorpusBlocksAreStableAfterOneRewrite)
+{
+    for (const QString& page : corpusTexts()) {
+        for (const SourceBlock& block : splitBlocks(page).blocks) {
+            if (block.kind != BlockKind::content)
+                continue;
+            const QString once = serializeBlocks(parseBlock(block.text));
+            const QString twice = serializeBlocks(parseBlock(once));
+            EXPECT_EQ(twice, once) << block.text.toStdString();
+        }
+    }
+}
+
+TEST(Blocks, NormalizePlainAndPercentDecoding)
+{
+    Span bold = text("b");
+    bold.bold = true;
+    const Spans spans = normalize({text("a"), text(""), text("c"), bold, bold});
+    ASSERT_EQ(spans.size(), 2);
+    EXPECT_EQ(spans[0].text, "ac");
+    EXPECT_EQ(spans[1].text, "bb");
+    EXPECT_EQ(plain(spans), "acbb");
+    EXPECT_EQ(decodePercent("my%20pic%E4%B8%AD.png"), QString::fromUtf8("my pic中.png"));
+    EXPECT_EQ(decodePercent("bad%FF%20x %41"), "bad%FF%20x A");
+    EXPECT_EQ(bold.debugText(), "\"b\" bold");
+}

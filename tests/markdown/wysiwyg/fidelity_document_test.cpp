@@ -1,0 +1,97 @@
+#include "markdown/wysiwyg/fidelity_document.h"
+
+#include "kit/richtext/model/node_builders.h"
+#include "kit/richtext/model/transaction.h"
+#include "markdown/wysiwyg/corpus.h"
+
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using namespace velumo::kit::richtext;
+
+namespace {
+
+QString saveAfter(const QString& page, const std::function<void(Transaction&)>& edit);
+
+// Edits a node's text in place, keeping its id as the editor does.
+QString saveAfterEdit(const QString& page, int index, const QString& text)
+{
+    return saveAfter(page, [&](Transaction& t) { t.setDelta({index}, Delta(text)); });
+}
+
+QString saveAfter(const QString& page, const std::function<void(Transaction&)>& edit)
+{
+    FidelityDocument fidelity(BlockEditorAdapter(), page);
+    kit::richtext::Document document(fidelity.takeNodes());
+    Transaction transaction(document);
+    edit(transaction);
+    for (const Operation& op : transaction.operations())
+        document.apply(op);
+    QList<const Node*> list;
+    for (const auto& node : document.blocks())
+        list.append(node.get());
+    return fidelity.save(list);
+}
+
+} // namespace
+
+TEST(FidelityDocument, UneditedSaveIsByteIdentical)
+{
+    const QStringList extra{"", "\n\n", "no newline", "a\n\n\n\n", "<!-- x -->\n    code\n[a]: b\n"};
+    for (const QString& page : corpusTexts() + extra) {
+        FidelityDocument document(BlockEditorAdapter(), page);
+        NodeList nodes = document.takeNodes();
+        QList<const Node*> list;
+        for (const auto& node : nodes)
+            list.append(node.get());
+        EXPECT_EQ(document.save(list), page) << page.toStdString();
+    }
+}
+
+TEST(FidelityDocument, OnlyEditedBlocksAreRewritten)
+{
+    const QString page = "# Title\n\nFirst *para*\n\n- a\n-   b\n\n\nlast\n";
+    // Node 2 is the list item "a": its block (both items) is rewritten, the rest is kept as loaded.
+    EXPECT_EQ(saveAfterEdit(page, 2, "A"), "# Title\n\nFirst *para*\n\n- A\n- b\n\n\nlast\n");
+    EXPECT_EQ(saveAfterEdit(page, 1, "First"), "# Title\n\nFirst\n\n- a\n-   b\n\n\nlast\n");
+}
+
+TEST(FidelityDocument, NewDeletedAndMovedNodes)
+{
+    const QString page = "---\ntags: [a]\n---\nOne\n\nTwo\n";
+    // A new paragraph after a block's last node joins that block.
+    EXPECT_EQ(saveAfter(page, [](Transaction& t) { t.insertNode({1}, paragraphNode(Delta("new"))); }),
+              "---\ntags: [a]\n---\nOne\n\nnew\n\nTwo\n");
+    // Before every loaded node it is written first, after the front matter.
+    EXPECT_EQ(saveAfter(page, [](Transaction& t) { t.insertNode({0}, paragraphNode(Delta("new"))); }),
+              "---\ntags: [a]\n---\nnew\n\nOne\n\nTwo\n");
+    // Deleting a block's nodes removes it with its leading text.
+    EXPECT_EQ(saveAfter(page, [](Transaction& t) { t.deleteNode({0}); }), "---\ntags: [a]\n---\n\nTwo\n");
+    // A node moved after a later block is written where it now stands.
+    EXPECT_EQ(saveAfter(page,
+                        [](Transaction& t) {
+                            NodePtr moved = t.nodeAt({0})->clone();
+                            t.deleteNode({0});
+                            t.insertNode({1}, std::move(moved));
+                        }),
+              "---\ntags: [a]\n---\n\nTwo\n\nOne\n");
+}
+
+TEST(FidelityDocument, RewrittenBlocksStayApartFromTheirNeighbours)
+{
+    // A heading turned into a paragraph would run into the paragraph below it.
+    const QString page = "# Head\ntext below\n```\ncode\n```\n";
+    EXPECT_EQ(saveAfter(page, [](Transaction& t) { t.updateType({0}, "paragraph"); }),
+              "Head\n\ntext below\n```\ncode\n```\n");
+}
+
+TEST(FidelityDocument, PageOfOnlyFrontMatterGetsItsEmptyParagraph)
+{
+    const QString page = "---\na: 1\n---";
+    FidelityDocument document(BlockEditorAdapter(), page);
+    EXPECT_TRUE(document.nodes().empty());
+    const NodePtr empty = paragraphNode();
+    EXPECT_EQ(document.save({empty.get()}), "---\na: 1\n---\n");
+}
