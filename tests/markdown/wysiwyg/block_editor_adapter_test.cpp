@@ -1,12 +1,12 @@
 #include "markdown/wysiwyg/block_editor_adapter.h"
 
 #include "kit/richtext/model/node_builders.h"
+#include "markdown/wysiwyg/corpus.h"
 
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
 
-#include <QThread>
 
 using namespace velumo;
 using namespace velumo::kit::richtext;
@@ -142,4 +142,19 @@ TEST(BlockEditorAdapter, PreparseRunsOnItsOwnThreadAndSharesEqualBlocks)
     const BlockEditorAdapter adapter({{"same", {RawBlock{"cached"}}}});
     EXPECT_EQ(adapter.toNodes({BlockKind::content, "same", {}})[0]->delta().plainText(), "cached");
     EXPECT_EQ(adapter.toNodes({BlockKind::opaque, "    code", {}})[0]->type(), "velumo_raw");
+}
+
+TEST(BlockEditorAdapter, CorpusBlocksWriteTheSameFromTheirNodes)
+{
+    const BlockEditorAdapter adapter;
+    for (const QString& page : corpusTexts()) {
+        for (const SourceBlock& block : splitBlocks(page).blocks) {
+            if (block.kind == BlockKind::frontmatter)
+                continue;
+            const Blocks expected = block.kind == BlockKind::opaque ? Blocks{RawBlock{block.text}} : parseBlock(block.text);
+            // Bullets and tasks keep no number in the editor; what is written is the same.
+            EXPECT_EQ(adapter.toMarkdown(pointers(adapter.toNodes(block))), serializeBlocks(expected))
+                << block.text.toStdString();
+        }
+    }
 }
