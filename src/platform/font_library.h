@@ -14,7 +14,8 @@
 //
 // Failures: refresh, install, activate and ensurePreview answer false (all but ensurePreview write one
 // line to the "velumo.fonts" debug log); loadCached ignores failures; remove throws
-// kit::FileSystemException when the files cannot be deleted. The library must outlive its operations.
+// kit::FileSystemException when the files cannot be deleted. An operation still running when the library is
+// destroyed answers false without touching it.
 
 #include "platform/engine_fonts.h"
 #include "platform/font_fetch.h"
