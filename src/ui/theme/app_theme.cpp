@@ -1,0 +1,86 @@
+#include "ui/theme/app_theme.h"
+
+#include "ui/theme/color_math.h"
+
+namespace velumo {
+
+namespace {
+
+// Accents brighter than this carry near-black text; strictly greater, so EA8470 (about 0.352) does.
+constexpr double kLightAccent = 0.35;
+
+QColor onAccentOf(const QColor& accent)
+{
+    return relativeLuminance(accent) > kLightAccent ? rgb(0x111111) : QColor(Qt::white);
+}
+
+} // namespace
+
+const QString Fonts::defaultMono = QStringLiteral("JetBrains Mono");
+
+const QStringList& Fonts::monoFallback()
+{
+    static const QStringList families = {
+        QStringLiteral("JetBrains Mono"), QStringLiteral("SF Mono"),         QStringLiteral("Menlo"),
+        QStringLiteral("Consolas"),       QStringLiteral("DejaVu Sans Mono"), QStringLiteral("PingFang SC"),
+        QStringLiteral("Microsoft YaHei"), QStringLiteral("Noto Sans CJK SC")};
+    return families;
+}
+
+Theme buildTheme(const PalettePtr& palette, const BuildThemeOptions& options)
+{
+    const Palette& p = *palette;
+    Theme theme;
+    theme.palette = palette;
+
+    const ThemeFonts fonts = ThemeFonts::of(p.id);
+    const QStringList uiFamilies = ThemeFonts::resolve(fonts.ui, options.fontReady);
+    const bool followTheme = options.bodyFont == QLatin1String("theme");
+    if (followTheme) {
+        theme.bodyFont.bodyFamilies = ThemeFonts::resolve(fonts.body, options.fontReady);
+        theme.bodyFont.headingFamilies = ThemeFonts::resolve(fonts.heading, options.fontReady);
+    } else if (options.bodyFont != QLatin1String("system")) {
+        // A chosen font counts whether or not it is registered yet; it takes over once it is.
+        theme.bodyFont.bodyFamilies = QStringList{downloadableFontFamily(options.bodyFont)};
+    }
+    theme.monoFamily = options.sourceFont == QLatin1String("jetbrains-mono") ? Fonts::defaultMono
+                                                                            : downloadableFontFamily(options.sourceFont);
+    if (!uiFamilies.isEmpty())
+        theme.fontFamily = uiFamilies.constFirst();
+    theme.fontFallback = uiFamilies.mid(1) + QStringList{QStringLiteral("PingFang SC")};
+
+    theme.dark = p.isDark;
+    theme.deco = Deco::forPalette(p);
+    theme.buttonRadius = theme.deco.r(4);
+    theme.onAccent = onAccentOf(p.accent);
+    theme.colorScheme = {p.accent, theme.dark, p.accent, theme.onAccent, p.surface, p.text, p.line};
+
+    theme.scaffoldBackground = p.surface;
+    theme.dividerColor = p.line;
+    theme.hoverColor = p.hover;
+    theme.focusColor = p.hover;
+    theme.highlightColor = p.highlight;
+    theme.splashColor = withAlpha(p.highlight, 0);
+    theme.textColor = p.text;
+    theme.cursorColor = p.accent;
+    theme.selectionColor = withAlpha(p.accent, 0.22);
+
+    theme.popupMenu.background = p.raised;
+    theme.popupMenu.radius = theme.deco.r(8);
+    if (theme.deco.hardEdges) {
+        theme.popupMenu.borderColor = p.text;
+        theme.popupMenu.borderWidth = theme.deco.borderWidth;
+    }
+    theme.popupMenu.textColor = p.text;
+    theme.dialogBackground = p.raised;
+
+    theme.switches.thumbOff = p.muted;
+    theme.switches.thumbOn = p.isDark ? p.surface : QColor(Qt::white);
+    theme.switches.trackOff = p.sunken;
+    theme.switches.trackOn = p.accent;
+    theme.switches.outlineOff = p.muted;
+    theme.switches.outlineOn = p.accent;
+    return theme;
+}
+
+} // namespace velumo

@@ -1,0 +1,71 @@
+#include "ui/theme/apply_theme.h"
+
+#include "ui/theme/palette_zone.h"
+#include "ui/theme/theme_style.h"
+
+#include <QApplication>
+#include <QVariant>
+#include <QWidget>
+#include <memory>
+
+Q_DECLARE_METATYPE(std::shared_ptr<const velumo::Theme>)
+
+namespace velumo {
+
+namespace {
+
+const char* const kThemeProperty = "velumoTheme";
+
+void carryTheme(QObject* object, const Theme& theme)
+{
+    object->setProperty(kThemeProperty, QVariant::fromValue(std::make_shared<const Theme>(theme)));
+}
+
+} // namespace
+
+const Theme* Theme::carriedBy(const QObject* object)
+{
+    const QVariant value = object->property(kThemeProperty);
+    if (!value.isValid())
+        return nullptr;
+    return value.value<std::shared_ptr<const Theme>>().get();
+}
+
+const Theme* Theme::of(const QWidget* context)
+{
+    for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
+        if (const Theme* theme = carriedBy(widget))
+            return theme;
+    }
+    return qApp ? carriedBy(qApp) : nullptr;
+}
+
+QString Fonts::mono(const QWidget* context)
+{
+    const Theme* theme = Theme::of(context);
+    return theme ? theme->monoFamily : defaultMono;
+}
+
+void applyTheme(QWidget* window, const Theme& theme)
+{
+    carryTheme(window, theme);
+    window->setPalette(themePalette(theme));
+    window->setFont(themeFont(theme, QApplication::font()));
+    window->setStyleSheet(themeStyleSheet(theme));
+    PaletteZone::refreshZonesIn(window);
+    window->update();
+}
+
+void applyApplicationTheme(const Theme& theme)
+{
+    auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
+    Q_ASSERT(app);
+    carryTheme(app, theme);
+    QApplication::setPalette(themePalette(theme));
+    QApplication::setFont(themeFont(theme, QApplication::font()));
+    app->setStyleSheet(themeStyleSheet(theme));
+    for (QWidget* window : QApplication::topLevelWidgets())
+        PaletteZone::refreshZonesIn(window);
+}
+
+} // namespace velumo

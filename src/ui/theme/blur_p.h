@@ -1,0 +1,18 @@
+#pragma once
+// Soft shadows of shapes: the shape filled in one colour and blurred with a Gaussian, drawn under the
+// painter's current transform. Shared by the box-shadow and curl painters.
+
+#include <QColor>
+#include <QPainterPath>
+
+class QPainter;
+
+namespace velumo {
+
+// The standard deviation that a blur radius stands for.
+double blurSigma(double blurRadius);
+
+// Fills path with color, blurred by a Gaussian of standard deviation sigma (0: unblurred).
+void paintBlurredPath(QPainter& painter, const QPainterPath& path, const QColor& color, double sigma);
+
+} // namespace velumo

@@ -1,0 +1,22 @@
+#include "ui/theme/box_shadow.h"
+
+#include "ui/theme/blur_p.h"
+
+#include <QPainter>
+#include <QPainterPath>
+
+namespace velumo {
+
+void paintBoxShadows(QPainter& painter, const QRectF& box, double radius, const QList<BoxShadow>& shadows)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (const BoxShadow& shadow : shadows) {
+        QPainterPath path;
+        path.addRoundedRect(box.translated(shadow.offset), radius, radius);
+        paintBlurredPath(painter, path, shadow.color, blurSigma(shadow.blurRadius));
+    }
+    painter.restore();
+}
+
+} // namespace velumo

@@ -1,0 +1,158 @@
+#include "ui/theme/palette.h"
+
+#include "ui/theme/color_math.h"
+#include "ui/theme/palette_table_p.h"
+
+#include <QHash>
+#include <cmath>
+
+namespace velumo {
+
+namespace {
+
+std::shared_ptr<Palette> paletteFromColumns(const QString& id, const QString& pairId, bool isDark,
+                                            const PaletteColumns& columns, const QList<QColor>& textColors)
+{
+    auto palette = std::make_shared<Palette>();
+    palette->id = id;
+    palette->pairId = pairId;
+    palette->isDark = isDark;
+    const auto& fields = Palette::colorFields();
+    Q_ASSERT(columns.size() == fields.size());
+    for (int i = 0; i < fields.size(); ++i)
+        (*palette).*(fields.at(i).member) = rgb(columns.at(i));
+    palette->textColors = textColors;
+    return palette;
+}
+
+QList<QColor> textColorsOf(const QString& id)
+{
+    for (const PaletteTextColorRow& row : paletteTextColorRows()) {
+        if (row.usedBy.contains(id)) {
+            QList<QColor> colors;
+            for (unsigned value : row.colors)
+                colors << rgb(value);
+            return colors;
+        }
+    }
+    Q_ASSERT_X(false, "textColorsOf", "palette without text colours");
+    return {};
+}
+
+QList<PalettePtr> buildAll()
+{
+    QList<PalettePtr> palettes;
+    for (const PaletteRow& row : paletteRows()) {
+        const QList<QColor> textColors = textColorsOf(row.id);
+        auto palette = paletteFromColumns(row.id, row.pairId, row.isDark, row.colors, textColors);
+        if (row.selInk)
+            palette->selInk = rgb(*row.selInk);
+        for (const NestedPaletteRow& nested : nestedPaletteRows()) {
+            if (nested.holder != row.id)
+                continue;
+            PalettePtr zone = paletteFromColumns(row.id, row.pairId, nested.isDark, nested.colors, textColors);
+            (nested.field == NestedPaletteRow::sidebar ? palette->sidebar : palette->titleBarPalette) = zone;
+        }
+        palettes << palette;
+    }
+    return palettes;
+}
+
+// A copy of every field of the palette, as a new record.
+std::shared_ptr<Palette> copyOf(const Palette& palette)
+{
+    auto copy = std::make_shared<Palette>();
+    copy->id = palette.id;
+    copy->pairId = palette.pairId;
+    copy->isDark = palette.isDark;
+    copy->sidebar = palette.sidebar;
+    copy->titleBarPalette = palette.titleBarPalette;
+    copy->selInk = palette.selInk;
+    for (const Palette::ColorField& field : Palette::colorFields())
+        (*copy).*(field.member) = palette.*(field.member);
+    copy->textColors = palette.textColors;
+    return copy;
+}
+
+} // namespace
+
+const QList<Palette::ColorField>& Palette::colorFields()
+{
+    static const QList<ColorField> fields = {
+        {"paper2", &Palette::paper2},       {"listPaper", &Palette::listPaper},
+        {"surface", &Palette::surface},     {"paper", &Palette::paper},
+        {"sunken", &Palette::sunken},       {"raised", &Palette::raised},
+        {"line", &Palette::line},           {"hover", &Palette::hover},
+        {"highlight", &Palette::highlight}, {"codeBg", &Palette::codeBg},
+        {"text", &Palette::text},           {"textSecondary", &Palette::textSecondary},
+        {"muted", &Palette::muted},         {"accent", &Palette::accent},
+        {"accentSoft", &Palette::accentSoft},
+    };
+    return fields;
+}
+
+const QList<PalettePtr>& Palette::all()
+{
+    static const QList<PalettePtr> palettes = buildAll();
+    return palettes;
+}
+
+PalettePtr Palette::byId(const QString& id)
+{
+    for (const PalettePtr& palette : all()) {
+        if (palette->id == id)
+            return palette;
+    }
+    return all().constFirst();
+}
+
+PalettePtr Palette::lerp(const PalettePtr& other, double t) const
+{
+    if (!other)
+        return self();
+    const bool takeOther = !(t < 0.5);
+    const Palette& whole = takeOther ? *other : *this;
+    auto result = std::make_shared<Palette>();
+    result->id = whole.id;
+    result->pairId = whole.pairId;
+    result->isDark = whole.isDark;
+    result->sidebar = whole.sidebar;
+    result->titleBarPalette = whole.titleBarPalette;
+    result->selInk = whole.selInk;
+    for (const ColorField& field : colorFields())
+        (*result).*(field.member) = lerpColor(this->*(field.member), (*other).*(field.member), t);
+    for (int i = 0; i < textColors.size(); ++i)
+        result->textColors << lerpColor(textColors.at(i), other->textColors.value(i, textColors.at(i)), t);
+    return result;
+}
+
+PalettePtr Palette::onSel() const
+{
+    if (!selInk)
+        return self();
+    auto result = copyOf(*this);
+    result->isDark = !isDark;
+    result->text = result->textSecondary = result->muted = result->accent = *selInk;
+    result->sidebar = nullptr;
+    result->titleBarPalette = nullptr;
+    result->selInk.reset();
+    return result;
+}
+
+PalettePtr Palette::titleBar() const
+{
+    return titleBarPalette ? titleBarPalette : withPaper2(paper2);
+}
+
+PalettePtr Palette::withPaper2(const QColor& color) const
+{
+    if (color == paper)
+        return self();
+    auto result = copyOf(*this);
+    result->paper = color;
+    result->sidebar = nullptr;
+    result->titleBarPalette = nullptr;
+    return result;
+}
+
+} // namespace velumo

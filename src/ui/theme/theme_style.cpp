@@ -1,0 +1,93 @@
+#include "ui/theme/theme_style.h"
+
+#include "ui/theme/color_math.h"
+
+namespace velumo {
+
+namespace {
+
+QString css(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)")
+        .arg(color.red())
+        .arg(color.green())
+        .arg(color.blue())
+        .arg(color.alpha());
+}
+
+QString px(double value)
+{
+    return QString::number(value, 'g', 4) + QStringLiteral("px");
+}
+
+} // namespace
+
+QPalette themePalette(const Theme& theme)
+{
+    const Palette& p = *theme.palette;
+    QPalette palette;
+    const auto all = [&palette](QPalette::ColorRole role, const QColor& color) {
+        palette.setColor(QPalette::All, role, color);
+    };
+    all(QPalette::Window, theme.scaffoldBackground);
+    all(QPalette::WindowText, theme.textColor);
+    all(QPalette::Base, p.paper);
+    all(QPalette::AlternateBase, p.sunken);
+    all(QPalette::Text, theme.textColor);
+    all(QPalette::Button, p.raised);
+    all(QPalette::ButtonText, theme.textColor);
+    all(QPalette::BrightText, theme.onAccent);
+    all(QPalette::Highlight, theme.selectionColor);
+    all(QPalette::HighlightedText, theme.textColor);
+    all(QPalette::ToolTipBase, p.raised);
+    all(QPalette::ToolTipText, theme.textColor);
+    all(QPalette::PlaceholderText, p.muted);
+    all(QPalette::Link, p.accent);
+    all(QPalette::LinkVisited, p.accent);
+    all(QPalette::Light, p.raised);
+    all(QPalette::Midlight, p.hover);
+    all(QPalette::Mid, p.line);
+    all(QPalette::Dark, p.line);
+    all(QPalette::Shadow, p.line);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, p.muted);
+    return palette;
+}
+
+QFont themeFont(const Theme& theme, QFont base)
+{
+    if (theme.fontFamily)
+        base.setFamily(*theme.fontFamily);
+    const QString main = base.family();
+    base.setFamilies(main.isEmpty() ? theme.fontFallback : QStringList{main} + theme.fontFallback);
+    return base;
+}
+
+QString themeStyleSheet(const Theme& theme)
+{
+    const Palette& p = *theme.palette;
+    const PopupMenuStyle& menu = theme.popupMenu;
+    const QString menuBorder = menu.borderColor ? px(menu.borderWidth) + QStringLiteral(" solid ") + css(*menu.borderColor)
+                                                : QStringLiteral("none");
+    const QString button = px(theme.buttonRadius);
+    QString sheet;
+    sheet += QStringLiteral("QMenu { background: %1; color: %2; border: %3; border-radius: %4; font-size: %5; padding: 4px; }\n")
+                 .arg(css(menu.background), css(menu.textColor), menuBorder, px(menu.radius), px(menu.textSize));
+    sheet += QStringLiteral("QMenu::item { background: transparent; padding: 4px 16px; border-radius: %1; }\n")
+                 .arg(px(theme.buttonRadius));
+    sheet += QStringLiteral("QMenu::item:selected { background: %1; }\n").arg(css(theme.hoverColor));
+    sheet += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(css(p.muted));
+    sheet += QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 4px 8px; }\n").arg(css(theme.dividerColor));
+    sheet += QStringLiteral("QDialog { background: %1; }\n").arg(css(theme.dialogBackground));
+    sheet += QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: 4px 12px; }\n")
+                 .arg(css(p.raised), css(theme.textColor), css(theme.dividerColor), button);
+    sheet += QStringLiteral("QPushButton:hover, QToolButton:hover { background: %1; }\n").arg(css(theme.hoverColor));
+    sheet += QStringLiteral("QPushButton:pressed, QToolButton:pressed { background: %1; }\n").arg(css(theme.highlightColor));
+    sheet += QStringLiteral("QPushButton:default { background: %1; color: %2; border-color: %1; }\n")
+                 .arg(css(theme.colorScheme.primary), css(theme.colorScheme.onPrimary));
+    sheet += QStringLiteral("QPushButton:disabled { color: %1; }\n").arg(css(p.muted));
+    sheet += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1; padding: 2px; }\n").arg(button);
+    return sheet;
+}
+
+} // namespace velumo

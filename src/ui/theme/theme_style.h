@@ -1,0 +1,23 @@
+#pragma once
+// Qt's form of an application theme: the QPalette, the interface font and a style sheet for menus, buttons
+// and dialogs. Pure functions of the Theme; QtGui only.
+
+#include "ui/theme/app_theme.h"
+
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+namespace velumo {
+
+// Colour roles: window and base from surface and paper, text from text, selection from the accent at
+// 0.22, placeholders and disabled text muted, links in the accent.
+QPalette themePalette(const Theme& theme);
+
+// The base font with the theme's interface family (kept when the theme has none) and its fallbacks.
+QFont themeFont(const Theme& theme, QFont base);
+
+// Style sheet rules for popup menus, push buttons, tool buttons and dialogs.
+QString themeStyleSheet(const Theme& theme);
+
+} // namespace velumo
