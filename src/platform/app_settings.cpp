@@ -1,6 +1,7 @@
 #include "platform/app_settings.h"
 
 #include "kit/fs/atomic_write.h"
+#include "ui/theme/palette.h"
 
 #include <QDir>
 #include <QFile>
@@ -132,33 +133,37 @@ void requireStorable(const QString& text)
 
 std::function<QString()> AppSettings::systemLocale = defaultSystemLocale;
 
+// The theme ids come from the palette table: its light palettes in table order, and their partners.
 const QStringList& AppSettings::lightThemeIds()
 {
-    static const QStringList ids = {
-        QStringLiteral("xuan"),   QStringLiteral("gaozhi"),  QStringLiteral("studio"), QStringLiteral("washi"),
-        QStringLiteral("hanji"),  QStringLiteral("nordic"),  QStringLiteral("bauhaus"), QStringLiteral("typo"),
-        QStringLiteral("azulejo"), QStringLiteral("sujian"), QStringLiteral("legal"),  QStringLiteral("leather"),
-        QStringLiteral("paper3d")};
+    static const QStringList ids = [] {
+        QStringList light;
+        for (const PalettePtr& palette : Palette::all()) {
+            if (!palette->isDark)
+                light << palette->id;
+        }
+        return light;
+    }();
     return ids;
 }
 
 const QStringList& AppSettings::darkThemeIds()
 {
-    static const QStringList ids = {
-        QStringLiteral("moye"),         QStringLiteral("gaozhi-dark"),  QStringLiteral("studio-dark"),
-        QStringLiteral("washi-dark"),   QStringLiteral("hanji-dark"),   QStringLiteral("nordic-dark"),
-        QStringLiteral("bauhaus-dark"), QStringLiteral("typo-dark"),    QStringLiteral("azulejo-dark"),
-        QStringLiteral("yehang"),       QStringLiteral("legal-dark"),   QStringLiteral("leather-dark"),
-        QStringLiteral("paper3d-dark")};
+    static const QStringList ids = [] {
+        QStringList dark;
+        for (const QString& light : lightThemeIds())
+            dark << Palette::byId(light)->pairId;
+        return dark;
+    }();
     return ids;
 }
 
 QString AppSettings::pairOf(const QString& id)
 {
-    if (const int light = lightThemeIds().indexOf(id); light >= 0)
-        return darkThemeIds().at(light);
-    if (const int dark = darkThemeIds().indexOf(id); dark >= 0)
-        return lightThemeIds().at(dark);
+    for (const PalettePtr& palette : Palette::all()) {
+        if (palette->id == id)
+            return palette->pairId;
+    }
     return id;
 }
 

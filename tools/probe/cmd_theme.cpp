@@ -7,6 +7,7 @@
 
 #include "probe.h"
 
+#include "l10n/l.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/folder_color.h"
@@ -230,8 +231,8 @@ int themeCommand(QStringList args)
         const QString name = takeId(args, usage);
         Json json = Json::object();
         json["color"] = colorJson(folderColor(*palette, name));
-        json["en"] = toJson(folderColorName(QStringLiteral("en"), name));
-        json["zh"] = toJson(folderColorName(QStringLiteral("zh"), name));
+        json["en"] = toJson(folderColorName(L::forLanguage(QStringLiteral("en")), name));
+        json["zh"] = toJson(folderColorName(L::forLanguage(QStringLiteral("zh")), name));
         printLine(json);
     } else if (what == QLatin1String("build")) {
         BuildThemeOptions options;

@@ -16,6 +16,13 @@ namespace {
 
 const char* const kThemeProperty = "velumoTheme";
 
+// Without this attribute the style sheet gives every widget an explicit palette of its own, which would cut
+// the inheritance that palette zones rely on.
+void keepPaletteInheritance()
+{
+    QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+}
+
 void carryTheme(QObject* object, const Theme& theme)
 {
     object->setProperty(kThemeProperty, QVariant::fromValue(std::make_shared<const Theme>(theme)));
@@ -48,6 +55,7 @@ QString Fonts::mono(const QWidget* context)
 
 void applyTheme(QWidget* window, const Theme& theme)
 {
+    keepPaletteInheritance();
     carryTheme(window, theme);
     window->setPalette(themePalette(theme));
     window->setFont(themeFont(theme, QApplication::font()));
@@ -60,6 +68,7 @@ void applyApplicationTheme(const Theme& theme)
 {
     auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
     Q_ASSERT(app);
+    keepPaletteInheritance();
     carryTheme(app, theme);
     QApplication::setPalette(themePalette(theme));
     QApplication::setFont(themeFont(theme, QApplication::font()));

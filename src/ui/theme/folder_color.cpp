@@ -1,5 +1,6 @@
 #include "ui/theme/folder_color.h"
 
+#include "l10n/l.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
@@ -73,7 +74,7 @@ QColor folderColor(const Palette& palette, const QString& name)
     return ensureContrast(color, surface, dark);
 }
 
-QString folderColorName(const QString& localeName, const QString& name)
+QString folderColorName(const L& l, const QString& name)
 {
     struct Names {
         const char* english;
@@ -83,7 +84,7 @@ QString folderColorName(const QString& localeName, const QString& name)
                                   {"Blue", "蓝"},    {"Purple", "紫"}, {"Pink", "粉"}};
     const int index = folderColorNames().indexOf(name);
     const Names& entry = names[index >= 0 ? index : 6];
-    return QString::fromUtf8(localeName == QLatin1String("zh") ? entry.chinese : entry.english);
+    return QString::fromUtf8(l.isChinese() ? entry.chinese : entry.english);
 }
 
 } // namespace velumo

@@ -8,6 +8,7 @@
 
 namespace velumo {
 
+class L;
 struct Palette;
 
 // "red", "orange", "yellow", "green", "blue", "purple", "pink".
@@ -18,8 +19,8 @@ const QStringList& folderColorNames();
 // unknown name, then moved in lightness until it stands out from the surface (contrast ratio 3).
 QColor folderColor(const Palette& palette, const QString& name);
 
-// The display name of a folder colour in the language of a text table ("en" or "zh", the table's
-// locale name); any other colour text reads as pink.
-QString folderColorName(const QString& localeName, const QString& name);
+// The display name of a folder colour in the language of the text table; any other colour text reads as
+// pink.
+QString folderColorName(const L& l, const QString& name);
 
 } // namespace velumo

@@ -1,3 +1,4 @@
+#include "l10n/l.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/folder_color.h"
 #include "ui/theme/palette.h"
@@ -86,9 +87,9 @@ TEST(FolderColorTest, UnknownNameUsesMuted)
 
 TEST(FolderColorTest, Names)
 {
-    EXPECT_EQ(folderColorName(QStringLiteral("en"), QStringLiteral("red")), QStringLiteral("Red"));
-    EXPECT_EQ(folderColorName(QStringLiteral("zh"), QStringLiteral("green")), QStringLiteral("绿"));
-    EXPECT_EQ(folderColorName(QStringLiteral("en"), QStringLiteral("gray")), QStringLiteral("Pink"));
-    EXPECT_EQ(folderColorName(QStringLiteral("zh"), QStringLiteral("gray")), QStringLiteral("粉"));
+    EXPECT_EQ(folderColorName(L::forLanguage(QStringLiteral("en")), QStringLiteral("red")), QStringLiteral("Red"));
+    EXPECT_EQ(folderColorName(L::forLanguage(QStringLiteral("zh")), QStringLiteral("green")), QStringLiteral("绿"));
+    EXPECT_EQ(folderColorName(L::forLanguage(QStringLiteral("en")), QStringLiteral("gray")), QStringLiteral("Pink"));
+    EXPECT_EQ(folderColorName(L::forLanguage(QStringLiteral("zh")), QStringLiteral("gray")), QStringLiteral("粉"));
     EXPECT_EQ(folderColorNames().size(), 7);
 }
