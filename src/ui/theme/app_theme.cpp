@@ -1,5 +1,6 @@
 #include "ui/theme/app_theme.h"
 
+#include "platform/font_library.h"
 #include "ui/theme/color_math.h"
 
 namespace velumo {
@@ -41,10 +42,10 @@ Theme buildTheme(const PalettePtr& palette, const BuildThemeOptions& options)
         theme.bodyFont.headingFamilies = ThemeFonts::resolve(fonts.heading, options.fontReady);
     } else if (options.bodyFont != QLatin1String("system")) {
         // A chosen font counts whether or not it is registered yet; it takes over once it is.
-        theme.bodyFont.bodyFamilies = QStringList{downloadableFontFamily(options.bodyFont)};
+        theme.bodyFont.bodyFamilies = QStringList{FontLibrary::family(options.bodyFont)};
     }
     theme.monoFamily = options.sourceFont == QLatin1String("jetbrains-mono") ? Fonts::defaultMono
-                                                                            : downloadableFontFamily(options.sourceFont);
+                                                                            : FontLibrary::family(options.sourceFont);
     if (!uiFamilies.isEmpty())
         theme.fontFamily = uiFamilies.constFirst();
     theme.fontFallback = uiFamilies.mid(1) + QStringList{QStringLiteral("PingFang SC")};

@@ -1,5 +1,6 @@
 #include "ui/theme/theme_fonts.h"
 
+#include "platform/font_library.h"
 #include "ui/theme/deco.h"
 
 #include <QList>
@@ -51,11 +52,6 @@ const QList<std::pair<QString, ThemeFonts>>& rows()
 
 } // namespace
 
-QString downloadableFontFamily(const QString& fontId)
-{
-    return QStringLiteral("velumo-font-") + fontId;
-}
-
 ThemeFonts ThemeFonts::of(const QString& themeId)
 {
     const QString base = Deco::baseId(themeId);
@@ -76,7 +72,7 @@ QStringList ThemeFonts::resolve(const QStringList& entries, const Ready& ready)
         }
         const QString id = item.mid(kDownloadPrefix.size());
         if (ready && ready(id))
-            families << downloadableFontFamily(id);
+            families << FontLibrary::family(id);
     }
     return families;
 }

@@ -19,7 +19,7 @@ struct ThemeFonts {
 
     // The row of the theme id's base id, or three empty lists.
     static ThemeFonts of(const QString& themeId);
-    // The entries as family names, in order: a "dl:" entry becomes the downloadable font's family when
+    // The entries as family names, in order: a "dl:" entry becomes FontLibrary::family of its id when
     // ready answers true for its id and is dropped otherwise; a null ready counts as never ready.
     static QStringList resolve(const QStringList& entries, const Ready& ready);
     // The downloadable ids of every row in table order, each once.
@@ -28,8 +28,5 @@ struct ThemeFonts {
     // The downloadable ids of this row (ui, then heading, then body), each once, in the order first met.
     QStringList downloads() const;
 };
-
-// The family a downloadable font is registered under: "velumo-font-" and its id.
-QString downloadableFontFamily(const QString& fontId);
 
 } // namespace velumo
