@@ -16,6 +16,12 @@ int kindOf(QChar c)
 
 } // namespace
 
+void InlineList::reserve(int length)
+{
+    // Every special character may start an item; reserving up front avoids moving the list as it grows.
+    m_items.reserve(static_cast<size_t>(length) / 2 + 4);
+}
+
 int InlineList::link(Item item)
 {
     item.prev = m_tail;
@@ -114,8 +120,9 @@ void InlineList::removeItem(int index)
 
 int InlineList::rangeDepth(int from, int to) const
 {
+    // Stops at the limit: a rejected match must not walk its whole range, or rejections turn quadratic.
     int depth = 0;
-    for (int i = from; i != to && i >= 0; i = m_items[i].next)
+    for (int i = from; i != to && i >= 0 && depth < kMaxInlineDepth; i = m_items[i].next)
         depth = std::max(depth, m_items[i].depth);
     return depth;
 }
@@ -183,7 +190,7 @@ int InlineList::insertEmphasis(int openerIndex, int closerIndex)
 {
     const Delimiter opener = m_delimiters[openerIndex];
     const Delimiter closer = m_delimiters[closerIndex];
-    if (rangeDepth(m_items[opener.item].next, closer.item) + 1 > kMaxInlineDepth)
+    if (rangeDepth(m_items[opener.item].next, closer.item) >= kMaxInlineDepth)
         return -2;
     int used;
     QString tag;

@@ -11,6 +11,8 @@ namespace velumo::kit::markdown {
 
 class InlineList {
 public:
+    // Room for the items of a text of `length` characters.
+    void reserve(int length);
     // Appends plain text, merged into the last item when that is plain text too.
     void appendText(const QString& text);
     void appendText(QStringView text);

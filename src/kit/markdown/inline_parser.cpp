@@ -71,6 +71,7 @@ public:
     NodeList run()
     {
         const int n = m_text.size();
+        m_list.reserve(n);
         while (m_pos < n) {
             const QChar c = m_text.at(m_pos);
             if (isSpecial(c) && trySyntaxes(c))
