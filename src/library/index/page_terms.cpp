@@ -1,0 +1,49 @@
+#include "library/index/page_terms.h"
+
+#include "kit/text/text.h"
+
+#include <QSet>
+
+namespace velumo {
+
+namespace {
+
+QStringList distinct(const QStringList& texts)
+{
+    QStringList result;
+    QSet<QString> seen;
+    for (const QString& text : texts) {
+        if (!seen.contains(text)) {
+            seen.insert(text);
+            result << text;
+        }
+    }
+    return result;
+}
+
+} // namespace
+
+PageTerms pageTerms(const QString& format, const QString& text, const QString& metaTags)
+{
+    PageTerms terms;
+    if (format == QLatin1String("markdown")) {
+        Q_UNUSED(text);
+        return terms;
+    }
+    QStringList tags;
+    for (const QString& piece : metaTags.split(QLatin1Char('\n'))) {
+        if (!kit::trimBlank(piece).isEmpty())
+            tags << piece;
+    }
+    terms.tags = distinct(tags);
+    return terms;
+}
+
+QString pageTitle(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.left(dot) : name;
+}
+
+} // namespace velumo

@@ -1,0 +1,209 @@
+#include "library/index/search_index.h"
+
+#include "library/index/index_db.h"
+#include "library/index/index_text.h"
+
+#include "kit/crypto/sha256.h"
+#include "kit/fs/fs_error.h"
+
+#include <QCoroFuture>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+
+// Futures are named before they are awaited: g++ 12 destroys temporaries of a co_await expression twice.
+
+namespace velumo {
+
+using kit::sql::Database;
+using kit::sql::SqlException;
+using kit::sql::Statement;
+
+namespace {
+
+// Keys per statement when selecting link rows, well under SQLite's limit on parameters.
+constexpr int kKeysPerQuery = 500;
+
+std::unique_ptr<Database> openDatabase(const QString& path)
+{
+    auto db = std::make_unique<Database>(path);
+    IndexDb::migrate(*db);
+    IndexDb::checkTokenizer(*db);
+    return db;
+}
+
+// Moves a damaged database file, with its write-ahead log and shared-memory files, out of the way.
+void moveAside(const QString& path)
+{
+    const QString broken = path + QStringLiteral(".broken-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    if (!QFile::rename(path, broken))
+        throw kit::FileSystemException(QStringLiteral("cannot move the damaged index %1 aside").arg(path), path);
+    for (const QLatin1String suffix : {QLatin1String("-wal"), QLatin1String("-shm")}) {
+        if (QFileInfo::exists(path + suffix) && !QFile::rename(path + suffix, broken + suffix))
+            throw kit::FileSystemException(QStringLiteral("cannot move the damaged index %1 aside").arg(path),
+                                           path + suffix);
+    }
+    qWarning("The index %s was damaged and is rebuilt; the old file is %s", qUtf8Printable(path),
+             qUtf8Printable(broken));
+}
+
+// The index only caches the library, so a damaged file is replaced by a new one rather than refused.
+std::unique_ptr<Database> connectIndex(const QString& path, const std::atomic<bool>& closed)
+{
+    if (closed)
+        throw SqlException(QStringLiteral("the index %1 is closed").arg(path), 0);
+    kit::sql::requireSupportedSqlite(QStringLiteral("The index ") + path);
+    try {
+        return openDatabase(path);
+    } catch (const SqlException& error) {
+        if (!error.isDamagedFile())
+            throw;
+        qWarning("%s", qUtf8Printable(error.toString()));
+    }
+    moveAside(path);
+    return openDatabase(path);
+}
+
+// Escapes the LIKE wildcards "%" and "_" and the escape character itself.
+QString escapeLike(const QString& text)
+{
+    QString result;
+    result.reserve(text.size());
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('%') || c == QLatin1Char('_'))
+            result += QLatin1Char('\\');
+        result += c;
+    }
+    return result;
+}
+
+QFuture<void> finishedFuture()
+{
+    QFutureInterface<void> done;
+    done.reportStarted();
+    done.reportFinished();
+    return done.future();
+}
+
+} // namespace
+
+QString SearchIndex::pathFor(const QString& appDataDir, const QString& libraryId, const QString& root)
+{
+    const QString digest = kit::sha256Hex(root.toUtf8()).left(12);
+    return appDataDir + QStringLiteral("/libraries/") + libraryId + QLatin1Char('-') + digest + QStringLiteral("/index.db");
+}
+
+SearchIndex::SearchIndex(QString path)
+    : m_path(std::move(path)),
+      m_queue(finishedFuture()),
+      m_worker([path = m_path, closed = &m_closed] { return connectIndex(path, *closed); })
+{
+}
+
+SearchIndex::~SearchIndex() = default;
+
+QCoro::Task<std::shared_ptr<SearchIndex>> SearchIndex::open(const QString& path)
+{
+    const QString folder = QFileInfo(path).path();
+    if (!QDir().mkpath(folder))
+        throw kit::FileSystemException(QStringLiteral("cannot create the index folder %1").arg(folder), folder);
+    std::shared_ptr<SearchIndex> index(new SearchIndex(path));
+    const QFuture<void> opened = index->m_worker.run([](Database&) {});
+    co_await opened;
+    co_return index;
+}
+
+QCoro::Task<void> SearchIndex::close()
+{
+    m_closed = true;
+    const QFuture<void> closed = m_worker.close();
+    co_await closed;
+}
+
+QCoro::Task<QList<SearchHit>> SearchIndex::search(const QString& text, int limit)
+{
+    const std::optional<QString> query = toFtsQuery(text);
+    if (!query)
+        co_return QList<SearchHit>();
+    const auto done = m_worker.run([query = *query, limit](Database& db) {
+        Statement select(db, QStringLiteral("SELECT p.page_id, p.path, p.title FROM fts JOIN indexed_pages p "
+                                            "ON p.row_id = fts.rowid WHERE fts MATCH ? ORDER BY fts.rank LIMIT ?"));
+        select.bindAll(query, qint64(limit));
+        QList<SearchHit> hits;
+        while (select.step())
+            hits.append(SearchHit{select.text(0), select.text(1)});
+        return hits;
+    });
+    co_return co_await done;
+}
+
+QCoro::Task<QSet<QString>> SearchIndex::pagesWithTag(const QString& tag)
+{
+    const auto done = m_worker.run([tag](Database& db) {
+        Statement select(db, QStringLiteral("SELECT DISTINCT page_id FROM page_tags WHERE tag = ? OR tag LIKE ? "
+                                            "ESCAPE '\\'"));
+        select.bindAll(tag, escapeLike(tag) + QStringLiteral("/%"));
+        QSet<QString> ids;
+        while (select.step())
+            ids.insert(select.text(0));
+        return ids;
+    });
+    co_return co_await done;
+}
+
+QCoro::Task<QMap<QString, int>> SearchIndex::tagCounts()
+{
+    const auto done = m_worker.run([](Database& db) {
+        Statement select(db, QStringLiteral("SELECT tag, count(*) AS c FROM page_tags GROUP BY tag"));
+        QMap<QString, int> counts;
+        while (select.step())
+            counts.insert(select.text(0), int(select.int64(1)));
+        return counts;
+    });
+    co_return co_await done;
+}
+
+QCoro::Task<QList<LinkCandidate>> SearchIndex::linkCandidates(const QSet<QString>& keys)
+{
+    if (keys.isEmpty())
+        co_return QList<LinkCandidate>();
+    const auto done = m_worker.run([keys = keys.values()](Database& db) {
+        // Chunks keep each statement under SQLite's parameter limit; the rows are put back in table order.
+        QList<std::pair<qint64, LinkCandidate>> rows;
+        for (int start = 0; start < keys.size(); start += kKeysPerQuery) {
+            const int count = std::min(kKeysPerQuery, int(keys.size()) - start);
+            QString marks = QStringLiteral("?");
+            for (int i = 1; i < count; ++i)
+                marks += QStringLiteral(",?");
+            Statement select(db, QStringLiteral("SELECT rowid, page_id, target FROM page_links WHERE target_key IN (")
+                                     + marks + QLatin1Char(')'));
+            for (int i = 0; i < count; ++i)
+                select.bind(i + 1, keys.at(start + i));
+            while (select.step())
+                rows.append({select.int64(0), LinkCandidate{select.text(1), select.text(2)}});
+        }
+        std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        QList<LinkCandidate> candidates;
+        candidates.reserve(rows.size());
+        for (const auto& row : rows)
+            candidates.append(row.second);
+        return candidates;
+    });
+    co_return co_await done;
+}
+
+QCoro::Task<QHash<QString, Timestamp>> SearchIndex::loadOrphans()
+{
+    const auto done = m_worker.run([](Database& db) {
+        Statement select(db, QStringLiteral("SELECT page_id, since_ms FROM orphans"));
+        QHash<QString, Timestamp> orphans;
+        while (select.step())
+            orphans.insert(select.text(0), Timestamp::fromMillis(select.int64(1)));
+        return orphans;
+    });
+    co_return co_await done;
+}
+
+} // namespace velumo

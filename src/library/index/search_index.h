@@ -1,0 +1,84 @@
+#pragma once
+// SearchIndex: one open index of a library — an SQLite database in the application data folder served by a
+// database worker thread of its own that holds the only connection.
+//
+// Every operation but pathFor runs its statements on that worker and completes on the caller's thread (which
+// must run a Qt event loop). Synchronisations are queued one behind the other; each is one transaction, so a
+// query sees the index as it was before or after a synchronisation, never in between. Queries are not queued
+// behind synchronisations. Failures (SqlException, FileSystemException) fail the operation's task.
+//
+// The index is a cache of the library: a database file found damaged when it opens is moved aside
+// ("index.db.broken-<ms>") and built anew, once.
+
+#include "library/index/search_hit.h"
+
+#include "domain/timestamp.h"
+#include "kit/sql/db_worker.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QSet>
+#include <QString>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace velumo {
+
+struct SyncJob;
+
+// The result of a synchronisation: callers only wait for it.
+struct SyncStats {
+};
+
+class SearchIndex {
+public:
+    // <appDataDir>/libraries/<libraryId>-<first 12 hex digits of SHA-256 of the root's UTF-8>/index.db.
+    // `root` is the library root with symbolic links already resolved.
+    static QString pathFor(const QString& appDataDir, const QString& libraryId, const QString& root);
+
+    // Creates the folder of `path`, opens (or creates) the database, brings its schema up to date and runs
+    // the tokenizer check.
+    static QCoro::Task<std::shared_ptr<SearchIndex>> open(const QString& path);
+
+    ~SearchIndex();
+    SearchIndex(const SearchIndex&) = delete;
+    SearchIndex& operator=(const SearchIndex&) = delete;
+
+    const QString& path() const { return m_path; }
+
+    // Closes the connection after the work already sent to the worker. Does not wait for queued
+    // synchronisations: wait for queue() first.
+    QCoro::Task<void> close();
+
+    // The tail of the chain of synchronisations; it never fails.
+    QFuture<void> queue() const { return m_queue; }
+
+    // Queues a synchronisation: when its turn comes, `capture` builds the job on the caller's thread, then the
+    // job runs on the database worker as one transaction. Completes when it is committed.
+    QCoro::Task<SyncStats> sync(const std::function<SyncJob()>& capture);
+
+    // Pages matching the search text, best first, at most `limit`; empty when the text has nothing to search.
+    QCoro::Task<QList<SearchHit>> search(const QString& text, int limit);
+    // Pages carrying `tag` or a tag nested below it ("tag/…").
+    QCoro::Task<QSet<QString>> pagesWithTag(const QString& tag);
+    // Number of pages per tag; nested tags are counted on their own.
+    QCoro::Task<QMap<QString, int>> tagCounts();
+    // The link rows whose target key is one of `keys` (keys made with linkKey).
+    QCoro::Task<QList<LinkCandidate>> linkCandidates(const QSet<QString>& keys);
+    // The stored orphans: page id → since when.
+    QCoro::Task<QHash<QString, Timestamp>> loadOrphans();
+
+private:
+    explicit SearchIndex(QString path);
+
+    QString m_path;
+    QFuture<void> m_queue;
+    std::atomic<bool> m_closed = false;
+    kit::sql::DbWorker m_worker;
+};
+
+} // namespace velumo

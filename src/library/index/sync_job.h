@@ -1,0 +1,38 @@
+#pragma once
+// The plain data a synchronisation of the index works from: a copy of the library's live pages, file snapshot
+// and orphans, taken on the UI thread when the synchronisation's turn comes. The worker never touches the
+// Library itself.
+
+#include <QList>
+#include <QString>
+
+namespace velumo {
+
+struct SyncJob {
+    struct Page {
+        QString id;
+        QString path;
+        QString format;      // the page format's id
+        QString contentHash; // from the page metadata
+        qint64 modifiedMs = 0;
+        QString metaTags;    // the metadata's tags joined with "\n"; empty for Markdown pages
+    };
+    struct File {
+        QString path;
+        int kind = 0; // FileKind by position: 0 page, 1 attachment, 2 ignored
+        qint64 size = 0;
+        qint64 modifiedUs = 0;
+        QString hash;
+    };
+    struct Orphan {
+        QString id;
+        qint64 sinceMs = 0;
+    };
+
+    QString root;
+    QList<Page> pages; // in the order of the page metadata
+    QList<File> files;
+    QList<Orphan> orphans;
+};
+
+} // namespace velumo

@@ -1,0 +1,160 @@
+#include "library/index/search_index.h"
+
+#include "kit/crypto/sha256.h"
+#include "kit/sql/database.h"
+#include "support/wait_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using kit::sql::Database;
+using kit::sql::Statement;
+using test::waitTask;
+
+namespace {
+
+QStringList column(Database& db, const QString& sql)
+{
+    Statement select(db, sql);
+    QStringList values;
+    while (select.step())
+        values << select.text(0);
+    return values;
+}
+
+void openAndClose(const QString& path)
+{
+    auto index = waitTask(SearchIndex::open(path));
+    waitTask(index->close());
+}
+
+// A version-1 index as the previous release wrote it: no meta_tags, no page_tags or page_links.
+void writeVersion1(const QString& path, const std::optional<QString>& tokenizer)
+{
+    Database db(path);
+    db.exec(QStringLiteral(
+        "CREATE TABLE indexed_files (path TEXT NOT NULL PRIMARY KEY, kind INTEGER NOT NULL, size INTEGER NOT NULL,"
+        " modified_us INTEGER NOT NULL, hash TEXT NOT NULL);"
+        "CREATE TABLE indexed_pages (row_id INTEGER NOT NULL PRIMARY KEY AUTOINCREMENT, page_id TEXT NOT NULL UNIQUE,"
+        " path TEXT NOT NULL, title TEXT NOT NULL, format TEXT NOT NULL, hash TEXT NOT NULL,"
+        " modified_ms INTEGER NOT NULL);"
+        "CREATE TABLE orphans (page_id TEXT NOT NULL PRIMARY KEY, since_ms INTEGER NOT NULL);"
+        "CREATE TABLE settings (key TEXT NOT NULL PRIMARY KEY, value TEXT NOT NULL);"
+        "CREATE VIRTUAL TABLE fts USING fts5(title, body, content='', contentless_delete=1,"
+        " tokenize='unicode61 remove_diacritics 2');"
+        "INSERT INTO indexed_files VALUES ('a.md', 0, 5, 1000, 'sha256:aa');"
+        "INSERT INTO indexed_pages (row_id, page_id, path, title, format, hash, modified_ms)"
+        " VALUES (7, 'p1', 'a.md', 'a', 'markdown', 'sha256:aa', 1);"
+        "INSERT INTO fts (rowid, title, body) VALUES (7, 'a', 'hello');"
+        "INSERT INTO orphans VALUES ('gone', 42);"
+        "PRAGMA user_version = 1;"));
+    if (tokenizer)
+        Statement(db, QStringLiteral("INSERT INTO settings VALUES ('tokenizer', ?)")).bind(1, *tokenizer).run();
+}
+
+} // namespace
+
+TEST(IndexDb, NewDatabaseHasTheWholeSchema)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("libraries/x-0123456789ab/index.db"));
+    openAndClose(path);
+
+    Database db(path);
+    EXPECT_EQ(column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+                                        "'fts_%' AND name NOT LIKE 'sqlite_%' ORDER BY name")),
+              QStringList({"fts", "indexed_files", "indexed_pages", "orphans", "page_links", "page_tags", "settings"}));
+    EXPECT_EQ(column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+                                        "ORDER BY name")),
+              QStringList({"page_links_key", "page_links_page", "page_tags_tag"}));
+    EXPECT_EQ(column(db, QStringLiteral("SELECT key || '=' || value FROM settings")), QStringList({"tokenizer=3"}));
+    EXPECT_EQ(db.queryInt(QStringLiteral("PRAGMA user_version")), 2);
+    EXPECT_EQ(column(db, QStringLiteral("PRAGMA journal_mode")), QStringList({"wal"}));
+}
+
+TEST(IndexDb, OpeningKeepsOrWipesThePageIndexByTokenizer)
+{
+    struct Case {
+        const char* name;
+        int version;
+        std::optional<QString> tokenizer;
+        bool pagesKept;
+    };
+    const Case cases[] = {
+        {"version 1, current tokenizer", 1, QStringLiteral("3"), true},
+        {"version 1, old tokenizer", 1, QStringLiteral("2"), false},
+        {"version 1, no tokenizer row", 1, std::nullopt, false},
+        {"current version opened again", 2, QStringLiteral("3"), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("index.db"));
+        writeVersion1(path, c.tokenizer);
+        if (c.version == 2)
+            openAndClose(path);
+        openAndClose(path);
+
+        Database db(path);
+        EXPECT_EQ(db.queryInt(QStringLiteral("PRAGMA user_version")), 2);
+        EXPECT_EQ(column(db, QStringLiteral("SELECT value FROM settings WHERE key = 'tokenizer'")), QStringList({"3"}));
+        EXPECT_EQ(column(db, QStringLiteral("SELECT page_id || ':' || meta_tags FROM indexed_pages")),
+                  c.pagesKept ? QStringList({"p1:"}) : QStringList());
+        EXPECT_EQ(db.queryInt(QStringLiteral("SELECT count(*) FROM fts WHERE fts MATCH 'hello'")), c.pagesKept ? 1 : 0);
+        EXPECT_EQ(column(db, QStringLiteral("SELECT path FROM indexed_files")), QStringList({"a.md"}));
+        EXPECT_EQ(column(db, QStringLiteral("SELECT page_id FROM orphans")), QStringList({"gone"}));
+        EXPECT_EQ(db.queryInt(QStringLiteral("SELECT count(*) FROM page_tags")), 0);
+        EXPECT_EQ(db.queryInt(QStringLiteral("SELECT count(*) FROM page_links")), 0);
+    }
+}
+
+TEST(IndexDb, DamagedFileIsMovedAsideAndRebuilt)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.db"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(8192, 'x'));
+    file.close();
+
+    auto index = waitTask(SearchIndex::open(path));
+    EXPECT_TRUE(waitTask(index->tagCounts()).isEmpty());
+    waitTask(index->close());
+    const QStringList broken = QDir(dir.path()).entryList({QStringLiteral("index.db.broken-*")});
+    ASSERT_EQ(broken.size(), 1);
+    QFile kept(dir.filePath(broken.first()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray(8192, 'x'));
+}
+
+TEST(IndexDb, FailuresNameTheIndexPath)
+{
+    QTemporaryDir dir;
+    // A folder where the database file should be cannot be opened as a database.
+    const QString path = dir.filePath(QStringLiteral("index.db"));
+    ASSERT_TRUE(QDir().mkpath(path));
+    try {
+        waitTask(SearchIndex::open(path));
+        FAIL() << "no failure";
+    } catch (const kit::Exception& error) {
+        EXPECT_TRUE(error.message().contains(path)) << error.toString().toStdString();
+    }
+
+    auto index = waitTask(SearchIndex::open(dir.filePath(QStringLiteral("other/index.db"))));
+    waitTask(index->close());
+    EXPECT_THROW(waitTask(index->tagCounts()), kit::sql::SqlException);
+}
+
+TEST(IndexDb, PathForHashesTheResolvedRootAsUtf8)
+{
+    EXPECT_EQ(SearchIndex::pathFor(QStringLiteral("/data"), QStringLiteral("lib"), QStringLiteral("abc")),
+              QStringLiteral("/data/libraries/lib-ba7816bf8f01/index.db"));
+    const QString root = QStringLiteral("/home/笔记");
+    EXPECT_NE(SearchIndex::pathFor(QStringLiteral("/data"), QStringLiteral("lib"), root),
+              SearchIndex::pathFor(QStringLiteral("/data"), QStringLiteral("lib"), QStringLiteral("/home/other")));
+    EXPECT_TRUE(SearchIndex::pathFor(QStringLiteral("/data"), QStringLiteral("lib"), root)
+                    .contains(kit::sha256Hex(root.toUtf8()).left(12)));
+}

@@ -1,0 +1,225 @@
+#include "library/index/search_index.h"
+#include "library/index/sync_job.h"
+
+#include "kit/sql/database.h"
+#include "support/wait_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using kit::sql::Database;
+using kit::sql::Statement;
+using test::waitTask;
+
+namespace {
+
+class IndexSync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_job.root = m_dir.filePath(QStringLiteral("root"));
+        QDir().mkpath(m_job.root);
+        m_index = waitTask(SearchIndex::open(m_dir.filePath(QStringLiteral("data/index.db"))));
+    }
+    void TearDown() override { waitTask(m_index->close()); }
+
+    // Writes a page file and lists it in the job (format from the caller, hash from the content).
+    void putPage(const QString& id, const QString& path, const QByteArray& content, const QString& format = "text",
+                 const QString& metaTags = QString())
+    {
+        writeFile(path, content);
+        const QString hash = QStringLiteral("sha256:") + QString::number(qHash(content));
+        for (SyncJob::Page& page : m_job.pages) {
+            if (page.id == id) {
+                page = SyncJob::Page{id, path, format, hash, 1, metaTags};
+                return;
+            }
+        }
+        m_job.pages.append(SyncJob::Page{id, path, format, hash, 1, metaTags});
+    }
+    void writeFile(const QString& path, const QByteArray& content)
+    {
+        QFile file(m_job.root + QLatin1Char('/') + path);
+        QDir().mkpath(QFileInfo(file).path());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+    }
+    void removePage(const QString& id)
+    {
+        m_job.pages.erase(std::remove_if(m_job.pages.begin(), m_job.pages.end(),
+                                         [&](const SyncJob::Page& page) { return page.id == id; }),
+                          m_job.pages.end());
+    }
+    void sync()
+    {
+        const SyncJob job = m_job;
+        waitTask(m_index->sync([job] { return job; }));
+    }
+    // "id:row_id" per indexed page, by row id.
+    QStringList rows()
+    {
+        return query(QStringLiteral("SELECT page_id || ':' || row_id FROM indexed_pages ORDER BY row_id"));
+    }
+    QStringList query(const QString& sql)
+    {
+        Database db(m_dir.filePath(QStringLiteral("data/index.db")));
+        Statement select(db, sql);
+        QStringList values;
+        while (select.step())
+            values << select.text(0);
+        return values;
+    }
+    QStringList hits(const QString& text, int limit = 50)
+    {
+        QStringList ids;
+        for (const SearchHit& hit : waitTask(m_index->search(text, limit)))
+            ids << hit.pageId;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    QTemporaryDir m_dir;
+    SyncJob m_job;
+    std::shared_ptr<SearchIndex> m_index;
+};
+
+} // namespace
+
+TEST_F(IndexSync, RowIdsFollowThePageOrderAndAreReused)
+{
+    putPage("a", "a.txt", "alpha");
+    m_job.pages.append(SyncJob::Page{"missing", "missing.txt", "text", "sha256:00", 1, QString()});
+    putPage("b", "b.txt", "bravo");
+    putPage("c", "c.txt", "charlie");
+    sync();
+    EXPECT_EQ(rows(), QStringList({"a:1", "b:2", "c:3"}));
+
+    // A changed page keeps its row id and its old text is no longer found.
+    putPage("b", "b.txt", "delta");
+    sync();
+    EXPECT_EQ(rows(), QStringList({"a:1", "b:2", "c:3"}));
+    EXPECT_EQ(hits("bravo"), QStringList());
+    EXPECT_EQ(hits("delta"), QStringList({"b"}));
+
+    // With the highest row gone, the next new page takes its id again.
+    removePage("c");
+    sync();
+    putPage("d", "d.txt", "echo");
+    sync();
+    EXPECT_EQ(rows(), QStringList({"a:1", "b:2", "d:3"}));
+    EXPECT_EQ(hits("charlie"), QStringList());
+
+    // A moved page is indexed again under its new title.
+    putPage("a", "sub/renamed.txt", "alpha");
+    sync();
+    EXPECT_EQ(query("SELECT title FROM indexed_pages WHERE page_id = 'a'"), QStringList({"renamed"}));
+    EXPECT_EQ(hits("renamed"), QStringList({"a"}));
+}
+
+TEST_F(IndexSync, SnapshotAndOrphansMirrorTheJob)
+{
+    m_job.files = {{"a.md", 0, 10, 100, "sha256:a"}, {"img.png", 1, 20, 200, "sha256:b"}};
+    m_job.orphans = {{"gone", 1234}};
+    sync();
+    m_job.files = {{"img.png", 1, 21, 201, "sha256:c"}};
+    m_job.orphans = {{"other", 99}};
+    sync();
+    EXPECT_EQ(query("SELECT path || ',' || kind || ',' || size || ',' || modified_us || ',' || hash FROM indexed_files"),
+              QStringList({"img.png,1,21,201,sha256:c"}));
+    const auto orphans = waitTask(m_index->loadOrphans());
+    EXPECT_EQ(orphans.keys(), QStringList({"other"}));
+    EXPECT_EQ(orphans.value("other"), Timestamp::fromMillis(99));
+}
+
+TEST_F(IndexSync, FailingBatchLeavesTheIndexUnchanged)
+{
+    putPage("a", "a.txt", "alpha");
+    m_job.files = {{"a.txt", 0, 5, 1, "sha256:a"}};
+    sync();
+    {
+        Database db(m_dir.filePath(QStringLiteral("data/index.db")));
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON indexed_files WHEN NEW.path = 'boom'"
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    putPage("a", "a.txt", "changed");
+    putPage("b", "b.txt", "bravo");
+    m_job.files.append({"boom", 1, 1, 1, "sha256:b"});
+    m_job.orphans = {{"x", 1}};
+    EXPECT_THROW(sync(), kit::sql::SqlException);
+    EXPECT_EQ(rows(), QStringList({"a:1"}));
+    EXPECT_EQ(hits("alpha"), QStringList({"a"}));
+    EXPECT_EQ(hits("bravo"), QStringList());
+    EXPECT_TRUE(waitTask(m_index->loadOrphans()).isEmpty());
+
+    // The queue goes on after a failure.
+    m_job.files.removeLast();
+    sync();
+    EXPECT_EQ(hits("bravo"), QStringList({"b"}));
+}
+
+TEST_F(IndexSync, SyncsRunInOrderAndCaptureAtTheirTurn)
+{
+    putPage("a", "a.txt", "alpha");
+    QStringList log;
+    auto first = m_index->sync([&] {
+        log << "first";
+        return m_job;
+    });
+    auto second = m_index->sync([&] {
+        log << "second";
+        putPage("b", "b.txt", "bravo");
+        return m_job;
+    });
+    waitTask(std::move(second));
+    waitTask(std::move(first));
+    EXPECT_EQ(log, QStringList({"first", "second"}));
+    EXPECT_EQ(rows(), QStringList({"a:1", "b:2"}));
+    EXPECT_TRUE(m_index->queue().isFinished());
+}
+
+TEST_F(IndexSync, SearchFoldsCaseAndDiacriticsAndSplitsCjk)
+{
+    putPage("zh", "zh.txt", "我们的世界很大");
+    putPage("ja", "ja.txt", "カタカナのテキスト");
+    putPage("en", "Café notes.txt", "Résumé of the naïve plan");
+    sync();
+    EXPECT_EQ(hits("世界"), QStringList({"zh"}));
+    EXPECT_EQ(hits("界世"), QStringList());
+    EXPECT_EQ(hits("カナ"), QStringList({"ja"}));
+    EXPECT_EQ(hits("resume NAIVE"), QStringList({"en"}));
+    EXPECT_EQ(hits("cafe"), QStringList({"en"}));   // the title is searched too
+    EXPECT_EQ(hits("pla"), QStringList({"en"}));    // last token is a prefix
+    EXPECT_EQ(hits("the plan"), QStringList({"en"}));
+    EXPECT_EQ(hits("\"OR\" -"), QStringList());
+
+    for (int i = 0; i < 30; ++i)
+        putPage(QString("p%1").arg(i), QString("p%1.txt").arg(i), "common word");
+    sync();
+    EXPECT_EQ(waitTask(m_index->search("common", 24)).size(), 24);
+}
+
+TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
+{
+    putPage("1", "1.txt", "x", "text", "a\na/b\n \na");
+    putPage("2", "2.txt", "x", "text", "A/c");
+    putPage("3", "3.txt", "x", "text", "ab\na_b\na%b");
+    putPage("4", "4.txt", "x", "text", "a_b/deep\naxb");
+    sync();
+    const auto tagged = [&](const QString& tag) {
+        QStringList ids = waitTask(m_index->pagesWithTag(tag)).values();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(tagged("a"), QStringList({"1", "2"})); // "A/c" through LIKE's ASCII case folding
+    EXPECT_EQ(tagged("a_b"), QStringList({"3", "4"}));
+    EXPECT_EQ(tagged("a%b"), QStringList({"3"}));
+    EXPECT_EQ(tagged("b"), QStringList());
+    const QMap<QString, int> counts = waitTask(m_index->tagCounts());
+    EXPECT_EQ(counts.value("a"), 1);
+    EXPECT_EQ(counts.value("a/b"), 1);
+    EXPECT_EQ(counts.size(), 8);
+    EXPECT_TRUE(waitTask(m_index->linkCandidates({})).isEmpty());
+}
