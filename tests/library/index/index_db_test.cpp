@@ -2,7 +2,7 @@
 
 #include "kit/crypto/sha256.h"
 #include "kit/sql/database.h"
-#include "support/wait_task.h"
+#include "kit/async/wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,6 @@
 using namespace velumo;
 using kit::sql::Database;
 using kit::sql::Statement;
-using test::waitTask;
 
 namespace {
 
@@ -27,8 +26,8 @@ QStringList column(Database& db, const QString& sql)
 
 void openAndClose(const QString& path)
 {
-    auto index = waitTask(SearchIndex::open(path));
-    waitTask(index->close());
+    auto index = kit::waitFor(SearchIndex::open(path));
+    kit::waitFor(index->close());
 }
 
 // A version-1 index as the previous release wrote it: no meta_tags, no page_tags or page_links.
@@ -120,9 +119,9 @@ TEST(IndexDb, DamagedFileIsMovedAsideAndRebuilt)
     file.write(QByteArray(8192, 'x'));
     file.close();
 
-    auto index = waitTask(SearchIndex::open(path));
-    EXPECT_TRUE(waitTask(index->tagCounts()).isEmpty());
-    waitTask(index->close());
+    auto index = kit::waitFor(SearchIndex::open(path));
+    EXPECT_TRUE(kit::waitFor(index->tagCounts()).isEmpty());
+    kit::waitFor(index->close());
     const QStringList broken = QDir(dir.path()).entryList({QStringLiteral("index.db.broken-*")});
     ASSERT_EQ(broken.size(), 1);
     QFile kept(dir.filePath(broken.first()));
@@ -137,15 +136,15 @@ TEST(IndexDb, FailuresNameTheIndexPath)
     const QString path = dir.filePath(QStringLiteral("index.db"));
     ASSERT_TRUE(QDir().mkpath(path));
     try {
-        waitTask(SearchIndex::open(path));
+        kit::waitFor(SearchIndex::open(path));
         FAIL() << "no failure";
     } catch (const kit::Exception& error) {
         EXPECT_TRUE(error.message().contains(path)) << error.toString().toStdString();
     }
 
-    auto index = waitTask(SearchIndex::open(dir.filePath(QStringLiteral("other/index.db"))));
-    waitTask(index->close());
-    EXPECT_THROW(waitTask(index->tagCounts()), kit::sql::SqlException);
+    auto index = kit::waitFor(SearchIndex::open(dir.filePath(QStringLiteral("other/index.db"))));
+    kit::waitFor(index->close());
+    EXPECT_THROW(kit::waitFor(index->tagCounts()), kit::sql::SqlException);
 }
 
 TEST(IndexDb, PathForHashesTheResolvedRootAsUtf8)

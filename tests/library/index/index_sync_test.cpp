@@ -2,7 +2,7 @@
 #include "library/index/sync_job.h"
 
 #include "kit/sql/database.h"
-#include "support/wait_task.h"
+#include "kit/async/wait_for.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +12,6 @@
 using namespace velumo;
 using kit::sql::Database;
 using kit::sql::Statement;
-using test::waitTask;
 
 namespace {
 
@@ -22,9 +21,9 @@ protected:
     {
         m_job.root = m_dir.filePath(QStringLiteral("root"));
         QDir().mkpath(m_job.root);
-        m_index = waitTask(SearchIndex::open(m_dir.filePath(QStringLiteral("data/index.db"))));
+        m_index = kit::waitFor(SearchIndex::open(m_dir.filePath(QStringLiteral("data/index.db"))));
     }
-    void TearDown() override { waitTask(m_index->close()); }
+    void TearDown() override { kit::waitFor(m_index->close()); }
 
     // Writes a page file and lists it in the job (format from the caller, hash from the content).
     void putPage(const QString& id, const QString& path, const QByteArray& content, const QString& format = "text",
@@ -56,7 +55,7 @@ protected:
     void sync()
     {
         const SyncJob job = m_job;
-        waitTask(m_index->sync([job] { return job; }));
+        kit::waitFor(m_index->sync([job] { return job; }));
     }
     // "id:row_id" per indexed page, by row id.
     QStringList rows()
@@ -75,7 +74,7 @@ protected:
     QStringList hits(const QString& text, int limit = 50)
     {
         QStringList ids;
-        for (const SearchHit& hit : waitTask(m_index->search(text, limit)))
+        for (const SearchHit& hit : kit::waitFor(m_index->search(text, limit)))
             ids << hit.pageId;
         std::sort(ids.begin(), ids.end());
         return ids;
@@ -129,7 +128,7 @@ TEST_F(IndexSync, SnapshotAndOrphansMirrorTheJob)
     sync();
     EXPECT_EQ(query("SELECT path || ',' || kind || ',' || size || ',' || modified_us || ',' || hash FROM indexed_files"),
               QStringList({"img.png,1,21,201,sha256:c"}));
-    const auto orphans = waitTask(m_index->loadOrphans());
+    const auto orphans = kit::waitFor(m_index->loadOrphans());
     EXPECT_EQ(orphans.keys(), QStringList({"other"}));
     EXPECT_EQ(orphans.value("other"), Timestamp::fromMillis(99));
 }
@@ -152,7 +151,7 @@ TEST_F(IndexSync, FailingBatchLeavesTheIndexUnchanged)
     EXPECT_EQ(rows(), QStringList({"a:1"}));
     EXPECT_EQ(hits("alpha"), QStringList({"a"}));
     EXPECT_EQ(hits("bravo"), QStringList());
-    EXPECT_TRUE(waitTask(m_index->loadOrphans()).isEmpty());
+    EXPECT_TRUE(kit::waitFor(m_index->loadOrphans()).isEmpty());
 
     // The queue goes on after a failure.
     m_job.files.removeLast();
@@ -173,8 +172,8 @@ TEST_F(IndexSync, SyncsRunInOrderAndCaptureAtTheirTurn)
         putPage("b", "b.txt", "bravo");
         return m_job;
     });
-    waitTask(std::move(second));
-    waitTask(std::move(first));
+    kit::waitFor(std::move(second));
+    kit::waitFor(std::move(first));
     EXPECT_EQ(log, QStringList({"first", "second"}));
     EXPECT_EQ(rows(), QStringList({"a:1", "b:2"}));
     EXPECT_TRUE(m_index->queue().isFinished());
@@ -198,7 +197,7 @@ TEST_F(IndexSync, SearchFoldsCaseAndDiacriticsAndSplitsCjk)
     for (int i = 0; i < 30; ++i)
         putPage(QString("p%1").arg(i), QString("p%1.txt").arg(i), "common word");
     sync();
-    EXPECT_EQ(waitTask(m_index->search("common", 24)).size(), 24);
+    EXPECT_EQ(kit::waitFor(m_index->search("common", 24)).size(), 24);
 }
 
 TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
@@ -209,7 +208,7 @@ TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
     putPage("4", "4.txt", "x", "text", "a_b/deep\naxb");
     sync();
     const auto tagged = [&](const QString& tag) {
-        QStringList ids = waitTask(m_index->pagesWithTag(tag)).values();
+        QStringList ids = kit::waitFor(m_index->pagesWithTag(tag)).values();
         std::sort(ids.begin(), ids.end());
         return ids;
     };
@@ -217,9 +216,9 @@ TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
     EXPECT_EQ(tagged("a_b"), QStringList({"3", "4"}));
     EXPECT_EQ(tagged("a%b"), QStringList({"3"}));
     EXPECT_EQ(tagged("b"), QStringList());
-    const QMap<QString, int> counts = waitTask(m_index->tagCounts());
+    const QMap<QString, int> counts = kit::waitFor(m_index->tagCounts());
     EXPECT_EQ(counts.value("a"), 1);
     EXPECT_EQ(counts.value("a/b"), 1);
     EXPECT_EQ(counts.size(), 8);
-    EXPECT_TRUE(waitTask(m_index->linkCandidates({})).isEmpty());
+    EXPECT_TRUE(kit::waitFor(m_index->linkCandidates({})).isEmpty());
 }
