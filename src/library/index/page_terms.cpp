@@ -1,6 +1,9 @@
 #include "library/index/page_terms.h"
 
 #include "kit/text/text.h"
+#include "markdown/front_matter.h"
+#include "markdown/tags.h"
+#include "markdown/wiki_syntax.h"
 
 #include <QSet>
 
@@ -27,7 +30,9 @@ PageTerms pageTerms(const QString& format, const QString& text, const QString& m
 {
     PageTerms terms;
     if (format == QLatin1String("markdown")) {
-        Q_UNUSED(text);
+        const Frontmatter front = splitFrontmatter(text);
+        terms.tags = distinct(front.tags + extractInlineTags(front.body));
+        terms.links = distinct(extractLinkTargets(front.body));
         return terms;
     }
     QStringList tags;

@@ -222,3 +222,23 @@ TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
     EXPECT_EQ(counts.size(), 8);
     EXPECT_TRUE(kit::waitFor(m_index->linkCandidates({})).isEmpty());
 }
+
+TEST_F(IndexSync, MarkdownPagesGiveTagsAndLinksAsWritten)
+{
+    putPage("m", "notes/Plan.md",
+            "---\ntags: [Work, work]\n---\nBody #work and #Work/deep, [[Target]] [[target]] [[Target]] ![[/Target]]\n"
+            "`[[code]]` frontword",
+            "markdown", "ignored");
+    putPage("t", "t.txt", "#inline [[not a link]]", "text", "meta\nmeta");
+    sync();
+    EXPECT_EQ(query("SELECT tag FROM page_tags WHERE page_id = 'm' ORDER BY rowid"),
+              QStringList({"Work", "work", "Work/deep"}));
+    EXPECT_EQ(query("SELECT target || '>' || target_key FROM page_links WHERE page_id = 'm' ORDER BY rowid"),
+              QStringList({"Target>target", "target>target", "/Target>target"}));
+    EXPECT_EQ(query("SELECT tag FROM page_tags WHERE page_id = 't'"), QStringList({"meta"}));
+    EXPECT_EQ(query("SELECT count(*) FROM page_links WHERE page_id = 't'"), QStringList({"0"}));
+    EXPECT_EQ(hits("tags"), QStringList({"m"})); // the front matter is part of the indexed body
+    const QList<LinkCandidate> candidates = kit::waitFor(m_index->linkCandidates({"target", "other"}));
+    ASSERT_EQ(candidates.size(), 3);
+    EXPECT_EQ(candidates.first(), (LinkCandidate{"m", "Target"}));
+}
