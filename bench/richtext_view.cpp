@@ -103,5 +103,15 @@ int main(int argc, char** argv)
     }
     std::printf("keystroke at the end: %.2f ms on average, %.2f ms at worst over %d keys (target 16 ms)\n",
                 ms(timer) / keys, worst, keys);
+
+    // Enter splits the block: a structural change of the page.
+    const int enters = 10;
+    timer.restart();
+    for (int i = 0; i < enters; ++i) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        QApplication::sendEvent(&editor, &press);
+        editor.viewport()->repaint();
+    }
+    std::printf("enter at the end: %.2f ms on average over %d keys\n", ms(timer) / enters, enters);
     return 0;
 }

@@ -989,6 +989,10 @@ void EditorWidget::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
+    // Presses the header or footer widgets pass on take part in no selection.
+    if ((m_header && m_header->geometry().contains(event->pos()))
+        || (m_footer && m_footer->geometry().contains(event->pos())))
+        return;
     setFocus(Qt::MouseFocusReason);
     runGuarded("mouse press", [&] {
         m_linkMenu->close();

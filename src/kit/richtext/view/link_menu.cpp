@@ -38,6 +38,7 @@ LinkMenu::LinkMenu(EditorWidget& editor) : QFrame(editor.viewport()), m_editor(e
     m_field->setObjectName(QStringLiteral("linkMenu:field"));
     m_field->setMinimumWidth(220);
     m_field->hide();
+    m_field->installEventFilter(this);
     layout->addWidget(m_open);
     layout->addWidget(m_edit);
     layout->addWidget(m_remove);
@@ -107,6 +108,16 @@ void LinkMenu::setUrl(const QString& url)
     if (!transaction.isEmpty())
         state.apply(transaction);
     m_url = url;
+}
+
+bool LinkMenu::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape) {
+        close();
+        return true;
+    }
+    return QFrame::eventFilter(watched, event);
 }
 
 void LinkMenu::removeLink()

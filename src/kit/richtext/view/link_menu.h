@@ -33,6 +33,9 @@ public:
     void setUrl(const QString& url);
     void removeLink();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     EditorWidget& m_editor;
     Path m_path;

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -419,4 +420,26 @@ TEST(RichTextEditorWidget, FixedLinePitchPutsEveryLineOnTheGrid)
         EXPECT_DOUBLE_EQ(rects[i].top() - top, 26.0 * i);
     const QRectF second = e.widget.rangeRects(Selection::single({1}, 0, 5)).first();
     EXPECT_DOUBLE_EQ(second.top() - top, 26.0 * rects.size());
+}
+
+TEST(RichTextEditorWidget, LinkMenuEditsTheAddressAndEscapeLeavesIt)
+{
+    NodeList blocks;
+    Delta delta(QStringLiteral("go "));
+    delta.append(QStringLiteral("there"), {{QStringLiteral("href"), QStringLiteral("https://a.example")}});
+    blocks.push_back(Node::create("paragraph", {{"delta", delta.toValue()}}));
+    Editor e(std::move(blocks));
+    LinkMenu& menu = e.widget.linkMenu();
+    menu.open({0}, 3, 5, "https://a.example");
+    menu.editLink();
+    auto* field = menu.findChild<QLineEdit*>("linkMenu:field");
+    ASSERT_NE(field, nullptr);
+    QTest::keyClick(field, Qt::Key_Escape);
+    EXPECT_FALSE(menu.isOpen());
+    menu.open({0}, 3, 5, "https://a.example");
+    menu.editLink();
+    field->setText("https://b.example");
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(e.node({0}).delta().attributesAt(4).value("href"), Value("https://b.example"));
+    EXPECT_EQ(e.text({0}), "go there");
 }
