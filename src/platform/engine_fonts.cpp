@@ -2,6 +2,7 @@
 
 #include "domain/library_model.h"
 
+#include <QFont>
 #include <QFontDatabase>
 #include <QHash>
 
@@ -39,6 +40,8 @@ void registerEngineFont(const QString& family, const QList<QByteArray>& faces)
         if (!known.contains(real))
             known << real;
     }
+    // A QFont that names the alias finds the real families through Qt's substitution table.
+    QFont::insertSubstitutions(family, known);
 }
 
 QStringList engineFontFamilies(const QString& family)

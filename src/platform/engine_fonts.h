@@ -2,8 +2,8 @@
 // Fonts loaded into the UI toolkit at run time under a family name of our choosing.
 //
 // Qt names a loaded font by the family inside its file and cannot rename it, so each alias (for example
-// "velumo-font-<id>") maps to the real families its files brought; text styles that name an alias look
-// the real families up here. UI thread only; registrations last for the rest of the process.
+// "velumo-font-<id>") maps to the real families its files brought, and is entered in Qt's font
+// substitution table, so a QFont naming the alias draws with them. UI thread only; registrations last for the rest of the process.
 
 #include <QByteArray>
 #include <QList>

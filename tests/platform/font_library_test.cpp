@@ -1,3 +1,4 @@
+#include <QFont>
 #include "platform/font_library.h"
 
 #include "kit/crypto/sha256.h"
@@ -137,6 +138,7 @@ TEST_F(FontLibraryTest, RefreshInstallAndActivateInALaterRun)
     EXPECT_TRUE(fonts->isInstalled(*fonts->byId(QStringLiteral("sans"))));
     EXPECT_TRUE(fonts->isRegistered(QStringLiteral("sans")));
     EXPECT_TRUE(engineFontFamilies(FontLibrary::family(QStringLiteral("sans"))).contains(QStringLiteral("DejaVu Sans")));
+    EXPECT_TRUE(QFont::substitutes(FontLibrary::family(QStringLiteral("sans"))).contains(QStringLiteral("DejaVu Sans"), Qt::CaseInsensitive));
     EXPECT_EQ(readBytes(root() + QStringLiteral("/") + filePath(QStringLiteral("sans"), QStringLiteral("DejaVuSans.ttf"))),
               readBytes(kDejaVu + QStringLiteral("DejaVuSans.ttf")));
     for (const auto& request : m_server->requests()) {
