@@ -96,7 +96,8 @@ QString decodeUtf8Lenient(const QByteArray& bytes)
     static const QByteArray bom("\xEF\xBB\xBF");
     if (bytes.startsWith(bom))
         return QChar(0xFEFF) + QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
-    return QString::fromUtf8(bytes);
+    // The (pointer, size) form: Qt 5's QByteArray overload stops at the first NUL byte.
+    return QString::fromUtf8(bytes.constData(), bytes.size());
 }
 
 } // namespace velumo::kit
