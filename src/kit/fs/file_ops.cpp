@@ -1,0 +1,84 @@
+#include "kit/fs/file_ops.h"
+
+#include "kit/fs/fs_error.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstdio>
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velumo::kit {
+
+namespace {
+
+// Deletes the entries of an open folder and the folder itself, relative to `parentFd`.
+void removeAt(int parentFd, const char* name, const QString& path)
+{
+    struct stat info;
+    if (::fstatat(parentFd, name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return;
+        FileSystemException::throwErrno(QStringLiteral("Cannot read file status"), path);
+    }
+    if (S_ISDIR(info.st_mode)) {
+        const int fd = ::openat(parentFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            FileSystemException::throwErrno(QStringLiteral("Cannot open folder"), path);
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            FileSystemException::throwErrno(QStringLiteral("Cannot open folder"), path);
+        }
+        try {
+            while (const dirent* entry = ::readdir(dir)) {
+                const QByteArray child(entry->d_name);
+                if (child == "." || child == "..")
+                    continue;
+                removeAt(::dirfd(dir), entry->d_name, path + QLatin1Char('/') + QFile::decodeName(child));
+            }
+        } catch (...) {
+            ::closedir(dir);
+            throw;
+        }
+        ::closedir(dir);
+        if (::unlinkat(parentFd, name, AT_REMOVEDIR) != 0 && errno != ENOENT)
+            FileSystemException::throwErrno(QStringLiteral("Cannot delete folder"), path);
+        return;
+    }
+    if (::unlinkat(parentFd, name, 0) != 0 && errno != ENOENT)
+        FileSystemException::throwErrno(QStringLiteral("Cannot delete file"), path);
+}
+
+} // namespace
+
+void renameNoReplace(const QString& from, const QString& to)
+{
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0)
+        FileSystemException::throwErrno(QStringLiteral("Cannot rename ") + from, to);
+}
+
+void removeTree(const QString& path)
+{
+    removeAt(AT_FDCWD, QFile::encodeName(path).constData(), path);
+}
+
+bool existsNoFollow(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool isSameFile(const QString& a, const QString& b)
+{
+    struct stat first, second;
+    return ::stat(QFile::encodeName(a).constData(), &first) == 0
+           && ::stat(QFile::encodeName(b).constData(), &second) == 0 && first.st_dev == second.st_dev
+           && first.st_ino == second.st_ino;
+}
+
+} // namespace velumo::kit

@@ -1,0 +1,22 @@
+#pragma once
+// Renaming and deleting inside one volume, without following symbolic links and never replacing what is
+// already there. Failures throw FileSystemException with the errno.
+
+#include <QString>
+
+namespace velumo::kit {
+
+// Renames a file or folder; fails with EEXIST when anything (a link included) is at `to`.
+void renameNoReplace(const QString& from, const QString& to);
+
+// Deletes a file, a link or a folder with everything below it; links are removed, never followed.
+// Nothing at `path` is no failure.
+void removeTree(const QString& path);
+
+// True when anything, a broken link included, is at `path` (lstat).
+bool existsNoFollow(const QString& path);
+
+// True when both paths name the same directory entry target (same device and inode, links followed).
+bool isSameFile(const QString& a, const QString& b);
+
+} // namespace velumo::kit
