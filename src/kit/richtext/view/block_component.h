@@ -104,7 +104,6 @@ public:
     // The text box of a node with the configuration's style, alignment and placeholder.
     std::unique_ptr<TextBox> textBox(const Node& node, const BlockConfiguration& configuration, qreal width,
                                      bool forceTextStyle = false) const;
-    qreal linePitch() const { return style.fixedLinePitch; }
 };
 
 class BlockComponent {

@@ -185,7 +185,6 @@ private:
     // Mouse state.
     bool m_dragging = false;
     std::optional<Position> m_dragAnchor;
-    const HotSpot* m_hotSpot = nullptr;
     std::function<void(EditorWidget&, QPointF)> m_hotSpotDrag;
     std::function<void(EditorWidget&, QPointF)> m_hotSpotRelease;
     QPoint m_pressPoint;
