@@ -55,8 +55,9 @@ TEST(Listing, NeverFollowsLinks)
             EXPECT_EQ(entry.name(), "b.md");
             EXPECT_EQ(entry.modifiedMicros, qint64(info.st_mtim.tv_sec) * 1000000 + info.st_mtim.tv_nsec / 1000);
         }
-        if (entry.path == "a") // depth first: a folder's entries follow it directly
+        if (entry.path == "a") { // depth first: a folder's entries follow it directly
             EXPECT_TRUE(all.at(i + 1).path.startsWith("a/"));
+        }
     }
 
     EXPECT_EQ(describe(listTree(dir.path(), {}, {.recursive = false})),

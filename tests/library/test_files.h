@@ -1,11 +1,17 @@
 #pragma once
 // Small helpers for tests that build libraries in a temporary folder.
 
+#include "kit/error.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <fcntl.h>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velumo::test {
 
@@ -23,6 +29,13 @@ inline QByteArray readFile(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
 }
 
+// Sets a file's modification time (microseconds since the epoch), without following a link.
+inline void setModified(const QString& path, qint64 micros)
+{
+    const timespec times[2] = {{micros / 1000000, (micros % 1000000) * 1000}, {micros / 1000000, (micros % 1000000) * 1000}};
+    ::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW);
+}
+
 // The text form of what `action` throws, or "(no failure)".
 template <typename Action>
 QString failureOf(Action&& action)
@@ -34,5 +47,31 @@ QString failureOf(Action&& action)
     }
     return QStringLiteral("(no failure)");
 }
+
+// For its lifetime, this thread's file accesses are checked as the user "nobody" when the tests run as root
+// (root ignores permission bits), so that a folder with mode 000 really cannot be listed. The folders on the
+// way must be open to others (QTemporaryDir makes 0700 folders: chmod them 0755).
+class Unprivileged {
+public:
+    Unprivileged()
+    {
+        if (m_root) {
+            ::setfsgid(65534);
+            ::setfsuid(65534);
+        }
+    }
+    ~Unprivileged()
+    {
+        if (m_root) {
+            ::setfsuid(0);
+            ::setfsgid(0);
+        }
+    }
+    Unprivileged(const Unprivileged&) = delete;
+    Unprivileged& operator=(const Unprivileged&) = delete;
+
+private:
+    const bool m_root = ::geteuid() == 0;
+};
 
 } // namespace velumo::test

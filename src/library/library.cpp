@@ -1,0 +1,154 @@
+#include "library/library.h"
+
+#include "kit/fs/atomic_write.h"
+#include "kit/fs/fs_error.h"
+#include "kit/fs/listing.h"
+
+#include <QCoroFuture>
+#include <QFile>
+#include <QtConcurrent>
+#include <cerrno>
+#include <unistd.h>
+
+namespace velumo {
+
+namespace {
+
+QList<PageMeta> values(const PageMetas& metas)
+{
+    QList<PageMeta> list;
+    list.reserve(metas.size());
+    for (const auto& [id, meta] : metas)
+        list << meta;
+    return list;
+}
+
+} // namespace
+
+Library::Library(LibraryStore store, OrphanTimes orphans) : m_store(std::move(store)), m_orphans(std::move(orphans)) {}
+
+Library Library::open(const QString& root, const OrphanTimes& orphanSince, const Snapshot& previous, Clock clock)
+{
+    Library library(LibraryStore::open(root, std::move(clock)), orphanSince);
+    library.readMetas();
+    // A root that exists but cannot be listed would look like a library whose files were all deleted.
+    kit::listTree(library.m_store.root(), {}, {.recursive = false});
+    library.m_files = scan(library.m_store.root(), previous);
+    library.apply(reconcile(library.m_files, values(library.m_metas), library.m_store.now(), library.m_orphans));
+    return library;
+}
+
+void Library::readMetas()
+{
+    m_pathIndex.reset();
+    for (const PageMeta& meta : m_store.readAllPageMetas(m_metaErrors))
+        m_metas.insert(meta.id(), meta);
+}
+
+void Library::apply(const ReconcilePlan& plan)
+{
+    m_pathIndex.reset();
+    const bool writable = m_store.info().formatVersion() <= 1;
+    for (const PageMeta& meta : plan.created) {
+        // New pages are written unflushed: a first opening of a large folder writes one file per page.
+        if (writable)
+            kit::writeFileAtomic(m_store.pageFile(meta.id()), LibraryStore::encode(meta.toJson()), false);
+        m_metas.insert(meta.id(), meta);
+    }
+    for (const PageMeta& meta : plan.updated) {
+        if (writable)
+            kit::writeFileAtomic(m_store.pageFile(meta.id()), LibraryStore::encode(meta.toJson()), true);
+        m_metas.insert(meta.id(), meta);
+    }
+    for (const QString& id : plan.removed) {
+        if (writable) {
+            const QString file = m_store.pageFile(id);
+            if (::unlink(QFile::encodeName(file).constData()) != 0 && errno != ENOENT)
+                kit::FileSystemException::throwErrno(QStringLiteral("Cannot delete file"), file);
+        }
+        m_metas.remove(id);
+    }
+    m_orphans = plan.orphans;
+}
+
+ReconcilePlan Library::applySnapshot(const Snapshot& snapshot)
+{
+    m_files = snapshot;
+    m_pathIndex.reset();
+    ReconcilePlan plan = reconcile(m_files, values(m_metas), m_store.now(), m_orphans);
+    apply(plan);
+    return plan;
+}
+
+ReconcilePlan Library::refresh()
+{
+    return applySnapshot(scan(m_store.root(), m_files));
+}
+
+void Library::reloadMetas()
+{
+    m_metas.clear();
+    m_metaErrors.clear();
+    readMetas();
+}
+
+std::optional<PageMeta> Library::pageById(const QString& id) const
+{
+    if (m_orphans.contains(id))
+        return std::nullopt;
+    return m_metas.value(id);
+}
+
+std::optional<PageMeta> Library::pageByPath(const QString& path) const
+{
+    const FileEntry* file = m_files.find(path);
+    if (!file || file->kind != FileKind::page)
+        return std::nullopt;
+    if (!m_pathIndex) {
+        QHash<QString, QString> index;
+        index.reserve(m_metas.size());
+        for (const PageMeta& meta : pages()) {
+            if (!index.contains(meta.path()))
+                index.insert(meta.path(), meta.id());
+        }
+        m_pathIndex = std::move(index);
+    }
+    const auto it = m_pathIndex->constFind(path);
+    return it == m_pathIndex->constEnd() ? std::nullopt : m_metas.value(*it);
+}
+
+namespace {
+
+// QFuture needs a default-constructible result and carries no std::exception: the failure travels as an
+// exception_ptr and is thrown again on the awaiting thread.
+struct OpenOutcome {
+    std::optional<Library> library;
+    std::exception_ptr error;
+};
+
+QCoro::Task<Library> awaitOpening(QFuture<OpenOutcome> opening)
+{
+    OpenOutcome outcome = co_await opening;
+    if (outcome.error)
+        std::rethrow_exception(outcome.error);
+    co_return std::move(*outcome.library);
+}
+
+} // namespace
+
+// A plain function that starts the worker at once; only the waiting is a coroutine, whose frame then holds
+// nothing but the future.
+QCoro::Task<Library> openLibraryInBackground(QString root, OrphanTimes orphanSince, Snapshot previous, Clock clock)
+{
+    return awaitOpening(QtConcurrent::run([root, orphanSince, previous, clock]() {
+        OpenOutcome outcome;
+        try {
+            outcome.library = Library::open(root, orphanSince, previous, clock);
+        } catch (...) {
+            outcome.error = std::current_exception();
+        }
+        return outcome;
+    }));
+}
+
+} // namespace velumo

@@ -1,0 +1,100 @@
+#pragma once
+// The in-memory model of one open library: its store, the current file snapshot, every page's metadata
+// (orphaned ones included) and the orphan times. A page is live when its id is in metas() and not in
+// orphans(); an orphaned page keeps its metadata, with its old path, until it is removed.
+//
+// A Library is built by Library::open inside a background worker (openLibraryInBackground) and handed whole
+// to the UI thread, which owns it from then on; every other operation runs synchronously there, hashing
+// included. It is a value: copies are cheap and independent. Nothing here is thread-safe.
+
+#include "library/library_store.h"
+#include "library/reconcile.h"
+#include "library/snapshot.h"
+
+#include <QCoroTask>
+
+namespace velumo {
+
+using PageMetas = kit::OrderedMap<QString, PageMeta>;
+
+class Library {
+public:
+    // Opens the library at `root` (LibraryStore::open), reads every page metadata file, scans the folder
+    // (hashes lent by `previous`, the snapshot the index kept), reconciles, and writes what the plan decided
+    // (new pages' metadata unflushed; nothing in a library of a newer format). `orphanSince` are the known
+    // orphan times; `clock` defaults to the current UTC time. Throws the store's LibraryException, a
+    // FileSystemException when the root cannot be listed or a metadata write fails.
+    static Library open(const QString& root, const OrphanTimes& orphanSince = {}, const Snapshot& previous = {},
+                        Clock clock = {});
+
+    const LibraryStore& store() const { return m_store; }
+    // The current snapshot.
+    Snapshot files() const { return m_files; }
+    // All page metadata by id, orphaned pages included, in reading order (new pages last).
+    const PageMetas& metas() const { return m_metas; }
+    OrphanTimes orphans() const { return m_orphans; }
+    // Metadata file name -> error text of the files that could not be read at the last reading.
+    const MetaErrors& metaErrors() const { return m_metaErrors; }
+
+    // Makes `snapshot` current, reconciles it with the metadata at the store's clock's time, applies the
+    // plan (writing and deleting metadata files) and gives it. A failing write passes on; the records
+    // before it are already changed in memory.
+    ReconcilePlan applySnapshot(const Snapshot& snapshot);
+    // Rescans the whole library, reusing the current hashes, and applies the result like applySnapshot.
+    ReconcilePlan refresh();
+    // Reads every metadata file again; the snapshot and the orphans stay, nothing is reconciled.
+    void reloadMetas();
+
+    // The metadata of a live page, or none.
+    std::optional<PageMeta> pageById(const QString& id) const;
+    // The first live page (in metas() order) at `path`, or none unless the snapshot has a page file there.
+    std::optional<PageMeta> pageByPath(const QString& path) const;
+
+    // The live pages in metas() order, computed as they are iterated; valid while the library is unchanged.
+    class LivePages {
+    public:
+        class const_iterator {
+        public:
+            const_iterator(PageMetas::const_iterator at, PageMetas::const_iterator end, const OrphanTimes* orphans)
+                : m_at(at), m_end(end), m_orphans(orphans) { skip(); }
+            const PageMeta& operator*() const { return m_at->second; }
+            const PageMeta* operator->() const { return &m_at->second; }
+            const_iterator& operator++() { ++m_at; skip(); return *this; }
+            bool operator!=(const const_iterator& other) const { return m_at != other.m_at; }
+            bool operator==(const const_iterator& other) const { return m_at == other.m_at; }
+
+        private:
+            void skip() { while (m_at != m_end && m_orphans->contains(m_at->first)) ++m_at; }
+            PageMetas::const_iterator m_at, m_end;
+            const OrphanTimes* m_orphans;
+        };
+        const_iterator begin() const { return {m_metas->begin(), m_metas->end(), m_orphans}; }
+        const_iterator end() const { return {m_metas->end(), m_metas->end(), m_orphans}; }
+
+    private:
+        friend class Library;
+        LivePages(const PageMetas* metas, const OrphanTimes* orphans) : m_metas(metas), m_orphans(orphans) {}
+        const PageMetas* m_metas;
+        const OrphanTimes* m_orphans;
+    };
+    LivePages pages() const { return LivePages(&m_metas, &m_orphans); }
+
+private:
+    Library(LibraryStore store, OrphanTimes orphans);
+    void readMetas();
+    void apply(const ReconcilePlan& plan);
+
+    LibraryStore m_store;
+    Snapshot m_files;
+    PageMetas m_metas;
+    OrphanTimes m_orphans;
+    MetaErrors m_metaErrors;
+    // path -> id of the first live page at that path; rebuilt on demand after any change.
+    mutable std::optional<QHash<QString, QString>> m_pathIndex;
+};
+
+// Runs Library::open in a new background worker and completes, on the awaiting thread, with the finished
+// library, or with the same failure.
+QCoro::Task<Library> openLibraryInBackground(QString root, OrphanTimes orphanSince, Snapshot previous, Clock clock = {});
+
+} // namespace velumo

@@ -1,0 +1,184 @@
+#include "library/snapshot.h"
+
+#include "domain/ids.h"
+#include "kit/crypto/sha256.h"
+#include "kit/fs/file_hash.h"
+#include "kit/fs/fs_error.h"
+#include "kit/fs/listing.h"
+#include "kit/text/text.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSet>
+
+namespace velumo {
+
+namespace {
+
+QString withSlash(const QString& folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : QString(folder + QLatin1Char('/'));
+}
+
+bool isUnder(const QString& path, const QString& folder)
+{
+    return folder.isEmpty()
+           || (path.size() > folder.size() && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/'));
+}
+
+// Whether the entry of `previous` at `path` belongs to what a scan of `sub` covers.
+bool inScope(const QString& path, const QString& sub, bool recursive)
+{
+    return recursive ? isUnder(path, sub) : parentDir(path) == sub;
+}
+
+// The library path of listed bytes, or none when the name cannot be one (not UTF-8, a backslash).
+std::optional<QString> libraryPath(const QByteArray& raw)
+{
+    auto path = kit::decodeUtf8Strict(raw);
+    if (!path || path->contains(QLatin1Char('\\')))
+        return std::nullopt;
+    return path;
+}
+
+// Enters only folders whose files can belong to the library.
+bool enterFolder(const kit::FsEntry& folder)
+{
+    const QByteArray name = folder.name();
+    return !name.startsWith('.') && libraryPath(name).has_value();
+}
+
+// Takes over the entries of `previous` below `folder` that `result` does not have.
+void keepPrevious(Snapshot& result, const Snapshot& previous, const QString& folder, bool recursive)
+{
+    for (const auto& [path, entry] : previous) {
+        if (inScope(path, folder, recursive) && !result.contains(path))
+            result.insert(path, entry);
+    }
+}
+
+} // namespace
+
+Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, const QString& sub)
+{
+    Snapshot result;
+    QVector<kit::FsEntry> listed;
+    try {
+        listed = kit::listTree(root, QFile::encodeName(sub), {.recursive = recursive, .descend = enterFolder});
+    } catch (const kit::FileSystemException& error) {
+        // A folder that is gone has no files; one that is there but unreadable keeps what it had. A missing
+        // library root is no proof of deleted pages either (an unmounted disk), so it keeps everything.
+        if (!kit::isMissingFolderError(error.osError()) || sub.isEmpty())
+            keepPrevious(result, previous, sub, recursive);
+        return result;
+    }
+
+    QStringList unlistable;
+    const QString prefix = withSlash(root);
+    for (const kit::FsEntry& item : std::as_const(listed)) {
+        if (item.type == kit::FsEntry::Type::folder && item.listError != 0) {
+            if (const auto folder = libraryPath(item.path))
+                unlistable << *folder;
+            continue;
+        }
+        if (item.type != kit::FsEntry::Type::file)
+            continue;
+        const auto path = libraryPath(item.path);
+        if (!path || isIgnoredPath(*path))
+            continue;
+        const FileKind kind = classifyFileName(path->mid(path->lastIndexOf(QLatin1Char('/')) + 1));
+        if (kind == FileKind::ignored)
+            continue;
+        FileEntry entry{*path, kind, item.size, Timestamp::fromMicros(item.modifiedMicros), {}};
+        const FileEntry* known = previous.find(*path);
+        if (known && known->size == entry.size && known->modified == entry.modified) {
+            entry.hash = known->hash;
+        } else {
+            try {
+                entry.hash = QStringLiteral("sha256:") + QString::fromLatin1(kit::sha256OfFile(prefix + *path).toHex());
+            } catch (const kit::FileSystemException&) {
+                continue; // vanished or unreadable: left out
+            }
+        }
+        result.insert(*path, std::move(entry));
+    }
+    for (const QString& folder : std::as_const(unlistable))
+        keepPrevious(result, previous, folder, true);
+    return result;
+}
+
+Snapshot rescanParts(const QString& root, const Snapshot& previous, const QStringList& dirs, const QStringList& trees)
+{
+    Snapshot result = previous;
+    result.retainIf([&](const QString& path, const FileEntry&) {
+        for (const QString& tree : trees) {
+            if (path == tree || isUnder(path, tree))
+                return false;
+        }
+        return !dirs.contains(parentDir(path));
+    });
+    for (const QString& tree : trees) {
+        for (const auto& [path, entry] : scan(root, previous, true, tree))
+            result.insert(path, entry);
+    }
+    for (const QString& dir : dirs) {
+        for (const auto& [path, entry] : scan(root, previous, false, dir))
+            result.insert(path, entry);
+    }
+    return result;
+}
+
+QStringList changedPaths(const Snapshot& before, const Snapshot& after)
+{
+    QStringList changed;
+    for (const auto& [path, entry] : after) {
+        const FileEntry* old = before.find(path);
+        if (!old || old->size != entry.size || old->hash != entry.hash)
+            changed << path;
+    }
+    for (const auto& [path, entry] : before) {
+        if (!after.contains(path))
+            changed << path;
+    }
+    return changed;
+}
+
+QString hashBytes(const QByteArray& bytes)
+{
+    return QStringLiteral("sha256:") + kit::sha256Hex(bytes);
+}
+
+bool isIgnoredPath(const QString& path)
+{
+    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
+        if (segment.startsWith(QLatin1Char('.')))
+            return true;
+    }
+    return false;
+}
+
+QString toRel(const QString& root, const QString& path)
+{
+    const QString base = withSlash(root);
+    if (path.startsWith(base))
+        return path.mid(base.size());
+    return QDir(root).relativeFilePath(path);
+}
+
+QString parentDir(const QString& path)
+{
+    QStringView view(path);
+    while (view.size() > 1 && view.endsWith(QLatin1Char('/')))
+        view.chop(1);
+    const qsizetype slash = view.lastIndexOf(QLatin1Char('/'));
+    if (slash < 0)
+        return {};
+    if (slash == 0)
+        return QStringLiteral("/");
+    QStringView folder = view.left(slash);
+    while (folder.size() > 1 && folder.endsWith(QLatin1Char('/')))
+        folder.chop(1);
+    return folder.toString();
+}
+
+} // namespace velumo

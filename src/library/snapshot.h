@@ -1,0 +1,66 @@
+#pragma once
+// The file snapshot of a library: which page and attachment files it has, with sizes, modification times
+// and content hashes, in an insertion-ordered map from library-relative path to FileEntry.
+//
+// A snapshot never holds a hidden path (a segment beginning with "."), a symbolic link, or a name that is
+// not a valid library path (not UTF-8, or holding a backslash). Scanning never follows a link. A folder
+// that cannot be listed keeps the entries the previous snapshot had below it, so an unreadable folder never
+// looks like deleted files. Scans hash a file only when its size or modification time differs from the
+// previous snapshot. All functions are synchronous; scanning reads the disk, the others do not.
+
+#include "domain/page_format.h"
+#include "domain/timestamp.h"
+#include "kit/ordered_map.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+namespace velumo {
+
+// One file of a snapshot.
+struct FileEntry {
+    // Library-relative, "/"-separated.
+    QString path;
+    // page or attachment, never ignored.
+    FileKind kind = FileKind::page;
+    qint64 size = 0;
+    // The file's modification time (st_mtim, microseconds).
+    Timestamp modified;
+    // "sha256:" and 64 lower-case hex digits of the file's bytes.
+    QString hash;
+
+    bool operator==(const FileEntry&) const = default;
+};
+
+using Snapshot = kit::OrderedMap<QString, FileEntry>;
+
+// The snapshot of the folder `sub` of the library at `root` (the whole library by default), recursively or
+// only its own files. Hashes of files whose size and modification time match `previous` are taken over.
+// A file that vanishes or cannot be read while scanning is left out. When `sub` is missing (or is not a
+// folder) the result is empty; when it, or a folder below it, exists but cannot be listed, the entries of
+// `previous` below that folder are kept. `root` must be absolute with links resolved (LibraryStore::root).
+Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {});
+
+// `previous` with the files directly in each folder of `dirs` and everything below each folder of `trees`
+// scanned again (an empty text is the root). Untouched entries keep their order; rescanned ones follow.
+Snapshot rescanParts(const QString& root, const Snapshot& previous, const QStringList& dirs, const QStringList& trees);
+
+// The paths that appeared, vanished, or changed size or hash: first those of `after` (in its order), then
+// those only `before` has. A changed modification time alone is no change.
+QStringList changedPaths(const Snapshot& before, const Snapshot& after);
+
+// "sha256:" and the lower-case hex SHA-256 of `bytes`.
+QString hashBytes(const QByteArray& bytes);
+
+// True when any "/"-separated segment of the relative path begins with ".".
+bool isIgnoredPath(const QString& path);
+
+// The path of `path` relative to `root` ("/"-separated). A backslash is an ordinary name character on
+// Linux and is kept; isValidRelativePath refuses such paths.
+QString toRel(const QString& root, const QString& path);
+
+// The folder of a relative path (a trailing "/" does not count); empty for a path in the root.
+QString parentDir(const QString& path);
+
+} // namespace velumo

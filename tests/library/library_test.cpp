@@ -1,0 +1,157 @@
+#include "library/library.h"
+
+#include "test_files.h"
+
+#include <QCoroTask>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using namespace velumo::test;
+
+namespace {
+
+// A library folder with a hand-set clock.
+struct Fixture {
+    QTemporaryDir dir;
+    QString root = QFileInfo(dir.path()).canonicalFilePath();
+    std::shared_ptr<Timestamp> now = std::make_shared<Timestamp>(Timestamp::fromMillis(1714558272000));
+    Clock clock = [now = now] { return *now; };
+
+    Fixture() { LibraryStore::create(root, QStringLiteral("lib")); }
+    QString pages() const { return root + "/.velumo/pages"; }
+    QStringList metaFiles() const { return QDir(pages()).entryList(QDir::Files | QDir::Hidden); }
+};
+
+int count(const Library::LivePages& pages)
+{
+    int n = 0;
+    for (auto it = pages.begin(); it != pages.end(); ++it)
+        ++n;
+    return n;
+}
+
+// The outcome of openLibraryInBackground: waitFor needs a default-constructible result and does not come
+// back from a coroutine that throws, so failures are caught inside.
+struct Opened {
+    std::optional<Library> library;
+    QString failure;
+};
+
+QCoro::Task<Opened> openInBackground(QString root, Clock clock = {})
+{
+    Opened opened;
+    try {
+        opened.library = co_await openLibraryInBackground(root, {}, {}, clock);
+    } catch (const std::exception& error) {
+        opened.failure = kit::describeException(error);
+    }
+    co_return opened;
+}
+
+} // namespace
+
+TEST(Library, OpenCreatesMetadataAndKeepsItAcrossOpenings)
+{
+    Fixture f;
+    writeFile(f.root + "/a.md", "# A");
+    writeFile(f.root + "/sub/b.md", "# B");
+    writeFile(f.root + "/pic.png", "png");
+    setModified(f.root + "/a.md", 1700000000123456);
+
+    Library first = Library::open(f.root, {}, {}, f.clock);
+    EXPECT_EQ(count(first.pages()), 2);
+    EXPECT_EQ(f.metaFiles().size(), 2);
+    const PageMeta a = *first.pageByPath("a.md");
+    EXPECT_EQ(a.createdAt(), Timestamp::fromMicros(1700000000123456));
+    EXPECT_EQ(readFile(first.store().pageFile(a.id())), LibraryStore::encode(a.toJson()));
+    EXPECT_EQ(first.pageById(a.id()), a);
+    EXPECT_FALSE(first.pageByPath("pic.png"));
+    EXPECT_FALSE(first.pageByPath("none.md"));
+
+    const Library second = Library::open(f.root, first.orphans(), first.files(), f.clock);
+    EXPECT_EQ(second.pageByPath("a.md"), a);
+    EXPECT_EQ(second.metas().keys(), first.metas().keys());
+}
+
+TEST(Library, FollowsMovesAndRemovesOrphansAfterSevenDays)
+{
+    Fixture f;
+    writeFile(f.root + "/a.md", "# A");
+    writeFile(f.root + "/b.md", "# B");
+    Library library = Library::open(f.root, {}, {}, f.clock);
+    const PageMeta a = *library.pageByPath("a.md");
+    const PageMeta b = *library.pageByPath("b.md");
+
+    ASSERT_TRUE(QFile::rename(f.root + "/a.md", f.root + "/moved.txt"));
+    QFile::remove(f.root + "/b.md");
+    ReconcilePlan plan = library.refresh();
+    EXPECT_EQ(plan.moved.value(a.id()), std::make_pair(QString("a.md"), QString("moved.txt")));
+    EXPECT_EQ(library.pageByPath("moved.txt")->id(), a.id());
+    EXPECT_EQ(library.pageById(a.id())->format(), PageFormat::text());
+    EXPECT_FALSE(library.pageById(b.id()));
+    EXPECT_FALSE(library.pageByPath("b.md"));
+    EXPECT_EQ(library.orphans().keys(), QStringList{b.id()});
+    EXPECT_EQ(count(library.pages()), 1);
+    EXPECT_TRUE(f.metaFiles().contains(b.id() + ".json"));
+
+    *f.now = Timestamp::fromMicros(f.now->micros() + kOrphanKeepMicros - 1);
+    EXPECT_TRUE(library.refresh().removed.isEmpty());
+    *f.now = Timestamp::fromMicros(f.now->micros() + 1);
+    EXPECT_EQ(library.refresh().removed, QStringList{b.id()});
+    EXPECT_FALSE(f.metaFiles().contains(b.id() + ".json"));
+    EXPECT_FALSE(library.metas().contains(b.id()));
+}
+
+TEST(Library, NewerFormatWritesNothing)
+{
+    QTemporaryDir dir;
+    writeFile(dir.path() + "/.velumo/library.json",
+              R"({"formatVersion": 2, "libraryId": "018f2a4e-1c2b-7a3d-8e4f-0123456789ab", "name": "n", "createdAt": "2024-01-01"})");
+    writeFile(dir.path() + "/a.md", "a");
+    const Library library = Library::open(dir.path());
+    EXPECT_EQ(count(library.pages()), 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + "/.velumo/pages"));
+}
+
+TEST(Library, UnlistableFoldersNeverLookDeleted)
+{
+    Fixture f;
+    ::chmod(QFile::encodeName(f.root).constData(), 0755);
+    writeFile(f.root + "/locked/a.md", "a");
+    Library library = Library::open(f.root, {}, {}, f.clock);
+    const Snapshot files = library.files();
+
+    ::chmod(QFile::encodeName(f.root + "/locked").constData(), 0);
+    ::chmod(QFile::encodeName(f.root).constData(), 0311); // enterable, not listable
+    QString rootFailure;
+    ReconcilePlan plan;
+    {
+        Unprivileged nobody;
+        rootFailure = failureOf([&] { Library::open(f.root, {}, files, f.clock); });
+    }
+    ::chmod(QFile::encodeName(f.root).constData(), 0755);
+    {
+        Unprivileged nobody;
+        plan = library.refresh();
+    }
+    ::chmod(QFile::encodeName(f.root + "/locked").constData(), 0755);
+    EXPECT_TRUE(rootFailure.startsWith("FileSystemException: Cannot list folder")
+                || rootFailure.startsWith("FileSystemException: Cannot open folder"))
+        << rootFailure.toStdString();
+    EXPECT_FALSE(plan.hasChanges());
+    EXPECT_TRUE(plan.orphans.isEmpty());
+    EXPECT_TRUE(library.pageByPath("locked/a.md"));
+}
+
+TEST(Library, OpensInBackground)
+{
+    Fixture f;
+    writeFile(f.root + "/a.md", "a");
+    const Library library = *QCoro::waitFor(openInBackground(f.root, f.clock)).library;
+    EXPECT_TRUE(library.pageByPath("a.md"));
+
+    QTemporaryDir plain;
+    EXPECT_EQ(QCoro::waitFor(openInBackground(plain.path())).failure,
+              "LibraryException: 不是 Velumo 库（缺少 .velumo/library.json）：" + plain.path());
+}
