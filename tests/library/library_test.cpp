@@ -71,7 +71,10 @@ TEST(Library, OpenCreatesMetadataAndKeepsItAcrossOpenings)
 
     const Library second = Library::open(f.root, first.orphans(), first.files(), f.clock);
     EXPECT_EQ(second.pageByPath("a.md"), a);
-    EXPECT_EQ(second.metas().keys(), first.metas().keys());
+    QStringList firstIds = first.metas().keys(), secondIds = second.metas().keys();
+    firstIds.sort(); // the second opening reads the metadata folder in the file system's order
+    secondIds.sort();
+    EXPECT_EQ(secondIds, firstIds);
 }
 
 TEST(Library, FollowsMovesAndRemovesOrphansAfterSevenDays)
