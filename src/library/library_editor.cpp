@@ -1,0 +1,459 @@
+#include "library/library_editor.h"
+
+#include "domain/ids.h"
+#include "domain/page_format.h"
+#include "kit/fs/atomic_write.h"
+#include "kit/fs/file_ops.h"
+#include "kit/fs/fs_error.h"
+#include "kit/text/text.h"
+#include "platform/system_trash.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velumo {
+
+namespace {
+
+QString _join(const QString& folder, const QString& name)
+{
+    return folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
+}
+
+QString lastSegment(const QString& path)
+{
+    return path.section(QLatin1Char('/'), -1);
+}
+
+// The extension of a file name with its ".", from the last "." unless that is the first character.
+QString extensionOf(const QString& name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? name.mid(dot) : QString();
+}
+
+QString stripExtension(const QString& name)
+{
+    return name.left(name.size() - extensionOf(name).size());
+}
+
+bool lstatMode(const QString& path, mode_t& mode)
+{
+    struct stat info;
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return false;
+    mode = info.st_mode;
+    return true;
+}
+
+// Creates a new file (never replacing anything, never through a link) and writes the bytes, flushed.
+void createFileExclusive(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                          0666);
+    if (fd < 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            kit::FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);
+        }
+        written += n;
+    }
+    if (::fsync(fd) != 0) {
+        const int error = errno;
+        ::close(fd);
+        errno = error;
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot flush file"), path);
+    }
+    ::close(fd);
+}
+
+EditException invalidFolder(const QString& folder)
+{
+    return EditException(QStringLiteral("文件夹路径不合法：") + folder);
+}
+
+} // namespace
+
+QString sanitizeName(const QString& name)
+{
+    QString result = kit::trimBlank(name);
+    for (QChar& c : result) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || u == 0x7f || u == '/' || u == '\\' || u == ':' || u == '*' || u == '?' || u == '"'
+            || u == '<' || u == '>' || u == '|')
+            c = QLatin1Char('-');
+    }
+    for (QChar& c : result) {
+        if (c != QLatin1Char('.'))
+            break;
+        c = QLatin1Char('-');
+    }
+    return result.isEmpty() ? QStringLiteral("未命名") : result;
+}
+
+LibraryEditor::LibraryEditor(Library& library, const SystemTrash& systemTrash, QObject* parent)
+    : QObject(parent), m_library(library), m_systemTrash(systemTrash)
+{
+    qRegisterMetaType<LibraryEvent>();
+}
+
+const LibraryTrash& LibraryEditor::recycleBin()
+{
+    if (!m_recycleBin)
+        m_recycleBin.emplace(_root(), m_library.store().clock());
+    return *m_recycleBin;
+}
+
+void LibraryEditor::dispose()
+{
+    m_disposed = true;
+}
+
+QString LibraryEditor::_root() const
+{
+    return m_library.store().root();
+}
+
+QString LibraryEditor::_abs(const QString& path) const
+{
+    return path.isEmpty() ? _root() : _root() + QLatin1Char('/') + path;
+}
+
+bool LibraryEditor::_exists(const QString& path) const
+{
+    // A broken link counts too: a rename must not land on it either.
+    return QFileInfo::exists(_abs(path)) || kit::existsNoFollow(_abs(path));
+}
+
+void LibraryEditor::_checkWritable() const
+{
+    if (m_library.store().info().formatVersion() > 1)
+        throw EditException(QStringLiteral("库是只读的"));
+}
+
+void LibraryEditor::_checkNoLinks(const QString& folder) const
+{
+    if (folder.isEmpty())
+        return;
+    QString prefix;
+    for (const QString& segment : folder.split(QLatin1Char('/'))) {
+        prefix = _join(prefix, segment);
+        mode_t mode;
+        if (!lstatMode(_abs(prefix), mode))
+            return;
+        if (S_ISLNK(mode))
+            throw invalidFolder(folder);
+    }
+}
+
+void LibraryEditor::_checkFolder(const QString& folder) const
+{
+    if (!folder.isEmpty() && (!isValidRelativePath(folder) || isIgnoredPath(folder)))
+        throw invalidFolder(folder);
+    _checkNoLinks(folder);
+    mode_t mode;
+    if (!lstatMode(_abs(folder), mode) || !S_ISDIR(mode))
+        throw EditException(QStringLiteral("文件夹不存在：") + folder);
+}
+
+PageMeta LibraryEditor::_page(const QString& id) const
+{
+    _checkWritable();
+    const auto meta = m_library.pageById(id);
+    if (!meta)
+        throw EditException(QStringLiteral("页不存在：") + id);
+    _checkNoLinks(parentDir(meta->path()));
+    return *meta;
+}
+
+QString LibraryEditor::_uniqueBase(const QString& folder, const QString& base,
+                                   const std::optional<QString>& except) const
+{
+    QSet<QString> taken;
+    const QFileInfo folderInfo(_abs(folder));
+    if (folderInfo.isDir()) {
+        const QDir dir(_abs(folder));
+        const auto entries = dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo& entry : entries) {
+            if (except && _join(folder, entry.fileName()) == *except)
+                continue;
+            const QString name = entry.isFile() ? stripExtension(entry.fileName()) : entry.fileName();
+            taken.insert(name.toLower());
+        }
+    }
+    QString candidate = base;
+    for (int n = 2; taken.contains(candidate.toLower()); ++n)
+        candidate = base + QLatin1Char(' ') + QString::number(n);
+    return candidate;
+}
+
+void LibraryEditor::_rename(const QString& from, const QString& to) const
+{
+    try {
+        kit::renameNoReplace(_abs(from), _abs(to));
+    } catch (const kit::FileSystemException& error) {
+        // A change of letter case on a case-insensitive volume: both names are the same entry.
+        if (error.osError() != EEXIST || !kit::isSameFile(_abs(from), _abs(to)))
+            throw;
+        if (::rename(QFile::encodeName(_abs(from)).constData(), QFile::encodeName(_abs(to)).constData()) != 0)
+            kit::FileSystemException::throwErrno(QStringLiteral("Cannot rename ") + _abs(from), _abs(to));
+    }
+}
+
+void LibraryEditor::_apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta)
+{
+    if (reloadMeta)
+        m_library.reloadMetas();
+    const Snapshot before = m_library.files();
+    const Snapshot after = rescanParts(_root(), before, dirs, trees);
+    LibraryEvent change{changedPaths(before, after), m_library.applySnapshot(after)};
+    QMetaObject::invokeMethod(
+        this,
+        [this, change = std::move(change)] {
+            if (!m_disposed)
+                Q_EMIT event(change);
+        },
+        Qt::QueuedConnection);
+}
+
+PageMeta LibraryEditor::createPage(const QString& folder, const QString& title, const QString& text)
+{
+    _checkWritable();
+    _checkFolder(folder);
+    const QString path = _join(folder, _uniqueBase(folder, sanitizeName(title), std::nullopt) + QStringLiteral(".md"));
+    createFileExclusive(_abs(path), text.toUtf8());
+    _apply({folder}, {}, false);
+    const auto meta = m_library.pageByPath(path);
+    if (!meta)
+        throw EditException(QStringLiteral("页不存在：") + path);
+    return *meta;
+}
+
+QString LibraryEditor::createFolder(const QString& parent, const QString& name)
+{
+    _checkWritable();
+    _checkFolder(parent);
+    const QString base = sanitizeName(name);
+    QString path = _join(parent, base);
+    for (int n = 2; _exists(path); ++n)
+        path = _join(parent, base + QLatin1Char(' ') + QString::number(n));
+    if (::mkdir(QFile::encodeName(_abs(path)).constData(), 0777) != 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot create folder"), _abs(path));
+    return path;
+}
+
+void LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
+{
+    const PageMeta meta = _page(id);
+    if (meta.readOnly())
+        throw EditException(QStringLiteral("页是只读的：") + meta.path());
+    kit::writeFileAtomic(_abs(meta.path()), bytes, true);
+    _apply({parentDir(meta.path())}, {}, false);
+}
+
+PageMeta LibraryEditor::movePage(const QString& id, const QString& targetFolder)
+{
+    const PageMeta meta = _page(id);
+    _checkFolder(targetFolder);
+    const QString name = lastSegment(meta.path());
+    const QString base = _uniqueBase(targetFolder, stripExtension(name), meta.path());
+    return _movePage(meta, _join(targetFolder, base + extensionOf(name)));
+}
+
+PageMeta LibraryEditor::renamePage(const QString& id, const QString& newName)
+{
+    const PageMeta meta = _page(id);
+    const QString folder = parentDir(meta.path());
+    const QString base = _uniqueBase(folder, sanitizeName(newName), meta.path());
+    return _movePage(meta, _join(folder, base + extensionOf(lastSegment(meta.path()))));
+}
+
+PageMeta LibraryEditor::convertPage(const QString& id)
+{
+    const PageMeta meta = _page(id);
+    if (meta.readOnly())
+        throw EditException(QStringLiteral("页是只读的：") + meta.path());
+    const QString folder = parentDir(meta.path());
+    const QString base = _uniqueBase(folder, stripExtension(lastSegment(meta.path())), meta.path());
+    return _movePage(meta, _join(folder, base + QStringLiteral(".md")));
+}
+
+PageMeta LibraryEditor::_movePage(const PageMeta& meta, const QString& newPath)
+{
+    if (newPath == meta.path())
+        return meta;
+    const PageFormat format = formatForFileName(lastSegment(newPath)).value_or(meta.format());
+    const LibraryStore& store = m_library.store();
+    store.writePageMeta(meta.copyWith({.path = newPath, .format = format}));
+    try {
+        _rename(meta.path(), newPath);
+    } catch (...) {
+        store.writePageMeta(meta);
+        throw;
+    }
+    _apply({parentDir(meta.path()), parentDir(newPath)}, {}, true);
+    const auto moved = m_library.pageById(meta.id());
+    if (!moved)
+        throw EditException(QStringLiteral("页不存在：") + meta.id());
+    return *moved;
+}
+
+QCoro::Task<> LibraryEditor::deletePage(QString id)
+{
+    _checkWritable();
+    const PageMeta meta = _page(id);
+    recycleBin().add(meta.path(), false, {meta});
+    m_library.store().deletePageMeta(meta.id());
+    _apply({parentDir(meta.path())}, {}, true);
+    co_return;
+}
+
+QCoro::Task<> LibraryEditor::deleteFolder(QString folder)
+{
+    _checkWritable();
+    _checkFolder(folder);
+    if (folder.isEmpty())
+        throw EditException(QStringLiteral("不能删除库根目录"));
+    QList<PageMeta> pages;
+    for (const PageMeta& meta : m_library.pages()) {
+        if (meta.path().startsWith(folder + QLatin1Char('/')))
+            pages.append(meta);
+    }
+    recycleBin().add(folder, true, pages);
+    for (const PageMeta& meta : pages)
+        m_library.store().deletePageMeta(meta.id());
+    _apply({}, {folder}, true);
+    co_return;
+}
+
+QString LibraryEditor::moveFolder(const QString& folder, const QString& targetFolder)
+{
+    _checkFolder(targetFolder);
+    if (targetFolder == folder || targetFolder.startsWith(folder + QLatin1Char('/')))
+        throw EditException(QStringLiteral("不能把文件夹移到它自己里面：") + folder + QStringLiteral(" → ") + targetFolder);
+    return _moveFolder(folder, _join(targetFolder, lastSegment(folder)));
+}
+
+QString LibraryEditor::renameFolder(const QString& folder, const QString& newName)
+{
+    return _moveFolder(folder, _join(parentDir(folder), sanitizeName(newName)));
+}
+
+QString LibraryEditor::_moveFolder(const QString& folder, const QString& newPath)
+{
+    _checkWritable();
+    _checkFolder(folder);
+    if (folder.isEmpty())
+        throw EditException(QStringLiteral("不能移动库根目录"));
+    if (newPath == folder)
+        return folder;
+    const bool sameEntry = newPath.toLower() == folder.toLower() && kit::isSameFile(_abs(folder), _abs(newPath));
+    if (_exists(newPath) && !sameEntry)
+        throw EditException(QStringLiteral("已存在同名文件或文件夹：") + newPath);
+
+    const LibraryStore& store = m_library.store();
+    QList<PageMeta> pages;
+    for (const PageMeta& meta : m_library.pages()) {
+        if (meta.path().startsWith(folder + QLatin1Char('/')))
+            pages.append(meta);
+    }
+    for (const PageMeta& meta : pages)
+        store.writePageMeta(meta.copyWith({.path = newPath + meta.path().mid(folder.size())}));
+    try {
+        _rename(folder, newPath);
+    } catch (...) {
+        for (const PageMeta& meta : pages)
+            store.writePageMeta(meta);
+        throw;
+    }
+    _apply({}, {folder, newPath}, true);
+    return newPath;
+}
+
+QString LibraryEditor::restore(const TrashItem& item)
+{
+    _checkWritable();
+    const QString& path = item.path();
+    if (!isValidRelativePath(path) || isIgnoredPath(path))
+        throw EditException(QStringLiteral("路径不合法：") + path);
+    if (!kit::existsNoFollow(item.content()))
+        throw EditException(QStringLiteral("回收站里已没有：") + item.name());
+
+    const QString parent = item.parent();
+    try {
+        _checkNoLinks(parent);
+    } catch (const EditException&) {
+        throw EditException(QStringLiteral("路径不合法：") + path);
+    }
+    QString highestMissing;
+    bool missing = false;
+    for (QString folder = parent; !folder.isEmpty(); folder = parentDir(folder)) {
+        if (!kit::existsNoFollow(_abs(folder))) {
+            highestMissing = folder;
+            missing = true;
+        }
+    }
+    if (missing && !QDir().mkpath(_abs(parent)))
+        throw kit::FileSystemException(QStringLiteral("Cannot create folder"), _abs(parent));
+
+    QString target = path;
+    if (_exists(target)) {
+        const QString ext = item.folder() ? QString() : extensionOf(lastSegment(path));
+        const QString stem = path.left(path.size() - ext.size());
+        for (int n = 2; _exists(target); ++n)
+            target = stem + QLatin1Char(' ') + QString::number(n) + ext;
+    }
+
+    QSet<QString> live;
+    for (const PageMeta& meta : m_library.pages())
+        live.insert(meta.id());
+    for (const PageMeta& meta : item.metas()) {
+        if (live.contains(meta.id()))
+            continue;
+        // Only metadata of the item itself or of what lay below it is put back.
+        if (meta.path() != path && !meta.path().startsWith(path + QLatin1Char('/')))
+            continue;
+        const QString newPath = target + meta.path().mid(path.size());
+        if (!isValidRelativePath(newPath))
+            continue;
+        m_library.store().writePageMeta(meta.copyWith({.path = newPath}));
+    }
+
+    kit::renameNoReplace(item.content(), _abs(target));
+    recycleBin().discard(item);
+
+    if (missing)
+        _apply({}, {highestMissing}, true);
+    else if (item.folder())
+        _apply({}, {target}, true);
+    else
+        _apply({parentDir(target)}, {}, true);
+    return target;
+}
+
+QCoro::Task<> LibraryEditor::emptyRecycleBin()
+{
+    _checkWritable();
+    const QList<TrashItem> items = recycleBin().items();
+    for (const TrashItem& item : items) {
+        co_await m_systemTrash.moveToTrash(item.content());
+        kit::removeTree(item.dir());
+    }
+}
+
+} // namespace velumo

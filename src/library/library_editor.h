@@ -1,0 +1,89 @@
+#pragma once
+// Every change the main window makes to the pages and folders of an open library: creating, writing,
+// moving, renaming, converting and deleting pages; creating, moving, renaming and deleting folders;
+// restoring trash entries and emptying the trash into the system trash.
+//
+// After a change on disk each operation rescans exactly the folders it touched, lets the library reconcile
+// its page metadata with the new snapshot and emits one `event` (none where nothing moved, and none for
+// createFolder and emptyRecycleBin). Events are queued: listeners get them after the operation returned.
+//
+// Paths are library-relative, "/"-separated, the empty text being the root. No operation writes through a
+// symbolic link or outside the root: a folder with a linked component counts as invalid, and renames never
+// replace an existing file or folder (only a change of letter case of the same entry goes ahead).
+//
+// Runs on the UI thread only; file work is synchronous. Synchronous operations throw EditException (the
+// checks), kit::FileSystemException (the file system) or LibraryException (metadata writes); the
+// asynchronous ones report the same through their task, emptyRecycleBin also TrashException.
+
+#include "library/library.h"
+#include "library/library_trash.h"
+
+#include <QCoro/QCoroTask>
+#include <QObject>
+#include <optional>
+
+namespace velumo {
+
+class SystemTrash;
+
+// The failure of an editing operation; one Chinese message, shown unchanged.
+VELUMO_EXCEPTION(EditException);
+
+// A name typed by the user made safe as a file or folder name: blanks trimmed, path and reserved characters
+// and control characters replaced by "-", leading dots replaced by "-", "未命名" when nothing is left.
+QString sanitizeName(const QString& name);
+
+class LibraryEditor : public QObject {
+    Q_OBJECT
+
+public:
+    // `library` and `systemTrash` are owned by the caller and outlive the editor.
+    LibraryEditor(Library& library, const SystemTrash& systemTrash, QObject* parent = nullptr);
+
+    // The library's own trash.
+    const LibraryTrash& recycleBin();
+
+    PageMeta createPage(const QString& folder, const QString& title, const QString& text);
+    QString createFolder(const QString& parent, const QString& name);
+    void writePage(const QString& id, const QByteArray& bytes);
+    PageMeta movePage(const QString& id, const QString& targetFolder);
+    PageMeta renamePage(const QString& id, const QString& newName);
+    PageMeta convertPage(const QString& id);
+    QCoro::Task<> deletePage(QString id);
+    QCoro::Task<> deleteFolder(QString folder);
+    QString moveFolder(const QString& folder, const QString& targetFolder);
+    QString renameFolder(const QString& folder, const QString& newName);
+    QString restore(const TrashItem& item);
+    // Hands the content of every entry, newest first, to the system trash and deletes the entry. Stops at
+    // the first TrashException: the entries before it are gone, that one and the later ones stay.
+    QCoro::Task<> emptyRecycleBin();
+
+    // Closes the event stream: no event is delivered afterwards.
+    void dispose();
+
+Q_SIGNALS:
+    void event(const velumo::LibraryEvent& event);
+
+private:
+    QString _root() const;
+    QString _abs(const QString& path) const;
+    bool _exists(const QString& path) const;
+    void _checkWritable() const;
+    void _checkFolder(const QString& folder) const;
+    void _checkNoLinks(const QString& folder) const;
+    PageMeta _page(const QString& id) const;
+    QString _uniqueBase(const QString& folder, const QString& base, const std::optional<QString>& except) const;
+    PageMeta _movePage(const PageMeta& meta, const QString& newPath);
+    QString _moveFolder(const QString& folder, const QString& newPath);
+    void _rename(const QString& from, const QString& to) const;
+    void _apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta);
+
+    Library& m_library;
+    const SystemTrash& m_systemTrash;
+    std::optional<LibraryTrash> m_recycleBin;
+    bool m_disposed = false;
+};
+
+} // namespace velumo
+
+Q_DECLARE_METATYPE(velumo::LibraryEvent)
