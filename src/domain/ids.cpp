@@ -2,7 +2,6 @@
 
 #include "kit/crypto/secure_random.h"
 
-#include <QRegularExpression>
 
 namespace velumo {
 
@@ -21,9 +20,19 @@ QString newUuidV7(std::optional<Timestamp> now)
 
 bool isValidId(const QString& text)
 {
-    static const QRegularExpression pattern(
-        QStringLiteral("^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\z"));
-    return pattern.match(text).hasMatch();
+    // 8-4-4-4-12 lower-case hex digits, checked by hand: it runs once per metadata file, on worker threads too.
+    if (text.size() != 36)
+        return false;
+    for (int i = 0; i < 36; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (i == 8 || i == 13 || i == 18 || i == 23) {
+            if (c != u'-')
+                return false;
+        } else if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) {
+            return false;
+        }
+    }
+    return true;
 }
 
 bool isValidRelativePath(const QString& path)

@@ -45,7 +45,7 @@ QString Timestamp::toIso() const
 
 std::optional<Timestamp> Timestamp::parseIso(const QString& text)
 {
-    static const QRegularExpression pattern(QStringLiteral(
+    thread_local const QRegularExpression pattern(QStringLiteral(
         "^([+-]?\\d{4,6})-?(\\d\\d)-?(\\d\\d)"
         "(?:[T ](\\d\\d)(?::?(\\d\\d)(?::?(\\d\\d)(?:[.,](\\d+))?)?)?"
         "(?:(Z)|([+-])(\\d\\d)(?::?(\\d\\d))?)?)?\\z"));

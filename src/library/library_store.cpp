@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent>
 #include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,17 +152,32 @@ QList<PageMeta> LibraryStore::readAllPageMetas(MetaErrors& errors) const
             return {};
         throw;
     }
-    QList<PageMeta> metas;
-    metas.reserve(entries.size());
-    for (const kit::FsEntry& entry : entries) {
-        if (entry.path.startsWith('.') || !entry.path.endsWith(".json") || !isMetaFile(folder, entry))
-            continue;
-        const QString fileName = QFile::decodeName(entry.path);
+    // Reading and decoding are independent per file; a large library has one file per page, so they run in
+    // parallel (in the caller's thread too). The result keeps the listing's order.
+    struct Outcome {
+        QString fileName;
+        std::optional<PageMeta> meta;
+        QString error;
+    };
+    QVector<Outcome> outcomes;
+    for (const kit::FsEntry& entry : std::as_const(entries)) {
+        if (!entry.path.startsWith('.') && entry.path.endsWith(".json") && isMetaFile(folder, entry))
+            outcomes.append({QFile::decodeName(entry.path), std::nullopt, {}});
+    }
+    QtConcurrent::blockingMap(outcomes, [&folder](Outcome& outcome) {
         try {
-            metas.append(readPageMeta(joinPath(folder, fileName), fileName));
+            outcome.meta = readPageMeta(joinPath(folder, outcome.fileName), outcome.fileName);
         } catch (const std::exception& error) {
-            errors.insert(fileName, kit::describeException(error));
+            outcome.error = kit::describeException(error);
         }
+    });
+    QList<PageMeta> metas;
+    metas.reserve(outcomes.size());
+    for (const Outcome& outcome : std::as_const(outcomes)) {
+        if (outcome.meta)
+            metas.append(*outcome.meta);
+        else
+            errors.insert(outcome.fileName, outcome.error);
     }
     return metas;
 }

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QSet>
+#include <QtConcurrent>
 
 namespace velumo {
 
@@ -75,6 +76,8 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
 
     QStringList unlistable;
     const QString prefix = withSlash(root);
+    QVector<FileEntry> entries;
+    QVector<qsizetype> toHash;
     for (const kit::FsEntry& item : std::as_const(listed)) {
         if (item.type == kit::FsEntry::Type::folder && item.listError != 0) {
             if (const auto folder = libraryPath(item.path))
@@ -91,16 +94,25 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
             continue;
         FileEntry entry{*path, kind, item.size, Timestamp::fromMicros(item.modifiedMicros), {}};
         const FileEntry* known = previous.find(*path);
-        if (known && known->size == entry.size && known->modified == entry.modified) {
+        if (known && known->size == entry.size && known->modified == entry.modified)
             entry.hash = known->hash;
-        } else {
-            try {
-                entry.hash = QStringLiteral("sha256:") + QString::fromLatin1(kit::sha256OfFile(prefix + *path).toHex());
-            } catch (const kit::FileSystemException&) {
-                continue; // vanished or unreadable: left out
-            }
+        else
+            toHash << entries.size();
+        entries << std::move(entry);
+    }
+    // Files are hashed in parallel (in the caller's thread too): a first opening hashes every file.
+    FileEntry* const hashed = entries.data();
+    QtConcurrent::blockingMap(toHash, [&](qsizetype at) {
+        FileEntry& entry = hashed[at];
+        try {
+            entry.hash = QStringLiteral("sha256:") + QString::fromLatin1(kit::sha256OfFile(prefix + entry.path).toHex());
+        } catch (const kit::FileSystemException&) {
+            // vanished or unreadable: left out below
         }
-        result.insert(*path, std::move(entry));
+    });
+    for (const FileEntry& entry : std::as_const(entries)) {
+        if (!entry.hash.isEmpty())
+            result.insert(entry.path, entry);
     }
     for (const QString& folder : std::as_const(unlistable))
         keepPrevious(result, previous, folder, true);
