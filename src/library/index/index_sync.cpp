@@ -10,6 +10,7 @@
 #include "library/index/index_text.h"
 #include "library/index/page_terms.h"
 #include "library/index/sync_job.h"
+#include "library/library.h"
 
 #include "kit/sql/database.h"
 #include "kit/text/text.h"
@@ -223,6 +224,28 @@ private:
 };
 
 } // namespace
+
+SyncJob captureSyncJob(const Library& library)
+{
+    SyncJob job;
+    job.root = library.store().root();
+    for (const PageMeta& meta : library.pages()) {
+        // A Markdown page's tags live in its text; only other formats index their metadata tags.
+        const QString metaTags = meta.format().isMarkdown() ? QString() : meta.tags().join(QLatin1Char('\n'));
+        job.pages.append({meta.id(), meta.path(), meta.format().id(), meta.contentHash(), meta.modifiedAt().millis(),
+                          metaTags});
+    }
+    for (const auto& [path, entry] : library.files())
+        job.files.append({path, int(entry.kind), entry.size, entry.modified.micros(), entry.hash});
+    for (const auto& [id, since] : library.orphans())
+        job.orphans.append({id, since.millis()});
+    return job;
+}
+
+QCoro::Task<SyncStats> SearchIndex::sync(const Library& library)
+{
+    return sync([&library] { return captureSyncJob(library); });
+}
 
 QCoro::Task<SyncStats> SearchIndex::sync(const std::function<SyncJob()>& capture)
 {

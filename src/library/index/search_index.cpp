@@ -194,11 +194,26 @@ QCoro::Task<QList<LinkCandidate>> SearchIndex::linkCandidates(const QSet<QString
     co_return co_await done;
 }
 
-QCoro::Task<QHash<QString, Timestamp>> SearchIndex::loadOrphans()
+QCoro::Task<Snapshot> SearchIndex::loadSnapshot()
+{
+    const auto done = m_worker.run([](Database& db) {
+        Statement select(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
+        Snapshot snapshot;
+        while (select.step()) {
+            const QString path = select.text(0);
+            snapshot.insert(path, FileEntry{path, FileKind(select.int64(1)), select.int64(2),
+                                            Timestamp::fromMicros(select.int64(3)), select.text(4)});
+        }
+        return snapshot;
+    });
+    co_return co_await done;
+}
+
+QCoro::Task<OrphanTimes> SearchIndex::loadOrphans()
 {
     const auto done = m_worker.run([](Database& db) {
         Statement select(db, QStringLiteral("SELECT page_id, since_ms FROM orphans"));
-        QHash<QString, Timestamp> orphans;
+        OrphanTimes orphans;
         while (select.step())
             orphans.insert(select.text(0), Timestamp::fromMillis(select.int64(1)));
         return orphans;

@@ -13,6 +13,7 @@
 #include "library/index/search_hit.h"
 
 #include "domain/timestamp.h"
+#include "library/reconcile.h"
 #include "kit/sql/db_worker.h"
 
 #include <QCoroTask>
@@ -28,6 +29,7 @@
 
 namespace velumo {
 
+class Library;
 struct SyncJob;
 
 // The result of a synchronisation: callers only wait for it.
@@ -60,6 +62,8 @@ public:
     // Queues a synchronisation: when its turn comes, `capture` builds the job on the caller's thread, then the
     // job runs on the database worker as one transaction. Completes when it is committed.
     QCoro::Task<SyncStats> sync(const std::function<SyncJob()>& capture);
+    // The same with the job taken from `library`, which must outlive the returned task.
+    QCoro::Task<SyncStats> sync(const Library& library);
 
     // Pages matching the search text, best first, at most `limit`; empty when the text has nothing to search.
     QCoro::Task<QList<SearchHit>> search(const QString& text, int limit);
@@ -69,8 +73,10 @@ public:
     QCoro::Task<QMap<QString, int>> tagCounts();
     // The link rows whose target key is one of `keys` (keys made with linkKey).
     QCoro::Task<QList<LinkCandidate>> linkCandidates(const QSet<QString>& keys);
+    // The stored file snapshot, as the last synchronisation wrote it.
+    QCoro::Task<Snapshot> loadSnapshot();
     // The stored orphans: page id → since when.
-    QCoro::Task<QHash<QString, Timestamp>> loadOrphans();
+    QCoro::Task<OrphanTimes> loadOrphans();
 
 private:
     explicit SearchIndex(QString path);

@@ -35,4 +35,9 @@ struct SyncJob {
     QList<Orphan> orphans;
 };
 
+class Library;
+
+// The job of `library` in its present state.
+SyncJob captureSyncJob(const Library& library);
+
 } // namespace velumo

@@ -1,0 +1,97 @@
+#include "library/index/search_index.h"
+#include "library/library.h"
+
+#include "../test_files.h"
+
+#include "kit/async/wait_for.h"
+#include "kit/sql/database.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using namespace velumo::test;
+
+namespace {
+
+// A library in a temporary folder with a hand-set clock, and its index.
+class LibrarySync : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QDir().mkpath(m_root);
+        LibraryStore::create(m_root, QStringLiteral("lib"));
+        m_index = kit::waitFor(SearchIndex::open(m_dir.filePath(QStringLiteral("data/index.db"))));
+    }
+    void TearDown() override { kit::waitFor(m_index->close()); }
+
+    QStringList query(const QString& sql)
+    {
+        kit::sql::Database db(m_index->path());
+        kit::sql::Statement select(db, sql);
+        QStringList values;
+        while (select.step())
+            values << select.text(0);
+        return values;
+    }
+    QStringList hits(const QString& text)
+    {
+        QStringList paths;
+        for (const SearchHit& hit : kit::waitFor(m_index->search(text, 50)))
+            paths << hit.path;
+        std::sort(paths.begin(), paths.end());
+        return paths;
+    }
+
+    QTemporaryDir m_dir;
+    QString m_root = QFileInfo(m_dir.path()).canonicalFilePath() + QStringLiteral("/lib");
+    std::shared_ptr<Timestamp> m_now = std::make_shared<Timestamp>(Timestamp::fromMillis(1714558272000));
+    Clock m_clock = [now = m_now] { return *now; };
+    std::shared_ptr<SearchIndex> m_index;
+};
+
+} // namespace
+
+TEST_F(LibrarySync, IndexesTheLiveLibraryAndStoresItsSnapshotAndOrphans)
+{
+    writeFile(m_root + "/notes/Plan.md", "---\ntags: [Work]\n---\nQuarterly budget #work/q3 [[Ideas]]\n");
+    writeFile(m_root + "/Ideas.txt", "loose thoughts #ignored");
+    writeFile(m_root + "/pic.png", "png");
+    setModified(m_root + "/pic.png", 1700000000123456);
+    Library library = Library::open(m_root, {}, {}, m_clock);
+    kit::waitFor(m_index->sync(library));
+
+    EXPECT_EQ(hits("budget"), QStringList({"notes/Plan.md"}));
+    EXPECT_EQ(hits("loose"), QStringList({"Ideas.txt"}));
+    EXPECT_EQ(query("SELECT tag FROM page_tags ORDER BY tag"), QStringList({"Work", "work/q3"}));
+    EXPECT_EQ(query("SELECT target_key FROM page_links"), QStringList({"ideas"}));
+    const Snapshot stored = kit::waitFor(m_index->loadSnapshot());
+    EXPECT_EQ(stored, library.files());
+    EXPECT_EQ(stored.value("pic.png")->modified, Timestamp::fromMicros(1700000000123456));
+    EXPECT_EQ(stored.value("pic.png")->kind, FileKind::attachment);
+
+    // A page whose file went away is orphaned: it leaves the page index and joins the stored orphans.
+    ASSERT_TRUE(QFile::remove(m_root + "/Ideas.txt"));
+    *m_now = Timestamp::fromMillis(1714558273000);
+    library.refresh();
+    kit::waitFor(m_index->sync(library));
+    EXPECT_EQ(hits("loose"), QStringList());
+    EXPECT_EQ(kit::waitFor(m_index->loadSnapshot()), library.files());
+    const OrphanTimes orphans = kit::waitFor(m_index->loadOrphans());
+    EXPECT_EQ(orphans, library.orphans());
+    EXPECT_EQ(orphans.size(), 1);
+}
+
+TEST_F(LibrarySync, TakesTheLibraryWhenItsTurnComes)
+{
+    writeFile(m_root + "/a.md", "alpha");
+    Library library = Library::open(m_root, {}, {}, m_clock);
+    QCoro::Task<SyncStats> first = m_index->sync(library);
+    QCoro::Task<SyncStats> second = m_index->sync(library);
+    // Changed after both were asked for: the second captures the library when the first has ended.
+    writeFile(m_root + "/b.md", "bravo");
+    library.refresh();
+    kit::waitFor(std::move(first));
+    kit::waitFor(std::move(second));
+    EXPECT_EQ(hits("bravo"), QStringList({"b.md"}));
+}
