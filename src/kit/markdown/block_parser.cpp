@@ -3,6 +3,7 @@
 
 #include "kit/markdown/block_parser_p.h"
 
+#include "kit/markdown/chars_p.h"
 #include "kit/markdown/entities_p.h"
 #include "kit/markdown/html_scan_p.h"
 #include "kit/markdown/table_p.h"
@@ -16,11 +17,6 @@ constexpr int kCodeIndent = 4;
 // Containers nested deeper than this are not opened; their markers stay text. Keeps the tree (and every
 // recursive walk over it) shallow on pathological input.
 constexpr int kMaxDepth = 100;
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
 
 bool canContain(BlockType parent, BlockType child)
 {

@@ -1,5 +1,7 @@
 #include "kit/markdown/entities_p.h"
 
+#include "kit/markdown/chars_p.h"
+
 namespace velumo::kit::markdown {
 
 namespace {
@@ -19,12 +21,6 @@ QString fromCodePoint(uint code)
 }
 
 } // namespace
-
-bool isAsciiPunctuation(QChar c)
-{
-    const char16_t u = c.unicode();
-    return (u >= 0x21 && u <= 0x2F) || (u >= 0x3A && u <= 0x40) || (u >= 0x5B && u <= 0x60) || (u >= 0x7B && u <= 0x7E);
-}
 
 int scanEntity(QStringView text, int pos, QString& out)
 {

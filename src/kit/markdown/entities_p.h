@@ -14,9 +14,6 @@ std::optional<QString> lookupEntity(QStringView name);
 // position after its ";" and sets `out`, or -1 when there is none.
 int scanEntity(QStringView text, int pos, QString& out);
 
-// ASCII punctuation, the characters a backslash escapes.
-bool isAsciiPunctuation(QChar c);
-
 // Resolves backslash escapes and character references (link destinations, titles, info strings).
 QString unescapeText(QStringView text);
 

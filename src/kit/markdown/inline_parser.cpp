@@ -5,6 +5,7 @@
 #include "kit/markdown/inline_parser_p.h"
 
 #include "kit/markdown/autolinks_p.h"
+#include "kit/markdown/chars_p.h"
 #include "kit/markdown/delimiters_p.h"
 #include "kit/markdown/entities_p.h"
 #include "kit/markdown/html_scan_p.h"
@@ -14,35 +15,6 @@
 namespace velumo::kit::markdown {
 
 namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-bool isUnicodeWhitespace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || c.category() == QChar::Separator_Space;
-}
-
-bool isPunctuation(QChar c)
-{
-    if (c.unicode() < 0x80)
-        return isAsciiPunctuation(c);
-    switch (c.category()) {
-    case QChar::Punctuation_Connector:
-    case QChar::Punctuation_Dash:
-    case QChar::Punctuation_Open:
-    case QChar::Punctuation_Close:
-    case QChar::Punctuation_InitialQuote:
-    case QChar::Punctuation_FinalQuote:
-    case QChar::Punctuation_Other:
-        return true;
-    default:
-        return false;
-    }
-}
 
 struct Bracket {
     int item;          // the "[" or "![" text item

@@ -1,5 +1,6 @@
 #include "kit/markdown/link_syntax_p.h"
 
+#include "kit/markdown/chars_p.h"
 #include "kit/markdown/entities_p.h"
 
 #include <cstring>
@@ -7,17 +8,6 @@
 namespace velumo::kit::markdown {
 
 namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
-
-bool isUnicodeWhitespace(QChar c)
-{
-    const char16_t u = c.unicode();
-    return u == ' ' || u == '\t' || u == '\n' || u == '\r' || u == '\f' || c.category() == QChar::Separator_Space;
-}
 
 int skipSpacesAndTabs(QStringView text, int pos)
 {

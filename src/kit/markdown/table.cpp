@@ -1,16 +1,12 @@
 // GitHub tables: splitting rows into cells and reading the delimiter row.
 
 #include "kit/markdown/block_parser_p.h"
+#include "kit/markdown/chars_p.h"
 #include "kit/markdown/table_p.h"
 
 namespace velumo::kit::markdown {
 
 namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
-}
 
 QString trimSpaces(QStringView text)
 {

@@ -1,5 +1,6 @@
 #include "markdown/wysiwyg/blocks.h"
 
+#include "kit/overloaded.h"
 #include "kit/text/text.h"
 #include "markdown/style_syntax.h"
 #include "markdown/wiki_syntax.h"
@@ -10,13 +11,6 @@
 namespace velumo {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QString spansText(const Spans& spans)
 {
@@ -114,7 +108,7 @@ kit::markdown::InlineSyntaxList inlineSyntaxes()
 QString debugText(const Block& block)
 {
     return std::visit(
-        Overloaded{
+        kit::Overloaded{
             [](const RawBlock& raw) -> QString { return QStringLiteral("RawBlock(%1)").arg(raw.source); },
             [](const ImageBlock& image) -> QString {
                 return QStringLiteral("ImageBlock(%1, %2%3%4)")

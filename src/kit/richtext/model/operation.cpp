@@ -1,17 +1,12 @@
 #include "kit/richtext/model/operation.h"
 
+#include "kit/overloaded.h"
+
 #include <QStringList>
 
 namespace velumo::kit::richtext {
 
 namespace {
-
-template <class... Ts>
-struct Overloaded : Ts... {
-    using Ts::operator()...;
-};
-template <class... Ts>
-Overloaded(Ts...) -> Overloaded<Ts...>;
 
 QString pathText(const Path& path)
 {
