@@ -1,0 +1,363 @@
+#pragma once
+// WorkspaceController: the one application state object of the main engine.
+//
+// It owns the user's settings, the font library and at most one open LibrarySession, holds everything the
+// workspace screens show (selected folder, page, tag, saved view or trash entry, the search and its hits,
+// tag and view counts, the folder list, folder colours, the trash list) and carries out every command that
+// changes the library. Screens read its getters, call its operations and re-read it on `changed`.
+//
+// Notification: `changed` is emitted synchronously, inside the operation, once at each point the
+// operation documents (the number of notifications is part of the contract); `appearance` announces theme,
+// language and font changes only.
+//
+// Threads: the UI thread only; no threads or locks of its own. Asynchronous operations return QCoro tasks
+// that interleave at their waits. No operation throws to its caller: wrapped commands (run) store the failure
+// as `error` and answer false or none; operations outside the wrapper swallow or report failures as
+// documented. Library opening and closing are serialised: an open waits for earlier opens and closes.
+
+#include "domain/library_model.h"
+#include "kit/error.h"
+#include "kit/async/completer.h"
+#include "library/folder_colors.h"
+#include "library/index/search_hit.h"
+#include "library/snapshot.h"
+#include "library/library_trash.h"
+#include "library/views.h"
+#include "platform/app_settings.h"
+#include "platform/font_library.h"
+
+#include <QCoro/QCoroTask>
+#include <QHash>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+#include <chrono>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+namespace velumo {
+
+class LibrarySession;
+class SystemTrash;
+struct LibraryEvent;
+
+// The start-up environment handed to the controller.
+struct AppEnv {
+    // Absolute path of the application data folder: settings, fonts and the index databases live below it.
+    QString appDataDir;
+    // The system trash service; shared with every library editor the controller's sessions create.
+    std::shared_ptr<const SystemTrash> systemTrash;
+};
+
+// How the selected page is shown: `edit` is the rich-text editor for Markdown pages, `source` the source
+// editor. Pages of other formats always show in the source editor.
+enum class ViewMode { edit, source };
+
+// A request to show a match inside a page, taken once by the editor pane (takeJump).
+struct PageJump {
+    QString pageId;
+    int line = 0;        // 0-based line of the match in the page file's text
+    int column = 0;      // 0-based column in that line, in UTF-16 code units
+    int length = 0;      // length of the match in code units
+    QString text;        // the matched text (empty when column lies at or past the line's end)
+    int occurrence = 0;  // case-insensitive occurrences of `text` in the body before the match
+
+    bool operator==(const PageJump&) const = default;
+};
+
+// The find actions of the open editor, set by the editor pane.
+struct FindKeys {
+    std::function<void()> activate;
+    std::function<void()> next;
+    std::function<void()> previous;
+};
+
+// createLibrary would have created a folder where a file or folder already exists. `path` is the full path.
+class FolderExistsException : public kit::Exception {
+public:
+    explicit FolderExistsException(QString path) : kit::Exception(path), m_path(std::move(path)) {}
+    QString typeName() const override { return QStringLiteral("FolderExistsException"); }
+    const QString& path() const { return m_path; }
+
+private:
+    QString m_path;
+};
+
+class WorkspaceController : public QObject {
+    Q_OBJECT
+
+public:
+    // Loads the settings of env.appDataDir and makes the font library on its folder "fonts".
+    explicit WorkspaceController(AppEnv env, QObject* parent = nullptr);
+    ~WorkspaceController() override;
+
+    // ---- State ----
+    const AppEnv& env() const { return m_env; }
+    AppSettings& settings() { return m_settings; }
+    const AppSettings& settings() const { return m_settings; }
+    FontLibrary& fonts() { return *m_fonts; }
+    bool fontDownloadRunning() const { return m_fontDownloadRunning; }
+    bool fontDownloadAgain() const { return m_fontDownloadAgain; }
+    // The open library, or null.
+    LibrarySession* session() const { return m_session.get(); }
+    bool busy() const { return m_busy; }
+    // The last failure, or null; describeFailure gives the user's text of it.
+    std::exception_ptr error() const { return m_error; }
+    const QString& folder() const { return m_folder; }
+    const std::optional<QString>& pageId() const { return m_pageId; }
+    ViewMode mode() const { return m_mode; }
+    const QString& query() const { return m_query; }
+    const QMap<QString, int>& tagCounts() const { return m_tagCounts; }
+    const std::optional<QString>& tag() const { return m_tag; }
+    const QSet<QString>& tagPageIds() const { return m_tagPageIds; }
+    const QList<SmartView>& views() const { return m_views; }
+    const QHash<QString, int>& viewCounts() const { return m_viewCounts; }
+    const std::optional<QString>& viewId() const { return m_viewId; }
+    const QStringList& viewPageIds() const { return m_viewPageIds; }
+    const QList<SearchHit>& hits() const { return m_hits; }
+    const QStringList& folders() const { return m_folders; }
+    const QSet<QString>& expanded() const { return m_expanded; }
+    const FolderColors& folderColors() const { return m_folderColors; }
+    const std::optional<QString>& chosenColorFilter() const { return m_chosenColorFilter; }
+    const QSet<QString>& filterExpanded() const { return m_filterExpanded; }
+    int revision() const { return m_revision; }
+    const QSet<QString>& knownDirs() const { return m_knownDirs; }
+    const std::optional<QString>& orderKey() const { return m_orderKey; }
+    const QStringList& order() const { return m_order; }
+    const QSet<QString>& picked() const { return m_picked; }
+    const std::optional<QString>& anchorId() const { return m_anchorId; }
+    int revealSerial() const { return m_revealSerial; }
+    const std::optional<PageJump>& jump() const { return m_jump; }
+    // (pages, links) rewritten by the last page or folder move or rename, or none.
+    const std::optional<std::pair<int, int>>& linkReport() const { return m_linkReport; }
+    bool codeWrap() const { return m_codeWrap; }
+    bool trashSelected() const { return m_trashSelected; }
+    const QList<TrashItem>& trashItems() const { return m_trashItems; }
+    const std::optional<QString>& trashItemId() const { return m_trashItemId; }
+    const std::optional<QString>& trashPagePath() const { return m_trashPagePath; }
+
+    // Hooks written by the editor pane. `find` is its find actions; `flushEditor` saves pending edits of the
+    // open editor at once (called before the controller or a caller reads or rewrites the open page's file).
+    const std::optional<FindKeys>& find() const { return m_find; }
+    void setFind(std::optional<FindKeys> keys) { m_find = std::move(keys); }
+    const std::function<void()>& flushEditor() const { return m_flushEditor; }
+    void setFlushEditor(std::function<void()> flush) { m_flushEditor = std::move(flush); }
+
+    // settings().readOnlyLock().
+    bool locked() const;
+    // The selected live page, or none.
+    std::optional<PageMeta> page() const;
+    // The member of views() with the id viewId(), or none.
+    std::optional<SmartView> view() const;
+    // The member of trashItems() with the id trashItemId(), or none.
+    std::optional<TrashItem> trashItem() const;
+    // The open session's first index synchronisation has not finished yet; false without a library.
+    bool indexing() const;
+
+    // ---- Library lifecycle ----
+
+    // Opens the library at `root`, first turning a plain folder into a library named after its last
+    // segment. Closes the open library first. Wrapped: false with error() set on failure.
+    QCoro::Task<bool> openLibrary(QString root);
+    // Creates the folder sanitizeName(name) in `parent` and opens it as a new library named after that
+    // folder. Wrapped; fails with FolderExistsException when anything exists at that path.
+    QCoro::Task<bool> createLibrary(QString parent, QString name);
+    // Ends the change subscription, forgets the session (and the selected page) and closes it; notifies
+    // unless `notify` is false. Waits for an open or close still running.
+    QCoro::Task<> closeLibrary(bool notify = true);
+    // Opens settings().lastLibrary() when it is still a library; forgets it when it no longer is.
+    QCoro::Task<> openLast();
+    // Removes a root from the recent libraries; notifies.
+    void forgetLibrary(const QString& root);
+    // The recent library roots, newest first, that still hold their library.json.
+    QStringList recentLibraries() const;
+    // The "name" of the library's library.json when it is a non-empty text, else the root's last segment.
+    static QString libraryDisplayName(const QString& root);
+
+    // Sets error() to `failure` and notifies.
+    void reportFailure(std::exception_ptr failure);
+    // Clears error(); notifies.
+    void clearError();
+
+    // ---- Search and navigation ----
+
+    // Sets the search text (unchanged) and clears the picked pages; searches when the trimmed text is not
+    // empty (notifying when the result arrives, unless the text changed meanwhile), else clears the hits and
+    // notifies.
+    QCoro::Task<> setQuery(QString text);
+    // Shows a folder (empty: the root), expanding its ancestors; notifies.
+    void selectFolder(const QString& folder);
+    // Shows the pages of a tag and of the tags below it; notifies. Needs an open library.
+    QCoro::Task<> selectTag(QString tag);
+    // Shows a saved view; notifies.
+    QCoro::Task<> selectView(QString id);
+    // Shows the library trash; notifies.
+    void selectTrash();
+    // Selects a trash entry; notifies only when it changes.
+    void selectTrashItem(const QString& id);
+    // Selects a page inside the selected trashed folder; notifies.
+    void selectTrashPage(const QString& path);
+    // Selects a live page (and its folder unless a search is shown), keeps `jump` for the editor and raises
+    // revealSerial; notifies. Does nothing for a page that is not live.
+    void revealPage(const QString& id, std::optional<PageJump> jump = std::nullopt);
+    // The pending jump when it is for page `id` (then no longer pending), else none.
+    std::optional<PageJump> takeJump(const QString& id);
+
+    // ---- View state ----
+
+    void setMode(ViewMode mode);
+    void toggleMode();
+    void toggleLock();
+    void toggleCodeWrap();
+    void setSourcePaper(const QString& paper);
+    void setTrashStyle(const QString& style);
+
+    // ---- Page, folder, view and trash commands ----
+    // Paths are library-relative ("/"-separated, empty for the root). Wrapped commands answer false or none
+    // on failure, with error() set; what was done before the failure stays done.
+
+    // Creates an empty Markdown page and selects it in its folder in edit mode.
+    QCoro::Task<std::optional<PageMeta>> createPage(QString folder, QString name);
+    // Creates a page (and its folder when it is not listed) without changing the selection.
+    QCoro::Task<std::optional<PageMeta>> addPageQuietly(QString folder, QString name, QString text);
+    QCoro::Task<bool> deletePage(QString id);
+    // Deletes each page in turn, skipping pages that are gone; true when every attempt succeeded. The first
+    // failure stays the last error even when a later page succeeds.
+    QCoro::Task<bool> deletePages(QStringList ids);
+    // Moves or renames a page and rewrites the wiki links that pointed at it (see linkReport()).
+    QCoro::Task<bool> movePage(QString id, QString folder);
+    QCoro::Task<bool> movePages(QStringList ids, QString folder);
+    QCoro::Task<bool> renamePage(QString id, QString name);
+    // Creates a folder and selects it; answers its path.
+    QCoro::Task<std::optional<QString>> createFolder(QString parent, QString name);
+    QCoro::Task<bool> deleteFolder(QString folder);
+    QCoro::Task<bool> moveFolder(QString folder, QString targetParent);
+    QCoro::Task<bool> renameFolder(QString folder, QString name);
+    // Sets or (with none) removes a folder's colour; a failed write is reported as the last error.
+    void setFolderColor(const QString& folder, const std::optional<QString>& color);
+    QCoro::Task<bool> saveView(SmartView view);
+    QCoro::Task<bool> deleteView(QString id);
+    QCoro::Task<bool> emptyTrash();
+    QCoro::Task<bool> restoreFromTrash(TrashItem item);
+    QCoro::Task<bool> convertToMarkdown(QString id);
+    // Replaces the tags kept in a page's metadata (pages that have no front matter).
+    QCoro::Task<bool> setMetaTags(QString id, QStringList tags);
+    // Brings the controller up to date after an import into `folder` and shows that folder.
+    QCoro::Task<> afterImport(QString folder);
+
+    // Every key of `files` below `from` mapped to the same path below `to`.
+    static QHash<QString, QString> folderMoves(const QStringList& files, const QString& from, const QString& to);
+
+    // ---- Seams for tests ----
+
+    // The longest wait for the first index synchronisation when a library opens (400 ms).
+    void setFirstSyncWait(std::chrono::milliseconds wait) { m_firstSyncWait = wait; }
+
+    // ---- Page order, picking and folder tree (workspace_order.cpp) ----
+
+    // ---- Appearance and fonts (workspace_appearance.cpp) ----
+
+Q_SIGNALS:
+    // Library and selection state changed; screens re-read the controller.
+    void changed();
+    // Theme, language or fonts changed.
+    void appearance();
+
+private:
+    // Stores `expanded` for the open library in the settings (written only when it differs). A failed
+    // write becomes the last error; nothing is thrown.
+    void saveExpanded();
+
+    // Emits `changed`.
+    void notify() { Q_EMIT changed(); }
+
+    // The busy/error wrapper: busy and no error, notify; run the action; store a failure as error; not busy,
+    // notify. Answers whether the action succeeded.
+    QCoro::Task<bool> run(std::function<QCoro::Task<>()> action);
+    // Runs an open or close after every open and close queued before it.
+    QCoro::Task<> serialised(std::function<QCoro::Task<>()> step);
+    QCoro::Task<> open(QString root);
+    QCoro::Task<> closeNow(bool notify);
+    QCoro::Task<> waitForFirstSync(std::shared_ptr<LibrarySession> session);
+
+    void onChange(const LibraryEvent& event);
+    bool onlyContentChanged(const LibraryEvent& event) const;
+    QCoro::Task<> refreshTags();
+    QCoro::Task<> refreshViews();
+    void refreshTrash();
+    void reloadFolders();
+    QCoro::Task<> search();
+    // Clears the search, its hits and the picked pages.
+    void clearSearch();
+
+    // The work of deletePage and movePage, to be run inside the wrapper.
+    QCoro::Task<> deletePageWork(QString id);
+    QCoro::Task<> movePageWork(QString id, QString folder, std::optional<QString> newName);
+    QCoro::Task<bool> moveFolderWrapped(QString folder, QString target, bool rename);
+    QCoro::Task<> updateLinks(Snapshot before, QHash<QString, QString> moves);
+    void afterFolderMove(const QString& from, const QString& to);
+    void moveFolderColors(const QString& from, const std::optional<QString>& to);
+    // Calls the editor pane's flushEditor hook, if set.
+    void flushOpenEditor();
+    // The open session; throws when no library is open.
+    LibrarySession& openSession() const;
+
+    // ---- Private helpers of page order and appearance (workspace_order.cpp, workspace_appearance.cpp) ----
+
+    AppEnv m_env;
+    AppSettings m_settings;
+    std::unique_ptr<FontLibrary> m_fonts;
+    bool m_fontDownloadRunning = false;
+    bool m_fontDownloadAgain = false;
+    std::shared_ptr<LibrarySession> m_session;
+    // LibraryStore::root of the open library (symbolic links resolved): the key of its settings.
+    QString m_root;
+    QMetaObject::Connection m_changeSubscription;
+    bool m_busy = false;
+    std::exception_ptr m_error;
+    QString m_folder;
+    std::optional<QString> m_pageId;
+    ViewMode m_mode = ViewMode::edit;
+    QString m_query;
+    QMap<QString, int> m_tagCounts;
+    std::optional<QString> m_tag;
+    QSet<QString> m_tagPageIds;
+    QList<SmartView> m_views;
+    QHash<QString, int> m_viewCounts;
+    std::optional<QString> m_viewId;
+    QStringList m_viewPageIds;
+    QList<SearchHit> m_hits;
+    QStringList m_folders;
+    QSet<QString> m_expanded;
+    FolderColors m_folderColors;
+    std::optional<QString> m_chosenColorFilter;
+    QSet<QString> m_filterExpanded;
+    int m_revision = 0;
+    QSet<QString> m_knownDirs;
+    std::optional<QString> m_orderKey;
+    QStringList m_order;
+    QSet<QString> m_picked;
+    std::optional<QString> m_anchorId;
+    int m_revealSerial = 0;
+    std::optional<PageJump> m_jump;
+    std::optional<FindKeys> m_find;
+    std::function<void()> m_flushEditor;
+    std::optional<std::pair<int, int>> m_linkReport;
+    bool m_codeWrap = false;
+    bool m_trashSelected = false;
+    QList<TrashItem> m_trashItems;
+    std::optional<QString> m_trashItemId;
+    std::optional<QString> m_trashPagePath;
+
+    std::chrono::milliseconds m_firstSyncWait{400};
+    // Completes when the last queued open or close has ended.
+    std::optional<kit::Completer<bool>> m_lifecycleTail;
+
+    // ---- Fields of page order and appearance (workspace_order.cpp, workspace_appearance.cpp) ----
+};
+
+} // namespace velumo
