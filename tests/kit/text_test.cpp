@@ -32,5 +32,7 @@ TEST(Text, StrictUtf8)
         EXPECT_EQ(decodeUtf8Strict(c.bytes).has_value(), c.valid) << c.bytes.toHex().constData();
     EXPECT_EQ(decodeUtf8Strict("\xEF\xBB\xBFhi").value(), QChar(0xFEFF) + QStringLiteral("hi")); // fromUtf16 would drop it
     EXPECT_EQ(decodeUtf8Lenient("a\xFF" "b"), QString::fromUtf16(u"a\uFFFDb"));
+    // Every leading mark is kept, not only the first.
+    EXPECT_EQ(decodeUtf8Strict("\xEF\xBB\xBF\xEF\xBB\xBFhi").value(), QString(2, QChar(0xFEFF)) + QStringLiteral("hi"));
     EXPECT_EQ(decodeUtf8Strict(QByteArray("a\0b", 3)).value(), QString::fromUtf16(u"a\0b", 3)); // NUL is kept
 }

@@ -92,12 +92,10 @@ std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
 
 QString decodeUtf8Lenient(const QByteArray& bytes)
 {
-    // QString::fromUtf8 would drop a leading byte-order mark; decode it ourselves.
-    static const QByteArray bom("\xEF\xBB\xBF");
-    if (bytes.startsWith(bom))
-        return QChar(0xFEFF) + QString::fromUtf8(bytes.constData() + 3, bytes.size() - 3);
+    // QString::fromUtf8 drops one leading byte-order mark (only one): put it back.
     // The (pointer, size) form: Qt 5's QByteArray overload stops at the first NUL byte.
-    return QString::fromUtf8(bytes.constData(), bytes.size());
+    const QString text = QString::fromUtf8(bytes.constData(), bytes.size());
+    return bytes.startsWith("\xEF\xBB\xBF") ? QChar(0xFEFF) + text : text;
 }
 
 } // namespace velumo::kit

@@ -1,0 +1,146 @@
+#pragma once
+// The editing document of the page open in the editor pane: its content, whether it has unsaved edits,
+// why it may not be edited, and its link to the page file. EditingDoc is the interface the pane, its status
+// bar and notice line use; PageDocument (page_document.h) is the source editor's document.
+//
+// A document loads the page file, notices every edit, writes the page back through the library editor a
+// moment after the last edit, and compares the library's hash of the file with the one it last read or
+// wrote whenever the pane reports a library change: an outside change reloads a saved page silently and
+// flags a page with unsaved edits as in conflict. It never throws into the screens: a missing page, bytes
+// that are not UTF-8 and failed writes become its saveState and problem. When the last write on dispose()
+// fails, the unsaved content is kept in a recovery file in the application data folder and reported
+// through finalSaveFailed.
+//
+// Runs on the UI thread only. The library and its editor are borrowed and outlive the document.
+
+#include "domain/timestamp.h"
+#include "kit/async/timers.h"
+#include "markdown/change_desc.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <chrono>
+#include <optional>
+
+namespace velumo {
+
+class Library;
+class LibraryEditor;
+
+enum class SaveState {
+    saved,  // the file holds the document's content
+    dirty,  // edits not yet written
+    saving, // a write is running
+    failed, // the last write failed
+};
+
+enum class DocProblem {
+    none,
+    notUtf8,          // shown decoded with replacement characters; read-only
+    missing,          // the page left the library, or its file could not be read
+    externalConflict, // another program changed the file while there were unsaved edits
+};
+
+// "saved", "dirty", …; "none", "notUtf8", … (the enumerators' names).
+QString saveStateName(SaveState state);
+QString docProblemName(DocProblem problem);
+
+// Page bytes as text: strict UTF-8, else UTF-8 with U+FFFD for malformed sequences (valid false); one
+// leading U+FEFF dropped. hadBom is true exactly when the bytes start with EF BB BF.
+struct DecodedPage {
+    QString text;
+    bool valid = true;
+    bool hadBom = false;
+};
+DecodedPage decodePageBytes(const QByteArray& bytes);
+
+// The number of code points of `text` that are not ECMAScript white space.
+int countChars(const QString& text);
+
+// What a document works with: the open library's model and editor, the application data folder (for
+// recovery copies), its timers and clocks (the system's by default; tests drive their own).
+struct DocContext {
+    Library* library = nullptr;
+    LibraryEditor* editor = nullptr;
+    QString appDataDir;
+    kit::TimerSource* timers = &kit::systemTimers();
+    // The wall clock, for the names of recovery copies.
+    Clock clock = Timestamp::now;
+    // The monotonic clock (microseconds) that decides which edits merge into one undo step; empty for the
+    // editor's own.
+    std::function<qint64()> editClock;
+};
+
+class EditingDoc : public QObject {
+    Q_OBJECT
+
+public:
+    ~EditingDoc() override;
+
+    const QString& pageId() const { return m_pageId; }
+    // False until load() has finished.
+    bool loaded() const { return m_loaded; }
+    SaveState saveState() const { return m_saveState; }
+    DocProblem problem() const { return m_problem; }
+    // The printed form of the last write failure.
+    const std::optional<QString>& saveError() const { return m_saveError; }
+    // Characters of the page text without white space, in code points.
+    int charCount() const { return m_charCount; }
+    // hashBytes of the bytes last read from or written to the file; empty before the first load.
+    const QString& savedHash() const { return m_savedHash; }
+    // True when the text is not UTF-8, the library's format is newer than 1, the page is gone from the
+    // library or its metadata is read-only. (The application-wide lock is the pane's business.)
+    bool readOnly() const;
+
+    virtual bool canUndo() const = 0;
+    virtual std::optional<ChangeDesc> undoChange() const = 0;
+    virtual void undo() = 0;
+
+    // Reads the page file; completes when the first content is in place (or the problem is known).
+    virtual QCoro::Task<> load() = 0;
+    // Writes pending edits now. Synchronous; a failure becomes saveState failed.
+    virtual void save() = 0;
+    // The outside-change check, run after each change of the library. Never fails.
+    virtual QCoro::Task<> onLibraryChanged() = 0;
+    // Writes pending edits once more and releases everything; no changed() after it.
+    virtual void dispose() = 0;
+
+Q_SIGNALS:
+    // Something the screens show has changed.
+    void changed();
+    // The write on dispose() failed (or was impossible) while there were unsaved edits. `recoveryPath` is
+    // the file now holding them, empty when even that could not be written; `error` is the write's
+    // printed failure, empty when the page had left the library.
+    void finalSaveFailed(const QString& recoveryPath, const QString& error);
+
+protected:
+    EditingDoc(DocContext context, QString pageId, QObject* parent);
+
+    // Emits changed() unless disposed.
+    void notify();
+    // Decodes page bytes, moving problem to or from notUtf8 and setting hadBom.
+    QString decode(const QByteArray& bytes);
+    // The absolute path of the page file, looked up by id; none when the page is not live.
+    std::optional<QString> pageFilePath() const;
+    // Writes `bytes` to a new file in the recovery folder, named by page id and time, and emits
+    // finalSaveFailed. Never fails.
+    void keepRecoveryCopy(const QByteArray& bytes);
+
+    DocContext m_context;
+    QString m_pageId;
+    std::chrono::milliseconds m_autosaveDelay{600};
+    bool m_loaded = false;
+    SaveState m_saveState = SaveState::saved;
+    DocProblem m_problem = DocProblem::none;
+    std::optional<QString> m_saveError;
+    int m_charCount = 0;
+    QString m_savedHash;
+    std::unique_ptr<kit::Timer> m_autosaveTimer;
+    bool m_disposed = false;
+    bool m_hadBom = false;
+    // The page's last known path, for the extension of a recovery copy.
+    QString m_lastPath;
+};
+
+} // namespace velumo
