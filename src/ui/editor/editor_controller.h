@@ -15,7 +15,7 @@
 // injectable (microseconds, monotonic) so that tests decide what counts as a pause.
 //
 // A plain class without a widget; the source editor's view mirrors the control's value. UI thread only;
-// nothing here fails. The owner calls dispose() before dropping the controller's listeners' owners.
+// nothing here fails. The owner (the page document) disposes it; dispose() drops every listener.
 
 #include "kit/codeedit/line_editing_controller.h"
 #include "markdown/auto_format.h"
