@@ -1,6 +1,6 @@
 #include "platform/font_fetch.h"
 
-#include "platform/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include "kit/async/wait_for.h"
 #include <QDir>

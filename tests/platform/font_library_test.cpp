@@ -3,7 +3,7 @@
 
 #include "kit/crypto/sha256.h"
 #include "platform/engine_fonts.h"
-#include "platform/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include "kit/async/wait_for.h"
 #include <QDir>

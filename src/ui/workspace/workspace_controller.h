@@ -258,8 +258,59 @@ public:
     void setFirstSyncWait(std::chrono::milliseconds wait) { m_firstSyncWait = wait; }
 
     // ---- Page order, picking and folder tree (workspace_order.cpp) ----
+    // `picked` is the set of pages picked for an action on several pages; while it is empty the selected
+    // page counts as the one picked page. The colour filter is on while some folder has the chosen colour.
+
+    // The time a page list sorts by.
+    using PageTime = std::function<Timestamp(const PageMeta&)>;
+    // The order in which the page list `key` (a folder path, or "#" and a tag) shows the pages: sorted by
+    // time, newest first, the first time the key is asked for; while the same key is asked again, pages new
+    // to it come first (newest first) and the others keep their remembered places.
+    QList<PageMeta> orderedPages(const QString& key, const QList<PageMeta>& pages, const PageTime& timeOf);
+    // Selects the page and drops the picked ones; notifies unless it is selected already.
+    void selectPage(const QString& id);
+    // A click on a page of the list whose visible ids are given: with shift, picks the run from the anchor
+    // (or the selected page) to it; with command, toggles it among the picked pages; else selects it.
+    // Notifies once, except for a plain click on the selected page with nothing picked.
+    void clickPage(const QString& id, const QStringList& visibleIds, bool shift, bool command);
+    bool isPicked(const QString& id) const;
+    // The picked pages among the ids, in their order (the selected page when nothing is picked).
+    QStringList pickedIn(const QStringList& ids) const;
+    // Drops the picked pages; notifies when there were any.
+    void clearPicked();
+    // The chosen filter colour while some folder still has it, else none.
+    std::optional<QString> colorFilter() const;
+    // Whether the tree shows the folder expanded (the filter's own expansion while the filter is on).
+    bool isExpanded(const QString& folder) const;
+    // Expands or collapses the folder and notifies; saved for the library only while the filter is off.
+    void toggleExpanded(const QString& folder);
+    // Turns the filter on for the colour, expanding the ancestors of every folder of that colour, or off
+    // when the colour is the one already on (or none). Notifies.
+    void setColorFilter(const std::optional<QString>& color);
 
     // ---- Appearance and fonts (workspace_appearance.cpp) ----
+    // Each change is announced on `appearance`, not on `changed`. A failed settings write becomes the last
+    // error (the new value still holds for this run). Theme changes start a theme-font download pass.
+
+    // "system" or a theme id (anything else is ignored).
+    void setTheme(const QString& value);
+    // The themes used while following the system; each is ignored unless it is a light, respectively dark,
+    // theme id.
+    void setSystemThemes(const std::optional<QString>& light, const std::optional<QString>& dark);
+    // "system", "zh" or "en".
+    void setLanguage(const QString& value);
+    // "theme", "system" or a font id. A downloadable font is installed first; when that fails the setting
+    // stays as it was and nothing is announced (the font library's `failed` shows why).
+    QCoro::Task<void> setBodyFont(QString value);
+    // A font id ("jetbrains-mono" for the built-in one), like setBodyFont.
+    QCoro::Task<void> setSourceFont(QString value);
+    // Loads the cached font manifest and registers the installed fonts that the settings and the themes in
+    // use name. Downloads nothing; run once at start-up.
+    QCoro::Task<void> initFonts();
+    // Installs the fonts of the themes in use (announcing each), then those of every other theme, one at a
+    // time. One pass runs at a time: requests during a pass give one more pass after it, also when the
+    // running pass fails. Fails only when a listener of `appearance` throws; callers do not wait for it.
+    QCoro::Task<void> downloadThemeFonts();
 
 Q_SIGNALS:
     // Library and selection state changed; screens re-read the controller.
@@ -307,6 +358,16 @@ private:
     LibrarySession& openSession() const;
 
     // ---- Private helpers of page order and appearance (workspace_order.cpp, workspace_appearance.cpp) ----
+    friend struct WorkspaceControllerTestAccess;
+
+    // One download pass over the fonts of the themes in use and of all themes.
+    QCoro::Task<void> fontDownloadPass();
+    // The light and dark theme while following the system, else the theme.
+    QStringList activeThemes() const;
+    // The downloadable font ids of the themes in use, each once.
+    QStringList activeThemeDownloads() const;
+    // Runs a settings change; a failed write becomes the last error.
+    void writeSetting(const std::function<void()>& write);
 
     AppEnv m_env;
     AppSettings m_settings;

@@ -1,4 +1,4 @@
-#include "platform/loopback_http_server.h"
+#include "support/loopback_http_server.h"
 
 #include <QFile>
 #include <QHostAddress>

@@ -1,0 +1,41 @@
+#include "ui/workspace/describe_failure.h"
+
+#include "domain/library_model.h"
+#include "kit/fs/fs_error.h"
+#include "l10n/l.h"
+#include "library/library_editor.h"
+#include "library/library_store.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <typeinfo>
+
+namespace velumo {
+
+QString describeFailure(const std::exception& failure, const L& l)
+{
+    const std::type_info& type = typeid(failure);
+    if (type == typeid(FolderExistsException))
+        return l.folderExists(static_cast<const FolderExistsException&>(failure).path());
+    if (type == typeid(LibraryException) || type == typeid(EditException))
+        return static_cast<const kit::Exception&>(failure).message();
+    if (type == typeid(FormatError))
+        return l.libraryFormatError(static_cast<const FormatError&>(failure).message());
+    if (auto* fileSystem = dynamic_cast<const kit::FileSystemException*>(&failure))
+        return fileSystem->message() + QStringLiteral("：") + fileSystem->path();
+    return kit::describeException(failure);
+}
+
+QString describeFailure(const std::exception_ptr& failure, const L& l)
+{
+    if (!failure)
+        return {};
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return describeFailure(error, l);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+} // namespace velumo

@@ -1,0 +1,166 @@
+// Appearance settings (theme, the system's pair of themes, language, body and code font) and the fonts of
+// the themes in use: activated at start, downloaded in background passes, one pass at a time.
+#include "ui/workspace/workspace_controller.h"
+
+#include "kit/async/spawn.h"
+#include "ui/theme/theme_fonts.h"
+
+#include <QtDebug>
+
+namespace velumo {
+
+namespace {
+
+const QString kSystem = QStringLiteral("system");
+
+// The text form of the failure being handled.
+QString describeCurrentException()
+{
+    try {
+        throw;
+    } catch (const std::exception& error) {
+        return kit::describeException(error);
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
+// Appends the ids not there yet, keeping the order first met.
+void addUnique(QStringList& into, const QStringList& ids)
+{
+    for (const QString& id : ids) {
+        if (!into.contains(id))
+            into << id;
+    }
+}
+
+} // namespace
+
+void WorkspaceController::setTheme(const QString& value)
+{
+    writeSetting([&] { m_settings.setTheme(value); });
+    Q_EMIT appearance();
+    kit::spawn(downloadThemeFonts());
+}
+
+void WorkspaceController::setSystemThemes(const std::optional<QString>& light, const std::optional<QString>& dark)
+{
+    writeSetting([&] {
+        if (light)
+            m_settings.setLightTheme(*light);
+        if (dark)
+            m_settings.setDarkTheme(*dark);
+    });
+    Q_EMIT appearance();
+    kit::spawn(downloadThemeFonts());
+}
+
+void WorkspaceController::setLanguage(const QString& value)
+{
+    writeSetting([&] { m_settings.setLanguage(value); });
+    Q_EMIT appearance();
+}
+
+QCoro::Task<void> WorkspaceController::setBodyFont(QString value)
+{
+    if (FontLibrary::isDownloadable(value) && !co_await m_fonts->install(value))
+        co_return;
+    writeSetting([&] { m_settings.setBodyFont(value); });
+    Q_EMIT appearance();
+}
+
+QCoro::Task<void> WorkspaceController::setSourceFont(QString value)
+{
+    if (FontLibrary::isDownloadable(value) && !co_await m_fonts->install(value))
+        co_return;
+    writeSetting([&] { m_settings.setSourceFont(value); });
+    Q_EMIT appearance();
+}
+
+QCoro::Task<void> WorkspaceController::initFonts()
+{
+    co_await m_fonts->loadCached();
+    QStringList ids{m_settings.bodyFont(), m_settings.sourceFont()};
+    addUnique(ids, activeThemeDownloads());
+    for (const QString& id : ids) {
+        if (FontLibrary::isDownloadable(id))
+            co_await m_fonts->activate(id);
+    }
+}
+
+QCoro::Task<void> WorkspaceController::downloadThemeFonts()
+{
+    if (m_fontDownloadRunning) {
+        m_fontDownloadAgain = true;
+        co_return;
+    }
+    m_fontDownloadRunning = true;
+    for (;;) {
+        m_fontDownloadAgain = false;
+        try {
+            co_await fontDownloadPass();
+        } catch (...) {
+            // A request that came in while the failed pass ran still gets its pass.
+            if (!m_fontDownloadAgain) {
+                m_fontDownloadRunning = false;
+                throw;
+            }
+            qWarning().noquote() << "theme font download failed, starting again:"
+                                 << describeCurrentException();
+            continue;
+        }
+        if (!m_fontDownloadAgain)
+            break;
+    }
+    m_fontDownloadRunning = false;
+}
+
+QCoro::Task<void> WorkspaceController::fontDownloadPass()
+{
+    // The themes in use first, each installed font announced so that the views take it up at once.
+    for (const QString& id : activeThemeDownloads()) {
+        if (!m_fonts->byId(id) || m_fonts->isRegistered(id))
+            continue;
+        if (co_await m_fonts->install(id))
+            Q_EMIT appearance();
+    }
+    if (m_fontDownloadAgain)
+        co_return;
+    // Then every other theme's fonts, one at a time, yielding to a new pass at the next font.
+    for (const QString& id : ThemeFonts::allDownloads()) {
+        if (m_fontDownloadAgain)
+            break;
+        const std::optional<FontInfo> info = m_fonts->byId(id);
+        if (!info || m_fonts->isInstalled(*info))
+            continue;
+        co_await m_fonts->install(id);
+    }
+}
+
+QStringList WorkspaceController::activeThemes() const
+{
+    if (m_settings.theme() == kSystem)
+        return {m_settings.lightTheme(), m_settings.darkTheme()};
+    return {m_settings.theme()};
+}
+
+QStringList WorkspaceController::activeThemeDownloads() const
+{
+    QStringList ids;
+    for (const QString& theme : activeThemes())
+        addUnique(ids, ThemeFonts::of(theme).downloads());
+    return ids;
+}
+
+void WorkspaceController::writeSetting(const std::function<void()>& write)
+{
+    try {
+        write();
+    } catch (...) {
+        // Kept as the last error, which the banner shows.
+        m_error = std::current_exception();
+        notify();
+    }
+}
+
+} // namespace velumo

@@ -1,0 +1,49 @@
+#include "ui/workspace/describe_failure.h"
+
+#include "domain/library_model.h"
+#include "kit/fs/fs_error.h"
+#include "l10n/l.h"
+#include "library/library_editor.h"
+#include "library/library_store.h"
+#include "platform/app_settings.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace velumo {
+namespace {
+
+TEST(DescribeFailure, EachKindInBothLanguages)
+{
+    const struct {
+        std::exception_ptr failure;
+        QString english;
+        QString chinese;
+    } cases[] = {
+        {std::make_exception_ptr(FolderExistsException(QStringLiteral("/home/u/Notes"))),
+         QStringLiteral("A folder with this name already exists: /home/u/Notes"), QStringLiteral("已存在同名文件夹：/home/u/Notes")},
+        {std::make_exception_ptr(LibraryException(QStringLiteral("库已被另一个实例打开"))),
+         QStringLiteral("库已被另一个实例打开"), QStringLiteral("库已被另一个实例打开")},
+        {std::make_exception_ptr(EditException(QStringLiteral("目标已存在"))), QStringLiteral("目标已存在"),
+         QStringLiteral("目标已存在")},
+        {std::make_exception_ptr(FormatError(QStringLiteral("id 无效"))), QStringLiteral("Library format error: id 无效"),
+         QStringLiteral("库格式错误：id 无效")},
+        {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("cannot write: Permission denied"), QStringLiteral("/a/b.md"), 13)),
+         QStringLiteral("cannot write: Permission denied：/a/b.md"), QStringLiteral("cannot write: Permission denied：/a/b.md")},
+        {std::make_exception_ptr(SettingsException(QStringLiteral("bad path"))), QStringLiteral("SettingsException: bad path"),
+         QStringLiteral("SettingsException: bad path")},
+        {std::make_exception_ptr(std::runtime_error("boom")), QStringLiteral("boom"), QStringLiteral("boom")},
+        {nullptr, QString(), QString()},
+    };
+    const L& en = L::forLanguage(QStringLiteral("en"));
+    const L& zh = L::forLanguage(QStringLiteral("zh"));
+    for (const auto& c : cases) {
+        EXPECT_EQ(describeFailure(c.failure, en), c.english);
+        EXPECT_EQ(describeFailure(c.failure, zh), c.chinese);
+    }
+    EXPECT_FALSE(describeFailure(std::make_exception_ptr(42), en).isEmpty());
+}
+
+} // namespace
+} // namespace velumo
