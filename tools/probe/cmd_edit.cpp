@@ -12,6 +12,8 @@
 
 #include "probe.h"
 
+#include "library_json.h"
+
 #include "host/native_channel.h"
 #include "kit/async/wait_for.h"
 #include "library/library_editor.h"
@@ -37,31 +39,6 @@ private:
     int m_failAt;
     mutable int m_calls = 0;
 };
-
-Json metasJson(const QList<PageMeta>& metas)
-{
-    Json list = Json::array();
-    for (const PageMeta& meta : metas)
-        list.push_back(meta.toJson());
-    return list;
-}
-
-Json eventJson(const LibraryEvent& event)
-{
-    Json moved = Json::object();
-    for (const auto& [id, paths] : event.plan.moved)
-        moved[kit::toStd(id)] = Json::array({kit::toStd(paths.first), kit::toStd(paths.second)});
-    Json orphans = Json::object();
-    for (const auto& [id, since] : event.plan.orphans)
-        orphans[kit::toStd(id)] = kit::toStd(since.toIso());
-    Json plan = Json::object();
-    plan["created"] = metasJson(event.plan.created);
-    plan["updated"] = metasJson(event.plan.updated);
-    plan["moved"] = moved;
-    plan["orphans"] = orphans;
-    plan["removed"] = toJson(event.plan.removed);
-    return Json::object({{"paths", toJson(event.paths)}, {"plan", plan}});
-}
 
 // The page named by "id", or else by "path".
 QString pageId(const Library& library, const Json& args)
@@ -145,7 +122,7 @@ int runEdit(QStringList args)
     printLine(run(editor, library, args[1], params));
     QCoreApplication::processEvents();
     for (const LibraryEvent& event : events)
-        printLine(eventJson(event));
+        printLine(libraryEventJson(event));
     editor.dispose();
     return 0;
 }

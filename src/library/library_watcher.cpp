@@ -1,0 +1,142 @@
+#include "library/library_watcher.h"
+
+#include "kit/error.h"
+#include "kit/fs/directory_watcher.h"
+
+#include <QFileInfo>
+#include <QtDebug>
+
+namespace velumo {
+
+namespace {
+
+// Runs a step that the event loop started; its failure is logged, never thrown into the loop.
+template <typename Step>
+void guarded(const char* what, Step step)
+{
+    try {
+        step();
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "library watcher:" << what << "failed:" << kit::describeException(error);
+    }
+}
+
+void addOnce(QStringList& list, const QString& path)
+{
+    if (!list.contains(path))
+        list.append(path);
+}
+
+} // namespace
+
+LibraryWatcher::LibraryWatcher(Library& library, kit::Scheduler& scheduler, QObject* parent)
+    : QObject(parent), m_library(library), m_scheduler(scheduler)
+{
+}
+
+LibraryWatcher::~LibraryWatcher()
+{
+    dispose();
+}
+
+void LibraryWatcher::start()
+{
+    auto hints = std::make_unique<kit::DirectoryWatcher>(m_library.store().root());
+    connect(hints.get(), &kit::DirectoryWatcher::hint, this, [this](const QString& path) {
+        guarded("a hint", [&] { onHint(path); });
+    });
+    // Queued: the directory watcher must not be destroyed inside its own signal.
+    const auto restartLater = [this] { guarded("restarting", [&] { restart(); }); };
+    connect(hints.get(), &kit::DirectoryWatcher::failed, this, restartLater, Qt::QueuedConnection);
+    connect(hints.get(), &kit::DirectoryWatcher::ended, this, restartLater, Qt::QueuedConnection);
+    hints->start();
+    m_hints = std::move(hints);
+}
+
+void LibraryWatcher::dispose()
+{
+    m_disposed = true;
+    cancelTimer();
+    stopWatching();
+}
+
+void LibraryWatcher::onHint(const QString& path)
+{
+    const QString rel = toRel(m_library.store().root(), path);
+    // The root itself is "." and so ignored like the metadata folder and hidden entries.
+    if (rel.startsWith(QLatin1String("..")) || isIgnoredPath(rel))
+        return;
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        addOnce(m_trees, rel);
+    addOnce(m_dirs, parentDir(rel));
+
+    const qint64 now = m_scheduler.now();
+    if (!m_firstHint)
+        m_firstHint = now;
+    cancelTimer();
+    const qint64 delay = now - *m_firstHint < maxDelayMs ? debounceMs : 0;
+    m_timer = m_scheduler.start(delay, [this] { guarded("a flush", [&] { flush(); }); });
+}
+
+void LibraryWatcher::flush()
+{
+    cancelTimer();
+    m_firstHint.reset();
+    if (m_disposed || (m_dirs.isEmpty() && m_trees.isEmpty()))
+        return;
+    const QStringList dirs = std::exchange(m_dirs, {});
+    const QStringList trees = std::exchange(m_trees, {});
+    const Snapshot before = m_library.files();
+    emitChanges(before, rescanParts(m_library.store().root(), before, dirs, trees));
+}
+
+void LibraryWatcher::emitChanges(const Snapshot& before, const Snapshot& after)
+{
+    LibraryEvent change{changedPaths(before, after), m_library.applySnapshot(after)};
+    // Nothing to report when the editor already applied what the hint is about, or only times changed.
+    if (change.paths.isEmpty() && !change.plan.hasChanges())
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this, change = std::move(change)] {
+            if (!m_disposed)
+                Q_EMIT event(change);
+        },
+        Qt::QueuedConnection);
+}
+
+void LibraryWatcher::rescan()
+{
+    cancelTimer();
+    m_firstHint.reset();
+    m_dirs.clear();
+    m_trees.clear();
+    const Snapshot before = m_library.files();
+    emitChanges(before, scan(m_library.store().root(), before));
+}
+
+void LibraryWatcher::restart()
+{
+    stopWatching();
+    if (m_disposed || !QFileInfo(m_library.store().root()).isDir())
+        return; // a root that is gone leaves the watcher stopped; the library stays open
+    rescan();
+    start();
+}
+
+void LibraryWatcher::cancelTimer()
+{
+    if (m_timer)
+        m_scheduler.cancel(*std::exchange(m_timer, std::nullopt));
+}
+
+void LibraryWatcher::stopWatching()
+{
+    if (!m_hints)
+        return;
+    m_hints->disconnect(this);
+    m_hints.reset();
+}
+
+} // namespace velumo

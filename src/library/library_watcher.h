@@ -1,0 +1,76 @@
+#pragma once
+// Follows the changes other programs make to an open library. The hints of a recursive directory watcher
+// on the library root are collected into two sets of folders (folders whose own files are rescanned, and
+// folders rescanned with everything below them) and flushed as one partial rescan 100 ms after the last
+// hint, or at once for a hint that comes 500 ms or more after the first one not yet flushed. Each flush
+// applies the new snapshot to the library (reconciling its page metadata) and emits one `event` when any
+// file or page changed. Hints inside the metadata folder, for hidden entries and for the root itself are
+// dropped.
+//
+// When the hint stream fails (the kernel's queue overflowed) or ends, the watcher rescans the whole
+// library and starts again; a root that is gone leaves it stopped for good, the library staying open.
+//
+// Runs on the UI thread, rescans and hashing included. Events are queued: listeners get them from the event
+// loop, never inside a flush, and none after dispose(). Failures of a rescan or of a metadata write during a
+// flush are logged.
+
+#include "library/library.h"
+
+#include "kit/async/scheduler.h"
+
+#include <QObject>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace velumo::kit {
+class DirectoryWatcher;
+}
+
+namespace velumo {
+
+class LibraryWatcher : public QObject {
+    Q_OBJECT
+
+public:
+    // The quiet time after the last hint before a flush.
+    static constexpr qint64 debounceMs = 100;
+    // The longest time hints wait, counted from the first one not yet flushed.
+    static constexpr qint64 maxDelayMs = 500;
+
+    // `library` is owned by the caller and outlives the watcher; `scheduler` gives the time and the flush timer.
+    explicit LibraryWatcher(Library& library, kit::Scheduler& scheduler = kit::systemScheduler(),
+                            QObject* parent = nullptr);
+    ~LibraryWatcher() override;
+
+    // Watches the library root; ready when it returns. Throws kit::FileSystemException when the root cannot
+    // be watched.
+    void start();
+    // Stops for good: no flush, no restart and no event afterwards.
+    void dispose();
+
+Q_SIGNALS:
+    void event(const velumo::LibraryEvent& event);
+
+private:
+    friend class LibraryWatcherTest;
+
+    void onHint(const QString& path);
+    void flush();
+    void emitChanges(const Snapshot& before, const Snapshot& after);
+    void rescan();
+    void restart();
+    void cancelTimer();
+    void stopWatching();
+
+    Library& m_library;
+    kit::Scheduler& m_scheduler;
+    std::unique_ptr<kit::DirectoryWatcher> m_hints;
+    QStringList m_dirs;
+    QStringList m_trees;
+    std::optional<kit::Scheduler::TimerId> m_timer;
+    std::optional<qint64> m_firstHint;
+    bool m_disposed = false;
+};
+
+} // namespace velumo

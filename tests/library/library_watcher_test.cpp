@@ -1,0 +1,136 @@
+#include "library/library_watcher.h"
+
+#include "library/library_editor.h"
+#include "platform/system_trash.h"
+#include "support/manual_scheduler.h"
+#include "test_files.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velumo {
+
+using namespace velumo::test;
+
+// Hands hints to the watcher directly, on a manual clock.
+class LibraryWatcherTest : public ::testing::Test {
+protected:
+    LibraryWatcherTest()
+    {
+        writeFile(root + "/a.md", "a");
+        LibraryStore::create(root, QStringLiteral("库"));
+        library.emplace(Library::open(root));
+        root = library->store().root();
+        watcher = std::make_unique<LibraryWatcher>(*library, scheduler);
+        QObject::connect(watcher.get(), &LibraryWatcher::event, [this](const LibraryEvent& e) { events.append(e); });
+    }
+
+    void hint(const QString& rel) { hintAt(rel.isEmpty() ? root : root + '/' + rel); }
+    void hintAt(const QString& absolutePath) { watcher->onHint(absolutePath); }
+
+    // The flush times of hints at the given times.
+    QList<qint64> flushesOf(const QList<qint64>& hintTimes)
+    {
+        for (const qint64 time : hintTimes) {
+            scheduler.advanceTo(time);
+            hint("a.md");
+        }
+        scheduler.advanceTo(hintTimes.last() + 10'000);
+        return scheduler.fired;
+    }
+
+    QList<LibraryEvent> takeEvents()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(events, {});
+    }
+
+    QTemporaryDir dir;
+    QString root = dir.path();
+    std::optional<Library> library;
+    ManualScheduler scheduler;
+    std::unique_ptr<LibraryWatcher> watcher;
+    QList<LibraryEvent> events;
+};
+
+TEST_F(LibraryWatcherTest, FlushesAfterTheLastHintOrAtOnceWhenTheFirstWaitedTooLong)
+{
+    EXPECT_EQ(flushesOf({0, 50, 120}), (QList<qint64>{220}));
+}
+
+TEST_F(LibraryWatcherTest, ASteadyStreamOfHintsIsFlushedAboutEveryHalfSecond)
+{
+    QList<qint64> times;
+    for (qint64 t = 0; t <= 1200; t += 80)
+        times << t;
+    // The hint at 560 ms comes 500 ms or more after the first pending one; the count starts again at 640 ms.
+    EXPECT_EQ(flushesOf(times), (QList<qint64>{560, 1200}));
+}
+
+TEST_F(LibraryWatcherTest, DropsHintsForTheMetadataFolderHiddenEntriesTheRootAndOutside)
+{
+    writeFile(root + "/.velumo/views/v.json", "{}");
+    writeFile(root + "/.hidden.md", "h");
+    writeFile(root + "/sub/.cache/c.md", "c");
+    for (const char* rel : {".velumo/views/v.json", ".velumo", ".hidden.md", "sub/.cache/c.md", ""})
+        hint(rel);
+    hintAt(dir.path() + "/../elsewhere.md");
+    scheduler.advanceTo(10'000);
+    EXPECT_TRUE(scheduler.fired.isEmpty());
+    EXPECT_TRUE(takeEvents().isEmpty());
+}
+
+TEST_F(LibraryWatcherTest, ANewFolderIsRescannedDeeplyAndItsPagesCreated)
+{
+    writeFile(root + "/New/y.md", "y");
+    writeFile(root + "/New/deep/x.md", "x");
+    writeFile(root + "/New/pic.png", "p");
+    hint("New");
+    scheduler.advanceTo(100);
+
+    const QList<LibraryEvent> events = takeEvents();
+    ASSERT_EQ(events.size(), 1);
+    QStringList paths = events[0].paths;
+    paths.sort();
+    EXPECT_EQ(paths, (QStringList{"New/deep/x.md", "New/pic.png", "New/y.md"}));
+    QStringList created;
+    for (const PageMeta& meta : events[0].plan.created)
+        created << meta.path();
+    created.sort();
+    EXPECT_EQ(created, (QStringList{"New/deep/x.md", "New/y.md"}));
+    EXPECT_TRUE(library->pageByPath("New/deep/x.md").has_value());
+}
+
+TEST_F(LibraryWatcherTest, AChangeTheEditorAppliedAlreadyEmitsNothing)
+{
+    SystemTrash systemTrash(nullptr);
+    LibraryEditor editor(*library, systemTrash);
+    editor.writePage(library->pageByPath("a.md")->id(), "new text");
+    hint("a.md");
+    scheduler.advanceTo(100);
+    EXPECT_EQ(scheduler.fired.size(), 1);
+    EXPECT_TRUE(takeEvents().isEmpty());
+
+    // Another program's change to the same file is reported, with the page's new hash.
+    writeFile(root + "/a.md", "outside");
+    hint("a.md");
+    scheduler.advanceTo(1000);
+    const QList<LibraryEvent> events = takeEvents();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_EQ(events[0].paths, QStringList{"a.md"});
+    ASSERT_EQ(events[0].plan.updated.size(), 1);
+    EXPECT_EQ(events[0].plan.updated[0].contentHash(), hashBytes("outside"));
+}
+
+TEST_F(LibraryWatcherTest, NothingIsFlushedOrEmittedAfterDispose)
+{
+    writeFile(root + "/b.md", "b");
+    hint("b.md");
+    watcher->dispose();
+    scheduler.advanceTo(1000);
+    EXPECT_TRUE(scheduler.fired.isEmpty());
+    EXPECT_TRUE(takeEvents().isEmpty());
+}
+
+} // namespace velumo
