@@ -1,4 +1,4 @@
-// velumo-probe open and the library's probe functions, run as a separate process.
+// velumo-probe open, watch, views and view-eval and the library's probe functions, run as a separate process.
 #include "test_files.h"
 
 #include "kit/json/json.h"
@@ -31,22 +31,23 @@ TEST(ProbeOpen, MakesAPlainFolderALibraryAndReportsPagesOrphansAndErrors)
 {
     QTemporaryDir dir;
     const QString root = dir.path() + "/笔记";
+    const QString appData = dir.path() + "/appdata";
     writeFile(root + "/a.md", "a");
     writeFile(root + "/b/c.txt", "c");
     writeFile(root + "/pic.png", "p");
 
-    ProbeRun run = probe({"open", root, "--now", "2024-05-01T10:00:00Z"});
+    ProbeRun run = probe({"open", root, "--appdata", appData, "--now", "2024-05-01T10:00:00Z"});
     ASSERT_EQ(run.code, 0) << run.err.constData();
     EXPECT_EQ(run.out, "{\"pages\":2,\"orphans\":0,\"errors\":[]}\n");
     EXPECT_EQ(kit::parseJson(readFile(root + "/.velumo/library.json"))["name"], "笔记");
 
     QFile::remove(root + "/a.md");
     writeFile(root + "/.velumo/pages/broken.json", "[]");
-    run = probe({"open", root});
+    run = probe({"open", root, "--appdata", appData});
     ASSERT_EQ(run.code, 0) << run.err.constData();
     EXPECT_EQ(run.out, "{\"pages\":1,\"orphans\":1,\"errors\":[{\"file\":\"broken.json\",\"error\":\"FormatError: 顶层不是对象\"}]}\n");
 
-    run = probe({"open", dir.path() + "/missing"});
+    run = probe({"open", dir.path() + "/missing", "--appdata", appData});
     EXPECT_EQ(run.code, 1);
     // Qt may print its own warnings before the failure line.
     EXPECT_TRUE(run.err.endsWith("\nLibraryException: 不是 Velumo 库（缺少 .velumo/library.json）：" + dir.path().toUtf8()
@@ -74,4 +75,39 @@ TEST(ProbeOpen, LibraryFunctions)
         EXPECT_EQ(run.code, 0) << run.err.constData();
         EXPECT_EQ(run.out, c.out + "\n") << c.name;
     }
+}
+
+TEST(ProbeOpen, WatchPrintsEveryEventOnChanges)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    writeFile(root + "/a.md", "a");
+    QProcess watch;
+    watch.start(QStringLiteral(VELUMO_PROBE), {"watch", root, "--appdata", dir.path() + "/appdata", "--seconds", "3"});
+    ASSERT_TRUE(watch.waitForReadyRead(20000));
+    EXPECT_EQ(watch.readLine(), R"({"paths":[],"plan":{"created":[],"updated":[],"moved":{},"orphans":{},"removed":[]}})" "\n");
+    writeFile(root + "/new.md", "new");
+    ASSERT_TRUE(watch.waitForFinished(20000));
+    EXPECT_EQ(watch.exitCode(), 0);
+    const QByteArray line = watch.readLine();
+    EXPECT_TRUE(line.startsWith(R"({"paths":["new.md"],"plan":{"created":[{)")) << line.constData();
+}
+
+TEST(ProbeOpen, ViewsAndTheirEvaluation)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    writeFile(root + "/Work/a.md", "a");
+    writeFile(root + "/Workshop/b.md", "b");
+    const QByteArray view = R"({"icon":"star","id":"018f2a4e-1c2b-7a3d-8e4f-0123456789ab","name":"工作","query":{"folder":"Work"},"sort":{"by":"name","order":"asc"}})";
+    writeFile(root + "/.velumo/views/018f2a4e-1c2b-7a3d-8e4f-0123456789ab.json", view);
+    writeFile(root + "/.velumo/views/broken.json", "{");
+
+    ProbeRun run = probe({"open", root, "--appdata", dir.path() + "/appdata"}); // makes the folder a library
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    run = probe({"views", root});
+    EXPECT_EQ(run.out, view + "\n");
+    run = probe({"view-eval", root, "--appdata", dir.path() + "/appdata", "018f2a4e-1c2b-7a3d-8e4f-0123456789ab"});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    EXPECT_EQ(run.out, "[\"Work/a.md\"]\n");
 }

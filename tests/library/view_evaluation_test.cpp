@@ -27,8 +27,10 @@ struct ViewFixture : ::testing::Test {
             {"Work/a.md", 10}, {"Work/2024/b.md", 9}, {"Workshop/c.md", 8}, {"s.py", 7},
             {"t.js", 6},       {"n.txt", 5},          {"gone.md", 4},
         };
+        const QHash<QString, QByteArray> texts = {
+            {"Work/a.md", "apple #fruit/red"}, {"Work/2024/b.md", "banana #fruit"}, {"Workshop/c.md", "cherry #tree"}};
         for (const auto& [path, day] : files) {
-            writeFile(root + '/' + path, path);
+            writeFile(root + '/' + path, texts.value(path, path));
             setModified(root + '/' + path, day * kDay);
         }
         LibraryStore::create(root, QStringLiteral("库"));
@@ -36,6 +38,7 @@ struct ViewFixture : ::testing::Test {
         QFile::remove(root + "/gone.md");
         library->refresh(); // gone.md is an orphan now
         index = kit::waitFor(SearchIndex::open(dir.path() + "/index.db"));
+        kit::waitFor(index->sync(*library));
     }
     ~ViewFixture() override { kit::waitFor(index->close()); }
 
@@ -83,6 +86,29 @@ TEST_F(ViewFixture, ModifiedWithinDaysAndTheOrderByTime)
                   (QStringList{"Work/a.md", "Work/2024/b.md", "Workshop/c.md", "s.py", "t.js", "n.txt"}));
     }
     query.modifiedWithinDays = 0;
+    EXPECT_TRUE(pathsOf(query).isEmpty());
+}
+
+TEST_F(ViewFixture, TextAndTags)
+{
+    const auto text = [](const char* words) {
+        ViewQuery query;
+        query.text = QString::fromUtf8(words);
+        return query;
+    };
+    EXPECT_EQ(pathsOf(text("apple")), QStringList{"Work/a.md"});
+    EXPECT_EQ(pathsOf(text(" \t")).size(), 6); // blanks only: no condition
+    EXPECT_TRUE(pathsOf(text("。，")).isEmpty()); // nothing to search for: no pages
+
+    ViewQuery query;
+    query.tagsAll = QStringList{"fruit"}; // nested tags count
+    EXPECT_EQ(pathsOf(query), (QStringList{"Work/a.md", "Work/2024/b.md"}));
+    query.tagsAll = QStringList{"fruit", "fruit/red"};
+    EXPECT_EQ(pathsOf(query), QStringList{"Work/a.md"});
+    query.tagsAll.clear();
+    query.tagsAny = QStringList{"fruit/red", "tree", "missing"};
+    EXPECT_EQ(pathsOf(query), (QStringList{"Work/a.md", "Workshop/c.md"}));
+    query.text = "banana"; // the criteria combine with "and"
     EXPECT_TRUE(pathsOf(query).isEmpty());
 }
 

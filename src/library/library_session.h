@@ -1,0 +1,97 @@
+#pragma once
+// One open library: its lock, its search index, the in-memory Library, the LibraryWatcher that follows
+// other programs' changes and the LibraryEditor through which the application makes its own.
+//
+// Every event of the watcher and of the editor is queued, in the order they were emitted; for each one the
+// session runs an index synchronisation that begins after it and only when that has been committed passes
+// the event on through `changes`, so whoever reacts finds the index in step. The first event on `changes`
+// is the empty one, once the first synchronisation has finished. A synchronisation that fails drops only
+// its own event (logged); the later ones go on as usual, and `queue` never fails.
+//
+// One library (same library id and same root path) is open at most once: a second opening in this process
+// fails with "这个库已经在 Velumo 中打开", one in another process (an exclusive flock on the lock file next
+// to the index) with "这个库已经在另一个 Velumo 窗口中打开", both as LibraryException.
+//
+// Runs on the UI thread; loading the library and each synchronisation run in background workers. `changes`
+// is delivered from the event loop, never inside the call that caused it. A session is closed once and
+// never reopened; it must be closed (close() completed) before it is destroyed.
+
+#include "library/library.h"
+#include "library/library_editor.h"
+
+#include <QCoroTask>
+#include <QFuture>
+#include <QObject>
+#include <functional>
+#include <memory>
+
+namespace velumo {
+
+class LibraryLock;
+class LibraryWatcher;
+class SearchIndex;
+class SystemTrash;
+
+class LibrarySession : public QObject {
+    Q_OBJECT
+
+public:
+    // Seams for tests.
+    struct Options {
+        // The library's clock (page metadata times); the current UTC time by default.
+        Clock clock;
+        // Runs one index synchronisation of the library; SearchIndex::sync by default.
+        std::function<QCoro::Task<void>(SearchIndex& index, Library& library)> sync;
+    };
+
+    // Opens the library at `root` with its index below `appDataDir`: takes the lock, opens the index, loads
+    // the library in a background worker (hashing only files changed since the index's snapshot), starts the
+    // first synchronisation without waiting for it, and starts the watcher. The failures of the store, the
+    // lock, the index, the loading and the watcher pass on; nothing stays held after a failure.
+    // `systemTrash` is used by the editor and outlives the session.
+    static QCoro::Task<std::unique_ptr<LibrarySession>> open(QString root, QString appDataDir,
+                                                             const SystemTrash& systemTrash, Options options = {});
+
+    ~LibrarySession() override;
+
+    // Stops taking events, stops the watcher and the editor, waits for every queued step (their events are
+    // still delivered), closes `changes`, closes the index and releases the lock, in that order. Calling it
+    // again does nothing.
+    QCoro::Task<void> close();
+
+    Library& library() { return *m_library; }
+    SearchIndex& index() { return *m_index; }
+    LibraryWatcher& watcher() { return *m_watcher; }
+    LibraryEditor& editor() { return *m_editor; }
+    // Completes when every step queued so far has finished; never fails.
+    QFuture<void> queue() const { return m_queue; }
+    // True until the first index synchronisation has succeeded.
+    bool indexing() const { return m_indexing; }
+
+Q_SIGNALS:
+    void changes(const velumo::LibraryEvent& event);
+
+private:
+    LibrarySession(std::unique_ptr<Library> library, std::shared_ptr<SearchIndex> index,
+                   std::unique_ptr<LibraryLock> lock, const SystemTrash& systemTrash, Options options);
+
+    void onEvent(const LibraryEvent& event);
+    void enqueue(std::optional<LibraryEvent> event);
+    QCoro::Task<void> runStep(QFuture<void> previous, QFutureInterface<void> turn, std::optional<LibraryEvent> event);
+    void deliver(const LibraryEvent& event);
+
+    std::unique_ptr<Library> m_library;
+    std::shared_ptr<SearchIndex> m_index;
+    std::unique_ptr<LibraryWatcher> m_watcher;
+    std::unique_ptr<LibraryEditor> m_editor;
+    bool m_changesClosed = false;
+    QMetaObject::Connection m_watcherSubscription;
+    QMetaObject::Connection m_editorSubscription;
+    std::unique_ptr<LibraryLock> m_lock;
+    QFuture<void> m_queue;
+    bool m_indexing = true;
+    bool m_closing = false;
+    Options m_options;
+};
+
+} // namespace velumo

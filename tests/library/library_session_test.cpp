@@ -1,0 +1,242 @@
+#include "library/library_session.h"
+
+#include "kit/async/completer.h"
+#include "kit/async/wait_for.h"
+#include "kit/fs/fs_error.h"
+#include "library/index/search_index.h"
+#include "platform/system_trash.h"
+#include "test_files.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using namespace velumo::test;
+
+namespace {
+
+struct SessionFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString root = dir.path() + "/lib";
+    QString appData = dir.path() + "/appdata";
+    SystemTrash systemTrash{nullptr};
+    // What each delivered event found: its paths and how many synchronisations had finished by then.
+    struct Delivered {
+        QStringList paths;
+        int syncsDone;
+    };
+    QList<Delivered> delivered;
+    int syncsDone = 0;
+
+    SessionFixture()
+    {
+        writeFile(root + "/a.md", "# a");
+        LibraryStore::create(root, QStringLiteral("库"));
+    }
+
+    // Opens the library; `sync` wraps the real synchronisation (counted) when given.
+    std::unique_ptr<LibrarySession> open(LibrarySession::Options options = {})
+    {
+        if (!options.sync)
+            options.sync = [](SearchIndex& index, Library& library) -> QCoro::Task<void> {
+                const auto done = index.sync(library);
+                co_await done;
+            };
+        options.sync = [this, inner = options.sync](SearchIndex& index, Library& library) -> QCoro::Task<void> {
+            auto running = inner(index, library);
+            co_await std::move(running);
+            ++syncsDone;
+        };
+        auto session = kit::waitFor(LibrarySession::open(root, appData, systemTrash, std::move(options)));
+        QObject::connect(session.get(), &LibrarySession::changes,
+                         [this](const LibraryEvent& event) { delivered.append({event.paths, syncsDone}); });
+        return session;
+    }
+
+    QString openFailure()
+    {
+        try {
+            kit::waitFor(LibrarySession::open(root, appData, systemTrash));
+        } catch (const std::exception& error) {
+            return kit::describeException(error);
+        }
+        return QStringLiteral("(opened)");
+    }
+
+    template <typename Pred>
+    static bool waitUntil(Pred done, int ms = 5000)
+    {
+        QDeadlineTimer deadline(ms);
+        while (!done() && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    }
+
+    static void close(std::unique_ptr<LibrarySession>& session) { kit::waitFor(session->close()); }
+};
+
+QCoro::Task<void> gated(kit::Completer<bool> gate, std::function<QCoro::Task<void>()> then)
+{
+    co_await gate;
+    auto running = then();
+    co_await std::move(running);
+}
+
+TEST_F(SessionFixture, TheEmptyEventComesFirstAndEveryEventAfterASyncThatBeganAfterIt)
+{
+    kit::Completer<bool> gate;
+    LibrarySession::Options options;
+    int calls = 0;
+    options.sync = [&](SearchIndex& index, Library& library) -> QCoro::Task<void> {
+        auto real = [&index, &library]() -> QCoro::Task<void> {
+            const auto done = index.sync(library);
+            co_await done;
+        };
+        return ++calls == 1 ? gated(gate, real) : real();
+    };
+    auto session = open(options);
+    EXPECT_TRUE(session->indexing());
+
+    // Two pages saved while the first synchronisation is held back.
+    const PageMeta b = session->editor().createPage({}, "b", "#tagb");
+    session->editor().createPage({}, "c", "c");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(delivered.isEmpty());
+    gate.complete(true);
+
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 3; }));
+    EXPECT_FALSE(session->indexing());
+    EXPECT_EQ(delivered[0].paths, QStringList());
+    EXPECT_EQ(delivered[0].syncsDone, 1);
+    EXPECT_EQ(delivered[1].paths, QStringList{"b.md"});
+    EXPECT_EQ(delivered[1].syncsDone, 2);
+    EXPECT_EQ(delivered[2].paths, QStringList{"c.md"});
+    EXPECT_EQ(delivered[2].syncsDone, 3);
+    // Whoever reacts finds the index in step.
+    EXPECT_EQ(kit::waitFor(session->index().pagesWithTag("tagb")), QSet<QString>{b.id()});
+    close(session);
+}
+
+TEST_F(SessionFixture, AFailedSyncDropsOnlyItsOwnEvent)
+{
+    int calls = 0;
+    LibrarySession::Options options;
+    options.sync = [&](SearchIndex& index, Library& library) -> QCoro::Task<void> {
+        if (++calls == 2)
+            throw kit::FileSystemException(QStringLiteral("disk gone"), index.path());
+        const auto done = index.sync(library);
+        co_await done;
+    };
+    auto session = open(options);
+    session->editor().createPage({}, "dropped", "x");
+    session->editor().createPage({}, "kept", "y");
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
+    EXPECT_EQ(delivered[1].paths, QStringList{"kept.md"});
+    close(session);
+    // The lock was released: the library opens again.
+    session = open();
+    close(session);
+}
+
+TEST_F(SessionFixture, WhenTheFirstSyncFailsTheSessionStaysIndexingAndSendsNoEmptyEvent)
+{
+    int calls = 0;
+    LibrarySession::Options options;
+    options.sync = [&](SearchIndex& index, Library& library) -> QCoro::Task<void> {
+        if (++calls == 1)
+            throw kit::FileSystemException(QStringLiteral("disk gone"), index.path());
+        const auto done = index.sync(library);
+        co_await done;
+    };
+    auto session = open(options);
+    session->editor().createPage({}, "p", "p");
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 1; }));
+    EXPECT_EQ(delivered[0].paths, QStringList{"p.md"});
+    EXPECT_TRUE(session->indexing());
+    close(session);
+}
+
+TEST_F(SessionFixture, TheLockKeepsASecondOpeningOutInThisProcess)
+{
+    auto session = open();
+    EXPECT_EQ(openFailure(), "LibraryException: 这个库已经在 Velumo 中打开");
+    // The open session is untouched.
+    session->editor().createPage({}, "p", "p");
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
+    close(session);
+
+    session = open();
+    close(session);
+}
+
+TEST_F(SessionFixture, TheLockKeepsASecondProcessOut)
+{
+    QProcess holder;
+    holder.start(QStringLiteral(VELUMO_PROBE), {"hold", root, "--appdata", appData, "--seconds", "30"});
+    ASSERT_TRUE(holder.waitForReadyRead(20000)) << holder.readAllStandardError().constData();
+    EXPECT_EQ(holder.readLine(), "\"open\"\n");
+    EXPECT_EQ(openFailure(), "LibraryException: 这个库已经在另一个 Velumo 窗口中打开");
+    holder.kill();
+    holder.waitForFinished();
+
+    auto session = open();
+    // And the other way round.
+    QProcess second;
+    second.start(QStringLiteral(VELUMO_PROBE), {"open", root, "--appdata", appData});
+    second.waitForFinished(20000);
+    EXPECT_EQ(second.exitCode(), 1);
+    EXPECT_TRUE(second.readAllStandardError().contains("LibraryException: 这个库已经在另一个 Velumo 窗口中打开"));
+    close(session);
+}
+
+TEST_F(SessionFixture, AFailedOpeningReleasesTheLock)
+{
+    const LibraryStore store = LibraryStore::open(root);
+    const QString indexPath = SearchIndex::pathFor(appData, store.info().libraryId(), store.root());
+    ASSERT_TRUE(QDir().mkpath(indexPath + "/in-the-way")); // the index cannot be a folder
+    EXPECT_NE(openFailure(), "(opened)");
+    ASSERT_TRUE(QDir(indexPath).removeRecursively());
+    auto session = open();
+    close(session);
+}
+
+TEST_F(SessionFixture, FollowsOtherProgramsChangesThroughTheWatcher)
+{
+    auto session = open();
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 1; }));
+    const auto seen = [&](const QString& path) {
+        return std::any_of(delivered.begin(), delivered.end(), [&](const Delivered& d) { return d.paths.contains(path); });
+    };
+
+    // Nested creation: the new folders are watched before the files in them appear.
+    QDir().mkpath(root + "/x/y");
+    writeFile(root + "/x/y/deep.md", "#deep");
+    ASSERT_TRUE(waitUntil([&] { return seen("x/y/deep.md"); }));
+    EXPECT_EQ(kit::waitFor(session->index().pagesWithTag("deep")).size(), 1);
+
+    // A hidden folder is ignored; an in-place write to a page is followed.
+    writeFile(root + "/.hidden/h.md", "h");
+    {
+        QFile page(root + "/a.md");
+        ASSERT_TRUE(page.open(QIODevice::Append));
+        page.write("\n#more");
+    }
+    ASSERT_TRUE(waitUntil([&] { return seen("a.md"); }));
+    EXPECT_FALSE(seen(".hidden/h.md"));
+    EXPECT_EQ(kit::waitFor(session->index().pagesWithTag("more")).size(), 1);
+
+    // The root goes away: the files of its gone subfolders are reported, the missing root itself is no proof
+    // of deleted pages; the watcher stops for good and the session stays open until it is closed.
+    const int before = delivered.size();
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() > before && delivered.last().paths.contains("x/y/deep.md"); }));
+    writeFile(root + "/back.md", "back");
+    waitUntil([] { return false; }, 600);
+    EXPECT_FALSE(seen("back.md"));
+    close(session);
+}
+
+} // namespace
