@@ -1,10 +1,13 @@
 // Appearance settings (theme, the system's pair of themes, language, body and code font) and the fonts of
 // the themes in use: activated at start, downloaded in background passes, one pass at a time.
+// The controller lives for the whole run; the guards after each wait serve tools and tests that end it
+// while fonts are still being fetched.
 #include "ui/workspace/workspace_controller.h"
 
 #include "kit/async/spawn.h"
 #include "ui/theme/theme_fonts.h"
 
+#include <QPointer>
 #include <QtDebug>
 
 namespace velumo {
@@ -63,7 +66,8 @@ void WorkspaceController::setLanguage(const QString& value)
 
 QCoro::Task<void> WorkspaceController::setBodyFont(QString value)
 {
-    if (FontLibrary::isDownloadable(value) && !co_await m_fonts->install(value))
+    const QPointer<WorkspaceController> self(this);
+    if (FontLibrary::isDownloadable(value) && (!co_await m_fonts->install(value) || !self))
         co_return;
     writeSetting([&] { m_settings.setBodyFont(value); });
     Q_EMIT appearance();
@@ -71,7 +75,8 @@ QCoro::Task<void> WorkspaceController::setBodyFont(QString value)
 
 QCoro::Task<void> WorkspaceController::setSourceFont(QString value)
 {
-    if (FontLibrary::isDownloadable(value) && !co_await m_fonts->install(value))
+    const QPointer<WorkspaceController> self(this);
+    if (FontLibrary::isDownloadable(value) && (!co_await m_fonts->install(value) || !self))
         co_return;
     writeSetting([&] { m_settings.setSourceFont(value); });
     Q_EMIT appearance();
@@ -79,12 +84,17 @@ QCoro::Task<void> WorkspaceController::setSourceFont(QString value)
 
 QCoro::Task<void> WorkspaceController::initFonts()
 {
+    const QPointer<WorkspaceController> self(this);
     co_await m_fonts->loadCached();
+    if (!self)
+        co_return;
     QStringList ids{m_settings.bodyFont(), m_settings.sourceFont()};
     addUnique(ids, activeThemeDownloads());
     for (const QString& id : ids) {
         if (FontLibrary::isDownloadable(id))
             co_await m_fonts->activate(id);
+        if (!self)
+            co_return;
     }
 }
 
@@ -94,6 +104,7 @@ QCoro::Task<void> WorkspaceController::downloadThemeFonts()
         m_fontDownloadAgain = true;
         co_return;
     }
+    const QPointer<WorkspaceController> self(this);
     m_fontDownloadRunning = true;
     for (;;) {
         m_fontDownloadAgain = false;
@@ -109,6 +120,8 @@ QCoro::Task<void> WorkspaceController::downloadThemeFonts()
                                  << describeCurrentException();
             continue;
         }
+        if (!self)
+            co_return;
         if (!m_fontDownloadAgain)
             break;
     }
@@ -118,10 +131,14 @@ QCoro::Task<void> WorkspaceController::downloadThemeFonts()
 QCoro::Task<void> WorkspaceController::fontDownloadPass()
 {
     // The themes in use first, each installed font announced so that the views take it up at once.
+    const QPointer<WorkspaceController> self(this);
     for (const QString& id : activeThemeDownloads()) {
         if (!m_fonts->byId(id) || m_fonts->isRegistered(id))
             continue;
-        if (co_await m_fonts->install(id))
+        const bool installed = co_await m_fonts->install(id);
+        if (!self)
+            co_return;
+        if (installed)
             Q_EMIT appearance();
     }
     if (m_fontDownloadAgain)
@@ -134,6 +151,8 @@ QCoro::Task<void> WorkspaceController::fontDownloadPass()
         if (!info || m_fonts->isInstalled(*info))
             continue;
         co_await m_fonts->install(id);
+        if (!self)
+            co_return;
     }
 }
 

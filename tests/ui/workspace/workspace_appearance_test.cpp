@@ -245,6 +245,21 @@ TEST_F(AppearanceTest, InitFontsActivatesWhatIsOnDisk)
     EXPECT_EQ(m_server->requests().size(), before);
 }
 
+TEST_F(AppearanceTest, ControllerEndedDuringAPass)
+{
+    auto ctl = controller();
+    ctl->setTheme(QStringLiteral("xuan"));
+    auto body = ctl->setBodyFont(QStringLiteral("noto-serif-sc"));
+    ASSERT_TRUE(ctl->fontDownloadRunning());
+    ctl.reset();
+    kit::waitFor(std::move(body));
+    QElapsedTimer timer;
+    timer.start();
+    while (timer.elapsed() < 200)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(m_appearance, 1); // only the theme change
+}
+
 TEST_F(AppearanceTest, ThemeAndLanguageSettings)
 {
     auto ctl = controller();
