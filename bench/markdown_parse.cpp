@@ -1,5 +1,6 @@
 // Parse throughput of kit/markdown with the page syntaxes (style spans, underline, wiki links and embeds):
-// a realistic 1 MB page and pathological inputs of the same size. Bytes are UTF-8 bytes of the page.
+// a realistic 1 MB page and pathological inputs of 256 KB and 1 MB. Linear work shows as equal throughput
+// at both sizes. Bytes are UTF-8 bytes of the page.
 // Run: build/bench/bench_markdown_parse
 
 #include "kit/markdown/markdown.h"
@@ -8,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <functional>
+
 using namespace velumo;
 using namespace velumo::kit::markdown;
 
@@ -15,7 +18,7 @@ namespace {
 
 constexpr int kPageSize = 1 << 20;
 
-QString realisticPage()
+QString realisticPage(int size)
 {
     const QString section = QStringLiteral(
         "## Section heading\n\n"
@@ -28,29 +31,69 @@ QString realisticPage()
         "| Name | Value |\n|:-----|------:|\n| a | 1 |\n| b | 2 |\n\n");
     const int sectionBytes = section.toUtf8().size();
     QString page = QStringLiteral("# Title\n\n");
-    for (int bytes = 0; bytes < kPageSize; bytes += sectionBytes)
+    for (int bytes = 0; bytes < size; bytes += sectionBytes)
         page += section;
     return page;
 }
 
-QString repeatToSize(const QString& unit, int size = kPageSize)
+QString repeatToSize(const QString& unit, int size)
 {
     return unit.repeated(size / unit.toUtf8().size() + 1);
 }
 
-QString pathological(int which, int size)
+// `unit` repeated to `size`, then `closing` repeated as often (for inputs whose second half closes the first).
+QString mirrored(const QString& unit, const QString& closing, int size)
 {
-    switch (which) {
-    case 0: return repeatToSize(QStringLiteral("["), size);                                      // unclosed brackets
-    case 1: return repeatToSize(QStringLiteral("*a _b "), size);                                 // unmatched delimiters
-    case 2: return repeatToSize(QStringLiteral("[a]("), size);                                   // unfinished links
-    case 3: return repeatToSize(QStringLiteral("<!-- <a href=\""), size);                        // unterminated HTML
-    case 4: return repeatToSize(QStringLiteral("`a``"), size);                                   // unmatched backticks
-    case 5: return repeatToSize(QStringLiteral("> - "), size);                                   // deep containers
-    case 6: return repeatToSize(QStringLiteral("![[x"), size);                                   // unfinished embeds
-    default: return repeatToSize(QStringLiteral("*_"), size) + repeatToSize(QStringLiteral("_*"), size); // deep emphasis
-    }
+    return repeatToSize(unit, size / 2) + repeatToSize(closing, size / 2);
 }
+
+struct Input {
+    const char* name;
+    std::function<QString(int size)> make;
+};
+
+const Input kInputs[] = {
+    {"realistic", realisticPage},
+    // Brackets and links.
+    {"brackets_open", [](int size) { return repeatToSize(QStringLiteral("["), size); }},
+    {"brackets_empty_pairs", [](int size) { return repeatToSize(QStringLiteral("[]"), size); }},
+    {"brackets_nested", [](int size) { return mirrored(QStringLiteral("["), QStringLiteral("]"), size); }},
+    {"links_unfinished", [](int size) { return repeatToSize(QStringLiteral("[a]("), size); }},
+    {"links_unfinished_destination", [](int size) { return repeatToSize(QStringLiteral("[a](<b"), size); }},
+    {"links_unfinished_title", [](int size) { return repeatToSize(QStringLiteral("[a](b \"c"), size); }},
+    // Wiki links and embeds.
+    {"embeds_open", [](int size) { return repeatToSize(QStringLiteral("![["), size); }},
+    {"embeds_unfinished", [](int size) { return repeatToSize(QStringLiteral("![[x"), size); }},
+    {"wiki_links_long_unfinished", [](int size) {
+         return repeatToSize(QStringLiteral("[[") + QStringLiteral("a ").repeated(500) + QStringLiteral("|b "), size);
+     }},
+    // Angle brackets, HTML and style spans.
+    {"angles_open", [](int size) { return repeatToSize(QStringLiteral("<"), size); }},
+    {"html_unterminated", [](int size) { return QStringLiteral("a ") + repeatToSize(QStringLiteral("<!-- <a href=\""), size); }},
+    {"spans_unclosed", [](int size) { return repeatToSize(QStringLiteral("<span style=\"color:#fff\">a "), size); }},
+    {"underlines_unclosed", [](int size) { return repeatToSize(QStringLiteral("<u>a "), size); }},
+    {"underlines_nested", [](int size) { return mirrored(QStringLiteral("<u>"), QStringLiteral("</u>"), size); }},
+    // Emphasis and strikethrough.
+    {"emphasis_unmatched", [](int size) { return repeatToSize(QStringLiteral("*a _b "), size); }},
+    {"emphasis_alternating", [](int size) { return mirrored(QStringLiteral("*_"), QStringLiteral("_*"), size); }},
+    {"strong_alternating", [](int size) { return mirrored(QStringLiteral("**__"), QStringLiteral("__**"), size); }},
+    {"emphasis_mixed_lengths", [](int size) { return repeatToSize(QStringLiteral("*a**b***c"), size); }},
+    {"strikethrough_unmatched", [](int size) { return repeatToSize(QStringLiteral("~~a "), size); }},
+    {"tilde_run", [](int size) { return repeatToSize(QStringLiteral("~~"), size); }},
+    {"strikethrough_alternating", [](int size) { return mirrored(QStringLiteral("~*~_"), QStringLiteral("_~*~"), size); }},
+    {"backticks_unmatched", [](int size) { return repeatToSize(QStringLiteral("`a``"), size); }},
+    // Containers.
+    {"blockquotes_deep", [](int size) { return repeatToSize(QStringLiteral("> "), size); }},
+    {"lists_deep", [](int size) { return repeatToSize(QStringLiteral("- "), size); }},
+    {"containers_deep", [](int size) { return repeatToSize(QStringLiteral("> - "), size); }},
+    {"blockquote_lines_deep", [](int size) { return repeatToSize(QStringLiteral("> ").repeated(90) + QStringLiteral("a\n"), size); }},
+    {"list_lines_indented", [](int size) {
+         QString unit;
+         for (int depth = 0; depth < 50; ++depth)
+             unit += QStringLiteral("  ").repeated(depth) + QStringLiteral("- a\n");
+         return repeatToSize(unit, size);
+     }},
+};
 
 InlineSyntaxList pageSyntaxes()
 {
@@ -60,8 +103,9 @@ InlineSyntaxList pageSyntaxes()
     return syntaxes;
 }
 
-void run(benchmark::State& state, const QString& text)
+void run(benchmark::State& state, const Input& input)
 {
+    const QString text = input.make(static_cast<int>(state.range(0)) << 10);
     const Document document(pageSyntaxes());
     const QStringList lines = splitLines(text);
     for (auto _ : state)
@@ -69,19 +113,13 @@ void run(benchmark::State& state, const QString& text)
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
 
-void realistic(benchmark::State& state)
-{
-    run(state, realisticPage());
-}
-
-void worstCase(benchmark::State& state)
-{
-    run(state, pathological(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)) << 10));
-}
-
 } // namespace
 
-BENCHMARK(realistic)->Unit(benchmark::kMillisecond);
-// Each pathological input at 256 KB and 1 MB: linear work shows as equal throughput.
-BENCHMARK(worstCase)->ArgsProduct({benchmark::CreateDenseRange(0, 7, 1), {256, 1024}})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    for (const Input& input : kInputs)
+        benchmark::RegisterBenchmark(input.name, run, input)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

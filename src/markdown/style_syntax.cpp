@@ -60,7 +60,7 @@ void collect(const NodeList& nodes, QStringList& tags)
 
 } // namespace
 
-StyleSpanSyntax::StyleSpanSyntax() : InlineSyntax(spanPattern(), QLatin1Char('<')) {}
+StyleSpanSyntax::StyleSpanSyntax() : InlineSyntax(spanPattern(), QLatin1Char('<'), QStringLiteral("</span>")) {}
 
 bool StyleSpanSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const
 {
@@ -88,7 +88,12 @@ bool StyleSpanSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatc
     return true;
 }
 
-UnderlineSyntax::UnderlineSyntax() : InlineSyntax(underlinePattern(), QLatin1Char('<')) {}
+// The underlined text is one line (".+?" of ECMAScript), so "</u>" must close on the start's line. A span
+// may not be tested so: its style attribute may run over a line feed.
+UnderlineSyntax::UnderlineSyntax()
+    : InlineSyntax(underlinePattern(), QLatin1Char('<'), QStringLiteral("</u>"), Closing::onStartLine)
+{
+}
 
 bool UnderlineSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const
 {

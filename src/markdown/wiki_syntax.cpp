@@ -17,11 +17,15 @@ QString spaceChars()
     return space.mid(1, space.size() - 2);
 }
 
+// The target is the whole run up to "|", a backslash or "]" (none of which it may hold), with at least one
+// character that is not white space; taking it possessively keeps a long target without "]]" from
+// being retried at every split, which would cost the square of its length.
 QString linkPattern()
 {
     const QString target = QStringLiteral("[^\\[\\]\\n|\\\\]");
-    return QStringLiteral("\\[\\[(") + target + QStringLiteral("*?[^\\[\\]\\n|\\\\") + spaceChars() + QStringLiteral("]") + target
-        + QStringLiteral("*?)(?:\\\\?\\|([^\\[\\]\\n]*))?\\]\\]");
+    const QString nonBlankTarget = QStringLiteral("[^\\[\\]\\n|\\\\") + spaceChars() + QStringLiteral("]");
+    return QStringLiteral("\\[\\[((?=") + target + QStringLiteral("*?") + nonBlankTarget + QStringLiteral(")") + target
+        + QStringLiteral("*+)(?:\\\\?\\|([^\\[\\]\\n]*+))?\\]\\]");
 }
 
 const QRegularExpression& wikiLinkPattern()
@@ -111,7 +115,10 @@ private:
 
 } // namespace
 
-WikiLinkSyntax::WikiLinkSyntax() : InlineSyntax(wikiLinkPattern(), QLatin1Char('[')) {}
+WikiLinkSyntax::WikiLinkSyntax()
+    : InlineSyntax(wikiLinkPattern(), QLatin1Char('['), QStringLiteral("]]"), Closing::onStartLine)
+{
+}
 
 bool WikiLinkSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const
 {
@@ -120,7 +127,10 @@ bool WikiLinkSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatch
     return true;
 }
 
-WikiEmbedSyntax::WikiEmbedSyntax() : InlineSyntax(wikiEmbedPattern(), QLatin1Char('!')) {}
+WikiEmbedSyntax::WikiEmbedSyntax()
+    : InlineSyntax(wikiEmbedPattern(), QLatin1Char('!'), QStringLiteral("]]"), Closing::onStartLine)
+{
+}
 
 bool WikiEmbedSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const
 {

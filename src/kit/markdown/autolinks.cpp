@@ -2,6 +2,8 @@
 
 #include "kit/markdown/link_syntax_p.h"
 
+#include <algorithm>
+
 namespace velumo::kit::markdown {
 
 namespace {
@@ -246,11 +248,22 @@ int scanAutolink(QStringView text, int pos, Node& link)
 
 void linkifyExtended(NodeList& nodes)
 {
+    // Every extended form holds a dot.
+    const auto mayHoldLink = [](const Node& node) {
+        return node.isText() && node.characters().contains(QLatin1Char('.'));
+    };
+    if (std::none_of(nodes.begin(), nodes.end(), mayHoldLink)) {
+        // Nothing to split here: leave the list in place (no copy per nested emphasis).
+        for (Node& node : nodes)
+            if (node.tag() == QLatin1String("em") || node.tag() == QLatin1String("strong")
+                || node.tag() == QLatin1String("del"))
+                linkifyExtended(node.children());
+        return;
+    }
     NodeList out;
     out.reserve(nodes.size());
     for (Node& node : nodes) {
-        // Every extended form holds a dot.
-        if (node.isText() && node.characters().contains(QLatin1Char('.'))) {
+        if (mayHoldLink(node)) {
             linkifyText(node.characters(), out);
             continue;
         }

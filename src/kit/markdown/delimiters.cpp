@@ -118,6 +118,14 @@ void InlineList::removeItem(int index)
     item.node = Node();
 }
 
+size_t InlineList::countRange(int from, int to) const
+{
+    size_t count = 0;
+    for (int i = from; i != to && i >= 0; i = m_items[i].next)
+        ++count;
+    return count;
+}
+
 int InlineList::rangeDepth(int from, int to) const
 {
     // Stops at the limit: a rejected match must not walk its whole range, or rejections turn quadratic.
@@ -130,6 +138,7 @@ int InlineList::rangeDepth(int from, int to) const
 NodeList InlineList::takeRange(int from, int to, int& depth)
 {
     NodeList nodes;
+    nodes.reserve(countRange(from, to));
     depth = 0;
     for (int i = from; i != to && i >= 0;) {
         const int next = m_items[i].next;
@@ -205,8 +214,11 @@ int InlineList::insertEmphasis(int openerIndex, int closerIndex)
     Delimiter& c = m_delimiters[closerIndex];
     o.count -= used;
     c.count -= used;
-    m_items[o.item].node.characters().chop(used);
-    m_items[c.item].node.characters().chop(used);
+    // A used-up run is removed below; only a remainder needs its text cut (the text may be shared).
+    if (o.count > 0)
+        m_items[o.item].node.characters().chop(used);
+    if (c.count > 0)
+        m_items[c.item].node.characters().chop(used);
 
     // Delimiters between the two can no longer match anything.
     for (int d = c.prev; d != openerIndex && d >= 0;) {
@@ -302,6 +314,7 @@ void InlineList::processEmphasis(int stackBottom)
 NodeList InlineList::takeAll()
 {
     NodeList nodes;
+    nodes.reserve(countRange(m_head, -1));
     for (int i = m_head; i >= 0; i = m_items[i].next)
         nodes.push_back(std::move(m_items[i].node));
     m_items.clear();

@@ -71,6 +71,7 @@ private:
     // Answers the next closer to look at, or -2 when the match would nest too deep.
     int insertEmphasis(int opener, int closer);
     int rangeDepth(int from, int to) const;
+    size_t countRange(int from, int to) const;
     NodeList takeRange(int from, int to, int& depth);
 
     std::vector<Item> m_items;

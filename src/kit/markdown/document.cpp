@@ -194,8 +194,9 @@ private:
 
 } // namespace
 
-InlineSyntax::InlineSyntax(QRegularExpression pattern, QChar startCharacter)
-    : m_pattern(std::move(pattern)), m_startCharacter(startCharacter)
+InlineSyntax::InlineSyntax(QRegularExpression pattern, QChar startCharacter, QString closingText, Closing closing)
+    : m_pattern(std::move(pattern)), m_startCharacter(startCharacter), m_closingText(std::move(closingText)),
+      m_closing(closing)
 {
 }
 

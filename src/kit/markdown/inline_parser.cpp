@@ -104,10 +104,40 @@ private:
         return u < 128 ? m_special[u] : (!m_otherSpecial.isEmpty() && m_otherSpecial.contains(c));
     }
 
+    // Whether the closing text of syntax `index` occurs at or after the current position (before the
+    // line's end, when it must close on its start line). The next occurrence and the next line feed are
+    // remembered, so that all the searches of one syntax together pass the text once.
+    bool closingTextFollows(size_t index)
+    {
+        const InlineSyntax& syntax = *m_context.syntaxes[index];
+        const QString& closing = syntax.closingText();
+        if (closing.isEmpty())
+            return true;
+        int& next = m_nextClosing[index];
+        if (next == kNoClosing)
+            return false;
+        if (next < m_pos) {
+            next = m_text.indexOf(closing, m_pos);
+            if (next < 0) {
+                next = kNoClosing;
+                return false;
+            }
+        }
+        if (syntax.closing() == InlineSyntax::Closing::anywhere)
+            return true;
+        if (m_nextLineFeed < m_pos) {
+            m_nextLineFeed = m_text.indexOf(QLatin1Char('\n'), m_pos);
+            if (m_nextLineFeed < 0)
+                m_nextLineFeed = m_text.size();
+        }
+        return next + closing.size() <= m_nextLineFeed;
+    }
+
     bool trySyntaxes(QChar c)
     {
-        for (const InlineSyntaxPtr& syntax : m_context.syntaxes) {
-            if (syntax->startCharacter() != c)
+        for (size_t index = 0; index < m_context.syntaxes.size(); ++index) {
+            const InlineSyntaxPtr& syntax = m_context.syntaxes[index];
+            if (syntax->startCharacter() != c || !closingTextFollows(index))
                 continue;
             // The text is free of lone surrogates (the document replaces them), so the UTF check, which
             // would cost a pass over the whole text per attempt, is skipped.
@@ -250,7 +280,7 @@ private:
         // Strikethrough takes runs of one or two tildes only.
         if (c == QLatin1Char('~') && count > 2)
             canOpen = canClose = false;
-        const int item = m_list.appendNode(Node::text(m_text.mid(m_pos, count)));
+        const int item = m_list.appendNode(Node::text(shortText(m_pos, count)));
         if (canOpen || canClose)
             m_list.pushDelimiter(item, c, count, canOpen, canClose);
         m_pos = end;
@@ -260,7 +290,7 @@ private:
     {
         if (!m_brackets.empty())
             m_brackets.back().bracketAfter = true;
-        const int item = m_list.appendNode(Node::text(m_text.mid(m_pos, length)));
+        const int item = m_list.appendNode(Node::text(shortText(m_pos, length)));
         m_brackets.push_back(Bracket{item, m_pos + length, image, false, m_list.lastDelimiter()});
         m_pos += length;
     }
@@ -394,32 +424,58 @@ private:
         m_pos = end;
     }
 
+    // The text of a delimiter run or bracket. Texts of one or two characters starting with an ASCII
+    // character, most of them, share one string per first character and length instead of allocating
+    // one per node.
+    QString shortText(int pos, int length)
+    {
+        const char16_t c = m_text.at(pos).unicode();
+        const QStringView text = QStringView(m_text).mid(pos, length);
+        if (length > 2 || c >= 128)
+            return text.toString();
+        QString& shared = m_shortTexts[length - 1][c];
+        if (shared != text)
+            shared = text.toString();
+        return shared;
+    }
+
+    // Merges adjacent text nodes and drops empty ones, in place.
     static void mergeTexts(NodeList& nodes)
     {
-        NodeList out;
-        out.reserve(nodes.size());
-        for (Node& node : nodes) {
+        size_t kept = 0;
+        for (size_t i = 0; i < nodes.size(); ++i) {
+            Node& node = nodes[i];
             if (node.isText()) {
                 if (node.characters().isEmpty())
                     continue;
-                if (!out.empty() && out.back().isText()) {
-                    out.back().characters() += node.characters();
+                if (kept > 0 && nodes[kept - 1].isText()) {
+                    nodes[kept - 1].characters() += node.characters();
                     continue;
                 }
             } else if (node.tag() == QLatin1String("em") || node.tag() == QLatin1String("strong")
                        || node.tag() == QLatin1String("del") || node.tag() == QLatin1String("a")) {
                 mergeTexts(node.children());
             }
-            out.push_back(std::move(node));
+            if (kept != i)
+                nodes[kept] = std::move(node);
+            ++kept;
         }
-        nodes = std::move(out);
+        nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(kept), nodes.end());
     }
+
+    // In m_nextClosing: the closing text does not occur after the position searched from.
+    static constexpr int kNoClosing = -2;
 
     const QString& m_text;
     const InlineContext& m_context;
     int m_pos = 0;
+    // Per syntax: the position of its closing text's next occurrence (-1 before the first search).
+    std::vector<int> m_nextClosing = std::vector<int>(m_context.syntaxes.size(), -1);
+    // The position of the next line feed, or the text's size (-1 before the first search).
+    int m_nextLineFeed = -1;
     bool m_special[128] = {};
     QString m_otherSpecial;
+    QString m_shortTexts[2][128];
     InlineList m_list;
     std::vector<Bracket> m_brackets;
     // Link openers below this stack index are inactive: a link was made after them (links do not nest).
