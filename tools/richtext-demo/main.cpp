@@ -1,38 +1,33 @@
 // velumo-richtext-demo [--ruled] [--screenshot FILE] [MARKDOWN-FILE]
 //
-// Shows the rich-text editor kit: a built-in sample page with every standard block, or a Markdown file
-// cut into its top-level source blocks, each shown as a raw block. --ruled turns on a fixed line pitch with
+// Shows the rich-text editor kit on a Markdown page loaded as the program loads one: cut into source
+// blocks by the fidelity document, each block turned into editor nodes by the block editor adapter. Without
+// a file a built-in sample page with every kind of block is shown. --ruled turns on a fixed line pitch with
 // rules painted by the block wrapper; --screenshot saves the window to FILE and quits.
 #include "kit/richtext/model/node_builders.h"
+#include "kit/richtext/view/components/code_component.h"
 #include "kit/richtext/view/editor_widget.h"
-#include "markdown/wysiwyg/source_split.h"
+#include "kit/richtext/view/text_navigation.h"
+#include "markdown/wysiwyg/fidelity_document.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QPainter>
-#include <QStandardPaths>
 #include <QTimer>
+#include <QUrl>
 
 using namespace velumo::kit::richtext;
+using velumo::BlockEditorAdapter;
+using velumo::FidelityDocument;
 
 namespace {
 
-NodePtr block(const char* type, const Delta& delta, Attributes attributes = {}, NodeList children = {})
-{
-    attributes.set(QStringLiteral("delta"), delta.toValue());
-    return Node::create(QString::fromLatin1(type), attributes, std::move(children));
-}
-
-NodePtr text(const char* type, const char* content, Attributes attributes = {}, NodeList children = {})
-{
-    return block(type, Delta(QString::fromUtf8(content)), std::move(attributes), std::move(children));
-}
-
-// A small picture for the image block, written to a temporary file.
-QString sampleImage()
+// A small picture for the sample's image block, written to a temporary file; answers its path.
+QString writeSampleImage()
 {
     QImage image(480, 200, QImage::Format_RGB32);
     QPainter painter(&image);
@@ -49,47 +44,50 @@ QString sampleImage()
     return path;
 }
 
-NodeList samplePage()
+QString samplePage(const QString& imagePath)
 {
-    NodeList page;
-    page.push_back(text("heading", "Rich-text editor kit", {{"level", 1}}));
-    Delta intro(QStringLiteral("Type anywhere. Marks: "));
-    intro.append(QStringLiteral("bold"), {{QStringLiteral("bold"), true}});
-    intro.append(QStringLiteral(", "));
-    intro.append(QStringLiteral("italic"), {{QStringLiteral("italic"), true}});
-    intro.append(QStringLiteral(", "));
-    intro.append(QStringLiteral("inline code"), {{QStringLiteral("code"), true}});
-    intro.append(QStringLiteral(" and a "));
-    intro.append(QStringLiteral("link"), {{QStringLiteral("href"), QStringLiteral("https://example.org")}});
-    intro.append(QStringLiteral(". Press / for the slash menu, Shift+Enter for a soft break."));
-    page.push_back(block("paragraph", intro));
-    page.push_back(text("heading", "Lists", {{"level", 2}}));
-    NodeList nested;
-    nested.push_back(text("bulleted_list", "nested item (Tab nests, Shift+Tab moves out)"));
-    page.push_back(text("bulleted_list", "bulleted item", {}, std::move(nested)));
-    page.push_back(text("bulleted_list", "another one"));
-    page.push_back(text("numbered_list", "first"));
-    page.push_back(text("numbered_list", "second"));
-    page.push_back(text("todo_list", "a done task", {{"checked", true}}));
-    page.push_back(text("todo_list", "an open task (click the box)", {{"checked", false}}));
-    page.push_back(text("quote", "A quote block: words worth keeping."));
-    page.push_back(text("code", "int main()\n{\n    return 0;\n}"));
-    page.push_back(Node::create(QStringLiteral("divider")));
-    page.push_back(Node::create(QStringLiteral("image"), {{QStringLiteral("url"), sampleImage()},
-                                                         {QStringLiteral("alt"), QStringLiteral("sample")}}));
-    std::vector<NodeList> columns(3);
-    const char* cells[3][2] = {{"Column 1", "Tab"}, {"Column 2", "walks"}, {"Column 3", "cells"}};
-    for (int c = 0; c < 3; ++c) {
-        for (const char* cell : cells[c])
-            columns[std::size_t(c)].push_back(paragraphNode(Delta(QString::fromLatin1(cell))));
-    }
-    page.push_back(tableNode(std::move(columns)));
-    page.push_back(text("paragraph", ""));
-    return page;
+    return QStringLiteral(R"(# Rich-text editor kit
+
+Type anywhere. Marks: **bold**, *italic*, `inline code`, ~~struck~~, <u>underlined</u>, <span style="color:#d9480f">coloured</span>, <span style="font-size:1.4em">larger</span>, a [link](https://example.org) and a wiki link [[Another page]]. Press / for the slash menu, Shift+Enter for a soft break.
+
+## Lists
+
+- bulleted item
+  - nested item (Tab nests, Shift+Tab moves out)
+- another one
+
+1. first
+2. second
+
+- [x] a done task
+- [ ] an open task (click the box)
+
+> A quote block: words worth keeping.
+
+```cpp
+int main()
+{
+    return 0;
+}
+```
+
+---
+
+![sample](%1)
+
+| Column 1 | Column 2 | Column 3 |
+|:---------|:--------:|---------:|
+| Tab      | walks    | cells    |
+
+<!-- An HTML comment is kept as raw Markdown. -->
+
+The end.
+)")
+        .arg(QString::fromUtf8(QUrl::toPercentEncoding(imagePath, "/")));
 }
 
-// Each top-level source block of the file as a raw block.
-NodeList markdownPage(const QString& path)
+// A page file's text as the editor loads it: UTF-8 without a byte-order mark, LF line ends.
+QString readPage(const QString& path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -97,13 +95,36 @@ NodeList markdownPage(const QString& path)
     QString source = QString::fromUtf8(file.readAll());
     if (source.startsWith(QChar(0xfeff)))
         source.remove(0, 1);
-    source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    NodeList page;
-    for (const velumo::SourceBlock& sourceBlock : velumo::splitBlocks(source).blocks)
-        page.push_back(block("raw", Delta(sourceBlock.text)));
-    if (page.empty())
-        page.push_back(paragraphNode());
-    return page;
+    return source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+}
+
+// Image sources as local files: relative ones against the page's folder; addresses are left to the kit,
+// which fetches nothing.
+BlockEditorAdapter::ImageResolver imageResolver(const QDir& pageFolder)
+{
+    return [pageFolder](const QString& source) -> std::optional<QString> {
+        const QUrl url(source);
+        if (url.isLocalFile())
+            return url.toLocalFile();
+        if (!url.isRelative())
+            return source;
+        return QDir::cleanPath(pageFolder.absoluteFilePath(source));
+    };
+}
+
+// The adapter's own run attributes: colours ("0xff" and six hex digits), font sizes and wiki links.
+RunDecoration decorateRun(const Node&, int, const TextInsert& run, RunDecoration decoration)
+{
+    const Attributes& attributes = run.attributes;
+    if (const auto color = attributes.value(QStringLiteral("font_color")).text(); color && color->size() == 10)
+        decoration.format.setForeground(QColor(QLatin1Char('#') + color->right(6)));
+    if (const auto size = attributes.value(QStringLiteral("font_size")).number(); size && *size > 0)
+        decoration.format.setProperty(QTextFormat::FontPixelSize, qRound(*size));
+    if (attributes.value(QStringLiteral("wiki")).isText()) {
+        decoration.format.setForeground(QColor(0x2f, 0x7d, 0x5a));
+        decoration.format.setFontUnderline(true);
+    }
+    return decoration;
 }
 
 // Rules on the line pitch behind every text block, reaching across the page.
@@ -113,7 +134,7 @@ public:
     void paintBehind(QPainter& painter, const WrapContext& context) const override
     {
         const QString& type = context.node.type();
-        if (type == QLatin1String("code") || type == QLatin1String("raw") || !context.node.hasDelta())
+        if (type == QLatin1String("velumo_code") || type == QLatin1String("velumo_raw") || !context.node.hasDelta())
             return;
         for (qreal y = m_pitch - 1; y < context.rect.height(); y += m_pitch)
             painter.fillRect(QRectF(0, context.rect.top() + y, context.pageWidth, 1), QColor(0xc8, 0xd8, 0xe8));
@@ -122,6 +143,14 @@ public:
 private:
     qreal m_pitch;
 };
+
+QLabel* chromeLabel(const QString& text, const QMargins& margins)
+{
+    auto* label = new QLabel(text);
+    label->setContentsMargins(margins);
+    label->setStyleSheet(QStringLiteral("color: #888;"));
+    return label;
+}
 
 } // namespace
 
@@ -137,10 +166,24 @@ int main(int argc, char** argv)
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
-    EditorState state(std::make_unique<Document>(files.isEmpty() ? samplePage() : markdownPage(files.first())));
-    state.setSelection(Selection::collapsed({{1}, 0}));
+    const QString source = files.isEmpty() ? samplePage(writeSampleImage()) : readPage(files.first());
+    const QDir pageFolder = files.isEmpty() ? QDir::temp() : QFileInfo(files.first()).absoluteDir();
+    FidelityDocument page(BlockEditorAdapter({}, imageResolver(pageFolder)), source);
+    NodeList nodes = page.takeNodes();
+    if (nodes.empty())
+        nodes.push_back(paragraphNode());
+    EditorState state(std::make_unique<Document>(std::move(nodes)));
+    if (const auto start = firstTextPosition(state.document()))
+        state.setSelection(Selection::collapsed(*start));
+
     EditorWidget editor(&state);
-    editor.setWindowTitle(QStringLiteral("Velumo rich-text demo"));
+    editor.setWindowTitle(files.isEmpty() ? QStringLiteral("Velumo rich-text demo") : files.first());
+    // The adapter's code and raw blocks are the kit's code and raw components under the adapter's names.
+    editor.components().add(QStringLiteral("velumo_code"),
+                            std::make_shared<CodeComponent>(false, codeConfiguration(false)));
+    editor.components().add(QStringLiteral("velumo_raw"), std::make_shared<CodeComponent>(true, codeConfiguration(true)));
+    editor.setLineBlockTypes({QStringLiteral("velumo_code"), QStringLiteral("velumo_raw")});
+    editor.setRunDecorator(decorateRun);
     QPalette palette = editor.palette();
     palette.setColor(QPalette::Base, QColor(0xfd, 0xfc, 0xf8));
     editor.setPalette(palette);
@@ -158,14 +201,8 @@ int main(int argc, char** argv)
         }
     }
     editor.setEditorStyle(style);
-    auto* header = new QLabel(QStringLiteral("header widget: tags would go here"));
-    header->setContentsMargins(48, 24, 48, 8);
-    header->setStyleSheet(QStringLiteral("color: #888;"));
-    editor.setHeader(header);
-    auto* footer = new QLabel(QStringLiteral("footer widget: backlinks would go here"));
-    footer->setContentsMargins(48, 32, 48, 80);
-    footer->setStyleSheet(QStringLiteral("color: #888;"));
-    editor.setFooter(footer);
+    editor.setHeader(chromeLabel(QStringLiteral("header widget: tags would go here"), QMargins(48, 24, 48, 8)));
+    editor.setFooter(chromeLabel(QStringLiteral("footer widget: backlinks would go here"), QMargins(48, 32, 48, 80)));
     editor.resize(820, 1100);
     editor.show();
     editor.setFocus();
@@ -173,7 +210,8 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("screenshot"))) {
         const QString target = parser.value(QStringLiteral("screenshot"));
         QTimer::singleShot(200, &app, [&] {
-            editor.grab().save(target);
+            if (!editor.grab().save(target))
+                qWarning("cannot write %s", qPrintable(target));
             app.quit();
         });
     }

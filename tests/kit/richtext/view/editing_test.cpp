@@ -1,5 +1,6 @@
 #include "kit/richtext/model/node_builders.h"
 #include "kit/richtext/view/clipboard.h"
+#include "kit/richtext/view/components/list_components.h"
 #include "kit/richtext/view/editing.h"
 
 #include <gtest/gtest.h>
@@ -122,4 +123,25 @@ TEST(RichTextEditing, PastedLinesStayInsideATableCell)
     EXPECT_EQ(text(table, {0, 0, 0}), "le");
     EXPECT_EQ(text(table, {0, 1, 0}), "ght");
     EXPECT_EQ(selectedPlainText(table.document(), Selection{{{0, 0, 0}, 0}, {{0, 1, 0}, 3}}), "le\nght");
+}
+
+TEST(RichTextLists, NumbersCountOnFromTheFirstItemOfARun)
+{
+    NodeList blocks;
+    const auto item = [](std::optional<int> number) {
+        Attributes attributes{{QStringLiteral("delta"), Delta(QStringLiteral("item")).toValue()}};
+        if (number)
+            attributes.set(QStringLiteral("number"), *number);
+        return Node::create(QStringLiteral("numbered_list"), attributes);
+    };
+    blocks.push_back(item(3));
+    blocks.push_back(item(1));
+    blocks.push_back(block(QStringLiteral("paragraph"), QStringLiteral("between")));
+    blocks.push_back(item(std::nullopt));
+    blocks.push_back(item(7));
+    const Document document(std::move(blocks));
+    QList<int> numbers;
+    for (const int index : {0, 1, 3, 4})
+        numbers.append(numberedItemNumber(*document.nodeAt({index}), index));
+    EXPECT_EQ(numbers, (QList<int>{3, 4, 1, 2}));
 }

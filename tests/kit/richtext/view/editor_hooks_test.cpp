@@ -196,3 +196,28 @@ TEST(RichTextEditorHooks, ImageResizeSetsOnlyWidthAndHeight)
     EXPECT_EQ(update.newAttributes.keys(), (QStringList{"width", "height"}));
     QFile::remove(path);
 }
+
+TEST(RichTextEditorHooks, ImageIsPlacedByItsAlignAttribute)
+{
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    const QString path = QDir::temp().filePath("velumo-view-test-aligned-image.png");
+    ASSERT_TRUE(picture.save(path));
+    for (const char* align : {"left", "center", "right"}) {
+        NodeList blocks;
+        blocks.push_back(Node::create("image", {{"url", path}, {"align", QString::fromLatin1(align)}}));
+        Shown e(std::move(blocks));
+        e.widget.viewport()->repaint();
+        const QMarginsF padding = e.widget.editorStyle().padding;
+        const qreal room = e.widget.viewport()->width() - padding.left() - padding.right() - 200;
+        const qreal shift = qstrcmp(align, "left") == 0 ? 0 : qstrcmp(align, "center") == 0 ? room / 2 : room;
+        // Only a press on the handle at the placed picture's corner resizes it.
+        const QPoint corner(qRound(padding.left() + shift) + 198, 6 + 98);
+        QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, corner);
+        QMouseEvent move(QEvent::MouseMove, corner - QPoint(50, 25), Qt::LeftButton, Qt::LeftButton, {});
+        QApplication::sendEvent(e.widget.viewport(), &move);
+        QTest::mouseRelease(e.widget.viewport(), Qt::LeftButton, {}, corner - QPoint(50, 25));
+        EXPECT_EQ(e.state.document().nodeAt({0})->attribute("width"), Value(150.0)) << align;
+    }
+    QFile::remove(path);
+}

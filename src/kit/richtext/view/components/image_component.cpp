@@ -76,7 +76,13 @@ std::unique_ptr<BlockBox> ImageComponent::layout(const Node& node, const LayoutC
     }
     if (size.width() > available)
         size = QSizeF(available, size.height() * available / size.width());
-    box->frame = QRectF(QPointF(x + padding.left(), y + padding.top()), size);
+    qreal left = x + padding.left();
+    const Qt::Alignment alignment = m_configuration.alignmentOf(node);
+    if (alignment & Qt::AlignHCenter)
+        left += (available - size.width()) / 2;
+    else if (alignment & Qt::AlignRight)
+        left += available - size.width();
+    box->frame = QRectF(QPointF(left, y + padding.top()), size);
     box->rect = QRectF(x, y, width, box->frame.bottom() + padding.bottom() - y);
 
     const NodeId id = node.id();

@@ -54,16 +54,19 @@ public:
     }
 };
 
-int numberOf(const Node& node, int index)
+} // namespace
+
+int numberedItemNumber(const Node& node, int index)
 {
     const Node* parent = node.parent();
-    int number = 1;
-    for (int i = index - 1; parent && i >= 0 && parent->child(i)->type() == kNumbered; --i)
-        ++number;
-    return number;
+    int first = index;
+    while (parent && first > 0 && parent->child(first - 1)->type() == kNumbered)
+        --first;
+    const Node* start = parent ? parent->child(first) : &node;
+    const qint64 startNumber = std::clamp<qint64>(start->attribute(QStringLiteral("number")).integer().value_or(1), 0,
+                                                  999999999);
+    return int(startNumber) + index - first;
 }
-
-} // namespace
 
 bool isListType(const QString& type)
 {
@@ -88,7 +91,7 @@ std::unique_ptr<BlockBox> ListComponent::layout(const Node& node, const LayoutCo
     box->checkbox = &m_checkbox;
     const int index = relativePath.isEmpty() ? context.blockIndex : relativePath.last();
     if (m_kind == Kind::numbered)
-        box->number = numberOf(node, index);
+        box->number = numberedItemNumber(node, index);
 
     const QMarginsF padding = m_configuration.paddingOf(node);
     const qreal marker = markerWidth();

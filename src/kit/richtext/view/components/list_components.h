@@ -1,7 +1,7 @@
 #pragma once
 // List blocks: bulleted, numbered and to-do items. An item shows a marker (bullet, number or checkbox)
-// left of its text and nests its children below the text, indented by the marker's width. A numbered
-// item counts the numbered items directly before it among its siblings. The to-do checkbox comes from a
+// left of its text and nests its children below the text, indented by the marker's width. Numbered items
+// count on from the first numbered item of their run of siblings: from its "number" when set, else from 1. The to-do checkbox comes from a
 // CheckboxBuilder; clicking it flips the node's "checked" attribute (only while the editor is editable).
 
 #include "kit/richtext/view/components/text_components.h"
@@ -38,6 +38,8 @@ private:
 BlockConfiguration listConfiguration(const QString& placeholder);
 // The kit's own checkbox: a rounded square, filled with a tick when checked.
 CheckboxBuilder standardCheckbox();
+// The number shown by a numbered item, given its index among its siblings.
+int numberedItemNumber(const Node& node, int index);
 // Whether a node type is one of the three list types.
 bool isListType(const QString& type);
 

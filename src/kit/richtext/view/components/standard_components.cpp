@@ -25,6 +25,12 @@ void registerStandardComponents(ComponentRegistry& registry)
     registry.add(QStringLiteral("divider"), std::make_shared<DividerComponent>());
     BlockConfiguration imageConfiguration;
     imageConfiguration.padding = [](const Node&) { return QMarginsF(0, 6, 0, 6); };
+    imageConfiguration.alignment = [](const Node& node) -> Qt::Alignment {
+        const QString align = node.attribute(QStringLiteral("align")).textOrEmpty();
+        if (align == QLatin1String("center"))
+            return Qt::AlignHCenter;
+        return align == QLatin1String("right") ? Qt::AlignRight : Qt::AlignLeft;
+    };
     registry.add(QStringLiteral("image"), std::make_shared<ImageComponent>(imageConfiguration));
     BlockConfiguration tableConfiguration;
     tableConfiguration.padding = [](const Node&) { return QMarginsF(0, 6, 0, 6); };
