@@ -122,6 +122,57 @@ void applyWithCaret(EditorState& state, Transaction& transaction, const Position
     state.apply(transaction);
 }
 
+// Backspace (backward) and Delete (forward): a selection goes; else one unit of text next to the caret;
+// at the edge of the block, a nested list item moves out and another block type turns into a paragraph
+// (backward only), a divider or image next to the block goes, or the two blocks merge. Nothing crosses
+// a table cell's wall.
+bool deleteAtCaret(EditorState& state, editing::Unit unit, bool forward)
+{
+    if (!usable(state))
+        return false;
+    if (!state.selection()->isCollapsed())
+        return editing::deleteSelection(state);
+    const Position caret = state.selection()->start;
+    const Node& node = *state.document().nodeAt(caret.path);
+    Transaction transaction = state.transaction();
+    if (forward ? caret.offset < textLength(node) : caret.offset > 0) {
+        const int other = boundary(node.delta().plainText(), caret.offset, forward, unit);
+        const int from = std::min(caret.offset, other);
+        transaction.deleteText(caret.path, from, std::abs(other - caret.offset));
+        applyWithCaret(state, transaction, {caret.path, from});
+        return true;
+    }
+    if (!forward && isNestedListItem(node)) {
+        applyWithCaret(state, transaction, {outdent(transaction, caret.path), 0});
+        return true;
+    }
+    if (!forward && node.type() != kParagraph) {
+        turnIntoParagraph(transaction, caret.path);
+        applyWithCaret(state, transaction, caret);
+        return true;
+    }
+    const Node* neighbour = forward ? nextInPreorder(node) : previousInPreorder(node);
+    if (!neighbour || tableCellOf(neighbour) != tableCellOf(&node))
+        return false;
+    if (!neighbour->hasDelta()) {
+        if (neighbour->childCount() > 0)
+            return false;
+        // Removing a sibling before the block moves the block up one place.
+        const bool shifts = !forward && neighbour->parent() == node.parent();
+        transaction.deleteNode(neighbour->path());
+        applyWithCaret(state, transaction, {shifts ? pathWithOffset(caret.path, -1) : caret.path, caret.offset});
+        return true;
+    }
+    // The later block's text joins the earlier one's; the caret stays at the join.
+    const Node& earlier = forward ? node : *neighbour;
+    const Node& later = forward ? *neighbour : node;
+    const Path intoPath = earlier.path();
+    const int join = textLength(earlier);
+    mergeInto(transaction, intoPath, later.path());
+    applyWithCaret(state, transaction, {intoPath, join});
+    return true;
+}
+
 } // namespace
 
 std::vector<TextRange> textRangesIn(const Document& document, const Selection& selection)
@@ -247,76 +298,12 @@ bool deleteSelection(EditorState& state)
 
 bool deleteBackward(EditorState& state, Unit unit)
 {
-    if (!usable(state))
-        return false;
-    if (!state.selection()->isCollapsed())
-        return deleteSelection(state);
-    const Position caret = state.selection()->start;
-    const Node& node = *state.document().nodeAt(caret.path);
-    Transaction transaction = state.transaction();
-    if (caret.offset > 0) {
-        const int from = boundary(node.delta().plainText(), caret.offset, false, unit);
-        transaction.deleteText(caret.path, from, caret.offset - from);
-        applyWithCaret(state, transaction, {caret.path, from});
-        return true;
-    }
-    if (isNestedListItem(node)) {
-        applyWithCaret(state, transaction, {outdent(transaction, caret.path), 0});
-        return true;
-    }
-    if (node.type() != kParagraph) {
-        turnIntoParagraph(transaction, caret.path);
-        applyWithCaret(state, transaction, caret);
-        return true;
-    }
-    const Node* previous = previousInPreorder(node);
-    if (!previous || tableCellOf(previous) != tableCellOf(&node))
-        return false;
-    if (!previous->hasDelta()) {
-        if (previous->childCount() > 0)
-            return false;
-        // A divider or an image before the paragraph goes.
-        const bool sibling = previous->parent() == node.parent();
-        transaction.deleteNode(previous->path());
-        applyWithCaret(state, transaction, {sibling ? pathWithOffset(caret.path, -1) : caret.path, 0});
-        return true;
-    }
-    const Path intoPath = previous->path();
-    const int length = textLength(*previous);
-    mergeInto(transaction, intoPath, caret.path);
-    applyWithCaret(state, transaction, {intoPath, length});
-    return true;
+    return deleteAtCaret(state, unit, false);
 }
 
 bool deleteForward(EditorState& state, Unit unit)
 {
-    if (!usable(state))
-        return false;
-    if (!state.selection()->isCollapsed())
-        return deleteSelection(state);
-    const Position caret = state.selection()->start;
-    const Node& node = *state.document().nodeAt(caret.path);
-    const int length = textLength(node);
-    Transaction transaction = state.transaction();
-    if (caret.offset < length) {
-        const int to = boundary(node.delta().plainText(), caret.offset, true, unit);
-        transaction.deleteText(caret.path, caret.offset, to - caret.offset);
-        applyWithCaret(state, transaction, caret);
-        return true;
-    }
-    const Node* next = nextInPreorder(node);
-    if (!next || tableCellOf(next) != tableCellOf(&node))
-        return false;
-    if (!next->hasDelta()) {
-        if (next->childCount() > 0)
-            return false;
-        transaction.deleteNode(next->path());
-        applyWithCaret(state, transaction, caret);
-        return true;
-    }
-    mergeInto(transaction, caret.path, next->path());
-    applyWithCaret(state, transaction, caret);
-    return true;
+    return deleteAtCaret(state, unit, true);
 }
 
 bool splitBlock(EditorState& state)
