@@ -1,7 +1,7 @@
 #include "kit/fs/file_read.h"
 
 #include "kit/fs/fs_error.h"
-#include "library/test_files.h"
+#include "support/test_files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

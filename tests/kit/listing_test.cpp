@@ -3,6 +3,7 @@
 #include "kit/fs/listing.h"
 
 #include "kit/crypto/sha256.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,16 +13,9 @@
 #include <gtest/gtest.h>
 
 using namespace velumo::kit;
+using velumo::test::writeFile;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QStringList describe(const QVector<FsEntry>& entries)
 {

@@ -3,7 +3,7 @@
 #include "kit/async/wait_for.h"
 #include "kit/fs/fs_error.h"
 #include "platform/system_trash.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "kit/fs/fs_error.h"
 #include "library/index/search_index.h"
 #include "platform/system_trash.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

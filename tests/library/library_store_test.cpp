@@ -3,7 +3,7 @@
 
 #include "domain/ids.h"
 #include "kit/fs/fs_error.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,7 +33,7 @@ TEST(LibraryStore, CreateWritesLibraryJsonAndFoldersThenOpens)
 {
     QTemporaryDir dir;
     const LibraryStore created = LibraryStore::create(dir.path(), QStringLiteral("笔记"));
-    EXPECT_EQ(created.root(), QFileInfo(dir.path()).canonicalFilePath());
+    EXPECT_EQ(created.root(), canonicalPath(dir));
     EXPECT_EQ(created.info().formatVersion(), 1);
     EXPECT_TRUE(isValidId(created.info().libraryId()));
     EXPECT_EQ(readFile(dir.path() + "/.velumo/library.json"),

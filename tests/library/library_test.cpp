@@ -1,6 +1,6 @@
 #include "library/library.h"
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QCoroTask>
 #include <QTemporaryDir>
@@ -14,7 +14,7 @@ namespace {
 // A library folder with a hand-set clock.
 struct Fixture {
     QTemporaryDir dir;
-    QString root = QFileInfo(dir.path()).canonicalFilePath();
+    QString root = canonicalPath(dir);
     std::shared_ptr<Timestamp> now = std::make_shared<Timestamp>(Timestamp::fromMillis(1714558272000));
     Clock clock = [now = now] { return *now; };
 

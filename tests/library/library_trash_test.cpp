@@ -2,7 +2,7 @@
 
 #include "domain/ids.h"
 #include "kit/fs/fs_error.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 #include "library/library_editor.h"
 #include "platform/system_trash.h"
 #include "support/manual_scheduler.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,5 +1,5 @@
 // velumo-probe open, watch, views and view-eval and the library's probe functions, run as a separate process.
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include "kit/json/json.h"
 

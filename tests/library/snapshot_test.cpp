@@ -1,6 +1,6 @@
 #include "library/snapshot.h"
 
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QTemporaryDir>
 #include <fcntl.h>
@@ -16,17 +16,12 @@ QStringList paths(const Snapshot& snapshot)
     return snapshot.keys();
 }
 
-QString canonical(const QTemporaryDir& dir)
-{
-    return QFileInfo(dir.path()).canonicalFilePath();
-}
-
 } // namespace
 
 TEST(Snapshot, ScanKeepsOnlyLibraryFilesAndNeverFollowsLinks)
 {
     QTemporaryDir dir, outside;
-    const QString root = canonical(dir);
+    const QString root = canonicalPath(dir);
     writeFile(root + "/a.md", "# A");
     writeFile(root + "/sub/b.txt", "bb");
     writeFile(root + "/sub/deep/pic.PNG", "png");
@@ -63,7 +58,7 @@ TEST(Snapshot, ScanKeepsOnlyLibraryFilesAndNeverFollowsLinks)
 TEST(Snapshot, HashesAreLentBySizeAndTime)
 {
     QTemporaryDir dir;
-    const QString root = canonical(dir);
+    const QString root = canonicalPath(dir);
     writeFile(root + "/a.md", "one");
     setModified(root + "/a.md", 1714558272123456);
     const Snapshot first = scan(root, {});
@@ -85,7 +80,7 @@ TEST(Snapshot, HashesAreLentBySizeAndTime)
 TEST(Snapshot, UnlistableFolderKeepsPreviousEntries)
 {
     QTemporaryDir dir;
-    const QString root = canonical(dir);
+    const QString root = canonicalPath(dir);
     ::chmod(QFile::encodeName(root).constData(), 0755);
     writeFile(root + "/a.md", "a");
     writeFile(root + "/locked/b.md", "b");
@@ -110,7 +105,7 @@ TEST(Snapshot, UnlistableFolderKeepsPreviousEntries)
 TEST(Snapshot, RescanPartsReplacesOnlyTheGivenFolders)
 {
     QTemporaryDir dir;
-    const QString root = canonical(dir);
+    const QString root = canonicalPath(dir);
     writeFile(root + "/a.md", "a");
     writeFile(root + "/x/b.md", "b");
     writeFile(root + "/x/y/c.md", "c");

@@ -2,7 +2,7 @@
 
 #include "kit/async/wait_for.h"
 #include "library/index/search_index.h"
-#include "test_files.h"
+#include "support/test_files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -2,6 +2,7 @@
 
 #include "kit/fs/fs_error.h"
 #include "support/qt_print.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,18 +31,8 @@ protected:
     QString filePath() const { return m_dir.filePath(QStringLiteral("settings.json")); }
     bool fileExists() const { return QFile::exists(filePath()); }
 
-    void writeFile(const QByteArray& bytes) const
-    {
-        QFile file(filePath());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
-    QByteArray readFile() const
-    {
-        QFile file(filePath());
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-    }
+    void writeFile(const QByteArray& bytes) const { test::writeFile(filePath(), bytes); }
+    QByteArray readFile() const { return test::readFile(filePath()); }
 
     AppSettings loadFrom(const QByteArray& bytes) const
     {

@@ -4,6 +4,7 @@
 #include "kit/crypto/sha256.h"
 #include "platform/engine_fonts.h"
 #include "support/loopback_http_server.h"
+#include "support/test_files.h"
 
 #include "kit/async/wait_for.h"
 #include <QDir>
@@ -18,6 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using test::LoopbackHttpServer;
+using test::readFile;
+using test::writeFile;
 
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
 
@@ -37,20 +40,6 @@ private:
     static inline QStringList s_lines;
     QtMessageHandler m_previous;
 };
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 // A font server in a temporary folder, publishing fonts made of DejaVu files, and a fonts folder.
 class FontLibraryTest : public ::testing::Test {
@@ -74,8 +63,8 @@ protected:
     void publish(const QString& id, const QStringList& sources, const QString& previewSource)
     {
         auto describe = [&](const QString& source, const QString& name) {
-            const QByteArray bytes = readBytes(kDejaVu + source);
-            writeBytes(served() + QStringLiteral("/v1/files/") + filePath(id, name), bytes);
+            const QByteArray bytes = readFile(kDejaVu + source);
+            writeFile(served() + QStringLiteral("/v1/files/") + filePath(id, name), bytes);
             return kit::Json{{"path", kit::toStd(filePath(id, name))},
                              {"size", bytes.size()},
                              {"sha256", kit::toStd(kit::sha256Hex(bytes))},
@@ -91,7 +80,7 @@ protected:
                            {"category", "sans"},
                            {"files", files},
                            {"preview", describe(previewSource, QStringLiteral("preview.ttf"))}});
-        writeBytes(served() + QStringLiteral("/v1/manifest.json"), kit::encodeJson({{"fonts", m_fonts}}, kit::FinalNewline::yes));
+        writeFile(served() + QStringLiteral("/v1/manifest.json"), kit::encodeJson({{"fonts", m_fonts}}, kit::FinalNewline::yes));
     }
 
     std::unique_ptr<FontLibrary> library(FetchLimits limits = {})
@@ -122,7 +111,7 @@ TEST_F(FontLibraryTest, RefreshInstallAndActivateInALaterRun)
     EXPECT_EQ(fonts->manifest()->size(), 2);
     EXPECT_EQ(fonts->forLanguages({QStringLiteral("zh-Hans"), QStringLiteral("en")}).size(), 2);
     EXPECT_TRUE(fonts->forLanguages({QStringLiteral("code")}).isEmpty());
-    EXPECT_EQ(readBytes(root() + QStringLiteral("/manifest.json")), readBytes(served() + QStringLiteral("/v1/manifest.json")));
+    EXPECT_EQ(readFile(root() + QStringLiteral("/manifest.json")), readFile(served() + QStringLiteral("/v1/manifest.json")));
 
     QList<double> progress;
     QObject::connect(fonts.get(), &FontLibrary::changed, [&] {
@@ -139,8 +128,8 @@ TEST_F(FontLibraryTest, RefreshInstallAndActivateInALaterRun)
     EXPECT_TRUE(fonts->isRegistered(QStringLiteral("sans")));
     EXPECT_TRUE(engineFontFamilies(FontLibrary::family(QStringLiteral("sans"))).contains(QStringLiteral("DejaVu Sans")));
     EXPECT_TRUE(QFont::substitutes(FontLibrary::family(QStringLiteral("sans"))).contains(QStringLiteral("DejaVu Sans"), Qt::CaseInsensitive));
-    EXPECT_EQ(readBytes(root() + QStringLiteral("/") + filePath(QStringLiteral("sans"), QStringLiteral("DejaVuSans.ttf"))),
-              readBytes(kDejaVu + QStringLiteral("DejaVuSans.ttf")));
+    EXPECT_EQ(readFile(root() + QStringLiteral("/") + filePath(QStringLiteral("sans"), QStringLiteral("DejaVuSans.ttf"))),
+              readFile(kDejaVu + QStringLiteral("DejaVuSans.ttf")));
     for (const auto& request : m_server->requests()) {
         EXPECT_EQ(request.headers.value("user-agent"), "Velumo");
         EXPECT_TRUE(request.headers.value("x-font-client").startsWith("velumo-"));
@@ -237,9 +226,9 @@ TEST_F(FontLibraryTest, FilesOnDiskAreCheckedBeforeTheyAreRegistered)
         ASSERT_TRUE(kit::waitFor(fonts->install(QStringLiteral("sans"))));
     }
     const QString regular = root() + QStringLiteral("/") + filePath(QStringLiteral("sans"), QStringLiteral("DejaVuSans.ttf"));
-    QByteArray damaged = readBytes(regular);
+    QByteArray damaged = readFile(regular);
     damaged[1000] = char(damaged[1000] ^ 1);
-    writeBytes(regular, damaged);
+    writeFile(regular, damaged);
 
     auto fonts = library();
     kit::waitFor(fonts->loadCached());
@@ -253,9 +242,9 @@ TEST_F(FontLibraryTest, FilesOnDiskAreCheckedBeforeTheyAreRegistered)
     EXPECT_FALSE(fonts->isRegistered(QStringLiteral("sans")));
 
     // An install replaces only the damaged file.
-    writeBytes(regular, damaged);
+    writeFile(regular, damaged);
     EXPECT_TRUE(kit::waitFor(fonts->install(QStringLiteral("sans"))));
-    EXPECT_EQ(readBytes(regular), readBytes(kDejaVu + QStringLiteral("DejaVuSans.ttf")));
+    EXPECT_EQ(readFile(regular), readFile(kDejaVu + QStringLiteral("DejaVuSans.ttf")));
     EXPECT_EQ(m_server->requestCount(fileUrl(QStringLiteral("sans"), QStringLiteral("DejaVuSans-Bold.ttf"))), 1);
 }
 
@@ -266,7 +255,7 @@ TEST_F(FontLibraryTest, ActivateNeedsEveryFileWithItsSize)
         ASSERT_TRUE(kit::waitFor(fonts->install(QStringLiteral("sans"))));
     }
     const QString bold = root() + QStringLiteral("/") + filePath(QStringLiteral("sans"), QStringLiteral("DejaVuSans-Bold.ttf"));
-    writeBytes(bold, readBytes(bold).chopped(1));
+    writeFile(bold, readFile(bold).chopped(1));
     auto fonts = library();
     kit::waitFor(fonts->loadCached());
     EXPECT_FALSE(kit::waitFor(fonts->activate(QStringLiteral("sans"))));
@@ -288,7 +277,7 @@ TEST_F(FontLibraryTest, RefreshFailuresAndACacheThatCannotBeWritten)
 
     // The fonts folder cannot be created: the catalogue is still taken up and listeners hear of it.
     m_server->setBehaviour(QStringLiteral("/v1/manifest.json"), LoopbackHttpServer::Behaviour::serve);
-    writeBytes(m_dir.path() + QStringLiteral("/data"), "a file where the folder should be");
+    writeFile(m_dir.path() + QStringLiteral("/data"), "a file where the folder should be");
     QSignalSpy changed(fonts.get(), &FontLibrary::changed);
     DebugLog log;
     EXPECT_FALSE(kit::waitFor(fonts->refresh()));
@@ -328,11 +317,11 @@ TEST_F(FontLibraryTest, RemoveDeletesTheFolderButNeverFollowsALink)
     EXPECT_TRUE(fonts->isRegistered(QStringLiteral("sans"))); // usable for the rest of the run
 
     const QString outside = m_dir.path() + QStringLiteral("/outside");
-    writeBytes(outside + QStringLiteral("/2.37/keep.txt"), "kept");
+    writeFile(outside + QStringLiteral("/2.37/keep.txt"), "kept");
     ASSERT_TRUE(QFile::link(outside, root() + QStringLiteral("/serif")));
     kit::waitFor(fonts->remove(QStringLiteral("serif")));
     EXPECT_FALSE(QFileInfo(root() + QStringLiteral("/serif")).isSymLink());
-    EXPECT_EQ(readBytes(outside + QStringLiteral("/2.37/keep.txt")), "kept");
+    EXPECT_EQ(readFile(outside + QStringLiteral("/2.37/keep.txt")), "kept");
 
     kit::waitFor(fonts->remove(QStringLiteral("unknown")));
 }

@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers for tests that build libraries in a temporary folder.
+// Small helpers for tests that write files and build libraries in temporary folders.
 
 #include "kit/error.h"
 
@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QTemporaryDir>
 #include <fcntl.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
@@ -23,10 +24,17 @@ inline void writeFile(const QString& path, const QByteArray& bytes)
         qFatal("cannot write %s", qPrintable(path));
 }
 
+// The file's bytes, or "(missing)" when it cannot be read.
 inline QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// The temporary folder's path with links resolved: the form a library reports as its root.
+inline QString canonicalPath(const QTemporaryDir& dir)
+{
+    return QFileInfo(dir.path()).canonicalFilePath();
 }
 
 // Sets a file's modification time (microseconds since the epoch), without following a link.

@@ -1,6 +1,6 @@
 #include "library/index/backlinks.h"
 
-#include "../test_files.h"
+#include "support/test_files.h"
 
 #include "kit/async/wait_for.h"
 

@@ -1,7 +1,7 @@
 #include "library/index/search_index.h"
 #include "library/library.h"
 
-#include "../test_files.h"
+#include "support/test_files.h"
 
 #include "kit/async/wait_for.h"
 #include "kit/sql/database.h"

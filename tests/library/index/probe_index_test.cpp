@@ -1,5 +1,5 @@
 // The index commands of velumo-probe, run as a separate process.
-#include "../test_files.h"
+#include "support/test_files.h"
 
 #include "kit/json/json.h"
 
