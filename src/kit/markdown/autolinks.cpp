@@ -93,11 +93,18 @@ int scanEmailAutolink(QStringView text, int pos, Node& link)
 
 // The end of a valid domain at `pos` (letters, digits, "_" and "-" in labels separated by dots, at least one
 // dot, no "_" in the last two labels), or -1.
-int scanDomain(QStringView text, int pos)
+//
+// Where the domain fails for a "_" in its last two labels, `sameFailureBefore` is set to the position up to
+// which any later start fails alike: where the domain ends does not depend on its start, and a start up to
+// the first character of the second-to-last label sees the same last two labels. Without it, a long run
+// like "www._www._…" would be scanned again from every "www.".
+int scanDomain(QStringView text, int pos, int& sameFailureBefore)
 {
     const int n = text.size();
     int i = pos;
     int dots = 0;
+    int previousDot = -1;
+    int lastDot = -1;
     bool underscoreInCurrent = false;
     bool underscorePrevious = false;
     while (i < n) {
@@ -107,6 +114,8 @@ int scanDomain(QStringView text, int pos)
                                 || text.at(i + 1) == QLatin1Char('_')))
                 break;
             ++dots;
+            previousDot = lastDot;
+            lastDot = i;
             underscorePrevious = underscoreInCurrent;
             underscoreInCurrent = false;
         } else if (c == QLatin1Char('_')) {
@@ -118,16 +127,22 @@ int scanDomain(QStringView text, int pos)
         }
         ++i;
     }
-    if (i == pos || dots == 0 || underscoreInCurrent || underscorePrevious)
+    if (i == pos || dots == 0)
         return -1;
+    if (underscoreInCurrent || underscorePrevious) {
+        if (previousDot >= 0)
+            sameFailureBefore = previousDot + 2;
+        return -1;
+    }
     return i;
 }
 
 // The end of an extended link whose domain starts at `domainStart`: the path runs to white space or "<",
-// then trailing punctuation, unbalanced ")" and a final entity-like "&…;" are cut.
-int linkEnd(QStringView text, int domainStart)
+// then trailing punctuation, unbalanced ")" and a final entity-like "&…;" are cut. Sets `sameFailureBefore`
+// as scanDomain does.
+int linkEnd(QStringView text, int domainStart, int& sameFailureBefore)
 {
-    const int domainEnd = scanDomain(text, domainStart);
+    const int domainEnd = scanDomain(text, domainStart, sameFailureBefore);
     if (domainEnd < 0)
         return -1;
     int end = domainEnd;
@@ -179,6 +194,8 @@ void linkifyText(const QString& text, NodeList& out)
         if (upTo > emitted)
             out.push_back(Node::text(text.mid(emitted, upTo - emitted)));
     };
+    // "www." at a position before this has no valid domain (see scanDomain).
+    int wwwFailsBefore = 0;
     int i = 0;
     while (i < n) {
         const QChar c = text.at(i);
@@ -186,7 +203,7 @@ void linkifyText(const QString& text, NodeList& out)
         QString href;
         if ((c == QLatin1Char('w') || c == QLatin1Char('W')) && boundaryBefore(text, i)
             && QStringView(text).mid(i, 4).compare(QLatin1String("www."), Qt::CaseInsensitive) == 0) {
-            end = linkEnd(text, i);
+            end = i < wwwFailsBefore ? -1 : linkEnd(text, i, wwwFailsBefore);
             if (end > 0) {
                 start = i;
                 href = QStringLiteral("http://") + text.mid(i, end - i);
@@ -199,7 +216,8 @@ void linkifyText(const QString& text, NodeList& out)
             else if (rest.startsWith(QLatin1String("http://"), Qt::CaseInsensitive))
                 schemeLength = 7;
             if (schemeLength > 0) {
-                end = linkEnd(text, i + schemeLength);
+                int unused = 0;
+                end = linkEnd(text, i + schemeLength, unused);
                 if (end > 0) {
                     start = i;
                     href = text.mid(i, end - i);
