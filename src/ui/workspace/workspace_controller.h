@@ -20,7 +20,7 @@
 #include "kit/async/completer.h"
 #include "library/folder_colors.h"
 #include "library/index/search_hit.h"
-#include "library/snapshot.h"
+#include "library/library_session.h"
 #include "library/library_trash.h"
 #include "library/views.h"
 #include "platform/app_settings.h"
@@ -41,9 +41,7 @@
 
 namespace velumo {
 
-class LibrarySession;
 class SystemTrash;
-struct LibraryEvent;
 
 // The start-up environment handed to the controller.
 struct AppEnv {
@@ -256,6 +254,8 @@ public:
 
     // The longest wait for the first index synchronisation when a library opens (400 ms).
     void setFirstSyncWait(std::chrono::milliseconds wait) { m_firstSyncWait = wait; }
+    // Options for the sessions this controller opens.
+    void setSessionOptions(LibrarySession::Options options) { m_sessionOptions = std::move(options); }
 
     // ---- Page order, picking and folder tree (workspace_order.cpp) ----
     // `picked` is the set of pages picked for an action on several pages; while it is empty the selected
@@ -415,6 +415,7 @@ private:
     std::optional<QString> m_trashPagePath;
 
     std::chrono::milliseconds m_firstSyncWait{400};
+    LibrarySession::Options m_sessionOptions;
     // Completes when the last queued open or close has ended.
     std::optional<kit::Completer<bool>> m_lifecycleTail;
 

@@ -1,0 +1,98 @@
+#pragma once
+// A workspace controller over libraries in temporary folders, counting its notifications.
+
+#include "ui/workspace/workspace_controller.h"
+
+#include "kit/async/wait_for.h"
+#include "library/library_session.h"
+#include "library/test_files.h"
+#include "platform/system_trash.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velumo::test {
+
+// A system trash that deletes nothing and answers no new location.
+class NullSystemTrash : public SystemTrash {
+public:
+    NullSystemTrash() : SystemTrash(nullptr) {}
+    QCoro::Task<std::optional<QString>> moveToTrash(const QString&) const override { co_return std::nullopt; }
+};
+
+struct ControllerFixture : ::testing::Test {
+    QTemporaryDir appData;
+    QTemporaryDir libraries;
+    std::unique_ptr<WorkspaceController> controller;
+    int notifications = 0;
+
+    ControllerFixture() { makeController(); }
+
+    ~ControllerFixture() override
+    {
+        if (controller && controller->session())
+            kit::waitFor(controller->closeLibrary(false));
+    }
+
+    void makeController()
+    {
+        controller = std::make_unique<WorkspaceController>(AppEnv{appData.path(), std::make_shared<NullSystemTrash>()});
+        QObject::connect(controller.get(), &WorkspaceController::changed, [this] { ++notifications; });
+    }
+
+    // A folder below the temporary folder, created when missing.
+    QString folder(const QString& name)
+    {
+        const QString path = QDir(libraries.path()).filePath(name);
+        QDir().mkpath(path);
+        return QFileInfo(path).canonicalFilePath();
+    }
+
+    QString root() const { return controller->session()->library().store().root(); }
+    Library& library() const { return controller->session()->library(); }
+    QString file(const QString& relative) const { return QDir(root()).filePath(relative); }
+    QString idAt(const QString& path) const { return library().pageByPath(path).value().id(); }
+
+    // Opens a library in `name`, with the given files written first, and waits until the controller has
+    // taken in the first synchronisation.
+    void openWith(const QString& name, const QList<std::pair<QString, QByteArray>>& files = {})
+    {
+        const QString dir = folder(name);
+        for (const auto& [path, bytes] : files)
+            writeFile(QDir(dir).filePath(path), bytes);
+        ASSERT_TRUE(kit::waitFor(controller->openLibrary(dir))) << errorText().toStdString();
+        settle();
+    }
+
+    // Lets the session forward pending events and the controller finish the refreshes they start.
+    void settle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (controller->session() && !controller->session()->queue().isFinished() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        // The watcher flushes 100 ms after its last hint; the refreshes wait for index queries.
+        while (timer.elapsed() < 250
+               || (controller->session() && !controller->session()->queue().isFinished() && timer.elapsed() < 5000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    // Notifications since the last call.
+    int takeNotifications() { return std::exchange(notifications, 0); }
+
+    QString errorText() const
+    {
+        if (!controller->error())
+            return QStringLiteral("(no failure)");
+        try {
+            std::rethrow_exception(controller->error());
+        } catch (const std::exception& error) {
+            return kit::describeException(error);
+        }
+    }
+};
+
+} // namespace velumo::test

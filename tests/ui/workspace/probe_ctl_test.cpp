@@ -1,0 +1,42 @@
+// velumo-probe ctl, run as a separate process over a script of controller operations.
+#include "library/test_files.h"
+
+#include "kit/json/json.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using namespace velumo::test;
+
+TEST(ProbeCtl, RunsAScriptAndPrintsEachAnswerWithNotificationsAndState)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    writeFile(root + "/a.md", "see [[sub/b]]\n");
+    writeFile(root + "/sub/b.md", "bee\n");
+    writeFile(dir.path() + "/script", ("openLibrary " + root + "\nwait\nselectFolder\n"
+                                       "createFolder [\"\", \"dest\"]\nmovePage [\"@sub/b.md\", \"dest\"]\nwait\n"
+                                       "setQuery bee\nopenLibrary " + dir.path() + "/missing/.x\n").toUtf8());
+
+    QProcess process;
+    process.start(QStringLiteral(VELUMO_PROBE), {"ctl", "--appdata", dir.path() + "/data", "--script", dir.path() + "/script"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 8);
+    const auto line = [&](int i) { return kit::parseJson(lines[i]); };
+
+    EXPECT_EQ(line(0)["answer"], true);
+    EXPECT_GE(line(0)["notifications"], 2);
+    EXPECT_EQ(line(2)["notifications"], 1);
+    EXPECT_EQ(line(3)["answer"], "dest");
+    EXPECT_EQ(line(3)["state"]["folders"], kit::Json::array({"dest", "sub"}));
+    EXPECT_EQ(line(4)["answer"], true);
+    EXPECT_EQ(line(4)["state"]["linkReport"], kit::Json::array({1, 1}));
+    EXPECT_EQ(readFile(root + "/a.md"), "see [[dest/b]]\n");
+    EXPECT_EQ(line(6)["state"]["hits"], kit::Json::array({"dest/b.md"}));
+    EXPECT_EQ(line(7)["answer"], false);
+    EXPECT_TRUE(line(7)["state"]["error"].is_string());
+}

@@ -1,0 +1,310 @@
+// `velumo-probe ctl --appdata DIR --script FILE`: runs a script of workspace controller operations, one per
+// line: the operation's name, then either nothing, one text argument (the rest of the line) or a JSON array
+// of arguments. "@" followed by a library path stands for the id of the page at that path; "#N" in
+// restoreFromTrash and selectTrashItem for the N-th trash entry. `wait` lets pending work finish. Empty lines
+// and lines starting with "//" are skipped. After each operation one JSON line: the operation, its answer,
+// the notifications since the previous line and the controller's state.
+
+#include "probe.h"
+
+#include "host/native_channel.h"
+#include "kit/async/wait_for.h"
+#include "kit/engines/binary_messenger.h"
+#include "library/library_session.h"
+#include "platform/system_trash.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
+
+namespace velumo::probe {
+namespace {
+
+QString failureText(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return kit::describeException(failure);
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
+Json pageJson(const std::optional<PageMeta>& page)
+{
+    return page ? Json(kit::toStd(page->path())) : Json();
+}
+
+class Script {
+public:
+    explicit Script(WorkspaceController& controller) : m_controller(controller) {}
+
+    Json run(const QString& op, const QStringList& args);
+
+private:
+    QString arg(const QStringList& args, int index) const
+    {
+        if (index >= args.size())
+            throw ProbeError(QStringLiteral("missing argument %1").arg(index + 1));
+        return args[index];
+    }
+
+    // A page id, or for "@path" the id of the live page at that path (the text itself when there is none).
+    QString pageId(const QString& text) const
+    {
+        if (!text.startsWith(QLatin1Char('@')) || !m_controller.session())
+            return text;
+        const auto page = m_controller.session()->library().pageByPath(text.mid(1));
+        return page ? page->id() : text;
+    }
+
+    QStringList pageIds(const QStringList& texts) const
+    {
+        QStringList ids;
+        for (const QString& text : texts)
+            ids.append(pageId(text));
+        return ids;
+    }
+
+    TrashItem trashItem(const QString& text) const
+    {
+        const auto& items = m_controller.trashItems();
+        if (text.startsWith(QLatin1Char('#'))) {
+            const int index = text.mid(1).toInt();
+            if (index >= 0 && index < items.size())
+                return items[index];
+        }
+        for (const TrashItem& item : items)
+            if (item.id() == text)
+                return item;
+        throw ProbeError(QStringLiteral("no trash entry ") + text);
+    }
+
+    void settle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < 300
+               || (m_controller.session() && !m_controller.session()->queue().isFinished() && timer.elapsed() < 10000))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    WorkspaceController& m_controller;
+};
+
+Json Script::run(const QString& op, const QStringList& args)
+{
+    WorkspaceController& c = m_controller;
+    if (op == QLatin1String("wait")) {
+        settle();
+        return Json();
+    }
+    if (op == QLatin1String("openLibrary"))
+        return kit::waitFor(c.openLibrary(arg(args, 0)));
+    if (op == QLatin1String("createLibrary"))
+        return kit::waitFor(c.createLibrary(arg(args, 0), arg(args, 1)));
+    if (op == QLatin1String("closeLibrary")) {
+        kit::waitFor(c.closeLibrary());
+        return Json();
+    }
+    if (op == QLatin1String("openLast")) {
+        kit::waitFor(c.openLast());
+        return Json();
+    }
+    if (op == QLatin1String("forgetLibrary")) {
+        c.forgetLibrary(arg(args, 0));
+        return Json();
+    }
+    if (op == QLatin1String("recentLibraries"))
+        return toJson(c.recentLibraries());
+    if (op == QLatin1String("clearError")) {
+        c.clearError();
+        return Json();
+    }
+    if (op == QLatin1String("setQuery")) {
+        kit::waitFor(c.setQuery(args.value(0)));
+        return Json();
+    }
+    if (op == QLatin1String("selectFolder")) {
+        c.selectFolder(args.value(0));
+        return Json();
+    }
+    if (op == QLatin1String("selectTag")) {
+        kit::waitFor(c.selectTag(arg(args, 0)));
+        return Json();
+    }
+    if (op == QLatin1String("selectView")) {
+        kit::waitFor(c.selectView(arg(args, 0)));
+        return Json();
+    }
+    if (op == QLatin1String("selectTrash")) {
+        c.selectTrash();
+        return Json();
+    }
+    if (op == QLatin1String("selectTrashItem")) {
+        c.selectTrashItem(trashItem(arg(args, 0)).id());
+        return Json();
+    }
+    if (op == QLatin1String("selectTrashPage")) {
+        c.selectTrashPage(arg(args, 0));
+        return Json();
+    }
+    if (op == QLatin1String("revealPage")) {
+        c.revealPage(pageId(arg(args, 0)));
+        return Json();
+    }
+    if (op == QLatin1String("setMode")) {
+        c.setMode(arg(args, 0) == QLatin1String("source") ? ViewMode::source : ViewMode::edit);
+        return Json();
+    }
+    if (op == QLatin1String("toggleMode")) {
+        c.toggleMode();
+        return Json();
+    }
+    if (op == QLatin1String("createPage"))
+        return pageJson(kit::waitFor(c.createPage(args.value(0), args.value(1))));
+    if (op == QLatin1String("addPageQuietly"))
+        return pageJson(kit::waitFor(c.addPageQuietly(arg(args, 0), arg(args, 1), args.value(2))));
+    if (op == QLatin1String("deletePage"))
+        return kit::waitFor(c.deletePage(pageId(arg(args, 0))));
+    if (op == QLatin1String("deletePages"))
+        return kit::waitFor(c.deletePages(pageIds(args)));
+    if (op == QLatin1String("movePage"))
+        return kit::waitFor(c.movePage(pageId(arg(args, 0)), args.value(1)));
+    if (op == QLatin1String("movePages"))
+        return kit::waitFor(c.movePages(pageIds(args.mid(0, args.size() - 1)), args.value(args.size() - 1)));
+    if (op == QLatin1String("renamePage"))
+        return kit::waitFor(c.renamePage(pageId(arg(args, 0)), arg(args, 1)));
+    if (op == QLatin1String("createFolder"))
+        return toJson(kit::waitFor(c.createFolder(arg(args, 0), arg(args, 1))));
+    if (op == QLatin1String("deleteFolder"))
+        return kit::waitFor(c.deleteFolder(arg(args, 0)));
+    if (op == QLatin1String("moveFolder"))
+        return kit::waitFor(c.moveFolder(arg(args, 0), args.value(1)));
+    if (op == QLatin1String("renameFolder"))
+        return kit::waitFor(c.renameFolder(arg(args, 0), arg(args, 1)));
+    if (op == QLatin1String("setFolderColor")) {
+        c.setFolderColor(arg(args, 0), args.size() > 1 ? std::optional<QString>(args[1]) : std::nullopt);
+        return Json();
+    }
+    if (op == QLatin1String("deleteView"))
+        return kit::waitFor(c.deleteView(arg(args, 0)));
+    if (op == QLatin1String("emptyTrash"))
+        return kit::waitFor(c.emptyTrash());
+    if (op == QLatin1String("restoreFromTrash"))
+        return kit::waitFor(c.restoreFromTrash(trashItem(arg(args, 0))));
+    if (op == QLatin1String("convertToMarkdown"))
+        return kit::waitFor(c.convertToMarkdown(pageId(arg(args, 0))));
+    if (op == QLatin1String("setMetaTags"))
+        return kit::waitFor(c.setMetaTags(pageId(arg(args, 0)), args.mid(1)));
+    if (op == QLatin1String("afterImport")) {
+        kit::waitFor(c.afterImport(args.value(0)));
+        return Json();
+    }
+    throw ProbeError(QStringLiteral("unknown operation: ") + op);
+}
+
+Json stateJson(const WorkspaceController& c)
+{
+    Json state = Json::object();
+    state["folder"] = kit::toStd(c.folder());
+    state["pageId"] = toJson(c.pageId());
+    state["page"] = pageJson(c.page());
+    state["mode"] = c.mode() == ViewMode::edit ? "edit" : "source";
+    state["query"] = kit::toStd(c.query());
+    Json hits = Json::array();
+    for (const SearchHit& hit : c.hits())
+        hits.push_back(kit::toStd(hit.path));
+    state["hits"] = std::move(hits);
+    state["tag"] = toJson(c.tag());
+    Json tags = Json::object();
+    for (auto it = c.tagCounts().cbegin(); it != c.tagCounts().cend(); ++it)
+        tags[kit::toStd(it.key())] = it.value();
+    state["tagCounts"] = std::move(tags);
+    state["viewId"] = toJson(c.viewId());
+    state["folders"] = toJson(c.folders());
+    QStringList expanded(c.expanded().begin(), c.expanded().end());
+    expanded.sort();
+    state["expanded"] = toJson(expanded);
+    Json colors = Json::object();
+    for (auto it = c.folderColors().cbegin(); it != c.folderColors().cend(); ++it)
+        colors[kit::toStd(it.key())] = kit::toStd(it.value());
+    state["folderColors"] = std::move(colors);
+    state["trashSelected"] = c.trashSelected();
+    Json trash = Json::array();
+    for (const TrashItem& item : c.trashItems())
+        trash.push_back(kit::toStd(item.path()));
+    state["trash"] = std::move(trash);
+    state["trashItemId"] = toJson(c.trashItemId());
+    state["revision"] = c.revision();
+    state["revealSerial"] = c.revealSerial();
+    state["linkReport"] = c.linkReport() ? Json::array({c.linkReport()->first, c.linkReport()->second}) : Json();
+    state["busy"] = c.busy();
+    state["indexing"] = c.indexing();
+    state["library"] = c.session() ? Json(kit::toStd(c.session()->library().store().root())) : Json();
+    state["error"] = c.error() ? Json(kit::toStd(failureText(c.error()))) : Json();
+    return state;
+}
+
+// Splits a script line into the operation and its arguments.
+std::pair<QString, QStringList> parseLine(const QString& line)
+{
+    const int space = line.indexOf(QLatin1Char(' '));
+    const QString op = space < 0 ? line : line.left(space);
+    const QString rest = space < 0 ? QString() : line.mid(space + 1);
+    if (!rest.startsWith(QLatin1Char('[')))
+        return {op, rest.isEmpty() && space < 0 ? QStringList() : QStringList{rest}};
+    const Json array = kit::parseJson(rest.toUtf8());
+    QStringList args;
+    for (const Json& value : array) {
+        if (!value.is_string())
+            throw ProbeError(QStringLiteral("arguments must be texts: ") + line);
+        args.append(QString::fromStdString(value.get<std::string>()));
+    }
+    return {op, args};
+}
+
+int runCtl(QStringList args)
+{
+    const auto appData = takeOption(args, QStringLiteral("--appdata"));
+    const auto scriptPath = takeOption(args, QStringLiteral("--script"));
+    if (!appData || !scriptPath || !args.isEmpty())
+        throw ProbeError(QStringLiteral("usage: velumo-probe ctl --appdata DIR --script FILE"));
+    QFile scriptFile(*scriptPath);
+    if (!scriptFile.open(QIODevice::ReadOnly))
+        throw ProbeError(QStringLiteral("cannot read ") + *scriptPath);
+    const QStringList lines = QString::fromUtf8(scriptFile.readAll()).split(QLatin1Char('\n'));
+
+    kit::BinaryMessenger appEnd;
+    kit::BinaryMessenger hostEnd;
+    kit::BinaryMessenger::link(appEnd, hostEnd);
+    host::NativeChannel host(&hostEnd);
+    WorkspaceController controller(AppEnv{*appData, std::make_shared<SystemTrash>(&appEnd)});
+    int notifications = 0;
+    QObject::connect(&controller, &WorkspaceController::changed, [&] { ++notifications; });
+
+    Script script(controller);
+    for (const QString& raw : lines) {
+        const QString line = raw.endsWith(QLatin1Char('\r')) ? raw.chopped(1) : raw;
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("//")))
+            continue;
+        const auto [op, opArgs] = parseLine(line);
+        Json out = Json::object();
+        out["op"] = kit::toStd(op);
+        out["answer"] = script.run(op, opArgs);
+        out["notifications"] = std::exchange(notifications, 0);
+        out["state"] = stateJson(controller);
+        printLine(out);
+    }
+    if (controller.session())
+        kit::waitFor(controller.closeLibrary(false));
+    return 0;
+}
+
+const Registration registration([] { registerCommand(QStringLiteral("ctl"), runCtl); });
+
+} // namespace
+} // namespace velumo::probe
