@@ -10,8 +10,10 @@
 #include "host/native_channel.h"
 #include "kit/async/wait_for.h"
 #include "kit/engines/binary_messenger.h"
+#include "l10n/l.h"
 #include "library/library_session.h"
 #include "platform/system_trash.h"
+#include "ui/workspace/describe_failure.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <QCoreApplication>
@@ -21,17 +23,6 @@
 
 namespace velumo::probe {
 namespace {
-
-QString failureText(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return kit::describeException(failure);
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
 
 Json pageJson(const std::optional<PageMeta>& page)
 {
@@ -245,7 +236,7 @@ Json stateJson(const WorkspaceController& c)
     state["busy"] = c.busy();
     state["indexing"] = c.indexing();
     state["library"] = c.session() ? Json(kit::toStd(c.session()->library().store().root())) : Json();
-    state["error"] = c.error() ? Json(kit::toStd(failureText(c.error()))) : Json();
+    state["error"] = c.error() ? Json(kit::toStd(describeFailure(c.error(), L::forLanguage(QStringLiteral("en"))))) : Json();
     return state;
 }
 

@@ -93,10 +93,7 @@ QCoro::Task<bool> WorkspaceController::deletePages(QStringList ids)
     }
     if (firstFailure && m_error != firstFailure)
         reportFailure(firstFailure);
-    if (!m_picked.isEmpty()) {
-        m_picked = {};
-        notify();
-    }
+    clearPicked();
     co_return !firstFailure;
 }
 
@@ -134,10 +131,7 @@ QCoro::Task<bool> WorkspaceController::movePages(QStringList ids, QString folder
     }
     if (firstFailure && m_error != firstFailure)
         reportFailure(firstFailure);
-    if (!m_picked.isEmpty()) {
-        m_picked = {};
-        notify();
-    }
+    clearPicked();
     co_return !firstFailure;
 }
 
