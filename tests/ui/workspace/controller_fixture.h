@@ -5,7 +5,7 @@
 
 #include "kit/async/wait_for.h"
 #include "library/library_session.h"
-#include "library/test_files.h"
+#include "support/test_files.h"
 #include "platform/system_trash.h"
 
 #include <QCoreApplication>

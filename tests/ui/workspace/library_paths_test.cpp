@@ -1,6 +1,6 @@
 #include "ui/workspace/library_paths.h"
 
-#include "library/test_files.h"
+#include "support/test_files.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

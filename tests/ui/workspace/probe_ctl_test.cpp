@@ -1,5 +1,5 @@
 // velumo-probe ctl, run as a separate process over a script of controller operations.
-#include "library/test_files.h"
+#include "support/test_files.h"
 
 #include "kit/json/json.h"
 
