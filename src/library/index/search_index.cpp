@@ -87,6 +87,26 @@ QFuture<void> finishedFuture()
     return done.future();
 }
 
+// Runs one SELECT with its parameters on the worker and gathers its rows: addRow(result, statement) adds
+// the statement's current row to the result. The parameters are copied into the job, so they must be values
+// (a string-builder expression would keep references to the caller's temporaries).
+template<typename Result, typename AddRow, typename... Params>
+QCoro::Task<Result> selectRows(kit::sql::DbWorker& worker, QString sql, AddRow addRow, Params... params)
+{
+    static_assert(((std::is_same_v<Params, QString> || std::is_integral_v<Params>) && ...),
+                  "parameters are QString or integer values");
+    const auto done = worker.run([sql = std::move(sql), addRow, params...](Database& db) {
+        Statement select(db, sql);
+        if constexpr (sizeof...(Params) > 0)
+            select.bindAll(params...);
+        Result result;
+        while (select.step())
+            addRow(result, select);
+        return result;
+    });
+    co_return co_await done;
+}
+
 } // namespace
 
 QString SearchIndex::pathFor(const QString& appDataDir, const QString& libraryId, const QString& root)
@@ -127,42 +147,28 @@ QCoro::Task<QList<SearchHit>> SearchIndex::search(const QString& text, int limit
     const std::optional<QString> query = toFtsQuery(text);
     if (!query)
         co_return QList<SearchHit>();
-    const auto done = m_worker.run([query = *query, limit](Database& db) {
-        Statement select(db, QStringLiteral("SELECT p.page_id, p.path, p.title FROM fts JOIN indexed_pages p "
-                                            "ON p.row_id = fts.rowid WHERE fts MATCH ? ORDER BY fts.rank LIMIT ?"));
-        select.bindAll(query, qint64(limit));
-        QList<SearchHit> hits;
-        while (select.step())
-            hits.append(SearchHit{select.text(0), select.text(1)});
-        return hits;
-    });
-    co_return co_await done;
+    const auto hits = selectRows<QList<SearchHit>>(
+        m_worker,
+        QStringLiteral("SELECT p.page_id, p.path, p.title FROM fts JOIN indexed_pages p ON p.row_id = fts.rowid "
+                       "WHERE fts MATCH ? ORDER BY fts.rank LIMIT ?"),
+        [](QList<SearchHit>& hits, Statement& row) { hits.append(SearchHit{row.text(0), row.text(1)}); }, *query,
+        qint64(limit));
+    co_return co_await hits;
 }
 
 QCoro::Task<QSet<QString>> SearchIndex::pagesWithTag(const QString& tag)
 {
-    const auto done = m_worker.run([tag](Database& db) {
-        Statement select(db, QStringLiteral("SELECT DISTINCT page_id FROM page_tags WHERE tag = ? OR tag LIKE ? "
-                                            "ESCAPE '\\'"));
-        select.bindAll(tag, escapeLike(tag) + QStringLiteral("/%"));
-        QSet<QString> ids;
-        while (select.step())
-            ids.insert(select.text(0));
-        return ids;
-    });
-    co_return co_await done;
+    return selectRows<QSet<QString>>(
+        m_worker, QStringLiteral("SELECT DISTINCT page_id FROM page_tags WHERE tag = ? OR tag LIKE ? ESCAPE '\\'"),
+        [](QSet<QString>& ids, Statement& row) { ids.insert(row.text(0)); }, tag,
+        QString(escapeLike(tag) + QStringLiteral("/%")));
 }
 
 QCoro::Task<QMap<QString, int>> SearchIndex::tagCounts()
 {
-    const auto done = m_worker.run([](Database& db) {
-        Statement select(db, QStringLiteral("SELECT tag, count(*) AS c FROM page_tags GROUP BY tag"));
-        QMap<QString, int> counts;
-        while (select.step())
-            counts.insert(select.text(0), int(select.int64(1)));
-        return counts;
-    });
-    co_return co_await done;
+    return selectRows<QMap<QString, int>>(
+        m_worker, QStringLiteral("SELECT tag, count(*) AS c FROM page_tags GROUP BY tag"),
+        [](QMap<QString, int>& counts, Statement& row) { counts.insert(row.text(0), int(row.int64(1))); });
 }
 
 QCoro::Task<QList<LinkCandidate>> SearchIndex::linkCandidates(const QSet<QString>& keys)
@@ -196,29 +202,20 @@ QCoro::Task<QList<LinkCandidate>> SearchIndex::linkCandidates(const QSet<QString
 
 QCoro::Task<Snapshot> SearchIndex::loadSnapshot()
 {
-    const auto done = m_worker.run([](Database& db) {
-        Statement select(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
-        Snapshot snapshot;
-        while (select.step()) {
-            const QString path = select.text(0);
-            snapshot.insert(path, FileEntry{path, FileKind(select.int64(1)), select.int64(2),
-                                            Timestamp::fromMicros(select.int64(3)), select.text(4)});
-        }
-        return snapshot;
-    });
-    co_return co_await done;
+    return selectRows<Snapshot>(
+        m_worker, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"),
+        [](Snapshot& snapshot, Statement& row) {
+            const QString path = row.text(0);
+            snapshot.insert(path, FileEntry{path, FileKind(row.int64(1)), row.int64(2),
+                                            Timestamp::fromMicros(row.int64(3)), row.text(4)});
+        });
 }
 
 QCoro::Task<OrphanTimes> SearchIndex::loadOrphans()
 {
-    const auto done = m_worker.run([](Database& db) {
-        Statement select(db, QStringLiteral("SELECT page_id, since_ms FROM orphans"));
-        OrphanTimes orphans;
-        while (select.step())
-            orphans.insert(select.text(0), Timestamp::fromMillis(select.int64(1)));
-        return orphans;
-    });
-    co_return co_await done;
+    return selectRows<OrphanTimes>(
+        m_worker, QStringLiteral("SELECT page_id, since_ms FROM orphans"),
+        [](OrphanTimes& orphans, Statement& row) { orphans.insert(row.text(0), Timestamp::fromMillis(row.int64(1))); });
 }
 
 } // namespace velumo
