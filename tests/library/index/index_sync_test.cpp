@@ -3,6 +3,7 @@
 
 #include "kit/sql/database.h"
 #include "kit/async/wait_for.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,10 +42,7 @@ protected:
     }
     void writeFile(const QString& path, const QByteArray& content)
     {
-        QFile file(m_job.root + QLatin1Char('/') + path);
-        QDir().mkpath(QFileInfo(file).path());
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(content);
+        test::writeFile(m_job.root + QLatin1Char('/') + path, content);
     }
     void removePage(const QString& id)
     {

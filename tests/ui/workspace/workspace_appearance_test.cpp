@@ -4,6 +4,7 @@
 #include "kit/crypto/sha256.h"
 #include "kit/json/json.h"
 #include "support/loopback_http_server.h"
+#include "support/test_files.h"
 #include "ui/theme/theme_fonts.h"
 
 #include <QCoreApplication>
@@ -19,22 +20,10 @@ namespace velumo {
 namespace {
 
 using test::LoopbackHttpServer;
+using test::readFile;
+using test::writeFile;
 
 const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-
-QByteArray readBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
 
 QString fileUrl(const QString& id)
 {
@@ -50,11 +39,11 @@ protected:
     {
         ASSERT_TRUE(m_dir.isValid());
         ASSERT_TRUE(QFileInfo::exists(kDejaVu)) << "fonts-dejavu-core is missing";
-        const QByteArray face = readBytes(kDejaVu);
+        const QByteArray face = readFile(kDejaVu);
         kit::Json fonts = kit::Json::array();
         for (const QString& id : ThemeFonts::allDownloads() + QStringList{QStringLiteral("plain-sans")}) {
             const QString path = id + QStringLiteral("/1/face.ttf");
-            writeBytes(served() + fileUrl(id), face);
+            writeFile(served() + fileUrl(id), face);
             const kit::Json file{{"path", kit::toStd(path)},
                                  {"size", face.size()},
                                  {"sha256", kit::toStd(kit::sha256Hex(face))}};
@@ -65,9 +54,9 @@ protected:
                              {"files", {file}},
                              {"preview", file}});
         }
-        writeBytes(appData() + QStringLiteral("/fonts/manifest.json"),
+        writeFile(appData() + QStringLiteral("/fonts/manifest.json"),
                    kit::encodeJson({{"fonts", fonts}}, kit::FinalNewline::no));
-        writeBytes(appData() + QStringLiteral("/settings.json"),
+        writeFile(appData() + QStringLiteral("/settings.json"),
                    R"({"theme": "studio", "lightTheme": "studio", "darkTheme": "studio-dark"})");
         m_server = std::make_unique<LoopbackHttpServer>(served());
         qputenv("VELUMO_FONT_SERVER", m_server->origin().toUtf8());
@@ -187,7 +176,7 @@ TEST_F(AppearanceTest, FontSettingsChangeOnlyOnceTheFontIsInstalled)
 {
     m_server->setBehaviour(fileUrl(QStringLiteral("gowun-batang")), LoopbackHttpServer::Behaviour::wrongBytes);
     auto ctl = controller();
-    const QByteArray settingsFile = readBytes(appData() + QStringLiteral("/settings.json"));
+    const QByteArray settingsFile = readFile(appData() + QStringLiteral("/settings.json"));
     const struct {
         QString value;
     } failing[] = {{QStringLiteral("gowun-batang")}, {QStringLiteral("missing-font")}};
@@ -198,7 +187,7 @@ TEST_F(AppearanceTest, FontSettingsChangeOnlyOnceTheFontIsInstalled)
         EXPECT_EQ(ctl->settings().sourceFont(), QStringLiteral("jetbrains-mono"));
     }
     EXPECT_EQ(m_appearance, 0);
-    EXPECT_EQ(readBytes(appData() + QStringLiteral("/settings.json")), settingsFile);
+    EXPECT_EQ(readFile(appData() + QStringLiteral("/settings.json")), settingsFile);
     EXPECT_TRUE(ctl->fonts().failed().contains(QStringLiteral("gowun-batang")));
 
     kit::waitFor(ctl->setBodyFont(QStringLiteral("plain-sans")));
