@@ -1,0 +1,75 @@
+// velumo-probe doc: a page document driven by a script, run as a separate process.
+#include "kit/crypto/sha256.h"
+#include "kit/json/json.h"
+#include "library/library_store.h"
+#include "library/test_files.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using namespace velumo::test;
+
+TEST(ProbeDoc, ScriptOfEditsWaitsAndOutsideChanges)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    const QString appData = dir.path() + "/app";
+    writeFile(root + "/a.md", "\xEF\xBB\xBFhi\r\n");
+    LibraryStore::create(root, QStringLiteral("lib"));
+    writeFile(dir.path() + "/script", R"(# typing at the caret (the start), a pause, then one write
+type "ab"
+wait 599
+wait 1
+write "theirs"
+type "!"
+write "other"
+wait 5000
+save
+type "?"
+remove
+wait 600
+close
+)");
+    QProcess process;
+    process.start(QStringLiteral(VELUMO_PROBE),
+                  {"doc", root, "--appdata", appData, "a.md", "--script", dir.path() + "/script"});
+    ASSERT_TRUE(process.waitForFinished(30000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 14) << lines.join('\n').constData();
+    const auto line = [&](int n) { return kit::parseJson(lines.at(n)); };
+    const auto sha = [](const QByteArray& bytes) { return kit::toStd(kit::sha256Hex(bytes)); };
+
+    EXPECT_EQ(line(0)["saveState"], "saved");
+    EXPECT_EQ(line(0)["charCount"], 2);
+    EXPECT_EQ(line(0)["sha256"], sha("\xEF\xBB\xBFhi\r\n"));
+    EXPECT_EQ(line(1)["saveState"], "dirty");
+    EXPECT_EQ(line(1)["undoChange"], "typing “ab”");
+    EXPECT_EQ(line(2)["saveState"], "dirty");
+    EXPECT_EQ(line(3)["saveState"], "saved");
+    EXPECT_EQ(line(3)["sha256"], sha("\xEF\xBB\xBF" "abhi\r\n"));
+    // A saved page takes the other program's version silently.
+    EXPECT_EQ(line(4)["problem"], "none");
+    EXPECT_EQ(line(4)["canUndo"], false);
+    EXPECT_EQ(line(4)["charCount"], 6);
+    // Unsaved edits meeting another version: a conflict, and no autosave over it.
+    EXPECT_EQ(line(6)["problem"], "externalConflict");
+    EXPECT_EQ(line(7)["saveState"], "dirty");
+    EXPECT_EQ(line(7)["sha256"], sha("other"));
+    EXPECT_EQ(line(8)["saveState"], "saved");
+    EXPECT_EQ(line(8)["problem"], "none");
+    EXPECT_EQ(line(8)["sha256"], sha("!theirs"));
+    EXPECT_EQ(line(10)["problem"], "missing");
+    EXPECT_EQ(line(11)["saveState"], "failed");
+    EXPECT_TRUE(line(11)["sha256"].is_null());
+    // Closing with the page gone keeps the text in the recovery folder.
+    const kit::Json recovery = line(12);
+    ASSERT_TRUE(recovery["recovery"].is_string()) << lines.at(12).constData();
+    const QString copy = kit::fromStd(recovery["recovery"].get<std::string>());
+    EXPECT_TRUE(copy.startsWith(appData + "/recovery/")) << qPrintable(copy);
+    EXPECT_EQ(readFile(copy), "!?theirs");
+    EXPECT_TRUE(recovery["error"].is_null());
+}

@@ -1,0 +1,339 @@
+#include "ui/editor/page_document.h"
+
+#include "kit/async/wait_for.h"
+#include "kit/text/text.h"
+#include "library/library_editor.h"
+#include "library/test_files.h"
+#include "platform/system_trash.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace std::chrono_literals;
+using namespace velumo;
+using namespace velumo::test;
+
+namespace {
+
+// A library in a temporary folder with its editor, a hand-driven clock and one open page document.
+struct DocFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QTemporaryDir appData;
+    QString root;
+    std::optional<Library> library;
+    SystemTrash systemTrash{nullptr};
+    std::unique_ptr<LibraryEditor> editor;
+    kit::ManualTimers timers;
+    std::unique_ptr<PageDocument> doc;
+    int writes = 0;
+
+    // Writes the page files, opens the library and loads the document of `path`.
+    void open(const QList<std::pair<QString, QByteArray>>& files, const QString& path)
+    {
+        for (const auto& [name, bytes] : files)
+            writeFile(dir.filePath(name), bytes);
+        LibraryStore::create(dir.path(), QStringLiteral("库"));
+        library.emplace(Library::open(dir.path()));
+        root = library->store().root();
+        editor = std::make_unique<LibraryEditor>(*library, systemTrash);
+        QObject::connect(editor.get(), &LibraryEditor::event, [this] { ++writes; });
+        const auto meta = library->pageByPath(path);
+        doc = std::make_unique<PageDocument>(context(), meta ? meta->id() : QStringLiteral("no-such-page"));
+        kit::waitFor(doc->load());
+    }
+
+    DocContext context()
+    {
+        DocContext c;
+        c.library = &*library;
+        c.editor = editor.get();
+        c.appDataDir = appData.path();
+        c.timers = &timers;
+        c.clock = [] { return Timestamp::fromMillis(1765885576000); }; // 2025-12-16T11:46:16Z
+        c.editClock = [this] { return timers.now() * 1000; };
+        return c;
+    }
+
+    EditorController& text() { return *doc->controller(); }
+    // Types at the end of the text, `gap` after the previous keystroke.
+    void typeAtEnd(const QString& keys, std::chrono::milliseconds gap = 100ms)
+    {
+        for (const QChar key : keys) {
+            timers.advance(gap);
+            const int last = text().codeController().lineCount() - 1;
+            text().codeController().setSelection(
+                kit::codeedit::TextSelection::collapsed(last, int(text().codeController().lines().at(last).size())));
+            text().insertText(QString(key));
+        }
+    }
+    int takeWrites()
+    {
+        QCoreApplication::processEvents();
+        return std::exchange(writes, 0);
+    }
+    QByteArray onDisk(const QString& path) const { return readFile(root + QLatin1Char('/') + path); }
+    // Another program changes the library; the watcher's rescan and the pane's check follow.
+    void outside(const std::function<void()>& change)
+    {
+        change();
+        library->refresh();
+        kit::waitFor(doc->onLibraryChanged());
+    }
+};
+
+} // namespace
+
+TEST_F(DocFixture, OneWritePerBurstOfEdits)
+{
+    open({{"a.md", "Hi\n"}}, "a.md");
+    ASSERT_TRUE(doc->loaded());
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_EQ(doc->savedHash(), hashBytes("Hi\n"));
+    EXPECT_EQ(doc->charCount(), 2);
+    QSignalSpy changed(doc.get(), &EditingDoc::changed);
+
+    typeAtEnd("abc", 500ms); // each keystroke within 600 ms of the one before
+    EXPECT_EQ(doc->saveState(), SaveState::dirty);
+    timers.advance(599ms);
+    EXPECT_EQ(takeWrites(), 0);
+    timers.advance(1ms);
+    EXPECT_EQ(takeWrites(), 1);
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_EQ(onDisk("a.md"), "Hi\nabc");
+    EXPECT_EQ(doc->savedHash(), hashBytes("Hi\nabc"));
+    EXPECT_EQ(doc->charCount(), 5);
+    EXPECT_GE(changed.count(), 4);
+
+    // Undoing back to the written text before the autosave is no edit: still dirty, and the timer writes
+    // the unchanged text once more.
+    typeAtEnd("d");
+    doc->undo();
+    EXPECT_EQ(doc->saveState(), SaveState::dirty);
+    timers.advance(600ms);
+    EXPECT_EQ(takeWrites(), 1);
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_EQ(onDisk("a.md"), "Hi\nabc");
+
+    // A selection change is no edit.
+    text().codeController().setSelection(kit::codeedit::TextSelection::collapsed(0, 0));
+    timers.advance(1000ms);
+    EXPECT_EQ(takeWrites(), 0);
+}
+
+TEST_F(DocFixture, ByteOrderMarkAndLineBreaksKeptOnSave)
+{
+    struct Case {
+        QByteArray file;
+        QByteArray saved; // after typing "x" at the end
+    };
+    const Case cases[] = {
+        {"\xEF\xBB\xBF# T\r\nbody", "\xEF\xBB\xBF# T\r\nbodyx"},
+        {"a\nb\r\nc", "a\r\nb\r\ncx"}, // one CRLF makes every line break CRLF
+        {"a\nb", "a\nbx"},
+        {"\xEF\xBB\xBF", "\xEF\xBB\xBFx"},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        const QString name = QStringLiteral("p%1.md").arg(n++);
+        if (!library) {
+            QList<std::pair<QString, QByteArray>> files;
+            int m = 0;
+            for (const Case& each : cases)
+                files.append({QStringLiteral("p%1.md").arg(m++), each.file});
+            open(files, name);
+        } else {
+            doc->dispose();
+            doc = std::make_unique<PageDocument>(context(), library->pageByPath(name)->id());
+            kit::waitFor(doc->load());
+        }
+        EXPECT_EQ(doc->problem(), DocProblem::none) << qPrintable(name);
+        typeAtEnd("x");
+        doc->save();
+        EXPECT_EQ(onDisk(name), c.saved) << qPrintable(name);
+        EXPECT_EQ(doc->savedHash(), hashBytes(c.saved));
+    }
+}
+
+TEST_F(DocFixture, LineBreakOfTheFirstLoadSurvivesReloads)
+{
+    open({{"a.md", "one\r\ntwo"}}, "a.md");
+    outside([&] { writeFile(root + "/a.md", "three\nfour"); });
+    EXPECT_EQ(text().text(), "three\r\nfour");
+    typeAtEnd("!");
+    doc->save();
+    EXPECT_EQ(onDisk("a.md"), "three\r\nfour!");
+}
+
+TEST_F(DocFixture, InvalidUtf8IsReadOnlyAndNeverWritten)
+{
+    open({{"a.md", "\xEF\xBB"}}, "a.md");
+    EXPECT_EQ(doc->problem(), DocProblem::notUtf8);
+    EXPECT_TRUE(doc->readOnly());
+    EXPECT_EQ(text().text(), kit::decodeUtf8Lenient("\xEF\xBB"));
+    typeAtEnd("x");
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    doc->save();
+    timers.advance(1000ms);
+    EXPECT_EQ(takeWrites(), 0);
+    EXPECT_EQ(onDisk("a.md"), "\xEF\xBB");
+
+    // A valid version from another program clears the problem.
+    outside([&] { writeFile(root + "/a.md", "fine"); });
+    EXPECT_EQ(doc->problem(), DocProblem::none);
+    EXPECT_FALSE(doc->readOnly());
+    EXPECT_EQ(text().text(), "fine");
+}
+
+TEST_F(DocFixture, OutsideChangeReloadsASavedPageSilently)
+{
+    open({{"a.md", "mine"}}, "a.md");
+    typeAtEnd("!");
+    doc->save();
+    ASSERT_TRUE(doc->canUndo());
+    outside([&] { writeFile(root + "/a.md", "theirs"); });
+    EXPECT_EQ(text().text(), "theirs");
+    EXPECT_EQ(doc->problem(), DocProblem::none);
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_FALSE(doc->canUndo());
+    EXPECT_EQ(doc->savedHash(), hashBytes("theirs"));
+
+    // The document's own write is no outside change.
+    typeAtEnd("?");
+    doc->save();
+    outside([] {});
+    EXPECT_EQ(text().text(), "theirs?");
+    EXPECT_TRUE(doc->canUndo());
+}
+
+TEST_F(DocFixture, OutsideChangeMeetingUnsavedEditsIsAConflictUntilTheNextEdit)
+{
+    open({{"a.md", "mine"}}, "a.md");
+    typeAtEnd("!");
+    outside([&] { writeFile(root + "/a.md", "theirs"); });
+    EXPECT_EQ(doc->problem(), DocProblem::externalConflict);
+    EXPECT_EQ(doc->saveState(), SaveState::dirty);
+    EXPECT_EQ(text().text(), "mine!");
+
+    // The pending autosave is stopped: the other program's version stays until the user acts.
+    timers.advance(5000ms);
+    EXPECT_EQ(takeWrites(), 0);
+    EXPECT_EQ(onDisk("a.md"), "theirs");
+
+    typeAtEnd("?");
+    timers.advance(600ms);
+    EXPECT_EQ(takeWrites(), 1);
+    EXPECT_EQ(onDisk("a.md"), "mine!?");
+    EXPECT_EQ(doc->problem(), DocProblem::none);
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+}
+
+TEST_F(DocFixture, MissingPageAndItsReturn)
+{
+    open({{"a.md", "text"}}, "a.md");
+    typeAtEnd("!");
+    const QByteArray kept = onDisk("a.md");
+    outside([&] { QFile::remove(root + "/a.md"); });
+    EXPECT_EQ(doc->problem(), DocProblem::missing);
+    EXPECT_TRUE(doc->readOnly());
+
+    doc->save();
+    EXPECT_EQ(doc->saveState(), SaveState::failed);
+    EXPECT_EQ(doc->saveError(), std::nullopt);
+    EXPECT_EQ(takeWrites(), 0);
+
+    outside([&] { writeFile(root + "/a.md", kept); });
+    EXPECT_EQ(doc->problem(), DocProblem::none);
+    EXPECT_EQ(text().text(), "text!");
+    typeAtEnd("?");
+    doc->save();
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_EQ(onDisk("a.md"), "text!?");
+}
+
+TEST_F(DocFixture, UnknownPageLoadsAsMissing)
+{
+    open({{"a.md", "text"}}, "b.md");
+    EXPECT_TRUE(doc->loaded());
+    EXPECT_EQ(doc->problem(), DocProblem::missing);
+    EXPECT_EQ(doc->controller(), nullptr);
+    EXPECT_FALSE(doc->canUndo());
+    EXPECT_EQ(doc->undoChange(), std::nullopt);
+    doc->save();
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+}
+
+TEST_F(DocFixture, RenamedPageIsSavedAtItsNewPath)
+{
+    open({{"a.md", "text"}}, "a.md");
+    editor->renamePage(doc->pageId(), QStringLiteral("b"));
+    typeAtEnd("!");
+    timers.advance(600ms);
+    EXPECT_EQ(onDisk("b.md"), "text!");
+}
+
+TEST_F(DocFixture, FailedWriteBecomesAStateAndTheNextEditRetries)
+{
+    open({{"sub/a.md", "text"}}, "sub/a.md");
+    // The folder is replaced by a file, so the page file cannot be written.
+    QDir(root + "/sub").removeRecursively();
+    writeFile(root + "/sub", "in the way");
+    typeAtEnd("!");
+    timers.advance(600ms);
+    EXPECT_EQ(doc->saveState(), SaveState::failed);
+    ASSERT_TRUE(doc->saveError());
+    EXPECT_TRUE(doc->saveError()->startsWith("FileSystemException: ")) << qPrintable(*doc->saveError());
+    EXPECT_EQ(text().text(), "text!");
+
+    QFile::remove(root + "/sub");
+    typeAtEnd("?");
+    EXPECT_EQ(doc->saveState(), SaveState::dirty);
+    timers.advance(600ms);
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_EQ(doc->saveError(), std::nullopt);
+    EXPECT_EQ(onDisk("sub/a.md"), "text!?");
+}
+
+TEST_F(DocFixture, FailedFinalSaveKeepsARecoveryCopy)
+{
+    open({{"sub/a.md", "\xEF\xBB\xBFtext"}}, "sub/a.md");
+    QDir(root + "/sub").removeRecursively();
+    writeFile(root + "/sub", "in the way");
+    typeAtEnd("!");
+    QSignalSpy failed(doc.get(), &EditingDoc::finalSaveFailed);
+    QSignalSpy changed(doc.get(), &EditingDoc::changed);
+    doc->dispose();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(doc->controller(), nullptr);
+    ASSERT_EQ(failed.count(), 1);
+    const QString copy = failed.at(0).at(0).toString();
+    EXPECT_EQ(copy, appData.path() + "/recovery/" + doc->pageId() + "-20251216T114616Z.md");
+    EXPECT_EQ(readFile(copy), "\xEF\xBB\xBFtext!");
+    EXPECT_TRUE(failed.at(0).at(1).toString().startsWith("FileSystemException: "));
+}
+
+TEST_F(DocFixture, PageGoneAtCloseKeepsARecoveryCopyToo)
+{
+    open({{"a.md", "text"}}, "a.md");
+    typeAtEnd("!");
+    QFile::remove(root + "/a.md");
+    library->refresh();
+    QSignalSpy failed(doc.get(), &EditingDoc::finalSaveFailed);
+    doc.reset(); // destroying an undisposed document disposes it
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(readFile(failed.at(0).at(0).toString()), "text!");
+    EXPECT_EQ(failed.at(0).at(1).toString(), "");
+}
+
+TEST_F(DocFixture, SavedDocumentClosesWithoutRecoveryCopy)
+{
+    open({{"a.md", "text"}}, "a.md");
+    typeAtEnd("!");
+    QSignalSpy failed(doc.get(), &EditingDoc::finalSaveFailed);
+    doc->dispose();
+    EXPECT_EQ(failed.count(), 0);
+    EXPECT_EQ(onDisk("a.md"), "text!");
+    EXPECT_FALSE(QDir(appData.path() + "/recovery").exists());
+}
