@@ -20,6 +20,7 @@
 
 #include "probe.h"
 
+#include "kit/async/manual_scheduler.h"
 #include "kit/async/wait_for.h"
 #include "kit/crypto/sha256.h"
 #include "kit/fs/atomic_write.h"
@@ -35,12 +36,10 @@
 namespace velumo::probe {
 namespace {
 
-using namespace std::chrono_literals;
-
 struct Session {
     Library& library;
     PageDocument& doc;
-    kit::ManualTimers& timers;
+    kit::ManualScheduler& scheduler;
     QString file;
 };
 
@@ -99,7 +98,7 @@ void run(Session& s, const QString& line)
     } else if (command == QLatin1String("undo")) {
         s.doc.undo();
     } else if (command == QLatin1String("wait")) {
-        s.timers.advance(std::chrono::milliseconds(rest.toLongLong()));
+        s.scheduler.advanceBy(rest.toLongLong());
     } else if (command == QLatin1String("save")) {
         s.doc.save();
     } else if (command == QLatin1String("check")) {
@@ -134,19 +133,18 @@ int runDoc(QStringList args)
     if (!meta)
         throw ProbeError(QStringLiteral("no live page at ") + args[1]);
 
-    kit::ManualTimers timers;
+    kit::ManualScheduler scheduler;
     DocContext context;
     context.library = &library;
     context.editor = &editor;
     context.appDataDir = *appData;
-    context.timers = &timers;
-    context.editClock = [&timers] { return timers.now() * 1000; };
+    context.scheduler = &scheduler;
     PageDocument doc(context, meta->id());
     QObject::connect(&doc, &EditingDoc::finalSaveFailed, [](const QString& path, const QString& error) {
         printLine(Json{{"recovery", path.isEmpty() ? Json() : Json(kit::toStd(path))},
                        {"error", error.isEmpty() ? Json() : Json(kit::toStd(error))}});
     });
-    Session session{library, doc, timers, library.store().root() + QLatin1Char('/') + meta->path()};
+    Session session{library, doc, scheduler, library.store().root() + QLatin1Char('/') + meta->path()};
     kit::waitFor(doc.load());
     printLine(stateJson(session));
     for (const QString& raw : lines) {

@@ -6,6 +6,7 @@
 #include "kit/text/text.h"
 #include "library/library.h"
 #include "library/library_editor.h"
+#include "library/library_session.h"
 
 #include <QDateTime>
 #include <QtDebug>
@@ -59,6 +60,15 @@ int countChars(const QString& text)
     return count;
 }
 
+DocContext DocContext::of(LibrarySession& session, const QString& appDataDir)
+{
+    DocContext context;
+    context.library = &session.library();
+    context.editor = &session.editor();
+    context.appDataDir = appDataDir;
+    return context;
+}
+
 EditingDoc::EditingDoc(DocContext context, QString pageId, QObject* parent)
     : QObject(parent), m_context(std::move(context)), m_pageId(std::move(pageId))
 {
@@ -97,6 +107,21 @@ std::optional<QString> EditingDoc::pageFilePath() const
     if (!meta)
         return std::nullopt;
     return m_context.library->store().root() + QLatin1Char('/') + meta->path();
+}
+
+void EditingDoc::restartAutosave()
+{
+    stopAutosave();
+    m_autosaveTimer = m_context.scheduler->start(m_autosaveDelayMs, [this] {
+        m_autosaveTimer.reset();
+        save();
+    });
+}
+
+void EditingDoc::stopAutosave()
+{
+    if (m_autosaveTimer)
+        m_context.scheduler->cancel(*std::exchange(m_autosaveTimer, std::nullopt));
 }
 
 namespace {

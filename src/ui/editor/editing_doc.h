@@ -14,19 +14,19 @@
 // Runs on the UI thread only. The library and its editor are borrowed and outlive the document.
 
 #include "domain/timestamp.h"
-#include "kit/async/timers.h"
+#include "kit/async/scheduler.h"
 #include "markdown/change_desc.h"
 
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
-#include <chrono>
 #include <optional>
 
 namespace velumo {
 
 class Library;
 class LibraryEditor;
+class LibrarySession;
 
 enum class SaveState {
     saved,  // the file holds the document's content
@@ -59,17 +59,18 @@ DecodedPage decodePageBytes(const QByteArray& bytes);
 int countChars(const QString& text);
 
 // What a document works with: the open library's model and editor, the application data folder (for
-// recovery copies), its timers and clocks (the system's by default; tests drive their own).
+// recovery copies), the scheduler of the autosave timer, whose time also decides which edits merge into
+// one undo step, and the wall clock for the names of recovery copies (the system's by default; tests
+// drive their own).
 struct DocContext {
     Library* library = nullptr;
     LibraryEditor* editor = nullptr;
     QString appDataDir;
-    kit::TimerSource* timers = &kit::systemTimers();
-    // The wall clock, for the names of recovery copies.
+    kit::Scheduler* scheduler = &kit::systemScheduler();
     Clock clock = Timestamp::now;
-    // The monotonic clock (microseconds) that decides which edits merge into one undo step; empty for the
-    // editor's own.
-    std::function<qint64()> editClock;
+
+    // The open session's library and editor, with the application data folder.
+    static DocContext of(LibrarySession& session, const QString& appDataDir);
 };
 
 class EditingDoc : public QObject {
@@ -123,20 +124,23 @@ protected:
     QString decode(const QByteArray& bytes);
     // The absolute path of the page file, looked up by id; none when the page is not live.
     std::optional<QString> pageFilePath() const;
+    // (Re)starts the autosave timer, which runs save(); stops it.
+    void restartAutosave();
+    void stopAutosave();
     // Writes `bytes` to a new file in the recovery folder, named by page id and time, and emits
     // finalSaveFailed. Never fails.
     void keepRecoveryCopy(const QByteArray& bytes);
 
     DocContext m_context;
     QString m_pageId;
-    std::chrono::milliseconds m_autosaveDelay{600};
+    qint64 m_autosaveDelayMs = 600;
     bool m_loaded = false;
     SaveState m_saveState = SaveState::saved;
     DocProblem m_problem = DocProblem::none;
     std::optional<QString> m_saveError;
     int m_charCount = 0;
     QString m_savedHash;
-    std::unique_ptr<kit::Timer> m_autosaveTimer;
+    std::optional<kit::Scheduler::TimerId> m_autosaveTimer;
     bool m_disposed = false;
     bool m_hadBom = false;
     // The page's last known path, for the extension of a recovery copy.

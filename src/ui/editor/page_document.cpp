@@ -30,7 +30,6 @@ QFuture<std::optional<QByteArray>> readInBackground(const QString& path)
 PageDocument::PageDocument(DocContext context, QString pageId, QObject* parent)
     : EditingDoc(std::move(context), std::move(pageId), parent)
 {
-    m_autosaveTimer = m_context.timers->create([this] { save(); });
 }
 
 PageDocument::~PageDocument()
@@ -75,7 +74,7 @@ void PageDocument::setContent(const QByteArray& bytes)
 {
     const QString text = decode(bytes);
     if (!m_controller) {
-        m_controller = EditorController::fromText(text, m_context.editClock);
+        m_controller = EditorController::fromText(text, [scheduler = m_context.scheduler] { return scheduler->now() * 1000; });
         m_listenerId = m_controller->addListener([this] { onControllerChanged(); });
     } else {
         // setText keeps the line break chosen at the first load.
@@ -103,15 +102,14 @@ void PageDocument::onControllerChanged()
     if (m_reloading || m_disposed || m_controller->linesIdentity() == m_savedLines || readOnly())
         return;
     m_saveState = SaveState::dirty;
-    m_autosaveTimer->start(m_autosaveDelay);
+    restartAutosave();
     notify();
 }
 
 void PageDocument::save()
 {
     // Runs from the autosave timer too: every failure ends here, as the document's state.
-    if (m_autosaveTimer)
-        m_autosaveTimer->stop();
+    stopAutosave();
     if (!m_controller || m_saveState == SaveState::saved)
         return;
     const auto meta = m_context.library->pageById(m_pageId);
@@ -170,7 +168,7 @@ QCoro::Task<> PageDocument::onLibraryChanged()
     if (m_saveState != SaveState::saved) {
         // Unsaved edits meet another program's version: no autosave replaces it behind the user's back.
         m_problem = DocProblem::externalConflict;
-        m_autosaveTimer->stop();
+        stopAutosave();
         notify();
         co_return;
     }
@@ -195,7 +193,7 @@ void PageDocument::dispose()
     save();
     if (m_controller && m_saveState != SaveState::saved)
         keepRecoveryCopy(bytesOf(m_controller->text()));
-    m_autosaveTimer.reset();
+    stopAutosave();
     if (m_controller) {
         m_controller->removeListener(m_listenerId);
         m_controller->dispose();

@@ -46,7 +46,6 @@ private:
     void setContent(const QByteArray& bytes);
     QByteArray bytesOf(const QString& text) const;
     void onControllerChanged();
-    void onAutosaveTimer();
 
     std::unique_ptr<EditorController> m_controller;
     EditorController::ListenerId m_listenerId = 0;

@@ -1,5 +1,6 @@
 #include "ui/editor/page_document.h"
 
+#include "kit/async/manual_scheduler.h"
 #include "kit/async/wait_for.h"
 #include "kit/text/text.h"
 #include "library/library_editor.h"
@@ -12,7 +13,6 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
-using namespace std::chrono_literals;
 using namespace velumo;
 using namespace velumo::test;
 
@@ -26,7 +26,7 @@ struct DocFixture : ::testing::Test {
     std::optional<Library> library;
     SystemTrash systemTrash{nullptr};
     std::unique_ptr<LibraryEditor> editor;
-    kit::ManualTimers timers;
+    kit::ManualScheduler scheduler;
     std::unique_ptr<PageDocument> doc;
     int writes = 0;
 
@@ -51,18 +51,17 @@ struct DocFixture : ::testing::Test {
         c.library = &*library;
         c.editor = editor.get();
         c.appDataDir = appData.path();
-        c.timers = &timers;
+        c.scheduler = &scheduler;
         c.clock = [] { return Timestamp::fromMillis(1765885576000); }; // 2025-12-16T11:46:16Z
-        c.editClock = [this] { return timers.now() * 1000; };
         return c;
     }
 
     EditorController& text() { return *doc->controller(); }
     // Types at the end of the text, `gap` after the previous keystroke.
-    void typeAtEnd(const QString& keys, std::chrono::milliseconds gap = 100ms)
+    void typeAtEnd(const QString& keys, qint64 gap = 100)
     {
         for (const QChar key : keys) {
-            timers.advance(gap);
+            scheduler.advanceBy(gap);
             const int last = text().codeController().lineCount() - 1;
             text().codeController().setSelection(
                 kit::codeedit::TextSelection::collapsed(last, int(text().codeController().lines().at(last).size())));
@@ -95,11 +94,11 @@ TEST_F(DocFixture, OneWritePerBurstOfEdits)
     EXPECT_EQ(doc->charCount(), 2);
     QSignalSpy changed(doc.get(), &EditingDoc::changed);
 
-    typeAtEnd("abc", 500ms); // each keystroke within 600 ms of the one before
+    typeAtEnd("abc", 500); // each keystroke within 600 ms of the one before
     EXPECT_EQ(doc->saveState(), SaveState::dirty);
-    timers.advance(599ms);
+    scheduler.advanceBy(599);
     EXPECT_EQ(takeWrites(), 0);
-    timers.advance(1ms);
+    scheduler.advanceBy(1);
     EXPECT_EQ(takeWrites(), 1);
     EXPECT_EQ(doc->saveState(), SaveState::saved);
     EXPECT_EQ(onDisk("a.md"), "Hi\nabc");
@@ -112,14 +111,14 @@ TEST_F(DocFixture, OneWritePerBurstOfEdits)
     typeAtEnd("d");
     doc->undo();
     EXPECT_EQ(doc->saveState(), SaveState::dirty);
-    timers.advance(600ms);
+    scheduler.advanceBy(600);
     EXPECT_EQ(takeWrites(), 1);
     EXPECT_EQ(doc->saveState(), SaveState::saved);
     EXPECT_EQ(onDisk("a.md"), "Hi\nabc");
 
     // A selection change is no edit.
     text().codeController().setSelection(kit::codeedit::TextSelection::collapsed(0, 0));
-    timers.advance(1000ms);
+    scheduler.advanceBy(1000);
     EXPECT_EQ(takeWrites(), 0);
 }
 
@@ -176,7 +175,7 @@ TEST_F(DocFixture, InvalidUtf8IsReadOnlyAndNeverWritten)
     typeAtEnd("x");
     EXPECT_EQ(doc->saveState(), SaveState::saved);
     doc->save();
-    timers.advance(1000ms);
+    scheduler.advanceBy(1000);
     EXPECT_EQ(takeWrites(), 0);
     EXPECT_EQ(onDisk("a.md"), "\xEF\xBB");
 
@@ -218,12 +217,12 @@ TEST_F(DocFixture, OutsideChangeMeetingUnsavedEditsIsAConflictUntilTheNextEdit)
     EXPECT_EQ(text().text(), "mine!");
 
     // The pending autosave is stopped: the other program's version stays until the user acts.
-    timers.advance(5000ms);
+    scheduler.advanceBy(5000);
     EXPECT_EQ(takeWrites(), 0);
     EXPECT_EQ(onDisk("a.md"), "theirs");
 
     typeAtEnd("?");
-    timers.advance(600ms);
+    scheduler.advanceBy(600);
     EXPECT_EQ(takeWrites(), 1);
     EXPECT_EQ(onDisk("a.md"), "mine!?");
     EXPECT_EQ(doc->problem(), DocProblem::none);
@@ -270,7 +269,7 @@ TEST_F(DocFixture, RenamedPageIsSavedAtItsNewPath)
     open({{"a.md", "text"}}, "a.md");
     editor->renamePage(doc->pageId(), QStringLiteral("b"));
     typeAtEnd("!");
-    timers.advance(600ms);
+    scheduler.advanceBy(600);
     EXPECT_EQ(onDisk("b.md"), "text!");
 }
 
@@ -281,7 +280,7 @@ TEST_F(DocFixture, FailedWriteBecomesAStateAndTheNextEditRetries)
     QDir(root + "/sub").removeRecursively();
     writeFile(root + "/sub", "in the way");
     typeAtEnd("!");
-    timers.advance(600ms);
+    scheduler.advanceBy(600);
     EXPECT_EQ(doc->saveState(), SaveState::failed);
     ASSERT_TRUE(doc->saveError());
     EXPECT_TRUE(doc->saveError()->startsWith("FileSystemException: ")) << qPrintable(*doc->saveError());
@@ -290,7 +289,7 @@ TEST_F(DocFixture, FailedWriteBecomesAStateAndTheNextEditRetries)
     QFile::remove(root + "/sub");
     typeAtEnd("?");
     EXPECT_EQ(doc->saveState(), SaveState::dirty);
-    timers.advance(600ms);
+    scheduler.advanceBy(600);
     EXPECT_EQ(doc->saveState(), SaveState::saved);
     EXPECT_EQ(doc->saveError(), std::nullopt);
     EXPECT_EQ(onDisk("sub/a.md"), "text!?");
