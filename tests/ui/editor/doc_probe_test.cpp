@@ -2,7 +2,7 @@
 #include "kit/crypto/sha256.h"
 #include "kit/json/json.h"
 #include "library/library_store.h"
-#include "library/test_files.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QProcess>

@@ -4,7 +4,7 @@
 #include "kit/async/wait_for.h"
 #include "kit/text/text.h"
 #include "library/library_editor.h"
-#include "library/test_files.h"
+#include "support/test_files.h"
 #include "platform/system_trash.h"
 
 #include <QCoreApplication>
