@@ -99,6 +99,7 @@ QCoro::Task<bool> WorkspaceController::deletePages(QStringList ids)
 
 QCoro::Task<> WorkspaceController::movePageWork(QString id, QString folder, std::optional<QString> newName)
 {
+    m_linkReport.reset();
     // Pending edits reach the file first: the link rewrite below may write pages, and the moved page's
     // document must not save stale text over them or to the old path.
     flushOpenEditor();
@@ -183,6 +184,7 @@ QCoro::Task<bool> WorkspaceController::deleteFolder(QString folder)
 QCoro::Task<bool> WorkspaceController::moveFolderWrapped(QString folder, QString target, bool rename)
 {
     auto task = run([this, folder, target, rename]() -> QCoro::Task<> {
+        m_linkReport.reset();
         flushOpenEditor();
         LibrarySession& session = openSession();
         const Snapshot before = session.library().files();

@@ -80,6 +80,18 @@ struct ControllerFixture : ::testing::Test {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
+    // Runs the event loop until `done` holds, for at most five seconds; answers whether it holds.
+    template <typename Predicate>
+    bool waitUntil(Predicate done)
+    {
+        QElapsedTimer timer;
+        timer.start();
+        while (!done() && timer.elapsed() < 5000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        settle();
+        return done();
+    }
+
     // Notifications since the last call.
     int takeNotifications() { return std::exchange(notifications, 0); }
 

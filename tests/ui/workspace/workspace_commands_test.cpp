@@ -53,7 +53,7 @@ TEST_F(PageCommands, DeletingPagesClearsOnlyTheirSelectionAndKeepsTheFirstFailur
     // The first page's file is gone behind the library's back (so its move fails), the later one succeeds:
     // the failure stays the last error.
     writeFile(root() + "/d.md", "d");
-    settle();
+    ASSERT_TRUE(waitUntil([&] { return library().pageByPath("d.md").has_value(); }));
     const QString d = idAt("d.md");
     QFile::remove(root() + "/sub/c.md");
     const bool result = kit::waitFor(controller->deletePages({c, d}));
@@ -86,6 +86,15 @@ TEST_F(PageCommands, MovingAPageRewritesTheLinksToItAndKeepsAByteOrderMark)
     ASSERT_TRUE(kit::waitFor(controller->renamePage(idAt("alone.md"), "solo")));
     EXPECT_EQ(library().pageById(idAt("solo.md"))->path(), "solo.md");
     EXPECT_FALSE(controller->linkReport());
+    settle();
+
+    // A batch whose first page cannot move: the later page still moves and the failure stays the last error.
+    const QString solo = idAt("solo.md");
+    const QString linker = idAt("linker.md");
+    QFile::remove(root() + "/solo.md");
+    EXPECT_FALSE(kit::waitFor(controller->movePages({solo, linker}, "dest")));
+    EXPECT_TRUE(controller->error());
+    EXPECT_TRUE(QFile::exists(root() + "/dest/linker.md"));
     settle();
 }
 

@@ -38,9 +38,8 @@ TEST_F(ControllerLifecycle, OpeningAPlainFolderMakesItALibraryNamedAfterItAndRes
     EXPECT_GE(controller->revision(), 1);
     EXPECT_EQ(controller->folders(), (QStringList{"a", "a/b", "a/b/c"}));
     EXPECT_EQ(controller->recentLibraries(), QStringList{dir});
-    settle();
     // The empty event after the first synchronisation.
-    EXPECT_EQ(controller->revision(), 2);
+    EXPECT_TRUE(waitUntil([&] { return controller->revision() == 2; }));
     EXPECT_FALSE(controller->indexing());
 
     controller->selectFolder("a/b");
@@ -177,7 +176,7 @@ TEST_F(ControllerNavigation, SearchesDropResultsOfAnOutdatedText)
 TEST_F(ControllerNavigation, SelectionsOfFolderTagViewAndTrash)
 {
     openWith("select", {{"x/y/p.md", "#work\n"}, {"q.md", "#home\n"}});
-    EXPECT_EQ(controller->tagCounts().value("work"), 1);
+    ASSERT_TRUE(waitUntil([&] { return controller->tagCounts().value("work") == 1; }));
 
     kit::waitFor(controller->selectTag("work"));
     EXPECT_EQ(controller->tag(), "work");
@@ -286,9 +285,8 @@ TEST_F(FolderScan, ChangeEventsRescanOnlyWhenTheFolderListMayHaveChanged)
 
     // The selected folder removed outside the application: the next event selects the root.
     QDir(root() + "/gone").removeRecursively();
-    settle();
+    EXPECT_TRUE(waitUntil([&] { return controller->folder().isEmpty(); }));
     EXPECT_TRUE(controller->folders().contains("later"));
-    EXPECT_EQ(controller->folder(), "");
 }
 
 } // namespace
