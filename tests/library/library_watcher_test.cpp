@@ -6,6 +6,7 @@
 #include "support/test_files.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -39,6 +40,11 @@ protected:
         scheduler.advanceTo(hintTimes.last() + 10'000);
         return scheduler.fired;
     }
+
+    // What the hint stream's failure or end runs.
+    void restart() { watcher->restart(); }
+    bool watching() const { return watcher->m_hints != nullptr; }
+    bool hintPending() const { return !watcher->m_dirs.isEmpty(); }
 
     QList<LibraryEvent> takeEvents()
     {
@@ -131,6 +137,30 @@ TEST_F(LibraryWatcherTest, NothingIsFlushedOrEmittedAfterDispose)
     scheduler.advanceTo(1000);
     EXPECT_TRUE(scheduler.fired.isEmpty());
     EXPECT_TRUE(takeEvents().isEmpty());
+}
+
+TEST_F(LibraryWatcherTest, AFailedHintStreamRescansTheWholeLibraryAndStartsAgain)
+{
+    watcher->start();
+    // Its hints are never read: the stream fails first, and the full rescan finds the file.
+    writeFile(root + "/sub/missed.md", "m");
+    restart();
+    const QList<LibraryEvent> events = takeEvents();
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].paths.contains("sub/missed.md"));
+
+    // Watching again.
+    writeFile(root + "/sub/next.md", "n");
+    QDeadlineTimer deadline(5000);
+    while (!hintPending() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    scheduler.advanceTo(scheduler.now() + 100);
+    EXPECT_EQ(takeEvents().value(0).paths, QStringList{"sub/next.md"});
+
+    // A root that is gone leaves the watcher stopped for good.
+    ASSERT_TRUE(QDir(root).removeRecursively());
+    restart();
+    EXPECT_FALSE(watching());
 }
 
 } // namespace velumo
