@@ -1,4 +1,5 @@
 // velumo-probe open, watch, views and view-eval and the library's probe functions, run as a separate process.
+#include "support/probe_run.h"
 #include "support/test_files.h"
 
 #include "kit/json/json.h"
@@ -9,23 +10,6 @@
 
 using namespace velumo;
 using namespace velumo::test;
-
-namespace {
-
-struct ProbeRun {
-    int code;
-    QByteArray out, err;
-};
-
-ProbeRun probe(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(VELUMO_PROBE), args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
-
-} // namespace
 
 TEST(ProbeOpen, MakesAPlainFolderALibraryAndReportsPagesOrphansAndErrors)
 {

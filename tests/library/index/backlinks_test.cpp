@@ -25,7 +25,7 @@ QStringList paths(const QList<PageMeta>& pages)
 TEST(Backlinks, TheResolverDecidesWhichLinksLeadToAPage)
 {
     QTemporaryDir dir;
-    const QString root = QFileInfo(dir.path()).canonicalFilePath() + "/lib";
+    const QString root = canonicalPath(dir) + "/lib";
     writeFile(root + "/Plan.md", "Myself: [[Plan]]");
     writeFile(root + "/a/Plan.md", "A deeper page of the same name");
     writeFile(root + "/z/Source.md", "[[Plan]] and [[plan]] and ![[/Plan.md]]");

@@ -3,6 +3,7 @@
 #include "kit/crypto/sha256.h"
 #include "kit/sql/database.h"
 #include "kit/async/wait_for.h"
+#include "support/sql_column.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,17 +13,9 @@
 using namespace velumo;
 using kit::sql::Database;
 using kit::sql::Statement;
+using test::firstColumn;
 
 namespace {
-
-QStringList column(Database& db, const QString& sql)
-{
-    Statement select(db, sql);
-    QStringList values;
-    while (select.step())
-        values << select.text(0);
-    return values;
-}
 
 void openAndClose(const QString& path)
 {
@@ -63,15 +56,15 @@ TEST(IndexDb, NewDatabaseHasTheWholeSchema)
     openAndClose(path);
 
     Database db(path);
-    EXPECT_EQ(column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
+    EXPECT_EQ(firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE "
                                         "'fts_%' AND name NOT LIKE 'sqlite_%' ORDER BY name")),
               QStringList({"fts", "indexed_files", "indexed_pages", "orphans", "page_links", "page_tags", "settings"}));
-    EXPECT_EQ(column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
+    EXPECT_EQ(firstColumn(db, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL "
                                         "ORDER BY name")),
               QStringList({"page_links_key", "page_links_page", "page_tags_tag"}));
-    EXPECT_EQ(column(db, QStringLiteral("SELECT key || '=' || value FROM settings")), QStringList({"tokenizer=3"}));
+    EXPECT_EQ(firstColumn(db, QStringLiteral("SELECT key || '=' || value FROM settings")), QStringList({"tokenizer=3"}));
     EXPECT_EQ(db.queryInt(QStringLiteral("PRAGMA user_version")), 2);
-    EXPECT_EQ(column(db, QStringLiteral("PRAGMA journal_mode")), QStringList({"wal"}));
+    EXPECT_EQ(firstColumn(db, QStringLiteral("PRAGMA journal_mode")), QStringList({"wal"}));
 }
 
 TEST(IndexDb, OpeningKeepsOrWipesThePageIndexByTokenizer)
@@ -99,12 +92,12 @@ TEST(IndexDb, OpeningKeepsOrWipesThePageIndexByTokenizer)
 
         Database db(path);
         EXPECT_EQ(db.queryInt(QStringLiteral("PRAGMA user_version")), 2);
-        EXPECT_EQ(column(db, QStringLiteral("SELECT value FROM settings WHERE key = 'tokenizer'")), QStringList({"3"}));
-        EXPECT_EQ(column(db, QStringLiteral("SELECT page_id || ':' || meta_tags FROM indexed_pages")),
+        EXPECT_EQ(firstColumn(db, QStringLiteral("SELECT value FROM settings WHERE key = 'tokenizer'")), QStringList({"3"}));
+        EXPECT_EQ(firstColumn(db, QStringLiteral("SELECT page_id || ':' || meta_tags FROM indexed_pages")),
                   c.pagesKept ? QStringList({"p1:"}) : QStringList());
         EXPECT_EQ(db.queryInt(QStringLiteral("SELECT count(*) FROM fts WHERE fts MATCH 'hello'")), c.pagesKept ? 1 : 0);
-        EXPECT_EQ(column(db, QStringLiteral("SELECT path FROM indexed_files")), QStringList({"a.md"}));
-        EXPECT_EQ(column(db, QStringLiteral("SELECT page_id FROM orphans")), QStringList({"gone"}));
+        EXPECT_EQ(firstColumn(db, QStringLiteral("SELECT path FROM indexed_files")), QStringList({"a.md"}));
+        EXPECT_EQ(firstColumn(db, QStringLiteral("SELECT page_id FROM orphans")), QStringList({"gone"}));
         EXPECT_EQ(db.queryInt(QStringLiteral("SELECT count(*) FROM page_tags")), 0);
         EXPECT_EQ(db.queryInt(QStringLiteral("SELECT count(*) FROM page_links")), 0);
     }

@@ -3,6 +3,7 @@
 
 #include "kit/sql/database.h"
 #include "kit/async/wait_for.h"
+#include "support/sql_column.h"
 #include "support/test_files.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 
 using namespace velumo;
 using kit::sql::Database;
-using kit::sql::Statement;
 
 namespace {
 
@@ -63,11 +63,7 @@ protected:
     QStringList query(const QString& sql)
     {
         Database db(m_dir.filePath(QStringLiteral("data/index.db")));
-        Statement select(db, sql);
-        QStringList values;
-        while (select.step())
-            values << select.text(0);
-        return values;
+        return test::firstColumn(db, sql);
     }
     QStringList hits(const QString& text, int limit = 50)
     {

@@ -1,6 +1,7 @@
 #include "library/index/search_index.h"
 #include "library/library.h"
 
+#include "support/sql_column.h"
 #include "support/test_files.h"
 
 #include "kit/async/wait_for.h"
@@ -28,11 +29,7 @@ protected:
     QStringList query(const QString& sql)
     {
         kit::sql::Database db(m_index->path());
-        kit::sql::Statement select(db, sql);
-        QStringList values;
-        while (select.step())
-            values << select.text(0);
-        return values;
+        return firstColumn(db, sql);
     }
     QStringList hits(const QString& text)
     {
@@ -44,7 +41,7 @@ protected:
     }
 
     QTemporaryDir m_dir;
-    QString m_root = QFileInfo(m_dir.path()).canonicalFilePath() + QStringLiteral("/lib");
+    QString m_root = canonicalPath(m_dir) + QStringLiteral("/lib");
     std::shared_ptr<Timestamp> m_now = std::make_shared<Timestamp>(Timestamp::fromMillis(1714558272000));
     Clock m_clock = [now = m_now] { return *now; };
     std::shared_ptr<SearchIndex> m_index;

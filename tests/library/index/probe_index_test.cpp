@@ -1,4 +1,5 @@
 // The index commands of velumo-probe, run as a separate process.
+#include "support/probe_run.h"
 #include "support/test_files.h"
 
 #include "kit/json/json.h"
@@ -10,19 +11,6 @@
 using namespace velumo::test;
 
 namespace {
-
-struct ProbeRun {
-    int code;
-    QByteArray out, err;
-};
-
-ProbeRun probe(const QStringList& args)
-{
-    QProcess process;
-    process.start(QStringLiteral(VELUMO_PROBE), args);
-    process.waitForFinished(30000);
-    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
-}
 
 // The id of the page at `path`, from the library's metadata files.
 QString pageId(const QString& root, const QString& path)

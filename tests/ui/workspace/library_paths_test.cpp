@@ -11,7 +11,7 @@ using namespace velumo::test;
 TEST(PathInsideLibrary, ComparesCanonicalPathsSegmentBySegmentAndLeavesHiddenOnesOutside)
 {
     QTemporaryDir dir;
-    const QString base = QFileInfo(dir.path()).canonicalFilePath();
+    const QString base = canonicalPath(dir);
     const QString root = base + "/notes";
     writeFile(root + "/a/pic.png", "p");
     writeFile(root + "/.velumo/library.json", "{}");

@@ -1,0 +1,24 @@
+#pragma once
+// Runs velumo-probe as a separate process for black-box tests.
+
+#include <QByteArray>
+#include <QProcess>
+#include <QStringList>
+
+namespace velumo::test {
+
+struct ProbeRun {
+    int code;
+    QByteArray out, err;
+};
+
+// Runs the probe with the arguments and waits up to 30 seconds for it to finish.
+inline ProbeRun probe(const QStringList& args)
+{
+    QProcess process;
+    process.start(QStringLiteral(VELUMO_PROBE), args);
+    process.waitForFinished(30000);
+    return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+} // namespace velumo::test
