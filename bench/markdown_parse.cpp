@@ -69,12 +69,17 @@ const Input kInputs[] = {
      }},
     // Angle brackets, HTML and style spans.
     {"angles_open", [](int size) { return repeatToSize(QStringLiteral("<"), size); }},
-    {"html_unterminated", [](int size) { return QStringLiteral("a ") + repeatToSize(QStringLiteral("<!-- <a href=\""), size); }},
+    {"html_unterminated", [](int size) -> QString {
+         return QStringLiteral("a ") + repeatToSize(QStringLiteral("<!-- <a href=\""), size);
+     }},
     {"spans_unclosed", [](int size) { return repeatToSize(QStringLiteral("<span style=\"color:#fff\">a "), size); }},
     {"underlines_unclosed", [](int size) { return repeatToSize(QStringLiteral("<u>a "), size); }},
     {"underlines_nested", [](int size) { return mirrored(QStringLiteral("<u>"), QStringLiteral("</u>"), size); }},
-    {"underlines_closed_next_line", [](int size) {
+    {"underlines_closed_next_line", [](int size) -> QString {
          return repeatToSize(QStringLiteral("<u>a "), size) + QStringLiteral("\n</u>");
+     }},
+    {"spans_closed_next_line", [](int size) -> QString {
+         return repeatToSize(QStringLiteral("<span style=\"color:#fff\">a "), size) + QStringLiteral("\n</span>");
      }},
     // Extended autolinks whose domain is rejected for "_" in its last labels.
     {"autolinks_rejected", [](int size) { return repeatToSize(QStringLiteral("www._"), size); }},
@@ -118,24 +123,12 @@ void run(benchmark::State& state, const Input& input)
     state.SetBytesProcessed(state.iterations() * text.toUtf8().size());
 }
 
-// Still quadratic in the length of a line: each of many style span openers on one line scans the rest of
-// the line for "</span>" when that stands only on a later line (the style attribute may hold a line feed,
-// so the closing text cannot be required on the opener's line). Measured at 16 KB and 64 KB only.
-const Input kSpansClosedNextLine{"spans_closed_next_line", [](int size) {
-                                     return repeatToSize(QStringLiteral("<span style=\"color:#fff\">a "), size)
-                                         + QStringLiteral("\n</span>");
-                                 }};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
     for (const Input& input : kInputs)
         benchmark::RegisterBenchmark(input.name, run, input)->Arg(256)->Arg(1024)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(kSpansClosedNextLine.name, run, kSpansClosedNextLine)
-        ->Arg(16)
-        ->Arg(64)
-        ->Unit(benchmark::kMillisecond);
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

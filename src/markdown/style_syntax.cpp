@@ -60,7 +60,13 @@ void collect(const NodeList& nodes, QStringList& tags)
 
 } // namespace
 
-StyleSpanSyntax::StyleSpanSyntax() : InlineSyntax(spanPattern(), QLatin1Char('<'), QStringLiteral("</span>")) {}
+// The style attribute holds no quote, so the first "\">" ends the opening tag of a match; the attribute may
+// run over a line feed, the spanned text (".+?" of ECMAScript) may not.
+StyleSpanSyntax::StyleSpanSyntax()
+    : InlineSyntax(spanPattern(), QLatin1Char('<'), QStringLiteral("</span>"), Closing::onOpeningEndLine,
+                   QStringLiteral("\">"))
+{
+}
 
 bool StyleSpanSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const
 {
@@ -88,8 +94,7 @@ bool StyleSpanSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatc
     return true;
 }
 
-// The underlined text is one line (".+?" of ECMAScript), so "</u>" must close on the start's line. A span
-// may not be tested so: its style attribute may run over a line feed.
+// The underlined text is one line (".+?" of ECMAScript), so "</u>" must close on the start's line.
 UnderlineSyntax::UnderlineSyntax()
     : InlineSyntax(underlinePattern(), QLatin1Char('<'), QStringLiteral("</u>"), Closing::onStartLine)
 {

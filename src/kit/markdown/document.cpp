@@ -194,9 +194,10 @@ private:
 
 } // namespace
 
-InlineSyntax::InlineSyntax(QRegularExpression pattern, QChar startCharacter, QString closingText, Closing closing)
+InlineSyntax::InlineSyntax(QRegularExpression pattern, QChar startCharacter, QString closingText, Closing closing,
+                           QString openingEnd)
     : m_pattern(std::move(pattern)), m_startCharacter(startCharacter), m_closingText(std::move(closingText)),
-      m_closing(closing)
+      m_closing(closing), m_openingEnd(std::move(openingEnd))
 {
 }
 

@@ -104,33 +104,43 @@ private:
         return u < 128 ? m_special[u] : (!m_otherSpecial.isEmpty() && m_otherSpecial.contains(c));
     }
 
-    // Whether the closing text of syntax `index` occurs at or after the current position (before the
-    // line's end, when it must close on its start line). The next occurrence and the next line feed are
-    // remembered, so that all the searches of one syntax together pass the text once.
+    // The first occurrence of `needle` at or after `from` through a per-syntax cursor, or kNone. `from`
+    // never decreases for one cursor, so all the searches through it together pass the text once.
+    int findForward(int& cursor, QStringView needle, int from) const
+    {
+        if (cursor != kNone && cursor < from) {
+            cursor = static_cast<int>(QStringView(m_text).indexOf(needle, from));
+            if (cursor < 0)
+                cursor = kNone;
+        }
+        return cursor;
+    }
+
+    // Whether the closing text of syntax `index` can end a match from the current position: it occurs
+    // after the start (after the opening's end), on the same line where the syntax asks for that.
     bool closingTextFollows(size_t index)
     {
         const InlineSyntax& syntax = *m_context.syntaxes[index];
         const QString& closing = syntax.closingText();
         if (closing.isEmpty())
             return true;
-        int& next = m_nextClosing[index];
-        if (next == kNoClosing)
-            return false;
-        if (next < m_pos) {
-            next = m_text.indexOf(closing, m_pos);
-            if (next < 0) {
-                next = kNoClosing;
+        Cursors& cursors = m_cursors[index];
+        int from = m_pos;
+        if (syntax.closing() == InlineSyntax::Closing::onOpeningEndLine) {
+            const int opening = findForward(cursors.openingEnd, syntax.openingEnd(), m_pos);
+            if (opening == kNone)
                 return false;
-            }
+            from = opening + static_cast<int>(syntax.openingEnd().size());
         }
+        const int next = findForward(cursors.closing, closing, from);
+        if (next == kNone)
+            return false;
         if (syntax.closing() == InlineSyntax::Closing::anywhere)
             return true;
-        if (m_nextLineFeed < m_pos) {
-            m_nextLineFeed = m_text.indexOf(QLatin1Char('\n'), m_pos);
-            if (m_nextLineFeed < 0)
-                m_nextLineFeed = m_text.size();
-        }
-        return next + closing.size() <= m_nextLineFeed;
+        int lineEnd = findForward(cursors.lineFeed, u"\n", from);
+        if (lineEnd == kNone)
+            lineEnd = m_text.size();
+        return next + closing.size() <= lineEnd;
     }
 
     bool trySyntaxes(QChar c)
@@ -463,16 +473,21 @@ private:
         nodes.erase(nodes.begin() + static_cast<std::ptrdiff_t>(kept), nodes.end());
     }
 
-    // In m_nextClosing: the closing text does not occur after the position searched from.
-    static constexpr int kNoClosing = -2;
+    // A cursor of findForward: the text does not occur after the position searched from.
+    static constexpr int kNone = -2;
+    // Per syntax with a closing text: the next occurrences of its opening's end, its closing text and a
+    // line feed (-1 before the first search).
+    struct Cursors {
+        int openingEnd = -1;
+        int closing = -1;
+        int lineFeed = -1;
+    };
 
     const QString& m_text;
     const InlineContext& m_context;
     int m_pos = 0;
-    // Per syntax: the position of its closing text's next occurrence (-1 before the first search).
-    std::vector<int> m_nextClosing = std::vector<int>(m_context.syntaxes.size(), -1);
-    // The position of the next line feed, or the text's size (-1 before the first search).
-    int m_nextLineFeed = -1;
+    // Per syntax, in its order.
+    std::vector<Cursors> m_cursors = std::vector<Cursors>(m_context.syntaxes.size());
     bool m_special[128] = {};
     QString m_otherSpecial;
     QString m_shortTexts[2][128];

@@ -39,23 +39,25 @@ class InlineParser;
 // One extra inline syntax: a pattern, the character it starts with, and what it adds for a match.
 class InlineSyntax {
 public:
-    // Where the closing text of a match may stand: anywhere after its start, or on the start's line
-    // (the match holds no line feed).
-    enum class Closing { anywhere, onStartLine };
+    // Where the closing text of a match stands: anywhere after its start; on the start's line (the match
+    // holds no line feed); or on the line where the opening ends, that is where the first occurrence of
+    // `openingEnd` from the start ends (line feeds stand only before it).
+    enum class Closing { anywhere, onStartLine, onOpeningEndLine };
 
     // `pattern` is matched anchored at the start character's position; the caller compiles it once
     // (QRegularExpression shares its compiled form between copies). `closingText`, when not empty, is
-    // text with which every match ends: where it does not occur from the start character on (on the same
-    // line, for Closing::onStartLine), the pattern is not tried. A pattern that looks ahead for its
-    // closing text would otherwise, at each of many unclosed openers, scan the rest of the text or line.
+    // text with which every match ends; where it does not stand as `closing` says, the pattern is not
+    // tried. A pattern that looks ahead for its closing text would otherwise, at each of many unclosed
+    // openers, scan the rest of the text or line.
     InlineSyntax(QRegularExpression pattern, QChar startCharacter, QString closingText = {},
-                 Closing closing = Closing::anywhere);
+                 Closing closing = Closing::anywhere, QString openingEnd = {});
     virtual ~InlineSyntax();
 
     const QRegularExpression& pattern() const { return m_pattern; }
     QChar startCharacter() const { return m_startCharacter; }
     const QString& closingText() const { return m_closingText; }
     Closing closing() const { return m_closing; }
+    const QString& openingEnd() const { return m_openingEnd; }
 
     // Adds the nodes for `match` through `parser`. Answering false lets the parser try the next syntax and
     // then its own rules at that position, as if the pattern had not matched.
@@ -66,6 +68,7 @@ private:
     QChar m_startCharacter;
     QString m_closingText;
     Closing m_closing;
+    QString m_openingEnd;
 };
 
 using InlineSyntaxPtr = std::shared_ptr<const InlineSyntax>;
