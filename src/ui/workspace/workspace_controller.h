@@ -11,9 +11,11 @@
 // language and font changes only.
 //
 // Threads: the UI thread only; no threads or locks of its own. Asynchronous operations return QCoro tasks
-// that interleave at their waits. No operation throws to its caller: wrapped commands (run) store the failure
-// as `error` and answer false or none; operations outside the wrapper swallow or report failures as
-// documented. Library opening and closing are serialised: an open waits for earlier opens and closes.
+// that interleave at their waits. Wrapped commands (run) never fail: they store the failure as `error` and
+// answer false or none; settings writes that fail also become `error`. The refreshes and selections outside
+// the wrapper (setQuery, selectTag, selectView, afterImport) need an open library and pass on failures of
+// the index, so callers start them through kit::spawn. Library opening and closing are serialised: an open
+// waits for earlier opens and closes.
 
 #include "domain/library_model.h"
 #include "kit/error.h"
