@@ -166,10 +166,7 @@ QCoro::Task<> PageDocument::onLibraryChanged()
         co_return;
     }
     if (m_saveState != SaveState::saved) {
-        // Unsaved edits meet another program's version: no autosave replaces it behind the user's back.
-        m_problem = DocProblem::externalConflict;
-        stopAutosave();
-        notify();
+        flagConflict();
         co_return;
     }
 
@@ -178,10 +175,26 @@ QCoro::Task<> PageDocument::onLibraryChanged()
     // A named future: temporaries inside a co_await expression are not safe with this compiler.
     QFuture<std::optional<QByteArray>> reading = readInBackground(*pageFilePath());
     const std::optional<QByteArray> bytes = co_await reading;
-    // The document may have gone, been edited, or saved or reloaded other content while the file was read.
-    if (!bytes || !self || m_disposed || m_saveState != SaveState::saved || m_savedHash != hashBefore)
+    if (!self || m_disposed)
+        co_return;
+    // Edited while the file was read: the edits meet the other version as above.
+    if (m_saveState != SaveState::saved) {
+        flagConflict();
+        co_return;
+    }
+    // Unreadable, or other content was loaded meanwhile.
+    if (!bytes || m_savedHash != hashBefore)
         co_return;
     setContent(*bytes);
+    notify();
+}
+
+void PageDocument::flagConflict()
+{
+    // Unsaved edits meet another program's version: no autosave replaces it behind the user's back; the
+    // next edit or an explicit save does.
+    m_problem = DocProblem::externalConflict;
+    stopAutosave();
     notify();
 }
 

@@ -46,6 +46,7 @@ private:
     void setContent(const QByteArray& bytes);
     QByteArray bytesOf(const QString& text) const;
     void onControllerChanged();
+    void flagConflict();
 
     std::unique_ptr<EditorController> m_controller;
     EditorController::ListenerId m_listenerId = 0;

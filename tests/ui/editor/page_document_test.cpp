@@ -336,3 +336,19 @@ TEST_F(DocFixture, SavedDocumentClosesWithoutRecoveryCopy)
     EXPECT_EQ(onDisk("a.md"), "text!");
     EXPECT_FALSE(QDir(appData.path() + "/recovery").exists());
 }
+
+TEST_F(DocFixture, EditWhileTheReloadReadsIsAConflict)
+{
+    open({{"a.md", "mine"}}, "a.md");
+    writeFile(root + "/a.md", "theirs");
+    library->refresh();
+    QCoro::Task<> check = doc->onLibraryChanged(); // the file is being read by a worker
+    typeAtEnd("!");
+    kit::waitFor(std::move(check));
+    EXPECT_EQ(text().text(), "mine!");
+    EXPECT_EQ(doc->saveState(), SaveState::dirty);
+    EXPECT_EQ(doc->problem(), DocProblem::externalConflict);
+    EXPECT_TRUE(doc->canUndo());
+    scheduler.advanceBy(5000);
+    EXPECT_EQ(onDisk("a.md"), "theirs");
+}
