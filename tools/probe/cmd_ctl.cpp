@@ -1,7 +1,11 @@
 // `velumo-probe ctl --appdata DIR --script FILE`: runs a script of workspace controller operations, one per
 // line: the operation's name, then either nothing, one text argument (the rest of the line) or a JSON array
 // of arguments. "@" followed by a library path stands for the id of the page at that path; "#N" in
-// restoreFromTrash and selectTrashItem for the N-th trash entry. `wait` lets pending work finish. Empty lines
+// restoreFromTrash and selectTrashItem for the N-th trash entry. `wait` lets pending work finish (library work
+// and a running font download pass). `orderedPages KEY` orders the live pages of the selected folder as the
+// page list does and answers their paths; `clickPage` takes the clicked page, then "shift" and/or "command",
+// with the folder's pages in that order as the visible list. `setSystemThemes` takes "light=ID" and/or
+// "dark=ID". Empty lines
 // and lines starting with "//" are skipped. After each operation one JSON line: the operation, its answer,
 // the notifications since the previous line and the controller's state.
 
@@ -36,6 +40,11 @@ public:
     Json run(const QString& op, const QStringList& args);
 
 private:
+    // The operations of the page list, the folder tree and appearance; null when `op` is none of them.
+    std::optional<Json> runListOrAppearance(const QString& op, const QStringList& args);
+    // The live pages directly in the selected folder, ordered as the page list orders them under `key`.
+    QList<PageMeta> folderPages(const QString& key);
+
     QString arg(const QStringList& args, int index) const
     {
         if (index >= args.size())
@@ -78,8 +87,11 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
-        while (timer.elapsed() < 300
-               || (m_controller.session() && !m_controller.session()->queue().isFinished() && timer.elapsed() < 10000))
+        const auto busy = [this] {
+            return m_controller.fontDownloadRunning()
+                || (m_controller.session() && !m_controller.session()->queue().isFinished());
+        };
+        while (timer.elapsed() < 300 || (busy() && timer.elapsed() < 10000))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
@@ -195,7 +207,78 @@ Json Script::run(const QString& op, const QStringList& args)
         kit::waitFor(c.afterImport(args.value(0)));
         return Json();
     }
+    if (auto answer = runListOrAppearance(op, args))
+        return *answer;
     throw ProbeError(QStringLiteral("unknown operation: ") + op);
+}
+
+QList<PageMeta> Script::folderPages(const QString& key)
+{
+    QList<PageMeta> pages;
+    if (!m_controller.session())
+        return pages;
+    const Library& library = m_controller.session()->library();
+    const QString folder = m_controller.folder();
+    for (const PageMeta& page : library.pages()) {
+        const int slash = page.path().lastIndexOf(QLatin1Char('/'));
+        if ((slash < 0 ? QString() : page.path().left(slash)) == folder)
+            pages.append(page);
+    }
+    const Snapshot files = library.files();
+    return m_controller.orderedPages(key, pages, [&files](const PageMeta& page) {
+        const FileEntry* entry = files.find(page.path());
+        return entry ? entry->modified : page.modifiedAt();
+    });
+}
+
+std::optional<Json> Script::runListOrAppearance(const QString& op, const QStringList& args)
+{
+    WorkspaceController& c = m_controller;
+    if (op == QLatin1String("orderedPages")) {
+        QStringList paths;
+        for (const PageMeta& page : folderPages(arg(args, 0)))
+            paths.append(page.path());
+        return toJson(paths);
+    }
+    if (op == QLatin1String("selectPage"))
+        c.selectPage(pageId(arg(args, 0)));
+    else if (op == QLatin1String("clickPage")) {
+        QStringList visible;
+        for (const PageMeta& page : folderPages(c.orderKey().value_or(c.folder())))
+            visible.append(page.id());
+        c.clickPage(pageId(arg(args, 0)), visible, args.contains(QLatin1String("shift")),
+                    args.contains(QLatin1String("command")));
+    } else if (op == QLatin1String("clearPicked"))
+        c.clearPicked();
+    else if (op == QLatin1String("toggleExpanded"))
+        c.toggleExpanded(args.value(0));
+    else if (op == QLatin1String("setColorFilter"))
+        c.setColorFilter(args.isEmpty() || args[0] == QLatin1String("none") ? std::nullopt
+                                                                           : std::optional<QString>(args[0]));
+    else if (op == QLatin1String("setTheme"))
+        c.setTheme(arg(args, 0));
+    else if (op == QLatin1String("setSystemThemes")) {
+        std::optional<QString> light, dark;
+        for (const QString& text : args) {
+            if (text.startsWith(QLatin1String("light=")))
+                light = text.mid(6);
+            else if (text.startsWith(QLatin1String("dark=")))
+                dark = text.mid(5);
+        }
+        c.setSystemThemes(light, dark);
+    } else if (op == QLatin1String("setLanguage"))
+        c.setLanguage(arg(args, 0));
+    else if (op == QLatin1String("setBodyFont"))
+        kit::waitFor(c.setBodyFont(arg(args, 0)));
+    else if (op == QLatin1String("setSourceFont"))
+        kit::waitFor(c.setSourceFont(arg(args, 0)));
+    else if (op == QLatin1String("initFonts"))
+        kit::waitFor(c.initFonts());
+    else if (op == QLatin1String("downloadThemeFonts"))
+        kit::waitFor(c.downloadThemeFonts());
+    else
+        return std::nullopt;
+    return Json();
 }
 
 Json stateJson(const WorkspaceController& c)
@@ -224,6 +307,15 @@ Json stateJson(const WorkspaceController& c)
     for (auto it = c.folderColors().cbegin(); it != c.folderColors().cend(); ++it)
         colors[kit::toStd(it.key())] = kit::toStd(it.value());
     state["folderColors"] = std::move(colors);
+    QStringList picked(c.picked().begin(), c.picked().end());
+    picked.sort();
+    state["picked"] = toJson(picked);
+    state["anchorId"] = toJson(c.anchorId());
+    state["orderKey"] = toJson(c.orderKey());
+    state["colorFilter"] = toJson(c.colorFilter());
+    QStringList filterExpanded(c.filterExpanded().begin(), c.filterExpanded().end());
+    filterExpanded.sort();
+    state["filterExpanded"] = toJson(filterExpanded);
     state["trashSelected"] = c.trashSelected();
     Json trash = Json::array();
     for (const TrashItem& item : c.trashItems())
@@ -236,6 +328,13 @@ Json stateJson(const WorkspaceController& c)
     state["busy"] = c.busy();
     state["indexing"] = c.indexing();
     state["library"] = c.session() ? Json(kit::toStd(c.session()->library().store().root())) : Json();
+    state["theme"] = kit::toStd(c.settings().theme());
+    state["lightTheme"] = kit::toStd(c.settings().lightTheme());
+    state["darkTheme"] = kit::toStd(c.settings().darkTheme());
+    state["language"] = kit::toStd(c.settings().language());
+    state["bodyFont"] = kit::toStd(c.settings().bodyFont());
+    state["sourceFont"] = kit::toStd(c.settings().sourceFont());
+    state["fontDownloadRunning"] = c.fontDownloadRunning();
     state["error"] = c.error() ? Json(kit::toStd(describeFailure(c.error(), L::forLanguage(QStringLiteral("en"))))) : Json();
     return state;
 }
@@ -275,7 +374,9 @@ int runCtl(QStringList args)
     host::NativeChannel host(&hostEnd);
     WorkspaceController controller(AppEnv{*appData, std::make_shared<SystemTrash>(&appEnd)});
     int notifications = 0;
+    int appearanceNotifications = 0;
     QObject::connect(&controller, &WorkspaceController::changed, [&] { ++notifications; });
+    QObject::connect(&controller, &WorkspaceController::appearance, [&] { ++appearanceNotifications; });
 
     Script script(controller);
     for (const QString& raw : lines) {
@@ -287,6 +388,7 @@ int runCtl(QStringList args)
         out["op"] = kit::toStd(op);
         out["answer"] = script.run(op, opArgs);
         out["notifications"] = std::exchange(notifications, 0);
+        out["appearanceNotifications"] = std::exchange(appearanceNotifications, 0);
         out["state"] = stateJson(controller);
         printLine(out);
     }

@@ -40,3 +40,36 @@ TEST(ProbeCtl, RunsAScriptAndPrintsEachAnswerWithNotificationsAndState)
     EXPECT_EQ(line(7)["answer"], false);
     EXPECT_TRUE(line(7)["state"]["error"].is_string());
 }
+
+TEST(ProbeCtl, OrdersAndPicksPagesAndChangesAppearance)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    const qint64 second = 1000000;
+    const char* names[] = {"a", "b", "c"};
+    const qint64 times[] = {1, 3, 2};
+    for (int i = 0; i < 3; ++i) {
+        writeFile(root + "/n/" + names[i] + ".md", names[i]);
+        setModified(root + "/n/" + names[i] + ".md", 1700000000 * second + times[i] * second);
+    }
+    writeFile(dir.path() + "/script", ("openLibrary " + root + "\nwait\nselectFolder n\norderedPages n\n"
+                                       "clickPage @n/b.md\nclickPage [\"@n/a.md\", \"shift\"]\n"
+                                       "setLanguage zh\nsetBodyFont system\n").toUtf8());
+
+    QProcess process;
+    process.start(QStringLiteral(VELUMO_PROBE), {"ctl", "--appdata", dir.path() + "/data", "--script", dir.path() + "/script"});
+    ASSERT_TRUE(process.waitForFinished(60000));
+    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
+    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 8);
+    const auto line = [&](int i) { return kit::parseJson(lines[i]); };
+
+    EXPECT_EQ(line(3)["answer"], kit::Json::array({"n/b.md", "n/c.md", "n/a.md"}));
+    EXPECT_EQ(line(4)["state"]["page"], "n/b.md");
+    EXPECT_EQ(line(5)["state"]["picked"].size(), 3u);
+    EXPECT_EQ(line(5)["notifications"], 1);
+    EXPECT_EQ(line(6)["state"]["language"], "zh");
+    EXPECT_EQ(line(6)["appearanceNotifications"], 1);
+    EXPECT_EQ(line(6)["notifications"], 0);
+    EXPECT_EQ(line(7)["state"]["bodyFont"], "system");
+}
