@@ -1,17 +1,13 @@
 #include "markdown/auto_format.h"
 
 #include "support/qt_print.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 using namespace velumo;
 
 namespace {
-
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 struct Case {
     const char* text;

@@ -1,17 +1,13 @@
 #include "markdown/line_ops.h"
 
 #include "support/qt_print.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 using namespace velumo;
 
 namespace {
-
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // "a\nb" -> {"a", "b"}
 QStringList lines(const char* utf8)

@@ -1,19 +1,11 @@
 #include "markdown/plain_tidy.h"
 
 #include "support/qt_print.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
 using namespace velumo;
-
-namespace {
-
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
-
-} // namespace
 
 TEST(PlainTidy, Lines)
 {
