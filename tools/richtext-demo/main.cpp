@@ -86,12 +86,15 @@ The end.
         .arg(QString::fromUtf8(QUrl::toPercentEncoding(imagePath, "/")));
 }
 
-// A page file's text as the editor loads it: UTF-8 without a byte-order mark, LF line ends.
-QString readPage(const QString& path)
+// A page file's text as the editor loads it: UTF-8 without a byte-order mark, LF line ends. None when the
+// file cannot be read (the reason is printed).
+std::optional<QString> readPage(const QString& path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        qFatal("cannot read %s: %s", qPrintable(path), qPrintable(file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCritical("cannot read %s: %s", qPrintable(path), qPrintable(file.errorString()));
+        return std::nullopt;
+    }
     QString source = QString::fromUtf8(file.readAll());
     if (source.startsWith(QChar(0xfeff)))
         source.remove(0, 1);
@@ -166,9 +169,11 @@ int main(int argc, char** argv)
     parser.process(app);
 
     const QStringList files = parser.positionalArguments();
-    const QString source = files.isEmpty() ? samplePage(writeSampleImage()) : readPage(files.first());
+    const std::optional<QString> source = files.isEmpty() ? samplePage(writeSampleImage()) : readPage(files.first());
+    if (!source)
+        return 1;
     const QDir pageFolder = files.isEmpty() ? QDir::temp() : QFileInfo(files.first()).absoluteDir();
-    FidelityDocument page(BlockEditorAdapter({}, imageResolver(pageFolder)), source);
+    FidelityDocument page(BlockEditorAdapter({}, imageResolver(pageFolder)), *source);
     NodeList nodes = page.takeNodes();
     if (nodes.empty())
         nodes.push_back(paragraphNode());
