@@ -67,17 +67,26 @@ struct ControllerFixture : ::testing::Test {
         settle();
     }
 
-    // Lets the session forward pending events and the controller finish the refreshes they start.
+    // Lets the session forward pending events and the controller finish the refreshes they start: runs the
+    // event loop until the session's queue is done and no notification came for 250 ms (at most five seconds).
+    // The watcher flushes 100 ms after its last hint, and the refreshes wait for index queries.
     void settle()
     {
         QElapsedTimer timer;
         timer.start();
-        while (controller->session() && !controller->session()->queue().isFinished() && timer.elapsed() < 5000)
+        QElapsedTimer quiet;
+        quiet.start();
+        int seen = notifications;
+        while (timer.elapsed() < 5000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        // The watcher flushes 100 ms after its last hint; the refreshes wait for index queries.
-        while (timer.elapsed() < 250
-               || (controller->session() && !controller->session()->queue().isFinished() && timer.elapsed() < 5000))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (notifications != seen) {
+                seen = notifications;
+                quiet.restart();
+            }
+            const bool queueDone = !controller->session() || controller->session()->queue().isFinished();
+            if (queueDone && quiet.elapsed() >= 250)
+                break;
+        }
     }
 
     // Runs the event loop until `done` holds, for at most five seconds; answers whether it holds.
