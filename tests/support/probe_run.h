@@ -10,14 +10,17 @@ namespace velumo::test {
 struct ProbeRun {
     int code;
     QByteArray out, err;
+
+    // The lines of the standard output, without the final line break.
+    QList<QByteArray> lines() const { return out.trimmed().split('\n'); }
 };
 
-// Runs the probe with the arguments and waits up to 30 seconds for it to finish.
+// Runs the probe with the arguments and waits up to 60 seconds for it to finish.
 inline ProbeRun probe(const QStringList& args)
 {
     QProcess process;
     process.start(QStringLiteral(VELUMO_PROBE), args);
-    process.waitForFinished(30000);
+    process.waitForFinished(60000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
 }
 

@@ -1,50 +1,14 @@
 #include "kit/fs/file_hash.h"
 
 #include "kit/crypto/sha256.h"
-#include "kit/fs/fs_error.h"
-
-#include <QFile>
-#include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
+#include "kit/fs/file_read.h"
 
 namespace velumo::kit {
 
 QByteArray sha256OfFile(const QString& path)
 {
-    // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open; it is refused just below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        FileSystemException::throwErrno(QStringLiteral("Cannot open file"), path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        FileSystemException::throwErrno(QStringLiteral("Cannot read file status"), path);
-    if (!S_ISREG(info.st_mode))
-        throw FileSystemException(QStringLiteral("Not a regular file"), path);
-
     Sha256 digest;
-    // Small files (most pages) are read in one call into a buffer of their size.
-    const qsizetype chunk = std::clamp<qsizetype>(static_cast<qsizetype>(info.st_size) + 1, 4096, 256 * 1024);
-    std::vector<char> buffer(static_cast<size_t>(chunk));
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(chunk));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            FileSystemException::throwErrno(QStringLiteral("Cannot read file"), path);
-        }
-        if (got == 0)
-            break;
-        digest.add(buffer.data(), got);
-    }
+    readRegularFileInChunks(path, 256 * 1024, [&digest](const char* data, qsizetype size) { digest.add(data, size); });
     return digest.finish();
 }
 

@@ -3,14 +3,17 @@
 #include "kit/fs/fs_error.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace velumo::kit {
 
-QByteArray readRegularFile(const QString& path)
+void readRegularFileInChunks(const QString& path, qsizetype maxChunk,
+                             const std::function<void(const char* data, qsizetype size)>& consume)
 {
     // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open; it is refused just below.
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -27,11 +30,12 @@ QByteArray readRegularFile(const QString& path)
     if (!S_ISREG(info.st_mode))
         throw FileSystemException(QStringLiteral("Not a regular file"), path);
 
-    QByteArray bytes;
-    bytes.reserve(static_cast<qsizetype>(info.st_size));
-    char buffer[64 * 1024];
+    // Small files (most pages) are read in one call into a buffer of their size; one more byte sees the end.
+    const qsizetype chunk = std::clamp<qsizetype>(static_cast<qsizetype>(info.st_size) + 1, 4096,
+                                                  std::max<qsizetype>(maxChunk, 4096));
+    std::vector<char> buffer(static_cast<size_t>(chunk));
     for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(chunk));
         if (got < 0) {
             if (errno == EINTR)
                 continue;
@@ -39,8 +43,14 @@ QByteArray readRegularFile(const QString& path)
         }
         if (got == 0)
             break;
-        bytes.append(buffer, static_cast<qsizetype>(got));
+        consume(buffer.data(), static_cast<qsizetype>(got));
     }
+}
+
+QByteArray readRegularFile(const QString& path)
+{
+    QByteArray bytes;
+    readRegularFileInChunks(path, 1024 * 1024, [&bytes](const char* data, qsizetype size) { bytes.append(data, size); });
     return bytes;
 }
 

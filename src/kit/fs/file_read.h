@@ -1,13 +1,20 @@
 #pragma once
-// Reading a whole regular file without following a symbolic link in its last segment.
+// Reading a regular file without following a symbolic link in its last segment: whole, or in chunks so that
+// big files need little memory.
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace velumo::kit {
 
-// The bytes of the regular file at `path`. Throws FileSystemException when it cannot be opened or read,
-// or when it is not a regular file (a link, a folder, a FIFO).
+// Hands the bytes of the regular file at `path` to `consume` in order, in chunks of at most `maxChunk` bytes
+// (a small file in one call). Throws FileSystemException when it cannot be opened or read, or when it is not
+// a regular file (a link, a folder, a FIFO).
+void readRegularFileInChunks(const QString& path, qsizetype maxChunk,
+                             const std::function<void(const char* data, qsizetype size)>& consume);
+
+// The bytes of the regular file at `path`; fails as readRegularFileInChunks.
 QByteArray readRegularFile(const QString& path);
 
 } // namespace velumo::kit

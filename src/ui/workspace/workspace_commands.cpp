@@ -79,15 +79,21 @@ QCoro::Task<bool> WorkspaceController::deletePage(QString id)
     co_return co_await std::move(task);
 }
 
+QCoro::Task<bool> WorkspaceController::deletePages(QStringList ids)
+{
+    auto task = runForEachPage(ids, [this](QString id) { return deletePageWork(id); });
+    co_return co_await std::move(task);
+}
+
 // Each page runs in its own wrapper, which clears the last error when it starts; the first failure is put
 // back at the end so that a later success does not hide it.
-QCoro::Task<bool> WorkspaceController::deletePages(QStringList ids)
+QCoro::Task<bool> WorkspaceController::runForEachPage(QStringList ids, std::function<QCoro::Task<>(QString id)> work)
 {
     std::exception_ptr firstFailure;
     for (const QString& id : ids) {
         if (!m_session || !m_session->library().pageById(id))
             continue;
-        auto task = run([this, id]() { return deletePageWork(id); });
+        auto task = run([&work, id]() { return work(id); });
         if (!co_await std::move(task) && !firstFailure)
             firstFailure = m_error;
     }
@@ -122,18 +128,8 @@ QCoro::Task<bool> WorkspaceController::movePage(QString id, QString folder)
 
 QCoro::Task<bool> WorkspaceController::movePages(QStringList ids, QString folder)
 {
-    std::exception_ptr firstFailure;
-    for (const QString& id : ids) {
-        if (!m_session || !m_session->library().pageById(id))
-            continue;
-        auto task = run([this, id, folder]() { return movePageWork(id, folder, std::nullopt); });
-        if (!co_await std::move(task) && !firstFailure)
-            firstFailure = m_error;
-    }
-    if (firstFailure && m_error != firstFailure)
-        reportFailure(firstFailure);
-    clearPicked();
-    co_return !firstFailure;
+    auto task = runForEachPage(ids, [this, folder](QString id) { return movePageWork(id, folder, std::nullopt); });
+    co_return co_await std::move(task);
 }
 
 QCoro::Task<bool> WorkspaceController::renamePage(QString id, QString name)

@@ -350,6 +350,9 @@ private:
     // The work of deletePage and movePage, to be run inside the wrapper.
     QCoro::Task<> deletePageWork(QString id);
     QCoro::Task<> movePageWork(QString id, QString folder, std::optional<QString> newName);
+    // Runs `work` for each id that names a page, each in its own wrapper; keeps the first failure as the last
+    // error, clears the picked pages and answers whether every page succeeded.
+    QCoro::Task<bool> runForEachPage(QStringList ids, std::function<QCoro::Task<>(QString id)> work);
     QCoro::Task<bool> moveFolderWrapped(QString folder, QString target, bool rename);
     QCoro::Task<> updateLinks(Snapshot before, QHash<QString, QString> moves);
     void afterFolderMove(const QString& from, const QString& to);

@@ -2,10 +2,10 @@
 #include "kit/crypto/sha256.h"
 #include "kit/json/json.h"
 #include "library/library_store.h"
+#include "support/probe_run.h"
 #include "support/test_files.h"
 
 #include <QDir>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -33,12 +33,9 @@ remove
 wait 600
 close
 )");
-    QProcess process;
-    process.start(QStringLiteral(VELUMO_PROBE),
-                  {"doc", root, "--appdata", appData, "a.md", "--script", dir.path() + "/script"});
-    ASSERT_TRUE(process.waitForFinished(30000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    const ProbeRun run = probe({"doc", root, "--appdata", appData, "a.md", "--script", dir.path() + "/script"});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.lines();
     ASSERT_EQ(lines.size(), 14) << lines.join('\n').constData();
     const auto line = [&](int n) { return kit::parseJson(lines.at(n)); };
     const auto sha = [](const QByteArray& bytes) { return kit::toStd(kit::sha256Hex(bytes)); };

@@ -1,9 +1,9 @@
 // velumo-probe ctl, run as a separate process over a script of controller operations.
+#include "support/probe_run.h"
 #include "support/test_files.h"
 
 #include "kit/json/json.h"
 
-#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -20,11 +20,9 @@ TEST(ProbeCtl, RunsAScriptAndPrintsEachAnswerWithNotificationsAndState)
                                        "createFolder [\"\", \"dest\"]\nmovePage [\"@sub/b.md\", \"dest\"]\nwait\n"
                                        "setQuery bee\nopenLibrary " + dir.path() + "/missing/.x\n").toUtf8());
 
-    QProcess process;
-    process.start(QStringLiteral(VELUMO_PROBE), {"ctl", "--appdata", dir.path() + "/data", "--script", dir.path() + "/script"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    const ProbeRun run = probe({"ctl", "--appdata", dir.path() + "/data", "--script", dir.path() + "/script"});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.lines();
     ASSERT_EQ(lines.size(), 8);
     const auto line = [&](int i) { return kit::parseJson(lines[i]); };
 
@@ -56,11 +54,9 @@ TEST(ProbeCtl, OrdersAndPicksPagesAndChangesAppearance)
                                        "clickPage @n/b.md\nclickPage [\"@n/a.md\", \"shift\"]\n"
                                        "setLanguage zh\nsetBodyFont system\n").toUtf8());
 
-    QProcess process;
-    process.start(QStringLiteral(VELUMO_PROBE), {"ctl", "--appdata", dir.path() + "/data", "--script", dir.path() + "/script"});
-    ASSERT_TRUE(process.waitForFinished(60000));
-    ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().constData();
-    const QList<QByteArray> lines = process.readAllStandardOutput().trimmed().split('\n');
+    const ProbeRun run = probe({"ctl", "--appdata", dir.path() + "/data", "--script", dir.path() + "/script"});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.lines();
     ASSERT_EQ(lines.size(), 8);
     const auto line = [&](int i) { return kit::parseJson(lines[i]); };
 

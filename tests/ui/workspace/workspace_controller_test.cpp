@@ -155,22 +155,42 @@ TEST_F(ControllerNavigation, SearchesDropResultsOfAnOutdatedText)
     EXPECT_EQ(controller->hits()[0].path, "alpha.md");
     EXPECT_EQ(takeNotifications(), 1);
 
-    // The older search answers first and is dropped without a notification.
+    // What each notification shows: the search text and the hits' paths.
+    QList<std::pair<QString, QStringList>> shown;
+    QObject::connect(controller.get(), &WorkspaceController::changed, controller.get(), [&] {
+        QStringList paths;
+        for (const SearchHit& hit : controller->hits())
+            paths.append(hit.path);
+        shown.append({controller->query(), paths});
+    });
+    // Whether a search may answer before the next text is set depends on the index thread; whenever it
+    // answers after the text changed, its hits are dropped without a notification.
+    const auto neverShowsOutdatedHits = [&](const QString& query, const QStringList& current) {
+        for (const auto& [text, paths] : shown)
+            if (text == query)
+                EXPECT_EQ(paths, current) << "outdated hits shown for " << query.toStdString();
+    };
+
     QCoro::Task<> older = controller->setQuery("alpha");
     QCoro::Task<> newer = controller->setQuery("beta");
     kit::waitFor(std::move(older));
     kit::waitFor(std::move(newer));
     ASSERT_EQ(controller->hits().size(), 1);
     EXPECT_EQ(controller->hits()[0].path, "beta.md");
-    EXPECT_EQ(takeNotifications(), 1);
+    neverShowsOutdatedHits("beta", {"beta.md"});
+    EXPECT_EQ(takeNotifications(), shown.size());
+    EXPECT_EQ(shown.last(), std::make_pair(QString("beta"), QStringList{"beta.md"}));
 
-    // Blanks only: no search, no hits, one notification, the text kept as typed.
+    // Blanks only: no search, no hits, the text kept as typed.
+    shown.clear();
     QCoro::Task<> dropped = controller->setQuery("words");
     kit::waitFor(controller->setQuery("  "));
     kit::waitFor(std::move(dropped));
     EXPECT_EQ(controller->query(), "  ");
     EXPECT_TRUE(controller->hits().isEmpty());
-    EXPECT_EQ(takeNotifications(), 1);
+    neverShowsOutdatedHits("  ", {});
+    EXPECT_EQ(takeNotifications(), shown.size());
+    EXPECT_EQ(shown.last(), std::make_pair(QString("  "), QStringList{}));
 }
 
 TEST_F(ControllerNavigation, SelectionsOfFolderTagViewAndTrash)
