@@ -1,7 +1,7 @@
 #include "kit/richtext/view/editor_widget.h"
 
 #include <QApplication>
-#include <QDir>
+#include <QTemporaryDir>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -173,7 +173,8 @@ TEST(RichTextEditorHooks, ImageResizeSetsOnlyWidthAndHeight)
 {
     QImage picture(200, 100, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    const QString path = QDir::temp().filePath("velumo-view-test-image.png");
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("image.png");
     ASSERT_TRUE(picture.save(path));
     NodeList blocks;
     blocks.push_back(Node::create("image", {{"url", path}}));
@@ -194,14 +195,14 @@ TEST(RichTextEditorHooks, ImageResizeSetsOnlyWidthAndHeight)
     ASSERT_EQ(operations.size(), 1);
     const auto& update = std::get<UpdateAttributes>(operations.first());
     EXPECT_EQ(update.newAttributes.keys(), (QStringList{"width", "height"}));
-    QFile::remove(path);
 }
 
 TEST(RichTextEditorHooks, ImageIsPlacedByItsAlignAttribute)
 {
     QImage picture(200, 100, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
-    const QString path = QDir::temp().filePath("velumo-view-test-aligned-image.png");
+    const QTemporaryDir dir;
+    const QString path = dir.filePath("aligned-image.png");
     ASSERT_TRUE(picture.save(path));
     for (const char* align : {"left", "center", "right"}) {
         NodeList blocks;
@@ -219,5 +220,4 @@ TEST(RichTextEditorHooks, ImageIsPlacedByItsAlignAttribute)
         QTest::mouseRelease(e.widget.viewport(), Qt::LeftButton, {}, corner - QPoint(50, 25));
         EXPECT_EQ(e.state.document().nodeAt({0})->attribute("width"), Value(150.0)) << align;
     }
-    QFile::remove(path);
 }
