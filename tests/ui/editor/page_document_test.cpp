@@ -10,7 +10,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QSignalSpy>
+#include <QSemaphore>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -342,8 +344,21 @@ TEST_F(DocFixture, EditWhileTheReloadReadsIsAConflict)
     open({{"a.md", "mine"}}, "a.md");
     writeFile(root + "/a.md", "theirs");
     library->refresh();
-    QCoro::Task<> check = doc->onLibraryChanged(); // the file is being read by a worker
+    // Every worker of the pool is held, so the file is still being read when the user types.
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = pool->maxThreadCount();
+    // Shared, so that a worker still returning from acquire() never touches a destroyed semaphore.
+    const auto held = std::make_shared<QSemaphore>();
+    const auto released = std::make_shared<QSemaphore>();
+    for (int i = 0; i < workers; ++i)
+        pool->start([held, released] {
+            held->release();
+            released->acquire();
+        });
+    held->acquire(workers);
+    QCoro::Task<> check = doc->onLibraryChanged();
     typeAtEnd("!");
+    released->release(workers);
     kit::waitFor(std::move(check));
     EXPECT_EQ(text().text(), "mine!");
     EXPECT_EQ(doc->saveState(), SaveState::dirty);
