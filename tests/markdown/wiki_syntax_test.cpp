@@ -1,41 +1,21 @@
 #include "markdown/style_syntax.h"
 #include "markdown/wiki_syntax.h"
+#include "support/markdown_dump.h"
 
 #include <gtest/gtest.h>
 
 using namespace velumo;
 using namespace velumo::kit::markdown;
+using velumo::test::dumpTree;
 
 namespace {
-
-// Elements as tag[attr=value,…](children), text in quotes.
-QString dump(const NodeList& nodes)
-{
-    QStringList parts;
-    for (const Node& node : nodes) {
-        if (node.isText()) {
-            parts << QLatin1Char('"') + node.characters() + QLatin1Char('"');
-            continue;
-        }
-        QString part = node.tag();
-        QStringList attributes;
-        for (const auto& attribute : node.attributes())
-            attributes << attribute.first + QLatin1Char('=') + attribute.second;
-        if (!attributes.isEmpty())
-            part += QLatin1Char('[') + attributes.join(QLatin1Char(',')) + QLatin1Char(']');
-        if (!node.children().empty())
-            part += QLatin1Char('(') + dump(node.children()) + QLatin1Char(')');
-        parts << part;
-    }
-    return parts.join(QLatin1Char(' '));
-}
 
 std::string parse(const QString& text)
 {
     InlineSyntaxList syntaxes = htmlInlineSyntaxes();
     for (const auto& syntax : wikiInlineSyntaxes())
         syntaxes.push_back(syntax);
-    return dump(Document(syntaxes).parseLines(splitLines(text))).toStdString();
+    return dumpTree(Document(syntaxes).parseLines(splitLines(text))).toStdString();
 }
 
 } // namespace

@@ -2,45 +2,20 @@
 // that would make a naive parser quadratic or recurse without bound.
 
 #include "kit/markdown/markdown.h"
+#include "support/markdown_dump.h"
+#include "support/qt_print.h"
 
 #include <thread>
 #include <gtest/gtest.h>
 
 using namespace velumo::kit::markdown;
-
-inline void PrintTo(const QString& text, std::ostream* out)
-{
-    *out << text.toStdString();
-}
+using velumo::test::dumpTree;
 
 namespace {
 
-// A compact text form of a tree: elements as tag[attr=value,…](children), text in quotes.
-QString dump(const NodeList& nodes)
-{
-    QStringList parts;
-    for (const Node& node : nodes) {
-        if (node.isText()) {
-            parts << QLatin1Char('"') + node.characters() + QLatin1Char('"');
-            continue;
-        }
-        QString part = node.tag();
-        if (!node.attributes().isEmpty()) {
-            QStringList attributes;
-            for (const auto& attribute : node.attributes())
-                attributes << attribute.first + QLatin1Char('=') + attribute.second;
-            part += QLatin1Char('[') + attributes.join(QLatin1Char(',')) + QLatin1Char(']');
-        }
-        if (!node.children().empty())
-            part += QLatin1Char('(') + dump(node.children()) + QLatin1Char(')');
-        parts << part;
-    }
-    return parts.join(QLatin1Char(' '));
-}
-
 QString parse(const QString& text, const InlineSyntaxList& syntaxes = {})
 {
-    return dump(Document(syntaxes).parseLines(splitLines(text)));
+    return dumpTree(Document(syntaxes).parseLines(splitLines(text)));
 }
 
 int depth(const NodeList& nodes)
@@ -143,7 +118,7 @@ TEST(Markdown, ExtraSyntaxesRunFirstAndNest)
               QStringLiteral("p(wiki[t=p] \" \" a[href=u](\"l\") \" \" var(em(\"e\") \" \" wiki[t=q]))"));
     // Code spans and code blocks never reach the syntaxes.
     EXPECT_EQ(parse(QStringLiteral("`[[p]]`\n\n    [[q]]"), syntaxes), QStringLiteral("p(code(\"[[p]]\")) pre(code(\"[[q]]\n\"))"));
-    EXPECT_EQ(dump(Document(syntaxes).parseInline(QStringLiteral("{{x}}"))), QStringLiteral("var(\"x\")"));
+    EXPECT_EQ(dumpTree(Document(syntaxes).parseInline(QStringLiteral("{{x}}"))), QStringLiteral("var(\"x\")"));
 }
 
 TEST(Markdown, SplitLines)
@@ -178,13 +153,13 @@ TEST(Markdown, ParsesConcurrently)
 {
     const Document document{{std::make_shared<VarSyntax>()}};
     const QString text = QStringLiteral("# T\n\n- *a* {{b}}\n- [c](d)\n");
-    const QString expected = dump(document.parseLines(splitLines(text)));
+    const QString expected = dumpTree(document.parseLines(splitLines(text)));
     std::vector<QString> results(8);
     std::vector<std::thread> threads;
     for (QString& result : results)
         threads.emplace_back([&] {
             for (int i = 0; i < 50; ++i)
-                result = dump(document.parseLines(splitLines(text)));
+                result = dumpTree(document.parseLines(splitLines(text)));
         });
     for (std::thread& thread : threads)
         thread.join();
