@@ -61,17 +61,7 @@ QList<PalettePtr> buildAll()
 // A copy of every field of the palette, as a new record.
 std::shared_ptr<Palette> copyOf(const Palette& palette)
 {
-    auto copy = std::make_shared<Palette>();
-    copy->id = palette.id;
-    copy->pairId = palette.pairId;
-    copy->isDark = palette.isDark;
-    copy->sidebar = palette.sidebar;
-    copy->titleBarPalette = palette.titleBarPalette;
-    copy->selInk = palette.selInk;
-    for (const Palette::ColorField& field : Palette::colorFields())
-        (*copy).*(field.member) = palette.*(field.member);
-    copy->textColors = palette.textColors;
-    return copy;
+    return std::make_shared<Palette>(palette);
 }
 
 } // namespace
@@ -112,15 +102,10 @@ PalettePtr Palette::lerp(const PalettePtr& other, double t) const
         return self();
     const bool takeOther = !(t < 0.5);
     const Palette& whole = takeOther ? *other : *this;
-    auto result = std::make_shared<Palette>();
-    result->id = whole.id;
-    result->pairId = whole.pairId;
-    result->isDark = whole.isDark;
-    result->sidebar = whole.sidebar;
-    result->titleBarPalette = whole.titleBarPalette;
-    result->selInk = whole.selInk;
+    auto result = copyOf(whole);
     for (const ColorField& field : colorFields())
         (*result).*(field.member) = lerpColor(this->*(field.member), (*other).*(field.member), t);
+    result->textColors.clear();
     for (int i = 0; i < textColors.size(); ++i)
         result->textColors << lerpColor(textColors.at(i), other->textColors.value(i, textColors.at(i)), t);
     return result;
