@@ -41,14 +41,14 @@ void addUnique(QStringList& into, const QStringList& ids)
 
 void WorkspaceController::setTheme(const QString& value)
 {
-    writeSetting([&] { m_settings.setTheme(value); });
+    writeAppearanceSetting([&] { m_settings.setTheme(value); });
     Q_EMIT appearance();
     kit::spawn(downloadThemeFonts());
 }
 
 void WorkspaceController::setSystemThemes(const std::optional<QString>& light, const std::optional<QString>& dark)
 {
-    writeSetting([&] {
+    writeAppearanceSetting([&] {
         if (light)
             m_settings.setLightTheme(*light);
         if (dark)
@@ -60,7 +60,7 @@ void WorkspaceController::setSystemThemes(const std::optional<QString>& light, c
 
 void WorkspaceController::setLanguage(const QString& value)
 {
-    writeSetting([&] { m_settings.setLanguage(value); });
+    writeAppearanceSetting([&] { m_settings.setLanguage(value); });
     Q_EMIT appearance();
 }
 
@@ -69,7 +69,7 @@ QCoro::Task<void> WorkspaceController::setBodyFont(QString value)
     const QPointer<WorkspaceController> self(this);
     if (FontLibrary::isDownloadable(value) && (!co_await m_fonts->install(value) || !self))
         co_return;
-    writeSetting([&] { m_settings.setBodyFont(value); });
+    writeAppearanceSetting([&] { m_settings.setBodyFont(value); });
     Q_EMIT appearance();
 }
 
@@ -78,7 +78,7 @@ QCoro::Task<void> WorkspaceController::setSourceFont(QString value)
     const QPointer<WorkspaceController> self(this);
     if (FontLibrary::isDownloadable(value) && (!co_await m_fonts->install(value) || !self))
         co_return;
-    writeSetting([&] { m_settings.setSourceFont(value); });
+    writeAppearanceSetting([&] { m_settings.setSourceFont(value); });
     Q_EMIT appearance();
 }
 
@@ -171,15 +171,10 @@ QStringList WorkspaceController::activeThemeDownloads() const
     return ids;
 }
 
-void WorkspaceController::writeSetting(const std::function<void()>& write)
+void WorkspaceController::writeAppearanceSetting(const std::function<void()>& write)
 {
-    try {
-        write();
-    } catch (...) {
-        // Kept as the last error, which the banner shows.
-        m_error = std::current_exception();
+    if (!writeSetting(write))
         notify();
-    }
 }
 
 } // namespace velumo

@@ -261,20 +261,12 @@ QCoro::Task<> WorkspaceController::openLast()
         co_await std::move(task);
         co_return;
     }
-    try {
-        m_settings.forgetLibrary(*last);
-    } catch (...) {
-        m_error = std::current_exception();
-    }
+    writeSetting([&] { m_settings.forgetLibrary(*last); });
 }
 
 void WorkspaceController::forgetLibrary(const QString& root)
 {
-    try {
-        m_settings.forgetLibrary(root);
-    } catch (...) {
-        m_error = std::current_exception();
-    }
+    writeSetting([&] { m_settings.forgetLibrary(root); });
     notify();
 }
 
@@ -321,11 +313,7 @@ void WorkspaceController::toggleMode()
 
 void WorkspaceController::toggleLock()
 {
-    try {
-        m_settings.setReadOnlyLock(!m_settings.readOnlyLock());
-    } catch (...) {
-        m_error = std::current_exception();
-    }
+    writeSetting([&] { m_settings.setReadOnlyLock(!m_settings.readOnlyLock()); });
     notify();
 }
 
@@ -337,22 +325,26 @@ void WorkspaceController::toggleCodeWrap()
 
 void WorkspaceController::setSourcePaper(const QString& paper)
 {
-    try {
-        m_settings.setSourcePaper(paper);
-    } catch (...) {
-        m_error = std::current_exception();
-    }
+    writeSetting([&] { m_settings.setSourcePaper(paper); });
     notify();
 }
 
 void WorkspaceController::setTrashStyle(const QString& style)
 {
-    try {
-        m_settings.setTrashStyle(style);
-    } catch (...) {
-        m_error = std::current_exception();
-    }
+    writeSetting([&] { m_settings.setTrashStyle(style); });
     notify();
+}
+
+bool WorkspaceController::writeSetting(const std::function<void()>& write)
+{
+    try {
+        write();
+        return true;
+    } catch (...) {
+        // Kept as the last error, which the banner shows.
+        m_error = std::current_exception();
+        return false;
+    }
 }
 
 void WorkspaceController::flushOpenEditor()

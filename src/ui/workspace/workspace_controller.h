@@ -371,8 +371,12 @@ private:
     QStringList activeThemes() const;
     // The downloadable font ids of the themes in use, each once.
     QStringList activeThemeDownloads() const;
-    // Runs a settings change; a failed write becomes the last error.
-    void writeSetting(const std::function<void()>& write);
+    // Runs a settings change; a failed write becomes the last error, without a notification. Answers whether
+    // the write succeeded.
+    bool writeSetting(const std::function<void()>& write);
+    // writeSetting for an appearance setting, notifying when the write failed so the error shows (the change
+    // itself is announced on `appearance`).
+    void writeAppearanceSetting(const std::function<void()>& write);
 
     AppEnv m_env;
     AppSettings m_settings;

@@ -19,11 +19,7 @@ void WorkspaceController::saveExpanded()
 {
     if (!m_session)
         return;
-    try {
-        m_settings.setExpandedFolders(m_root, m_expanded);
-    } catch (...) {
-        m_error = std::current_exception();
-    }
+    writeSetting([&] { m_settings.setExpandedFolders(m_root, m_expanded); });
 }
 
 void WorkspaceController::onChange(const LibraryEvent& event)
