@@ -1,8 +1,8 @@
 #include "library/library_watcher.h"
 
+#include "kit/async/manual_scheduler.h"
 #include "library/library_editor.h"
 #include "platform/system_trash.h"
-#include "support/manual_scheduler.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
@@ -12,6 +12,7 @@
 
 namespace velumo {
 
+using kit::ManualScheduler;
 using namespace velumo::test;
 
 // Hands hints to the watcher directly, on a manual clock.
