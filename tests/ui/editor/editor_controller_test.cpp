@@ -2,6 +2,7 @@
 
 #include "markdown/plain_tidy.h"
 #include "support/qt_print.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@ using kit::codeedit::EditingValue;
 using kit::codeedit::TextSelection;
 
 namespace {
-
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 // A controller on a fake clock; each keystroke advances it by 100 ms unless told otherwise.
 struct Editor {

@@ -4,6 +4,7 @@
 #include "kit/richtext/model/node_builders.h"
 #include "l10n/l.h"
 #include "support/qt_print.h"
+#include "support/utf8.h"
 
 #include <gtest/gtest.h>
 
@@ -11,11 +12,6 @@ using namespace velumo;
 namespace rt = velumo::kit::richtext;
 
 namespace {
-
-QString q(const char* utf8)
-{
-    return QString::fromUtf8(utf8);
-}
 
 const L& en()
 {
