@@ -41,7 +41,7 @@ QString errorText(const SystemTrash& trash, const QString& path)
 TEST(SystemTrash, MovesThroughTheHostAndAnswersTheNewPath)
 {
     TrashFixture fixture;
-    host::NativeChannel host(&fixture.hostEnd);
+    host::NativeChannel host(&fixture.hostEnd, nullptr);
     const QString folder = fixture.home.path() + QStringLiteral("/library/old");
     ASSERT_TRUE(QDir().mkpath(folder));
     QFile(folder + QStringLiteral("/a.md")).open(QIODevice::WriteOnly);
@@ -56,7 +56,7 @@ TEST(SystemTrash, MovesThroughTheHostAndAnswersTheNewPath)
 TEST(SystemTrash, HostErrorsBecomeTrashExceptions)
 {
     TrashFixture fixture;
-    host::NativeChannel host(&fixture.hostEnd);
+    host::NativeChannel host(&fixture.hostEnd, nullptr);
     const SystemTrash trash(&fixture.appEnd);
     EXPECT_TRUE(errorText(trash, fixture.home.path() + QStringLiteral("/missing")).startsWith(QStringLiteral("无法移到废纸篓：")));
 
@@ -73,7 +73,7 @@ TEST(SystemTrash, HostErrorsBecomeTrashExceptions)
 TEST(SystemTrash, HostChecksItsArgumentAndAnswersNoneWhenThereIsNoNewPlace)
 {
     TrashFixture fixture;
-    host::NativeChannel host(&fixture.hostEnd);
+    host::NativeChannel host(&fixture.hostEnd, nullptr);
     try {
         velumo::kit::waitFor(kit::MethodChannel(QStringLiteral("velumo/platform"), &fixture.appEnd)
                            .invokeMethod(QStringLiteral("trash"), QVariantMap{}));

@@ -371,7 +371,7 @@ int runCtl(QStringList args)
     kit::BinaryMessenger appEnd;
     kit::BinaryMessenger hostEnd;
     kit::BinaryMessenger::link(appEnd, hostEnd);
-    host::NativeChannel host(&hostEnd);
+    host::NativeChannel host(&hostEnd, nullptr);
     WorkspaceController controller(AppEnv{*appData, std::make_shared<SystemTrash>(&appEnd)});
     int notifications = 0;
     int appearanceNotifications = 0;

@@ -108,7 +108,7 @@ int runEdit(QStringList args)
     kit::BinaryMessenger appEnd;
     kit::BinaryMessenger hostEnd;
     kit::BinaryMessenger::link(appEnd, hostEnd);
-    host::NativeChannel host(&hostEnd);
+    host::NativeChannel host(&hostEnd, nullptr);
     std::unique_ptr<SystemTrash> systemTrash;
     if (failAt)
         systemTrash = std::make_unique<FailingSystemTrash>(failAt->toInt());

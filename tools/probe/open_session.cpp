@@ -24,7 +24,7 @@ OpenSession::OpenSession(const QString& root, const QString& appData, Clock cloc
                          std::function<void(const LibraryEvent&)> onChange)
 {
     kit::BinaryMessenger::link(m_appEnd, m_hostEnd);
-    m_host = std::make_unique<host::NativeChannel>(&m_hostEnd);
+    m_host = std::make_unique<host::NativeChannel>(&m_hostEnd, nullptr);
     m_systemTrash = std::make_unique<SystemTrash>(&m_appEnd);
     if (!LibraryStore::isLibrary(root) && QFileInfo(root).isDir())
         LibraryStore::create(root, QFileInfo(QDir::cleanPath(root)).fileName());

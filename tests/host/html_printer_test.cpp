@@ -1,0 +1,238 @@
+#include "host/html_printer.h"
+
+#include "kit/async/completer.h"
+#include "kit/async/manual_scheduler.h"
+#include "kit/async/wait_for.h"
+#include "support/loopback_http_server.h"
+#include "support/test_files.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using host::HtmlPrinter;
+
+namespace {
+
+// The web engine shares OpenGL contexts with the application, which must be said before it exists.
+const bool shareContexts = [] {
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    return true;
+}();
+
+// Runs a print job to its end; every answer it gives is counted in `answers`.
+QCoro::Task<std::optional<QString>> printed(host::HtmlPrintJob job, std::shared_ptr<int> answers,
+                                            host::HtmlPrinterOptions options = {})
+{
+    kit::Completer<std::optional<QString>> outcome;
+    HtmlPrinter::start(
+        std::move(job),
+        [outcome, answers](std::optional<QString> error) mutable {
+            ++*answers;
+            outcome.complete(std::move(error));
+        },
+        options);
+    co_return co_await outcome;
+}
+
+// Printers go away on the event loop's next turn; the test waits for it, so none outlives the test.
+void removeFinishedPrinters()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+std::optional<QString> printNow(host::HtmlPrintJob job, host::HtmlPrinterOptions options = {})
+{
+    auto answers = std::make_shared<int>(0);
+    const auto outcome = kit::waitFor(printed(std::move(job), answers, options));
+    removeFinishedPrinters();
+    EXPECT_EQ(*answers, 1);
+    return outcome;
+}
+
+// Output of a poppler tool for a PDF file.
+QString poppler(const QString& tool, const QString& pdf)
+{
+    QProcess process;
+    process.start(tool, {pdf, tool == QLatin1String("pdftotext") ? QStringLiteral("-") : QStringLiteral("-list")});
+    if (!process.waitForFinished(-1) || process.exitCode() != 0)
+        return QStringLiteral("(%1 failed: %2)").arg(tool, QString::fromUtf8(process.readAllStandardError()));
+    return QString::fromUtf8(process.readAllStandardOutput());
+}
+
+// The sizes ("WxH") of the images pdfimages lists, masks left out.
+QStringList imageSizes(const QString& pdf)
+{
+    QStringList sizes;
+    for (const QString& line : poppler(QStringLiteral("pdfimages"), pdf).split(u'\n').mid(2)) {
+        const QStringList fields = line.split(u' ', Qt::SkipEmptyParts);
+        if (fields.size() > 4 && fields[2] == QLatin1String("image"))
+            sizes.append(fields[3] + u'x' + fields[4]);
+    }
+    return sizes;
+}
+
+// A PNG of noise that does not compress: about 3 MB as a data: URL.
+QString noiseImageUrl()
+{
+    QImage image(1000, 900, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            image.setPixel(x, y, random.generate() | 0xff000000);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+}
+
+QString document(const QString& body)
+{
+    return QStringLiteral("<!DOCTYPE html><html><head><title>Page</title></head><body>%1</body></html>").arg(body);
+}
+
+} // namespace
+
+TEST(HtmlPrinter, WritesPdfsWhoseTextCanBeReadAlsoForLargeDocumentsAndSeveralAtOnce)
+{
+    QTemporaryDir folder;
+    QWidget window;
+    const QString large = document(QStringLiteral("<h1>Large opening</h1><img src=\"%1\" style=\"width:200px\">"
+                                                  "<p>Überschrift 中文</p><p>after the image</p><p>LARGE-END</p>")
+                                       .arg(noiseImageUrl()));
+    ASSERT_GT(large.toUtf8().size(), 3'000'000);
+    const QString small = document(QStringLiteral("<h1>Small heading</h1><p>SMALL-END</p>"));
+
+    auto answers = std::make_shared<int>(0);
+    const QString largePdf = folder.filePath(QStringLiteral("large.pdf"));
+    const QString smallPdf = folder.filePath(QStringLiteral("small.pdf"));
+    auto largeTask = printed({large, largePdf, std::nullopt, &window}, answers);
+    auto smallTask = printed({small, smallPdf, std::nullopt, &window}, answers);
+    EXPECT_EQ(HtmlPrinter::running().size(), 2);
+    EXPECT_EQ(kit::waitFor(std::move(largeTask)), std::nullopt);
+    EXPECT_EQ(kit::waitFor(std::move(smallTask)), std::nullopt);
+    EXPECT_EQ(*answers, 2);
+    EXPECT_TRUE(HtmlPrinter::running().isEmpty());
+    removeFinishedPrinters();
+
+    const QString largeText = poppler(QStringLiteral("pdftotext"), largePdf);
+    EXPECT_TRUE(largeText.contains(QStringLiteral("Large opening"))) << largeText.toStdString();
+    EXPECT_TRUE(largeText.contains(QStringLiteral("Überschrift"))) << largeText.toStdString();
+    EXPECT_TRUE(largeText.contains(QStringLiteral("after the image"))) << largeText.toStdString();
+    EXPECT_TRUE(largeText.contains(QStringLiteral("LARGE-END"))) << largeText.toStdString();
+    EXPECT_TRUE(imageSizes(largePdf).contains(QStringLiteral("1000x900"))) << imageSizes(largePdf).join(u' ').toStdString();
+    const QString smallText = poppler(QStringLiteral("pdftotext"), smallPdf);
+    EXPECT_TRUE(smallText.contains(QStringLiteral("SMALL-END"))) << smallText.toStdString();
+    EXPECT_FALSE(smallText.contains(QStringLiteral("LARGE"))) << smallText.toStdString();
+}
+
+TEST(HtmlPrinter, RunsNoScriptsAndLoadsNothingFromOutsideTheDocument)
+{
+    QTemporaryDir folder;
+    test::writeFile(folder.filePath(QStringLiteral("served/pixel.png")), QByteArray());
+    QImage(8, 8, QImage::Format_RGB32).save(folder.filePath(QStringLiteral("secret.png")));
+    test::writeFile(folder.filePath(QStringLiteral("secret.html")), "<p>SECRET-FRAME</p>");
+    test::LoopbackHttpServer server(folder.filePath(QStringLiteral("served")));
+    QWidget window;
+    const QString html = document(
+        QStringLiteral("<link rel=\"stylesheet\" href=\"%1/style.css\">"
+                       "<p id=\"p\">STATIC-TEXT</p>"
+                       "<script>document.getElementById('p').textContent = 'SCRIPT-RAN';</script>"
+                       "<img src=\"%1/pixel.png\"><img src=\"%2\">"
+                       "<iframe src=\"%3\"></iframe><iframe src=\"%1/frame.html\"></iframe>")
+            .arg(server.origin(), QUrl::fromLocalFile(folder.filePath(QStringLiteral("secret.png"))).toString(),
+                 QUrl::fromLocalFile(folder.filePath(QStringLiteral("secret.html"))).toString()));
+    const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+
+    EXPECT_EQ(printNow({html, pdf, std::nullopt, &window}), std::nullopt);
+    const QString text = poppler(QStringLiteral("pdftotext"), pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("STATIC-TEXT"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("SCRIPT-RAN")));
+    EXPECT_FALSE(text.contains(QStringLiteral("SECRET-FRAME")));
+    // Blocked images show as the engine's broken-image marks, never as the file's own 8 by 8 pixels.
+    EXPECT_FALSE(imageSizes(pdf).contains(QStringLiteral("8x8"))) << imageSizes(pdf).join(u' ').toStdString();
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST(HtmlPrinter, FailuresAreAnsweredOnceAndWriteNothing)
+{
+    QTemporaryDir folder;
+    const QString html = document(QStringLiteral("<p>text</p>"));
+
+    // The PDF's path names a folder.
+    auto window = std::make_unique<QWidget>();
+    const QString unwritable = folder.filePath(QStringLiteral("taken.pdf"));
+    ASSERT_TRUE(QDir().mkpath(unwritable));
+    EXPECT_EQ(printNow({html, unwritable, std::nullopt, window.get()}), QStringLiteral("PDF not written"));
+    EXPECT_TRUE(QFileInfo(unwritable).isDir());
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"taken.pdf"});
+
+    // The main window went away while the document loaded.
+    const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
+    auto answers = std::make_shared<int>(0);
+    auto task = printed({html, pdf, std::nullopt, window.get()}, answers);
+    window.reset();
+    EXPECT_EQ(kit::waitFor(std::move(task)), QStringLiteral("window closed"));
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+
+    // A document that does not finish loading in time is given up, once, whatever the page does later.
+    QWidget other;
+    kit::ManualScheduler scheduler;
+    auto late = printed({html, pdf, std::nullopt, &other}, answers, {&scheduler, 1000});
+    scheduler.advanceBy(999);
+    EXPECT_EQ(HtmlPrinter::running().size(), 1);
+    scheduler.advanceBy(1);
+    EXPECT_TRUE(HtmlPrinter::running().isEmpty());
+    EXPECT_EQ(kit::waitFor(std::move(late)), QStringLiteral("the document did not finish loading"));
+    QTest::qWait(300);
+    removeFinishedPrinters();
+    EXPECT_EQ(*answers, 2);
+    EXPECT_FALSE(QFileInfo::exists(pdf));
+}
+
+TEST(HtmlPrinter, WithoutAFileThePrintDialogDecidesAndCancellingIsNoFailure)
+{
+    QTemporaryDir folder;
+    QWidget window;
+    window.show();
+    const QString html = document(QStringLiteral("<p>PRINTED-TEXT</p>"));
+    const auto dialog = [&]() -> QPrintDialog* {
+        QPrintDialog* found = nullptr;
+        (void)QTest::qWaitFor([&] { return (found = window.findChild<QPrintDialog*>(QStringLiteral("print:dialog"))); }, 120'000);
+        return found;
+    };
+
+    auto answers = std::make_shared<int>(0);
+    auto cancelled = printed({html, std::nullopt, QStringLiteral("Notes"), &window}, answers);
+    QPrintDialog* first = dialog();
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->windowModality(), Qt::WindowModal);
+    EXPECT_EQ(first->printer()->docName(), QStringLiteral("Notes"));
+    first->reject();
+    EXPECT_EQ(kit::waitFor(std::move(cancelled)), std::nullopt);
+
+    // Printing to a file through the dialog prints the document.
+    removeFinishedPrinters();
+    auto accepted = printed({html, std::nullopt, std::nullopt, &window}, answers);
+    QPrintDialog* second = dialog();
+    ASSERT_NE(second, nullptr);
+    const QString pdf = folder.filePath(QStringLiteral("printed.pdf"));
+    second->printer()->setOutputFileName(pdf);
+    second->done(QDialog::Accepted); // as accepted, without the dialog's own settings replacing the file
+    EXPECT_EQ(kit::waitFor(std::move(accepted)), std::nullopt);
+    EXPECT_EQ(*answers, 2);
+    removeFinishedPrinters();
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
