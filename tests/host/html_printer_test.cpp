@@ -3,6 +3,7 @@
 #include "kit/async/completer.h"
 #include "kit/async/manual_scheduler.h"
 #include "kit/async/wait_for.h"
+#include "markdown/page_export.h"
 #include "support/loopback_http_server.h"
 #include "support/test_files.h"
 
@@ -45,6 +46,20 @@ QCoro::Task<std::optional<QString>> printed(host::HtmlPrintJob job, std::shared_
     co_return co_await outcome;
 }
 
+// The answer to "exportPdf": "none" or the error's code and message.
+QCoro::Task<QString> exportPdf(const kit::MethodChannel& app, QString html, QString path)
+{
+    QVariantMap arguments;
+    arguments.insert(QString::fromLatin1("html"), html);
+    arguments.insert(QString::fromLatin1("path"), path);
+    try {
+        const QVariant result = co_await app.invokeMethod(QString::fromLatin1("exportPdf"), arguments);
+        co_return result.isNull() ? QString::fromLatin1("none") : result.toString();
+    } catch (const kit::PlatformException& error) {
+        co_return error.code() + QLatin1Char(' ') + error.message();
+    }
+}
+
 // Printers go away on the event loop's next turn; the test waits for it, so none outlives the test.
 void removeFinishedPrinters()
 {
@@ -82,8 +97,8 @@ QStringList imageSizes(const QString& pdf)
     return sizes;
 }
 
-// A PNG of noise that does not compress: about 3 MB as a data: URL.
-QString noiseImageUrl()
+// A PNG of noise, which does not compress: about 3 MB.
+QByteArray noiseImage()
 {
     QImage image(1000, 900, QImage::Format_RGB32);
     QRandomGenerator random(7);
@@ -94,7 +109,7 @@ QString noiseImageUrl()
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "PNG");
-    return QStringLiteral("data:image/png;base64,") + QString::fromLatin1(png.toBase64());
+    return png;
 }
 
 QString document(const QString& body)
@@ -104,33 +119,41 @@ QString document(const QString& body)
 
 } // namespace
 
-TEST(HtmlPrinter, WritesPdfsWhoseTextCanBeReadAlsoForLargeDocumentsAndSeveralAtOnce)
+TEST(HtmlPrinter, ExportsWritePdfsWhoseTextCanBeReadAlsoForLargeDocumentsAndSeveralAtOnce)
 {
     QTemporaryDir folder;
     QWidget window;
-    const QString large = document(QStringLiteral("<h1>Large opening</h1><img src=\"%1\" style=\"width:200px\">"
-                                                  "<p>Überschrift 中文</p><p>after the image</p><p>LARGE-END</p>")
-                                       .arg(noiseImageUrl()));
-    ASSERT_GT(large.toUtf8().size(), 3'000'000);
-    const QString small = document(QStringLiteral("<h1>Small heading</h1><p>SMALL-END</p>"));
+    kit::BinaryMessenger appEnd;
+    kit::BinaryMessenger hostEnd;
+    kit::BinaryMessenger::link(appEnd, hostEnd);
+    host::NativeChannel host(&hostEnd, &window, HtmlPrinter::print);
+    const kit::MethodChannel app(QStringLiteral("velumo/platform"), &appEnd);
 
-    auto answers = std::make_shared<int>(0);
+    // Exported pages, one over 3 MB with its image embedded.
+    const QByteArray image = noiseImage();
+    const auto reader = [&](const QString& source) {
+        return source == QLatin1String("noise.png") ? std::optional<QByteArray>(image) : std::nullopt;
+    };
+    const QString large = exportPage(reader, true,
+                                     QStringLiteral("# Large opening\n\n![noise](noise.png)\n\nÜberschrift 中文\n\n"
+                                                    "after the image\n\nLARGE-END\n"),
+                                     QStringLiteral("Large"))
+                              .html;
+    ASSERT_GT(large.toUtf8().size(), 3'000'000);
+    const QString small = exportPage(reader, true, QStringLiteral("# Small heading\n\nSMALL-END\n"), QStringLiteral("Small")).html;
+
     const QString largePdf = folder.filePath(QStringLiteral("large.pdf"));
     const QString smallPdf = folder.filePath(QStringLiteral("small.pdf"));
-    auto largeTask = printed({large, largePdf, std::nullopt, &window}, answers);
-    auto smallTask = printed({small, smallPdf, std::nullopt, &window}, answers);
-    EXPECT_EQ(HtmlPrinter::running().size(), 2);
-    EXPECT_EQ(kit::waitFor(std::move(largeTask)), std::nullopt);
-    EXPECT_EQ(kit::waitFor(std::move(smallTask)), std::nullopt);
-    EXPECT_EQ(*answers, 2);
+    auto largeTask = exportPdf(app, large, largePdf);
+    auto smallTask = exportPdf(app, small, smallPdf);
+    EXPECT_EQ(kit::waitFor(std::move(largeTask)), QStringLiteral("none"));
+    EXPECT_EQ(kit::waitFor(std::move(smallTask)), QStringLiteral("none"));
     EXPECT_TRUE(HtmlPrinter::running().isEmpty());
     removeFinishedPrinters();
 
     const QString largeText = poppler(QStringLiteral("pdftotext"), largePdf);
-    EXPECT_TRUE(largeText.contains(QStringLiteral("Large opening"))) << largeText.toStdString();
-    EXPECT_TRUE(largeText.contains(QStringLiteral("Überschrift"))) << largeText.toStdString();
-    EXPECT_TRUE(largeText.contains(QStringLiteral("after the image"))) << largeText.toStdString();
-    EXPECT_TRUE(largeText.contains(QStringLiteral("LARGE-END"))) << largeText.toStdString();
+    for (const char* text : {"Large opening", "Überschrift", "after the image", "LARGE-END"})
+        EXPECT_TRUE(largeText.contains(QString::fromUtf8(text))) << text << "\n" << largeText.toStdString();
     EXPECT_TRUE(imageSizes(largePdf).contains(QStringLiteral("1000x900"))) << imageSizes(largePdf).join(u' ').toStdString();
     const QString smallText = poppler(QStringLiteral("pdftotext"), smallPdf);
     EXPECT_TRUE(smallText.contains(QStringLiteral("SMALL-END"))) << smallText.toStdString();
