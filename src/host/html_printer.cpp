@@ -243,6 +243,11 @@ void HtmlPrinter::showPrintDialog()
                 printer->finish(std::nullopt);
         });
     });
+    // The dialog goes with the main window; a print nobody can answer any more is not left waiting.
+    connect(dialog, &QObject::destroyed, this, [this] {
+        if (m_phase == Phase::dialog)
+            finish(QStringLiteral("window closed"));
+    });
     dialog->open();
 }
 

@@ -228,7 +228,8 @@ TEST(HtmlPrinter, FailuresAreAnsweredOnceAndWriteNothing)
 TEST(HtmlPrinter, WithoutAFileThePrintDialogDecidesAndCancellingIsNoFailure)
 {
     QTemporaryDir folder;
-    QWidget window;
+    auto owner = std::make_unique<QWidget>();
+    QWidget& window = *owner;
     window.show();
     const QString html = document(QStringLiteral("<p>PRINTED-TEXT</p>"));
     const auto dialog = [&]() -> QPrintDialog* {
@@ -258,4 +259,12 @@ TEST(HtmlPrinter, WithoutAFileThePrintDialogDecidesAndCancellingIsNoFailure)
     EXPECT_EQ(*answers, 2);
     removeFinishedPrinters();
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+
+    // The main window goes away while its dialog is open.
+    auto orphaned = printed({html, std::nullopt, std::nullopt, &window}, answers);
+    ASSERT_NE(dialog(), nullptr);
+    owner.reset();
+    EXPECT_EQ(kit::waitFor(std::move(orphaned)), QStringLiteral("window closed"));
+    removeFinishedPrinters();
+    EXPECT_EQ(*answers, 3);
 }
