@@ -147,10 +147,12 @@ QCoro::Task<QVariant> NativeChannel::print(QVariant arguments)
     const auto html = textAt(map, QStringLiteral("html"));
     if (!m_window || !isMap(arguments) || !html)
         throw badArgs("html required");
+    HtmlPrintJob job{*html, textAt(map, QStringLiteral("path")), textAt(map, QStringLiteral("title")), m_window};
+    if (job.saveTo && !isAbsolutePath(*job.saveTo))
+        throw kit::PlatformException(QStringLiteral("print_failed"), QStringLiteral("PDF not written"));
     if (!m_printHtml)
         throw kit::PlatformException(QStringLiteral("print_failed"), QStringLiteral("printing unavailable"));
 
-    HtmlPrintJob job{*html, textAt(map, QStringLiteral("path")), textAt(map, QStringLiteral("title")), m_window};
     kit::Completer<std::optional<QString>> outcome;
     m_printHtml(std::move(job), [outcome](std::optional<QString> error) mutable { outcome.complete(std::move(error)); });
     const std::optional<QString> error = co_await outcome;

@@ -92,6 +92,8 @@ TEST(NativeChannel, ChecksEveryMethodsArguments)
         {"exportPdf", QStringLiteral("<p>x</p>"), "bad_args: html required"},
         {"exportPdf", map({{"path", "/tmp/a.pdf"}}), "bad_args: html required"},
         {"printHtml", map({{"html", 42}}), "bad_args: html required"},
+        // A PDF is never written relative to wherever the host started.
+        {"exportPdf", map({{"html", html}, {"path", "out.pdf"}}), "print_failed: PDF not written"},
         {"shareFiles", QVariant(), "bad_args: paths required"},
         {"shareFiles", map({{"x", 1}}), "bad_args: paths required"},
         {"shareFiles", map({{"paths", "/tmp/a.md"}}), "bad_args: paths required"},
