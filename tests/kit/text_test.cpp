@@ -28,8 +28,13 @@ TEST(Text, StrictUtf8)
         {"\xF4\x90\x80\x80", false}, // above U+10FFFF
         {"a\xFF", false},
     };
-    for (const Case& c : cases)
+    for (const Case& c : cases) {
         EXPECT_EQ(decodeUtf8Strict(c.bytes).has_value(), c.valid) << c.bytes.toHex().constData();
+        EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes.toHex().constData();
+    }
+    // The valid prefix stops at the first bad sequence, also after a run of ASCII longer than a word.
+    EXPECT_EQ(validUtf8Prefix("0123456789abcdef\xC3", 17), 16);
+    EXPECT_EQ(validUtf8Prefix("0123456789\xE4\xB8\xAD\xED\xA0\x80xyz", 19), 13);
     EXPECT_EQ(decodeUtf8Strict("\xEF\xBB\xBFhi").value(), QChar(0xFEFF) + QStringLiteral("hi")); // fromUtf16 would drop it
     EXPECT_EQ(decodeUtf8Lenient("a\xFF" "b"), QString::fromUtf16(u"a\uFFFDb"));
     // Every leading mark is kept, not only the first.

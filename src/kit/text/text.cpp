@@ -1,5 +1,7 @@
 #include "kit/text/text.h"
 
+#include <cstring>
+
 namespace velumo::kit {
 
 bool isJsSpace(char32_t c)
@@ -77,16 +79,39 @@ QString trimBlank(const QString& text)
     return trimWith(text, isBlank);
 }
 
-std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
+qsizetype validUtf8Prefix(const char* data, qsizetype size)
 {
-    auto* p = reinterpret_cast<const unsigned char*>(bytes.constData());
-    auto* end = p + bytes.size();
+    auto* begin = reinterpret_cast<const unsigned char*>(data);
+    auto* p = begin;
+    auto* end = p + size;
     while (p < end) {
+        // ASCII runs are by far the most common: skip them eight bytes at a time.
+        while (end - p >= 8) {
+            quint64 word;
+            std::memcpy(&word, p, 8);
+            if (word & 0x8080808080808080ULL)
+                break;
+            p += 8;
+        }
+        if (p == end)
+            break;
         const int length = validSequenceLength(p, end);
         if (length == 0)
-            return std::nullopt;
+            break;
         p += length;
     }
+    return p - begin;
+}
+
+bool isValidUtf8(const QByteArray& bytes)
+{
+    return validUtf8Prefix(bytes.constData(), bytes.size()) == bytes.size();
+}
+
+std::optional<QString> decodeUtf8Strict(const QByteArray& bytes)
+{
+    if (!isValidUtf8(bytes))
+        return std::nullopt;
     return decodeUtf8Lenient(bytes);
 }
 

@@ -29,6 +29,14 @@ QString trimBlank(const QString& text);
 // and code points above U+10FFFF. A byte-order mark is kept as U+FEFF.
 std::optional<QString> decodeUtf8Strict(const QByteArray& bytes);
 
+// The number of leading bytes that are complete, valid UTF-8 sequences (by the rules of decodeUtf8Strict):
+// the whole size for valid text; otherwise the offset of the first invalid or incomplete sequence. Lets a
+// caller check text that arrives in pieces without decoding it: fewer than 4 bytes left over may be a
+// sequence cut by the end of the piece.
+qsizetype validUtf8Prefix(const char* data, qsizetype size);
+// True when the bytes are valid UTF-8, as decodeUtf8Strict would accept them.
+bool isValidUtf8(const QByteArray& bytes);
+
 // Decodes UTF-8, replacing each malformed sequence with U+FFFD. A byte-order mark is kept as U+FEFF.
 QString decodeUtf8Lenient(const QByteArray& bytes);
 

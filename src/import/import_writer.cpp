@@ -1,0 +1,410 @@
+#include "import/import_writer.h"
+
+#include "domain/ids.h"
+#include "import/worker_p.h"
+#include "kit/fs/file_ops.h"
+#include "kit/fs/fs_error.h"
+#include "kit/fs/listing.h"
+#include "library/library.h"
+#include "library/library_editor.h"
+#include "library/snapshot.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace velumo {
+namespace {
+
+using WriteFile = std::function<void(const QString&, const QByteArray&)>;
+
+// How long the worker writes before it hands the finished files back for progress: short enough for a
+// smooth progress bar, long enough that the hand-overs cost little.
+constexpr qint64 kBatchMs = 30;
+
+void writeFileDirect(const QString& path, const QByteArray& bytes)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            kit::FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::close(fd) != 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);
+}
+
+// Creates `relative` ("/"-separated) below `root` with its missing ancestors.
+void makeFolders(const QString& root, const QString& relative)
+{
+    QString path = root;
+    for (const QString& segment : relative.split(QLatin1Char('/'))) {
+        path += QLatin1Char('/') + segment;
+        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
+            kit::FileSystemException::throwErrno(QStringLiteral("Cannot create folder"), path);
+    }
+}
+
+void makeFolder(const QString& path)
+{
+    if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot create folder"), path);
+}
+
+void setFileTime(const QString& path, Timestamp time)
+{
+    const qint64 micros = time.micros();
+    qint64 seconds = micros / 1000000;
+    qint64 rest = micros % 1000000;
+    if (rest < 0) {
+        rest += 1000000;
+        --seconds;
+    }
+    const timespec times[2] = {{static_cast<time_t>(seconds), static_cast<long>(rest * 1000)},
+                               {static_cast<time_t>(seconds), static_cast<long>(rest * 1000)}};
+    if (::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot set file time"), path);
+}
+
+// Removes a staging folder with its content. Only a folder named like one is ever removed.
+void removeStaging(const QString& path)
+{
+    const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+    if (!name.startsWith(QLatin1String(".velumo-import-")) && !name.startsWith(QLatin1String("import-"))) {
+        qWarning("import: not a staging folder, left alone: %s", qPrintable(path));
+        return;
+    }
+    try {
+        kit::removeTree(path);
+    } catch (const std::exception& error) {
+        qWarning("import: cannot remove the staging folder: %s", error.what());
+    }
+}
+
+// The names of a folder's entries, as the file system holds them.
+QStringList entryNames(const QString& folder)
+{
+    QStringList names;
+    for (const kit::FsEntry& entry : kit::listTree(folder, {}, {.recursive = false}))
+        names.append(QFile::decodeName(entry.path));
+    return names;
+}
+
+// Flushes the file system holding `path` (the imported files and their metadata, written unflushed).
+void flushFileSystem(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0 || ::syncfs(fd) != 0)
+        qWarning("import: cannot flush %s", qPrintable(path));
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Refuses a plan whose paths could leave the root or hide from the library, before anything is written.
+void checkPaths(const ImportPlan& plan)
+{
+    const auto check = [](const QString& path) {
+        if (!isValidRelativePath(path) || isIgnoredPath(path))
+            throw LibraryException(QStringLiteral("导入计划中有无效的路径：") + path);
+    };
+    for (const QString& folder : plan.folders)
+        check(folder);
+    for (const PlannedFile& file : plan.files)
+        check(file.path);
+}
+
+struct FileOutcome {
+    // The file-system error's message when the file failed.
+    std::optional<QString> error;
+    std::optional<PageMeta> meta;
+};
+
+FileOutcome writeOne(const PlannedFile& file, const QString& root, Timestamp now, const WriteFile& write)
+{
+    FileOutcome outcome;
+    const QString path = root + QLatin1Char('/') + file.path;
+    try {
+        if (const QString folder = parentDir(file.path); !folder.isEmpty())
+            makeFolders(root, folder);
+        write(path, file.bytes);
+        const Timestamp time = file.modified.value_or(now);
+        if (file.modified)
+            setFileTime(path, *file.modified);
+        if (const auto format = formatForFileName(file.path.mid(file.path.lastIndexOf(QLatin1Char('/')) + 1)))
+            outcome.meta = PageMeta(newUuidV7(now), file.path, *format, file.readOnly, file.tags,
+                                    hashBytes(file.bytes), time, time);
+    } catch (const kit::FileSystemException& error) {
+        outcome.error = error.message();
+    }
+    return outcome;
+}
+
+struct Batch {
+    QList<FileOutcome> files;
+    bool cancelled = false;
+};
+
+// Writes files from `from` on, for about kBatchMs, looking at the token before each.
+Batch writeBatch(const ImportPlan& plan, qsizetype from, const QString& root, Timestamp now, const ImportToken& token,
+                 const WriteFile& write)
+{
+    QElapsedTimer timer;
+    timer.start();
+    Batch batch;
+    for (qsizetype i = from; i < plan.files.size(); ++i) {
+        if (token.cancelled()) {
+            batch.cancelled = true;
+            break;
+        }
+        batch.files.append(writeOne(plan.files.at(i), root, now, write));
+        if (timer.elapsed() >= kBatchMs)
+            break;
+    }
+    return batch;
+}
+
+// Writes the plan below `root`: its folders, then its files in order. A file that fails becomes a
+// writeFailed note; a folder that fails, or any other failure, ends the writing. Gives the page metadata
+// made, in file order, with paths relative to `root`.
+QCoro::Task<QList<PageMeta>> writeTree(const ImportPlan& plan, QString root, QList<ImportNote>& notes, Timestamp now,
+                                       const ImportProgress& progress, const ImportToken& token, WriteFile write)
+{
+    auto folders = runInWorker([&plan, root] {
+        for (const QString& folder : plan.folders)
+            makeFolders(root, folder);
+        return true;
+    });
+    co_await std::move(folders);
+    QList<PageMeta> metas;
+    const qsizetype total = plan.files.size();
+    qsizetype done = 0;
+    while (done < total) {
+        auto writing = runInWorker(
+            [&plan, done, root, now, &token, write] { return writeBatch(plan, done, root, now, token, write); });
+        const Batch batch = co_await std::move(writing);
+        for (const FileOutcome& file : batch.files) {
+            if (file.error)
+                notes.append(ImportNote{ImportNoteKind::writeFailed, plan.files.at(done).path, *file.error});
+            else if (file.meta)
+                metas.append(*file.meta);
+            ++done;
+            if (progress)
+                progress(done, total);
+        }
+        if (batch.cancelled)
+            throw ImportCancelled();
+    }
+    co_return metas;
+}
+
+// Lower-cased names taken in a folder: folders by their whole name, other entries without their extension.
+QSet<QString> takenNames(const QString& folder)
+{
+    QSet<QString> taken;
+    for (const kit::FsEntry& entry : kit::listTree(folder, {}, {.recursive = false})) {
+        QString name = QFile::decodeName(entry.path);
+        if (entry.type != kit::FsEntry::Type::folder) {
+            const QString extension = fileExtension(name);
+            if (!extension.isEmpty())
+                name.chop(extension.size() + 1);
+        }
+        taken.insert(name.toLower());
+    }
+    return taken;
+}
+
+QString uniqueName(const QString& folder, const QString& wanted)
+{
+    const QSet<QString> taken = takenNames(folder);
+    QString name = wanted;
+    for (int n = 2; taken.contains(name.toLower()); ++n)
+        name = wanted + QLatin1Char(' ') + QString::number(n);
+    return name;
+}
+
+bool isClash(const kit::FileSystemException& error)
+{
+    return error.osError() == EEXIST || error.osError() == ENOTEMPTY;
+}
+
+QString realPath(const QString& path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(path).constData(), resolved))
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot resolve path"), path);
+    return QFile::decodeName(resolved);
+}
+
+} // namespace
+
+QList<ImportNote> ImportReport::renamed() const
+{
+    QList<ImportNote> result;
+    for (const ImportNote& note : notes) {
+        if (note.kind == ImportNoteKind::renamedDuplicate || note.kind == ImportNoteKind::renamedInvalid
+            || note.kind == ImportNoteKind::unknownExtension)
+            result.append(note);
+    }
+    return result;
+}
+
+QList<ImportNote> ImportReport::failures() const
+{
+    QList<ImportNote> result;
+    for (const ImportNote& note : notes) {
+        if (note.kind == ImportNoteKind::missingAsset || note.kind == ImportNoteKind::writeFailed)
+            result.append(note);
+    }
+    return result;
+}
+
+bool isEmptyFolderForImport(const QString& path)
+{
+    if (!kit::existsNoFollow(path))
+        return true;
+    if (!QFileInfo(path).isDir() || LibraryStore::isLibrary(path))
+        return false;
+    try {
+        for (const QString& name : entryNames(path)) {
+            if (!name.startsWith(QLatin1Char('.')))
+                return false;
+        }
+    } catch (const kit::FileSystemException&) {
+        return false;
+    }
+    return true;
+}
+
+QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, ImportProgress progress,
+                                             std::shared_ptr<const ImportToken> token, ImportWriterOptions options)
+{
+    const Timestamp now = options.clock ? options.clock() : Timestamp::now();
+    const WriteFile write = options.writeFile ? options.writeFile : WriteFile(writeFileDirect);
+    checkPaths(plan);
+    target = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
+    if (!isEmptyFolderForImport(target))
+        throw LibraryException(QStringLiteral("请选择一个空文件夹：") + target);
+    if (!kit::existsNoFollow(target))
+        makeFolders(QString(), target.mid(1));
+    const QString root = realPath(target);
+    const QString staging = root + QStringLiteral("/.velumo-import-") + newUuidV7(now);
+    makeFolder(staging);
+
+    ImportReport report{plan, root, plan.notes};
+    try {
+        auto writing = writeTree(plan, staging, report.notes, now, progress, *token, write);
+        const QList<PageMeta> metas = co_await std::move(writing);
+        if (token->cancelled())
+            throw ImportCancelled();
+        auto moving = runInWorker([staging, root, metas] {
+            for (const QString& name : entryNames(staging)) {
+                const QString destination = root + QLatin1Char('/') + name;
+                try {
+                    kit::renameNoReplace(staging + QLatin1Char('/') + name, destination);
+                } catch (const kit::FileSystemException& error) {
+                    if (isClash(error))
+                        throw LibraryException(QStringLiteral("目标文件夹中已有同名的项：") + destination);
+                    throw;
+                }
+            }
+            if (::rmdir(QFile::encodeName(staging).constData()) != 0)
+                kit::FileSystemException::throwErrno(QStringLiteral("Cannot delete folder"), staging);
+            const LibraryStore store = LibraryStore::create(root, QFileInfo(root).fileName());
+            for (const PageMeta& meta : metas)
+                store.writePageMeta(meta, false);
+            flushFileSystem(LibraryStore::metaDir(root));
+            return true;
+        });
+        co_await std::move(moving);
+    } catch (...) {
+        removeStaging(staging);
+        throw;
+    }
+    co_return report;
+}
+
+QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, QString folderName,
+                                            ImportProgress progress, std::shared_ptr<const ImportToken> token,
+                                            ImportWriterOptions options)
+{
+    const LibraryStore store = library.store();
+    if (store.info().formatVersion() > 1)
+        throw LibraryException(QStringLiteral("库是只读的"));
+    checkPaths(plan);
+    const WriteFile write = options.writeFile ? options.writeFile : WriteFile(writeFileDirect);
+    const Timestamp now = store.now();
+    const QString root = store.root();
+    const QString local = LibraryStore::metaDir(root) + QStringLiteral("/local");
+    makeFolders(QString(), local.mid(1));
+    const QString staging = local + QStringLiteral("/import-") + newUuidV7(now);
+    makeFolder(staging);
+
+    ImportReport report{plan, QString(), plan.notes};
+    QList<PageMeta> metas;
+    QString name;
+    try {
+        auto writing = writeTree(plan, staging, report.notes, now, progress, *token, write);
+        metas = co_await std::move(writing);
+        if (token->cancelled())
+            throw ImportCancelled();
+        // From here on nothing waits until the library has taken up the new folder: the watcher runs on this
+        // thread, so it first sees the folder with every page's metadata in place and never makes a second.
+        const QString wanted = sanitizeName(folderName);
+        for (int attempt = 0;; ++attempt) {
+            name = uniqueName(root, wanted);
+            try {
+                kit::renameNoReplace(staging, root + QLatin1Char('/') + name);
+                break;
+            } catch (const kit::FileSystemException& error) {
+                // Something took the name since it was chosen: take the next free one.
+                if (!isClash(error) || attempt >= 100)
+                    throw;
+            }
+        }
+    } catch (...) {
+        removeStaging(staging);
+        throw;
+    }
+    report.location = root + QLatin1Char('/') + name;
+    // The library takes up what was written even when a metadata write failed, so that the pages whose
+    // records exist are not given second ones.
+    std::exception_ptr failure;
+    try {
+        for (const PageMeta& meta : metas)
+            store.writePageMeta(meta.copyWith({.path = name + QLatin1Char('/') + meta.path()}), false);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    library.reloadMetas();
+    library.refresh();
+    if (failure)
+        std::rethrow_exception(failure);
+    auto flushing = runInWorker([root] {
+        flushFileSystem(LibraryStore::metaDir(root));
+        return true;
+    });
+    co_await std::move(flushing);
+    co_return report;
+}
+
+} // namespace velumo

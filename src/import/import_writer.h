@@ -1,0 +1,90 @@
+#pragma once
+// The import writer: puts an ImportPlan on disk, as a new library in an empty folder (importAsNewLibrary)
+// or as one new folder of the open library (importIntoLibrary), with the page metadata of every page.
+//
+// The plan is first written into a hidden staging folder (".velumo-import-<id>" in the new library's root,
+// or "import-<id>" in ".velumo/local" of the open library), which is then moved into place with renames that
+// never replace anything. Files are written in a background worker, one at a time; between them the
+// progress callback runs on the calling (UI) thread and the token is looked at before each file. A file
+// that cannot be written becomes a writeFailed note and the rest go on. On failure or cancellation the
+// staging folder is removed and the failure passes on; the export itself is never touched.
+//
+// Both imports run on the UI thread (QCoro tasks) and fail with LibraryException, ImportCancelled or
+// kit::FileSystemException.
+
+#include "import/import_planner.h"
+#include "kit/error.h"
+
+#include <QCoro/QCoroTask>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+namespace velumo {
+
+class Library;
+
+struct ImportReport {
+    ImportPlan plan;
+    // Absolute path of the new library's root or of the new folder.
+    QString location;
+    // The plan's notes followed by the writeFailed notes of the writing.
+    QList<ImportNote> notes;
+
+    // Notes of kind renamedDuplicate, renamedInvalid or unknownExtension, in note order.
+    QList<ImportNote> renamed() const;
+    // Notes of kind missingAsset or writeFailed, in note order.
+    QList<ImportNote> failures() const;
+};
+
+// Cancels a running import; set from the UI thread, read by the writer's worker.
+class ImportToken {
+public:
+    bool cancelled() const { return m_cancelled.load(); }
+    void cancel() { m_cancelled.store(true); }
+
+private:
+    std::atomic<bool> m_cancelled{false};
+};
+
+// The writer found its token cancelled; prints as "ImportCancelled".
+class ImportCancelled : public kit::Exception {
+public:
+    ImportCancelled() : kit::Exception(QString()) {}
+    QString typeName() const override { return QStringLiteral("ImportCancelled"); }
+    QString toString() const override { return typeName(); }
+};
+
+// Called on the UI thread after each file (failed ones included) with the files done and their total.
+using ImportProgress = std::function<void(qsizetype done, qsizetype total)>;
+
+// Seams for tests.
+struct ImportWriterOptions {
+    // Writes one file's bytes (created or truncated, without flushing); throws kit::FileSystemException.
+    // Runs in the writer's worker. The default writes without following a link.
+    std::function<void(const QString& absolutePath, const QByteArray& bytes)> writeFile;
+    // The time of a new library's import; the current UTC time by default. An import into a library uses
+    // the library's clock.
+    Clock clock;
+};
+
+// True when nothing is at the path, or when it is a folder that is not a library and whose entries all
+// have names beginning with ".".
+bool isEmptyFolderForImport(const QString& path);
+
+// Imports the plan as a new library at `target` (absolute; created with its missing parents), named after
+// the folder. Throws LibraryException "请选择一个空文件夹：<target>" when the target is not empty for an
+// import, before writing anything. Entries moved into the root before a failure stay there.
+QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, ImportProgress progress,
+                                             std::shared_ptr<const ImportToken> token, ImportWriterOptions options = {});
+
+// Imports the plan as a new folder of the open library, named sanitizeName(folderName) or, when that is
+// taken (compared case-insensitively with folders and with files without their extension), that name with
+// " 2", " 3", …. The library is the session's, which must stay open until the task has finished; its
+// metadata is reloaded and its files rescanned once the folder is in place. Throws LibraryException
+// "库是只读的" for a library of a newer format. Once the folder is in place it stays, even if a later step fails.
+QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, QString folderName,
+                                            ImportProgress progress, std::shared_ptr<const ImportToken> token,
+                                            ImportWriterOptions options = {});
+
+} // namespace velumo

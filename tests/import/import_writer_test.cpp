@@ -1,0 +1,315 @@
+#include "import/import_writer.h"
+
+#include "kit/async/wait_for.h"
+#include "kit/fs/fs_error.h"
+#include "library/library.h"
+#include "library/library_session.h"
+#include "platform/system_trash.h"
+#include "support/qt_print.h"
+#include "support/test_files.h"
+#include "support/utf8.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace velumo;
+using namespace velumo::test;
+
+namespace {
+
+const Timestamp kNow = Timestamp::fromMicros(1700000000000000);
+const Timestamp kSnippetTime = kCoreDataEpoch;
+
+PlannedFile planned(const QString& path, const QByteArray& bytes, QStringList tags = {}, bool readOnly = false,
+                    std::optional<Timestamp> modified = {})
+{
+    return PlannedFile{path, bytes, readOnly, tags, modified, false};
+}
+
+// Folders, pages of several formats, an attachment and a file that is neither.
+ImportPlan samplePlan()
+{
+    ImportPlan plan;
+    plan.folders = QStringList{"Work", "Work/Project"};
+    plan.files = {
+        planned("Work/Hello.py", "print(1)\n", {"code"}, true, kSnippetTime),
+        planned("Work/Project/a.md", "---\ntags: [x]\n---\n# A\n"),
+        planned("Work/Project/logo.png", QByteArray("\x89PNG", 4)),
+        planned("Note.txt", ""),
+        planned("blob", QByteArray("\xC0\xAF", 2)),
+    };
+    plan.notes = {ImportNote{ImportNoteKind::savedRaw, "blob", ""}};
+    return plan;
+}
+
+// Every file and folder below `root`, relative, sorted; the metadata folder's pages only as a count.
+QStringList tree(const QString& root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir(root).relativeFilePath(it.next());
+        if (!path.startsWith(".velumo/pages/"))
+            entries.append(path);
+    }
+    entries.sort();
+    return entries;
+}
+
+QList<PageMeta> metasOf(const QString& root)
+{
+    MetaErrors errors;
+    const QList<PageMeta> metas = LibraryStore::open(root).readAllPageMetas(errors);
+    EXPECT_TRUE(errors.isEmpty());
+    return metas;
+}
+
+struct WriterFixture : ::testing::Test {
+    QTemporaryDir dir;
+    QString base = canonicalPath(dir);
+    std::shared_ptr<ImportToken> token = std::make_shared<ImportToken>();
+    QList<std::pair<qsizetype, qsizetype>> progress;
+    ImportProgress onProgress = [this](qsizetype done, qsizetype total) { progress.append({done, total}); };
+
+    ImportReport asNew(const ImportPlan& plan, const QString& target, ImportWriterOptions options = {})
+    {
+        if (!options.clock)
+            options.clock = [] { return kNow; };
+        return kit::waitFor(importAsNewLibrary(plan, target, onProgress, token, options));
+    }
+
+    // A library at base/lib with the given files.
+    QString makeLibrary(const QStringList& files)
+    {
+        const QString root = base + "/lib";
+        QDir().mkpath(root);
+        for (const QString& file : files)
+            writeFile(root + '/' + file, "x");
+        LibraryStore::create(root, "lib");
+        return root;
+    }
+};
+
+TEST_F(WriterFixture, NewLibrary)
+{
+    const ImportPlan plan = samplePlan();
+    const QString target = base + "/new/Snippets";
+    const ImportReport report = asNew(plan, target);
+
+    EXPECT_EQ(report.location, target);
+    EXPECT_EQ(report.notes, plan.notes);
+    EXPECT_EQ(progress, (QList<std::pair<qsizetype, qsizetype>>{{1, 5}, {2, 5}, {3, 5}, {4, 5}, {5, 5}}));
+    EXPECT_EQ(tree(target), QStringList({".velumo", ".velumo/library.json", ".velumo/pages", ".velumo/views", "Note.txt",
+                                         "Work", "Work/Hello.py", "Work/Project", "Work/Project/a.md",
+                                         "Work/Project/logo.png", "blob"}));
+    for (const PlannedFile& file : plan.files)
+        EXPECT_EQ(readFile(target + '/' + file.path), file.bytes) << qPrintable(file.path);
+    EXPECT_EQ(QFileInfo(target + "/Work/Hello.py").lastModified().toUTC().toString(Qt::ISODate),
+              QStringLiteral("2001-01-01T00:00:00Z"));
+
+    const LibraryStore store = LibraryStore::open(target);
+    EXPECT_EQ(store.info().name(), QStringLiteral("Snippets"));
+    std::map<QString, PageMeta> byPath;
+    for (const PageMeta& meta : metasOf(target))
+        byPath.emplace(meta.path(), meta);
+    ASSERT_EQ(byPath.size(), 3);
+    ASSERT_TRUE(byPath.count("Work/Hello.py") && byPath.count("Note.txt") && byPath.count("Work/Project/a.md"));
+    const PageMeta& hello = byPath.at("Work/Hello.py");
+    EXPECT_EQ(hello.format(), PageFormat::code("python"));
+    EXPECT_TRUE(hello.readOnly());
+    EXPECT_EQ(hello.tags(), QStringList({"code"}));
+    EXPECT_EQ(hello.contentHash(), hashBytes("print(1)\n"));
+    EXPECT_EQ(hello.createdAt(), kSnippetTime);
+    EXPECT_EQ(hello.modifiedAt(), kSnippetTime);
+    EXPECT_EQ(byPath.at("Note.txt").modifiedAt(), kNow);
+    EXPECT_EQ(byPath.at("Note.txt").extra(), kit::Json::object());
+
+    // Opening it finds every page already known: nothing new is made.
+    const Library library = Library::open(target);
+    EXPECT_EQ(library.metas().size(), 3);
+    EXPECT_EQ(metasOf(target).size(), 3);
+}
+
+TEST_F(WriterFixture, NewLibraryTargets)
+{
+    QDir().mkpath(base + "/hidden-only/.git");
+    writeFile(base + "/hidden-only/.DS_Store", "x");
+    QDir().mkpath(base + "/empty");
+    writeFile(base + "/full/a.txt", "x");
+    writeFile(base + "/file", "x");
+    QDir().mkpath(base + "/library");
+    LibraryStore::create(base + "/library", "l");
+    const struct {
+        QString path;
+        bool empty;
+    } cases[] = {
+        {base + "/missing/deeper", true}, {base + "/empty", true},  {base + "/hidden-only", true},
+        {base + "/full", false},          {base + "/library", false}, {base + "/file", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isEmptyFolderForImport(c.path), c.empty) << qPrintable(c.path);
+
+    // A folder holding only hidden entries takes the import; the others are refused before anything is written.
+    asNew(samplePlan(), base + "/hidden-only");
+    EXPECT_TRUE(QFileInfo::exists(base + "/hidden-only/.git"));
+    EXPECT_TRUE(QFileInfo::exists(base + "/hidden-only/Work/Hello.py"));
+    for (const QString name : {"full", "library"}) {
+        const QStringList before = tree(base + '/' + name);
+        EXPECT_EQ(failureOf([&] { asNew(samplePlan(), base + '/' + name); }),
+                  q("LibraryException: 请选择一个空文件夹：") + base + '/' + name);
+        EXPECT_EQ(tree(base + '/' + name), before);
+    }
+
+    // A plan whose paths could leave the root or hide is refused before anything is written.
+    for (const QString bad : {"../escape.txt", "a//b.txt", ".hidden/x.txt", "a/./b.txt"}) {
+        ImportPlan plan = samplePlan();
+        plan.files.append(planned(bad, "x"));
+        EXPECT_EQ(failureOf([&] { asNew(plan, base + "/bad"); }), q("LibraryException: 导入计划中有无效的路径：") + bad);
+        EXPECT_FALSE(QFileInfo::exists(base + "/bad"));
+    }
+}
+
+TEST_F(WriterFixture, CancelledImportLeavesNothing)
+{
+    // Cancelled while the second file is being written: the writer stops before the third.
+    ImportWriterOptions options;
+    options.writeFile = [this](const QString& path, const QByteArray& bytes) {
+        if (path.endsWith("a.md"))
+            token->cancel();
+        writeFile(path, bytes);
+    };
+    const QString target = base + "/new";
+    EXPECT_EQ(failureOf([&] { asNew(samplePlan(), target, options); }), QStringLiteral("ImportCancelled"));
+    EXPECT_EQ(tree(target), QStringList());
+    EXPECT_EQ(progress.size(), 2);
+
+    // Into a library: no folder appears and the staging folder is gone.
+    const QString root = makeLibrary({"keep.md"});
+    const QStringList before = tree(root);
+    token = std::make_shared<ImportToken>();
+    Library library = Library::open(root);
+    EXPECT_EQ(failureOf([&] { kit::waitFor(importIntoLibrary(samplePlan(), library, "Export", onProgress, token, options)); }),
+              QStringLiteral("ImportCancelled"));
+    const QStringList after = tree(root);
+    EXPECT_EQ(QStringList(after).filter(QRegularExpression("^(?!\\.velumo/local)")), before);
+    EXPECT_EQ(QDir(root + "/.velumo/local").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // Cancelled before the first file: nothing at all is written.
+    token = std::make_shared<ImportToken>();
+    token->cancel();
+    progress.clear();
+    EXPECT_EQ(failureOf([&] { asNew(samplePlan(), base + "/never"); }), QStringLiteral("ImportCancelled"));
+    EXPECT_EQ(tree(base + "/never"), QStringList());
+    EXPECT_TRUE(progress.isEmpty());
+}
+
+TEST_F(WriterFixture, FailedFileIsReportedAndTheRestGoOn)
+{
+    ImportWriterOptions options;
+    options.writeFile = [](const QString& path, const QByteArray& bytes) {
+        if (path.endsWith("/a.md"))
+            throw kit::FileSystemException(QStringLiteral("Cannot write file: No space left on device"), path, ENOSPC);
+        writeFile(path, bytes);
+    };
+    const QString target = base + "/new";
+    const ImportReport report = asNew(samplePlan(), target, options);
+    const ImportNote failed{ImportNoteKind::writeFailed, "Work/Project/a.md", "Cannot write file: No space left on device"};
+    EXPECT_EQ(report.notes.last(), failed);
+    EXPECT_EQ(report.failures(), QList<ImportNote>({failed}));
+    EXPECT_EQ(progress.last(), (std::pair<qsizetype, qsizetype>(5, 5)));
+    EXPECT_FALSE(QFileInfo::exists(target + "/Work/Project/a.md"));
+    EXPECT_TRUE(QFileInfo::exists(target + "/Work/Project/logo.png"));
+    EXPECT_EQ(metasOf(target).size(), 2);
+}
+
+TEST_F(WriterFixture, NewLibraryRefusesToReplaceWhatAppearedMeanwhile)
+{
+    // Another program makes "Work" in the target while the import writes into its staging folder.
+    const QString target = base + "/new";
+    ImportWriterOptions options;
+    options.writeFile = [&](const QString& path, const QByteArray& bytes) {
+        QDir().mkpath(target + "/Work");
+        writeFile(target + "/Work/theirs.txt", "theirs");
+        writeFile(path, bytes);
+    };
+    EXPECT_EQ(failureOf([&] { asNew(samplePlan(), target, options); }),
+              q("LibraryException: 目标文件夹中已有同名的项：") + target + "/Work");
+    EXPECT_EQ(readFile(target + "/Work/theirs.txt"), QByteArray("theirs"));
+    EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).filter(".velumo-import"),
+              QStringList());
+}
+
+TEST_F(WriterFixture, IntoLibrary)
+{
+    // Taken names: folders whole, files without their extension, in any case.
+    const QString root = makeLibrary({"EXPORT/old.md", "export 2.md", "keep.md"});
+    Library library = Library::open(root);
+    const ImportReport report =
+        kit::waitFor(importIntoLibrary(samplePlan(), library, " Export ", onProgress, token));
+    EXPECT_EQ(report.location, root + "/Export 3");
+    EXPECT_EQ(progress.last(), (std::pair<qsizetype, qsizetype>(5, 5)));
+    EXPECT_EQ(readFile(root + "/Export 3/Work/Hello.py"), QByteArray("print(1)\n"));
+    EXPECT_EQ(QDir(root + "/.velumo/local").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // The library has taken the pages up with the metadata the writer made; each page has one record.
+    const auto hello = library.pageByPath("Export 3/Work/Hello.py");
+    ASSERT_TRUE(hello);
+    EXPECT_TRUE(hello->readOnly());
+    EXPECT_EQ(hello->tags(), QStringList({"code"}));
+    EXPECT_TRUE(library.pageByPath("Export 3/Note.txt"));
+    EXPECT_TRUE(library.files().contains("Export 3/Work/Project/logo.png"));
+    QStringList paths;
+    for (const PageMeta& meta : metasOf(root))
+        paths.append(meta.path());
+    paths.sort();
+    EXPECT_EQ(paths, QStringList({"EXPORT/old.md", "Export 3/Note.txt", "Export 3/Work/Hello.py",
+                                  "Export 3/Work/Project/a.md", "export 2.md", "keep.md"}));
+
+    // A library of a newer format takes nothing.
+    const QString newer = base + "/newer";
+    QDir().mkpath(newer + "/.velumo/pages");
+    writeFile(newer + "/.velumo/library.json",
+              "{\"formatVersion\": 2, \"libraryId\": \"01890000-0000-7000-8000-000000000000\", \"name\": \"n\", "
+              "\"createdAt\": \"2024-01-01T00:00:00.000Z\"}\n");
+    Library readOnly = Library::open(newer);
+    EXPECT_EQ(failureOf([&] { kit::waitFor(importIntoLibrary(samplePlan(), readOnly, "X", onProgress, token)); }),
+              q("LibraryException: 库是只读的"));
+    EXPECT_FALSE(QFileInfo::exists(newer + "/X"));
+}
+
+// With the library open in a session, its watcher sees the imported folder only after the library has taken
+// it up: it never makes a second metadata record for an imported page.
+TEST_F(WriterFixture, OpenSessionKeepsOneRecordPerPage)
+{
+    const QString root = makeLibrary({"keep.md"});
+    SystemTrash systemTrash{nullptr};
+    auto session = kit::waitFor(LibrarySession::open(root, base + "/appdata", systemTrash));
+    QStringList seen;
+    QObject::connect(session.get(), &LibrarySession::changes,
+                     [&](const LibraryEvent& event) { seen.append(event.paths); });
+
+    kit::waitFor(importIntoLibrary(samplePlan(), session->library(), "Export", onProgress, token));
+    // A later outside change is flushed after the watcher's hints of the import.
+    writeFile(root + "/later.md", "later");
+    QDeadlineTimer deadline(10000);
+    while (!seen.contains("later.md") && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_TRUE(seen.contains("later.md"));
+
+    QMap<QString, int> records;
+    for (const PageMeta& meta : metasOf(root))
+        ++records[meta.path()];
+    EXPECT_EQ(records, (QMap<QString, int>{{"Export/Note.txt", 1}, {"Export/Work/Hello.py", 1},
+                                           {"Export/Work/Project/a.md", 1}, {"keep.md", 1}, {"later.md", 1}}));
+    kit::waitFor(session->close());
+}
+
+} // namespace
