@@ -8,6 +8,7 @@
 //   - writing it again into an open library (importIntoLibrary, with the library's reload and rescan),
 // and the peak resident memory of the process against the export's size.
 
+#include "bench_support.h"
 #include "import/import_writer.h"
 #include "kit/async/wait_for.h"
 #include "library/library.h"
@@ -20,25 +21,12 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace velumo;
+using velumo::bench::peakRssMb;
+using velumo::bench::seconds;
 
 namespace {
-
-double seconds(QElapsedTimer& timer)
-{
-    const double s = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    return s;
-}
-
-long peakRssMb()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
-}
 
 QByteArray codeAsset(int i)
 {

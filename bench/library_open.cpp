@@ -6,6 +6,7 @@
 //   - a reopen without the snapshot (every file hashed again, nothing written),
 // and the peak resident memory of the process.
 
+#include "bench_support.h"
 #include "library/library.h"
 
 #include <QCoreApplication>
@@ -14,9 +15,10 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <sys/resource.h>
 
 using namespace velumo;
+using velumo::bench::peakRssMb;
+using velumo::bench::seconds;
 
 namespace {
 
@@ -38,20 +40,6 @@ void writeFile(const QString& path, const QByteArray& bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         qFatal("cannot write %s", qPrintable(path));
-}
-
-double seconds(QElapsedTimer& timer)
-{
-    const double s = timer.nsecsElapsed() / 1e9;
-    timer.restart();
-    return s;
-}
-
-long peakRssMb()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_maxrss / 1024;
 }
 
 int count(const Library& library)

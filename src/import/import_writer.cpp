@@ -35,20 +35,11 @@ void writeFileDirect(const QString& path, const QByteArray& bytes)
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0)
         kit::FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            kit::FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);
-        }
-        data += written;
-        left -= written;
+    try {
+        kit::writeAll(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     if (::close(fd) != 0)
         kit::FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);

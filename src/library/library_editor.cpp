@@ -60,18 +60,11 @@ void createFileExclusive(const QString& path, const QByteArray& bytes)
                           0666);
     if (fd < 0)
         kit::FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
-    qint64 written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            const int error = errno;
-            ::close(fd);
-            errno = error;
-            kit::FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);
-        }
-        written += n;
+    try {
+        kit::writeAll(fd, bytes, path);
+    } catch (...) {
+        ::close(fd);
+        throw;
     }
     if (::fsync(fd) != 0) {
         const int error = errno;

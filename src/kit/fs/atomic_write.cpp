@@ -1,5 +1,6 @@
 #include "kit/fs/atomic_write.h"
 
+#include "kit/fs/file_ops.h"
 #include "kit/fs/fs_error.h"
 
 #include <QDir>
@@ -34,22 +35,6 @@ int createTemporary(const QString& path, QString& temporary)
                 FileSystemException::throwErrno(QStringLiteral("Cannot create temporary file"), temporary);
             return fd;
         }
-    }
-}
-
-void writeAll(int fd, const QByteArray& bytes, const QString& temporary)
-{
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            FileSystemException::throwErrno(QStringLiteral("Cannot write file"), temporary);
-        }
-        data += written;
-        left -= written;
     }
 }
 

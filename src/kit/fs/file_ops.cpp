@@ -54,6 +54,22 @@ void removeAt(int parentFd, const char* name, const QString& path)
 
 } // namespace
 
+void writeAll(int fd, const QByteArray& bytes, const QString& path)
+{
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, static_cast<size_t>(left));
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);
+        }
+        data += written;
+        left -= written;
+    }
+}
+
 void renameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);

@@ -2,12 +2,17 @@
 // Renaming and deleting inside one volume, without following symbolic links and never replacing what is
 // already there. Failures throw FileSystemException with the errno.
 
+#include <QByteArray>
 #include <QString>
 
 namespace velumo::kit {
 
 // Renames a file or folder; fails with EEXIST when anything (a link included) is at `to`.
 void renameNoReplace(const QString& from, const QString& to);
+
+// Writes all of `bytes` to the open file `fd`, going on after interrupted and partial writes. Throws
+// FileSystemException ("Cannot write file", naming `path`); the descriptor stays open either way.
+void writeAll(int fd, const QByteArray& bytes, const QString& path);
 
 // Deletes a file, a link or a folder with everything below it; links are removed, never followed.
 // Nothing at `path` is no failure.
