@@ -27,6 +27,12 @@ TEST(ProbeImport, Functions)
          R"({"folders":[],"files":[{"path":"Hi.bin","base64":"/w==","readOnly":false,"tags":[],"modified":null,)"
          R"("isNotes":false,"isPage":false}],"notes":[{"kind":"savedRaw","path":"Hi.bin","detail":""}],"sourceFolders":0,)"
          R"("sourceSnippets":1,"sourceAssets":1,"sourceTags":0,"skippedSearches":0,"pages":0,"notesFiles":0,"otherFiles":1})" "\n"},
+        {"noteText", R"({"lang":"zh","note":{"kind":"missingAsset","path":"Gone","detail":"a-1"}})",
+         QString::fromUtf8(R"("旧库中找不到它的文件（a-1）")" "\n").toUtf8()},
+        {"reportText",
+         R"({"lang":"en","report":{"location":"/l","plan":{"folders":["A"],"files":[{"path":"A/x.md","text":"x"}]},)"
+         R"("notes":[{"kind":"savedRaw","path":"A/x.md","detail":""}]}})",
+         R"("Import complete\n1 pages and 1 folders in /l\n\nOther notes (1)\n- A/x.md  Not UTF-8 text; saved as-is")" "\n"},
     };
     for (const auto& c : cases) {
         const ProbeRun run = probe({"fn", c.function, c.args});

@@ -1,12 +1,16 @@
-// Probe functions of the import: parseSnxml, planImport, extensionForUti, isEmptyFolderForImport.
+// Probe functions of the import: parseSnxml, planImport, extensionForUti, isEmptyFolderForImport, noteText,
+// reportText.
 //
 // An SnLibrary is JSON as parseSnxml prints it (asset content in Base64); planImport takes that object, or
 // the export's text itself, as `library`. Planned files show their bytes as "text" when they are UTF-8 and
-// as "base64" otherwise.
+// as "base64" otherwise; a plan is read back in the same form. A note is {"kind", "path", "detail"}, a report
+// {"plan", "location", "notes"}; `lang` names the text table ("en" or "zh").
 
 #include "probe.h"
 
 #include "import/import_writer.h"
+#include "l10n/l.h"
+#include "ui/import/import_report.h"
 #include "kit/text/text.h"
 
 namespace velumo::probe {
@@ -121,6 +125,57 @@ Json planJson(const ImportPlan& plan)
             {"otherFiles", plan.otherFiles()}};
 }
 
+ImportNote noteFromJson(const Json& json)
+{
+    static const ImportNoteKind kinds[] = {ImportNoteKind::renamedDuplicate, ImportNoteKind::renamedInvalid,
+                                           ImportNoteKind::unknownExtension, ImportNoteKind::savedRaw,
+                                           ImportNoteKind::emptySnippet,     ImportNoteKind::missingAsset,
+                                           ImportNoteKind::writeFailed};
+    const QString name = optionalMember(json, "kind").value_or(QString());
+    for (const ImportNoteKind kind : kinds) {
+        if (importNoteKindName(kind) == name)
+            return ImportNote{kind, optionalMember(json, "path").value_or(QString()),
+                              optionalMember(json, "detail").value_or(QString())};
+    }
+    throw ProbeError(QStringLiteral("not a note kind: ") + name);
+}
+
+ImportPlan planFromJson(const Json& json)
+{
+    ImportPlan plan;
+    plan.folders = listMember(json, "folders");
+    if (const auto files = json.find("files"); files != json.end()) {
+        for (const Json& file : *files) {
+            QByteArray bytes = optionalMember(file, "text").value_or(QString()).toUtf8();
+            if (const auto base64 = optionalMember(file, "base64"))
+                bytes = QByteArray::fromBase64(base64->toLatin1());
+            std::optional<Timestamp> modified;
+            if (const auto text = optionalMember(file, "modified"))
+                modified = Timestamp::parseIso(*text);
+            plan.files.append(PlannedFile{optionalMember(file, "path").value_or(QString()), bytes,
+                                          file.value("readOnly", false), listMember(file, "tags"), modified,
+                                          file.value("isNotes", false)});
+        }
+    }
+    if (const auto notes = json.find("notes"); notes != json.end())
+        for (const Json& note : *notes)
+            plan.notes.append(noteFromJson(note));
+    plan.sourceFolders = json.value("sourceFolders", qint64(0));
+    plan.sourceSnippets = json.value("sourceSnippets", qint64(0));
+    plan.sourceAssets = json.value("sourceAssets", qint64(0));
+    plan.sourceTags = json.value("sourceTags", qint64(0));
+    plan.skippedSearches = json.value("skippedSearches", qint64(0));
+    return plan;
+}
+
+const Json& member(const Json& args, const char* key)
+{
+    const auto it = args.find(key);
+    if (it == args.end())
+        throw ProbeError(QStringLiteral("argument %1 is missing").arg(QLatin1String(key)));
+    return *it;
+}
+
 ImportOptions optionsFromJson(const Json& args)
 {
     ImportOptions options;
@@ -134,14 +189,23 @@ ImportOptions optionsFromJson(const Json& args)
 const Registration registration([] {
     registerFunction("parseSnxml", [](const Json& args) { return libraryJson(parseSnxml(textArg(args, "text"))); });
     registerFunction("planImport", [](const Json& args) {
-        const auto it = args.find("library");
-        if (it == args.end())
-            throw ProbeError(QStringLiteral("argument library is missing"));
-        const SnLibrary library = it->is_string() ? parseSnxml(kit::fromStd(it->get<std::string>())) : libraryFromJson(*it);
+        const Json& given = member(args, "library");
+        const SnLibrary library = given.is_string() ? parseSnxml(kit::fromStd(given.get<std::string>())) : libraryFromJson(given);
         return planJson(planImport(library, optionsFromJson(args)));
     });
     registerFunction("extensionForUti",
                      [](const Json& args) { return optionalText(extensionForUti(optionalTextArg(args, "uti"))); });
+    registerFunction("noteText", [](const Json& args) {
+        return toJson(noteText(lookupL(QLocale(textArg(args, "lang"))), noteFromJson(member(args, "note"))));
+    });
+    registerFunction("reportText", [](const Json& args) {
+        const Json& report = member(args, "report");
+        ImportReport value{planFromJson(member(report, "plan")), optionalMember(report, "location").value_or(QString()), {}};
+        if (const auto notes = report.find("notes"); notes != report.end())
+            for (const Json& note : *notes)
+                value.notes.append(noteFromJson(note));
+        return toJson(reportText(lookupL(QLocale(textArg(args, "lang"))), value));
+    });
     registerFunction("isEmptyFolderForImport",
                      [](const Json& args) { return Json(isEmptyFolderForImport(textArg(args, "path"))); });
 });
