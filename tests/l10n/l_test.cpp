@@ -54,8 +54,9 @@ int placeholderCount(const QString& text)
 TEST(TextTables, AuditEveryEntryInBothLanguages)
 {
     static const QRegularExpression han(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
-    // The language names read the same in both tables.
-    const QStringList sameInBoth = {QStringLiteral("languageChinese"), QStringLiteral("languageEnglish")};
+    // The language names and the product names read the same in both tables.
+    const QStringList sameInBoth = {QStringLiteral("languageChinese"), QStringLiteral("languageEnglish"),
+                                    QStringLiteral("importSourceName"), QStringLiteral("importTargetName")};
     QSet<QString> members;
     for (const Row& row : kRows) {
         const QString member = QString::fromLatin1(row.member);
