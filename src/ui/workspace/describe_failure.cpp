@@ -16,6 +16,8 @@ QString describeFailure(const std::exception& failure, const L& l)
     const std::type_info& type = typeid(failure);
     if (type == typeid(FolderExistsException))
         return l.folderExists(static_cast<const FolderExistsException&>(failure).path());
+    if (type == typeid(HotkeyRegisterFailure))
+        return l.hotkeyRegisterFailed(static_cast<const HotkeyRegisterFailure&>(failure).label());
     if (type == typeid(LibraryException) || type == typeid(EditException))
         return static_cast<const kit::Exception&>(failure).message();
     if (type == typeid(FormatError))

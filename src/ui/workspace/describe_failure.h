@@ -3,6 +3,8 @@
 // welcome page. Only the framing words are translated; the library's own messages are Chinese in either
 // language. Never fails: every object has a text. Pure function, usable from any thread.
 
+#include "kit/error.h"
+
 #include <QString>
 #include <exception>
 
@@ -10,13 +12,26 @@ namespace velumo {
 
 class L;
 
+// The quick panel's global hotkey could not be registered (another program holds it, or the display
+// server offers no key grabs). Carries the hotkey's label as shown in the menus.
+class HotkeyRegisterFailure : public kit::Exception {
+public:
+    explicit HotkeyRegisterFailure(QString label) : kit::Exception(label), m_label(std::move(label)) {}
+    QString typeName() const override { return QStringLiteral("HotkeyRegisterFailure"); }
+    const QString& label() const { return m_label; }
+
+private:
+    QString m_label;
+};
+
 // The first match gives the text:
 // - FolderExistsException: "A folder with this name already exists: " and its path;
+// - HotkeyRegisterFailure: "Could not register " and its label, and where to choose another hotkey;
 // - LibraryException or EditException: its message unchanged;
 // - FormatError: "Library format error: " and its message;
 // - a file-system failure: its message, "：" and its path;
 // - anything else: its text form.
-// The first three are matched by exact type.
+// The first four are matched by exact type.
 QString describeFailure(const std::exception& failure, const L& l);
 // The same for a stored failure; a null pointer gives the empty text.
 QString describeFailure(const std::exception_ptr& failure, const L& l);

@@ -6,6 +6,7 @@
 #include "library/library_editor.h"
 #include "library/library_store.h"
 #include "platform/app_settings.h"
+#include "platform/system_trash.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +24,9 @@ TEST(DescribeFailure, EachKindInBothLanguages)
     } cases[] = {
         {std::make_exception_ptr(FolderExistsException(QStringLiteral("/home/u/Notes"))),
          QStringLiteral("A folder with this name already exists: /home/u/Notes"), QStringLiteral("已存在同名文件夹：/home/u/Notes")},
+        {std::make_exception_ptr(HotkeyRegisterFailure(QStringLiteral("⌥Space"))),
+         QStringLiteral("Could not register ⌥Space; another app may be using it. Choose another in “Quick Panel Shortcut…”."),
+         QStringLiteral("快捷键 ⌥Space 注册失败，可能被其他应用占用。请在菜单“快速面板快捷键…”中更换。")},
         {std::make_exception_ptr(LibraryException(QStringLiteral("库已被另一个实例打开"))),
          QStringLiteral("库已被另一个实例打开"), QStringLiteral("库已被另一个实例打开")},
         {std::make_exception_ptr(EditException(QStringLiteral("目标已存在"))), QStringLiteral("目标已存在"),
@@ -31,6 +35,8 @@ TEST(DescribeFailure, EachKindInBothLanguages)
          QStringLiteral("库格式错误：id 无效")},
         {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("cannot write: Permission denied"), QStringLiteral("/a/b.md"), 13)),
          QStringLiteral("cannot write: Permission denied：/a/b.md"), QStringLiteral("cannot write: Permission denied：/a/b.md")},
+        {std::make_exception_ptr(TrashException(QStringLiteral("Operation not permitted"))),
+         QStringLiteral("无法移到废纸篓：Operation not permitted"), QStringLiteral("无法移到废纸篓：Operation not permitted")},
         {std::make_exception_ptr(SettingsException(QStringLiteral("bad path"))), QStringLiteral("SettingsException: bad path"),
          QStringLiteral("SettingsException: bad path")},
         {std::make_exception_ptr(std::runtime_error("boom")), QStringLiteral("boom"), QStringLiteral("boom")},

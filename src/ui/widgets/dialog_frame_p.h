@@ -1,0 +1,40 @@
+#pragma once
+// QuestionDialog: the frame of the shared modal dialogs — a title at 15 px, the content, and a row of a
+// text button "Cancel" and a filled confirm button at the bottom right. Opened with QDialog::open() by the
+// DialogService; Escape and closing the window answer none. Private to ui/widgets.
+
+#include "ui/widgets/dialog_service.h"
+
+#include <QDialog>
+
+class QPushButton;
+class QVBoxLayout;
+
+namespace velumo {
+
+class QuestionDialog : public QDialog, public Question {
+public:
+    // `parent` is the context outside every palette zone (PaletteZone::outer).
+    QuestionDialog(QWidget* parent, const QString& title, const QString& confirmLabel);
+
+    QVBoxLayout* body() const { return m_body; }
+    QPushButton* confirmButton() const { return m_confirm; }
+    QPushButton* cancelButton() const { return m_cancel; }
+    const QString& title() const { return m_title; }
+
+    void present() override;
+
+protected:
+    // The confirm button was pressed (or Enter): end with finishWith() or leave the dialog open.
+    virtual void confirm() = 0;
+    // Ends the dialog with `answer` (none closes it as cancelled).
+    void finishWith(const DialogAnswer& answer);
+
+private:
+    QString m_title;
+    QVBoxLayout* m_body;
+    QPushButton* m_confirm;
+    QPushButton* m_cancel;
+};
+
+} // namespace velumo

@@ -1,0 +1,178 @@
+#include "ui/widgets/dialogs.h"
+
+#include "kit/text/text.h"
+#include "l10n/l.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/palette_zone.h"
+#include "ui/widgets/dialog_frame_p.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace velumo {
+
+namespace {
+
+QString css(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+} // namespace
+
+QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QString& confirmLabel)
+    : QDialog(parent), m_title(title)
+{
+    setAttribute(Qt::WA_WindowPropagation);
+    setWindowTitle(title);
+    setMinimumWidth(300);
+    const Palette& palette = *Palette::of(parent);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 20, 24, 16);
+    layout->setSpacing(16);
+    auto* heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("dialog:title"));
+    heading->setTextFormat(Qt::PlainText);
+    QFont titleFont = heading->font();
+    titleFont.setPixelSize(15);
+    titleFont.setWeight(QFont::DemiBold);
+    heading->setFont(titleFont);
+    layout->addWidget(heading);
+
+    m_body = new QVBoxLayout;
+    m_body->setSpacing(8);
+    layout->addLayout(m_body);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    buttons->addStretch(1);
+    const L& l = L::of(*parent);
+    m_cancel = new QPushButton(l.cancel(), this);
+    m_cancel->setObjectName(QStringLiteral("dialog:cancel"));
+    m_cancel->setAutoDefault(false);
+    m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 4px 12px; }"
+                                           "QPushButton:hover { background: %2; }")
+                                .arg(css(palette.accent), css(palette.hover)));
+    m_confirm = new QPushButton(confirmLabel, this);
+    m_confirm->setObjectName(QStringLiteral("dialog:confirm"));
+    m_confirm->setDefault(true);
+    buttons->addWidget(m_cancel);
+    buttons->addWidget(m_confirm);
+    layout->addLayout(buttons);
+
+    connect(m_cancel, &QPushButton::clicked, this, [this] { finishWith(std::nullopt); });
+    connect(m_confirm, &QPushButton::clicked, this, [this] { confirm(); });
+    // Escape, the window's close button and anything else that ends the dialog answer none.
+    connect(this, &QDialog::finished, this, [this] { finish(std::nullopt); });
+}
+
+void QuestionDialog::present()
+{
+    open();
+}
+
+void QuestionDialog::finishWith(const DialogAnswer& answer)
+{
+    finish(answer);
+    if (answer)
+        accept();
+    else
+        reject();
+}
+
+namespace {
+
+class ConfirmDialog : public QuestionDialog {
+public:
+    ConfirmDialog(QWidget* parent, const QString& title, const QString& message, const QString& label)
+        : QuestionDialog(parent, title, label), m_message(message)
+    {
+        auto* text = new QLabel(message, this);
+        text->setObjectName(QStringLiteral("dialog:message"));
+        text->setTextFormat(Qt::PlainText);
+        text->setWordWrap(true);
+        text->setMaximumWidth(420);
+        text->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        body()->addWidget(text);
+    }
+
+    QuestionInfo info() const override { return {QuestionKind::confirm, title(), m_message, {}}; }
+    // Any text confirms.
+    void respond(const DialogAnswer& answer) override { answer ? confirm() : finishWith(std::nullopt); }
+
+protected:
+    void confirm() override { finishWith(QStringLiteral("confirm")); }
+
+private:
+    QString m_message;
+};
+
+class NameDialog : public QuestionDialog {
+public:
+    NameDialog(QWidget* parent, const QString& initial, const QString& title, const QString& confirmLabel)
+        : QuestionDialog(parent, title, confirmLabel), m_initial(initial)
+    {
+        m_field = new QLineEdit(initial, this);
+        m_field->setObjectName(QStringLiteral("promptName:field"));
+        m_field->setFixedWidth(320);
+        m_field->selectAll();
+        body()->addWidget(m_field);
+        connect(m_field, &QLineEdit::returnPressed, this, [this] { confirm(); });
+        setFocusProxy(m_field);
+    }
+
+    QuestionInfo info() const override { return {QuestionKind::prompt, title(), m_initial, {}}; }
+
+    // Types the answer over the field and confirms, as the user would.
+    void respond(const DialogAnswer& answer) override
+    {
+        if (!answer) {
+            finishWith(std::nullopt);
+            return;
+        }
+        m_field->setText(*answer);
+        confirm();
+    }
+
+    void present() override
+    {
+        QuestionDialog::present();
+        m_field->setFocus(Qt::OtherFocusReason);
+        m_field->selectAll();
+    }
+
+protected:
+    void confirm() override
+    {
+        const QString name = kit::trimBlank(m_field->text());
+        finishWith(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
+    }
+
+private:
+    QString m_initial;
+    QLineEdit* m_field;
+};
+
+} // namespace
+
+QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, QString confirmLabel)
+{
+    auto* dialog = new ConfirmDialog(PaletteZone::outer(context), title, message, confirmLabel);
+    const DialogAnswer answer = co_await DialogService::of(context).ask(dialog, dialog);
+    co_return answer.has_value();
+}
+
+QCoro::Task<std::optional<QString>> promptName(QWidget* context, QString initial, QString title,
+                                               std::optional<QString> confirm)
+{
+    QWidget* outer = PaletteZone::outer(context);
+    auto* dialog = new NameDialog(outer, initial, title, confirm.value_or(L::of(*outer).ok()));
+    co_return co_await DialogService::of(context).ask(dialog, dialog);
+}
+
+} // namespace velumo

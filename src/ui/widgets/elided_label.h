@@ -1,0 +1,39 @@
+#pragma once
+// ElidedLabel: one line of plain text (never rich text: names from files are shown as they are) that is
+// cut with an ellipsis when it does not fit. Its colour is a palette role read at paint time, so it
+// follows theme changes and selection inks. UI thread only.
+
+#include <QWidget>
+
+namespace velumo {
+
+class ElidedLabel : public QWidget {
+    Q_OBJECT
+public:
+    // Which palette colour the text takes.
+    enum class Tone { text, secondary, muted, accent };
+
+    // `pixelSize` 0 keeps the inherited font size.
+    ElidedLabel(const QString& text, int pixelSize, QWidget* parent = nullptr);
+
+    const QString& text() const { return m_text; }
+    void setText(const QString& text);
+    void setTone(Tone tone);
+    // Text alignment inside the label (left by default).
+    void setAlignment(Qt::Alignment alignment);
+    // Whether the whole text no longer fits.
+    bool isElided() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString m_text;
+    Tone m_tone = Tone::text;
+    Qt::Alignment m_alignment = Qt::AlignLeft;
+};
+
+} // namespace velumo
