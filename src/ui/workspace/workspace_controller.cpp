@@ -224,13 +224,14 @@ QCoro::Task<> WorkspaceController::open(QString root)
         for (const QString& folder : m_settings.expandedFolders(m_root))
             if (m_folders.contains(folder))
                 m_expanded.insert(folder);
-        m_settings.rememberLibrary(m_root);
         m_tag.reset();
         m_viewId.reset();
         m_trashSelected = false;
         refreshTrash();
         kit::spawn(refreshTags());
         ++m_revision;
+        // Last, so that a failed write leaves a fully opened library: the failure is only the last error.
+        writeSetting([this] { m_settings.rememberLibrary(m_root); });
     });
     co_await std::move(task);
 }

@@ -145,6 +145,27 @@ TEST_F(ControllerLifecycle, AFailedSettingsWriteBecomesTheLastError)
     EXPECT_EQ(takeNotifications(), 1);
 }
 
+TEST_F(ControllerLifecycle, AFailedWriteOfTheRecentListKeepsTheOpenedLibraryClean)
+{
+    openWith(QStringLiteral("First"), {{QStringLiteral("a.md"), "#old"}});
+    kit::waitFor(controller->selectTag(QStringLiteral("old")));
+    controller->selectTrash();
+    // A folder in the way of settings.json makes every settings write fail.
+    QFile::remove(appData.path() + QStringLiteral("/settings.json"));
+    ASSERT_TRUE(QDir().mkpath(appData.path() + QStringLiteral("/settings.json/x")));
+
+    const QString second = folder(QStringLiteral("Second"));
+    writeFile(QDir(second).filePath(QStringLiteral("b.md")), "b");
+    EXPECT_TRUE(kit::waitFor(controller->openLibrary(second)));
+    settle();
+    ASSERT_TRUE(controller->session());
+    EXPECT_EQ(root(), second);
+    EXPECT_TRUE(errorText().startsWith("FileSystemException")) << errorText().toStdString();
+    EXPECT_FALSE(controller->tag());
+    EXPECT_FALSE(controller->trashSelected());
+    EXPECT_FALSE(controller->tagCounts().contains(QStringLiteral("old")));
+}
+
 TEST_F(ControllerNavigation, SearchesDropResultsOfAnOutdatedText)
 {
     openWith("search", {{"alpha.md", "alpha words\n"}, {"beta.md", "beta words\n"}});
