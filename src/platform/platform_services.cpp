@@ -5,7 +5,8 @@
 namespace velumo {
 
 PlatformServices::PlatformServices(kit::BinaryMessenger* messenger, QObject* parent)
-    : QObject(parent), m_messenger(messenger), m_channel(QStringLiteral("velumo/platform"), messenger)
+    : QObject(parent), m_messenger(messenger), m_channel(QStringLiteral("velumo/platform"), messenger),
+      m_shareExport(m_channel)
 {
 }
 

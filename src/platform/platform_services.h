@@ -6,6 +6,7 @@
 
 #include "kit/engines/method_channel.h"
 #include "platform/file_manager.h"
+#include "platform/share_export.h"
 
 #include <QObject>
 #include <QVariant>
@@ -29,11 +30,14 @@ public:
 
     // Opening and revealing in the file manager (replaceable).
     FileManager& fileManager() { return m_fileManager; }
+    // Sharing, exporting, printing and copying pages (replaceable).
+    ShareExport& shareExport() { return m_shareExport; }
 
 private:
     kit::BinaryMessenger* m_messenger;
     kit::MethodChannel m_channel;
     FileManager m_fileManager;
+    ShareExport m_shareExport;
 };
 
 } // namespace velumo

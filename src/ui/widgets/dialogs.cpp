@@ -112,6 +112,16 @@ private:
     QString m_message;
 };
 
+// A confirmation without Cancel, for messages.
+class MessageDialog : public ConfirmDialog {
+public:
+    MessageDialog(QWidget* parent, const QString& title, const QString& message)
+        : ConfirmDialog(parent, title, message, L::of(*parent).ok())
+    {
+        cancelButton()->hide();
+    }
+};
+
 class NameDialog : public QuestionDialog {
 public:
     NameDialog(QWidget* parent, const QString& initial, const QString& title, const QString& confirmLabel)
@@ -165,6 +175,12 @@ QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message
     auto* dialog = new ConfirmDialog(PaletteZone::outer(context), title, message, confirmLabel);
     const DialogAnswer answer = co_await DialogService::of(context).ask(dialog, dialog);
     co_return answer.has_value();
+}
+
+QCoro::Task<> messageDialog(QWidget* context, QString title, QString message)
+{
+    auto* dialog = new MessageDialog(PaletteZone::outer(context), title, message);
+    co_await DialogService::of(context).ask(dialog, dialog);
 }
 
 QCoro::Task<std::optional<QString>> promptName(QWidget* context, QString initial, QString title,

@@ -25,6 +25,10 @@ class WorkspaceController;
 // Key of the confirm button: "dialog:confirm"; of Cancel: "dialog:cancel".
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, QString confirmLabel);
 
+// A modal dialog with `title`, `message` and one "OK" button; completes when it is closed. Answered like a
+// confirmation (any answer closes it).
+QCoro::Task<> messageDialog(QWidget* context, QString title, QString message);
+
 // A modal dialog titled `title` with one text field (320 px wide, key "promptName:field") holding
 // `initial`, all of it selected and focused, and the buttons "Cancel" and `confirm` ("OK" when none).
 // The confirm button and Enter answer the text with surrounding blanks removed; an empty result, Cancel,

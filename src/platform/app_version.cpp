@@ -1,0 +1,10 @@
+#include "platform/app_version.h"
+
+namespace velumo {
+
+QString appVersion()
+{
+    return QStringLiteral(VELUMO_VERSION);
+}
+
+} // namespace velumo

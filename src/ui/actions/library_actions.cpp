@@ -1,0 +1,42 @@
+// Opening and creating libraries.
+#include "ui/actions/actions.h"
+
+#include "l10n/l.h"
+#include "ui/widgets/dialogs.h"
+#include "ui/widgets/file_dialogs.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <QPointer>
+#include <QWidget>
+
+namespace velumo {
+
+QCoro::Task<> openLibraryDialog(QWidget* context, WorkspaceController& controller)
+{
+    QPointer<QWidget> alive = context;
+    const std::optional<QString> folder = co_await chooseFolder(context, L::of(*context).openAsLibrary());
+    if (!alive || !folder)
+        co_return;
+    co_await controller.openLibrary(*folder);
+}
+
+QCoro::Task<> newLibraryDialog(QWidget* context, WorkspaceController& controller)
+{
+    QPointer<QWidget> alive = context;
+    const L& l = L::of(*context);
+    const std::optional<QString> name = co_await promptName(context, l.myLibrary(), l.newLibraryTitle(), l.next());
+    if (!alive || !name)
+        co_return;
+    const std::optional<QString> parent = co_await chooseFolder(context, l.createLibraryHere(*name));
+    if (!alive || !parent)
+        co_return;
+    co_await controller.createLibrary(*parent, *name);
+}
+
+ScreenSlots& screenSlots()
+{
+    static ScreenSlots slots;
+    return slots;
+}
+
+} // namespace velumo
