@@ -7,6 +7,7 @@
 #include "library/library_store.h"
 #include "platform/app_settings.h"
 #include "platform/system_trash.h"
+#include "support/probe_run.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <gtest/gtest.h>
@@ -49,6 +50,21 @@ TEST(DescribeFailure, EachKindInBothLanguages)
         EXPECT_EQ(describeFailure(c.failure, zh), c.chinese);
     }
     EXPECT_FALSE(describeFailure(std::make_exception_ptr(42), en).isEmpty());
+}
+
+TEST(DescribeFailure, TheProbeFunctionGivesTheSameTexts)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {R"({"kind":"FormatError","message":"id 无效","lang":"zh"})", R"("库格式错误：id 无效")"},
+        {R"({"kind":"FileSystemException","message":"cannot write","path":"/a.md"})", R"("cannot write：/a.md")"},
+        {R"({"kind":"HotkeyRegisterFailure","label":"Alt+Space"})",
+         R"("Could not register Alt+Space; another app may be using it. Choose another in “Quick Panel Shortcut…”.")"},
+    };
+    for (const auto& [args, expected] : cases) {
+        const test::ProbeRun run = test::probe({QStringLiteral("fn"), QStringLiteral("describeFailure"), QString::fromUtf8(args)});
+        EXPECT_EQ(run.code, 0) << run.err.toStdString();
+        EXPECT_EQ(run.lines().value(0), QByteArray(expected));
+    }
 }
 
 } // namespace
