@@ -27,6 +27,11 @@ namespace velumo {
 
 class WorkspaceController;
 
+// Starts an action without waiting for it, from a menu item, a click or a key. A failure it lets through
+// (none of the actions here expects one) becomes the controller's last error, shown by the error banner
+// or the welcome page; nothing reaches the event loop.
+void startAction(WorkspaceController& controller, QCoro::Task<> action);
+
 // ---- Libraries ----
 
 // The folder dialog ("Open as Library"); opens the chosen folder with openLibrary.

@@ -1,6 +1,7 @@
 // Opening and creating libraries.
 #include "ui/actions/actions.h"
 
+#include "kit/async/spawn.h"
 #include "l10n/l.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/file_dialogs.h"
@@ -10,6 +11,25 @@
 #include <QWidget>
 
 namespace velumo {
+
+namespace {
+
+QCoro::Task<> reportingFailures(QPointer<WorkspaceController> controller, QCoro::Task<> action)
+{
+    try {
+        co_await std::move(action);
+    } catch (...) {
+        if (controller)
+            controller->reportFailure(std::current_exception());
+    }
+}
+
+} // namespace
+
+void startAction(WorkspaceController& controller, QCoro::Task<> action)
+{
+    kit::spawn(reportingFailures(&controller, std::move(action)));
+}
 
 QCoro::Task<> openLibraryDialog(QWidget* context, WorkspaceController& controller)
 {

@@ -165,11 +165,11 @@ WelcomePage::WelcomePage(WorkspaceController& controller, QWidget* parent)
     stack->addWidget(newLibrary);
     stack->addWidget(openLibrary);
     stack->addWidget(m_import);
-    connect(newLibrary, &HoverRow::tapped, this, [this] { kit::spawn(newLibraryDialog(this, m_controller)); });
-    connect(openLibrary, &HoverRow::tapped, this, [this] { kit::spawn(openLibraryDialog(this, m_controller)); });
+    connect(newLibrary, &HoverRow::tapped, this, [this] { startAction(m_controller, newLibraryDialog(this, m_controller)); });
+    connect(openLibrary, &HoverRow::tapped, this, [this] { startAction(m_controller, openLibraryDialog(this, m_controller)); });
     connect(m_import, &HoverRow::tapped, this, [this] {
         if (screenSlots().showImportDialog)
-            kit::spawn(screenSlots().showImportDialog(this, m_controller));
+            startAction(m_controller, screenSlots().showImportDialog(this, m_controller));
     });
 
     stack->addSpacing(6);
@@ -284,7 +284,7 @@ void WelcomePage::rebuildRecent(const QStringList& roots)
         nameView->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Preferred);
         auto* parentView = new ElidedLabel(parentOf(root), 12, content);
         parentView->setTone(ElidedLabel::Tone::muted);
-        parentView->setToolTip(root);
+        parentView->setToolTip(plainTextToolTip(root));
         line->addWidget(nameView);
         line->addWidget(parentView, 1);
         auto* reveal = iconButton(Icon::folderOpen, QStringLiteral("revealRecent:") + name, l.showRecentInFileManager(), content);
@@ -333,7 +333,7 @@ QCoro::Task<> whenPresent(QPointer<WelcomePage> page, WorkspaceController& contr
 void WelcomePage::openRecent(const QString& root)
 {
     WorkspaceController& controller = m_controller;
-    kit::spawn(whenPresent(this, controller, root, [&controller, root]() -> QCoro::Task<> {
+    startAction(controller, whenPresent(this, controller, root, [&controller, root]() -> QCoro::Task<> {
         co_await controller.openLibrary(root);
     }));
 }
@@ -341,7 +341,7 @@ void WelcomePage::openRecent(const QString& root)
 void WelcomePage::revealRecent(const QString& root)
 {
     QPointer<WelcomePage> self = this;
-    kit::spawn(whenPresent(this, m_controller, root, [self, root]() -> QCoro::Task<> {
+    startAction(m_controller, whenPresent(this, m_controller, root, [self, root]() -> QCoro::Task<> {
         if (self)
             platformOf(self).fileManager().openFolder(root);
         co_return;
@@ -357,18 +357,18 @@ void WelcomePage::forgetRecent(const QString& root)
         if (page && remove)
             controller.forgetLibrary(root);
     };
-    kit::spawn(ask(this, m_controller, root));
+    startAction(m_controller, ask(this, m_controller, root));
 }
 
 void WelcomePage::keyPressEvent(QKeyEvent* event)
 {
     const QKeySequence pressed(int(event->modifiers()) | event->key());
     if (pressed == primaryKey(Qt::Key_N)) {
-        kit::spawn(newLibraryDialog(this, m_controller));
+        startAction(m_controller, newLibraryDialog(this, m_controller));
         return;
     }
     if (pressed == primaryKey(Qt::Key_O)) {
-        kit::spawn(openLibraryDialog(this, m_controller));
+        startAction(m_controller, openLibraryDialog(this, m_controller));
         return;
     }
     QWidget::keyPressEvent(event);

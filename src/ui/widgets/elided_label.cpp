@@ -3,6 +3,7 @@
 #include "ui/theme/palette.h"
 
 #include <QPainter>
+#include <QTextDocument>
 
 namespace velumo {
 
@@ -74,6 +75,13 @@ void ElidedLabel::paintEvent(QPaintEvent*)
     }
     const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
     painter.drawText(rect(), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
+}
+
+QString plainTextToolTip(const QString& text)
+{
+    if (!Qt::mightBeRichText(text))
+        return text;
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace velumo

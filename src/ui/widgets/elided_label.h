@@ -36,4 +36,8 @@ private:
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
 
+// A tooltip that shows `text` as it is: Qt renders a tooltip that looks like markup as rich text, so such a
+// text is escaped (and kept on one line); any other text is returned unchanged.
+QString plainTextToolTip(const QString& text);
+
 } // namespace velumo

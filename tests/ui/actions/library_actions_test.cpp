@@ -1,6 +1,7 @@
 #include "ui/actions/actions.h"
 
 #include "actions_fixture.h"
+#include "library/library_store.h"
 
 namespace velumo {
 namespace {
@@ -40,6 +41,17 @@ TEST_F(LibraryActions, NewLibraryAsksTheNameThenTheParent)
     reply(std::nullopt);
     finish(std::move(cancelled));
     EXPECT_TRUE(dialogs().openQuestions().isEmpty());
+}
+
+TEST_F(LibraryActions, AFailureAnActionLetsThroughBecomesTheLastError)
+{
+    auto failing = []() -> QCoro::Task<> {
+        throw LibraryException(QStringLiteral("库已被另一个实例打开"));
+        co_return;
+    };
+    startAction(*controller, failing());
+    EXPECT_TRUE(test::spinUntil([&] { return controller->error() != nullptr; }));
+    EXPECT_EQ(errorText(), QStringLiteral("LibraryException: 库已被另一个实例打开"));
 }
 
 } // namespace
