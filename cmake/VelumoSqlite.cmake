@@ -10,4 +10,5 @@ target_compile_definitions(velumo_sqlite
   PUBLIC "SQLITE_API=__attribute__((visibility(\"hidden\")))"
   PRIVATE SQLITE_ENABLE_FTS5 SQLITE_THREADSAFE=2 SQLITE_DQS=0 SQLITE_DEFAULT_FOREIGN_KEYS=0
           SQLITE_OMIT_DEPRECATED SQLITE_OMIT_LOAD_EXTENSION)
-target_compile_options(velumo_sqlite PRIVATE -O2 -w)
+# Always optimised, without debug information: the largest single source of the build.
+target_compile_options(velumo_sqlite PRIVATE -O2 -g0 -w)
