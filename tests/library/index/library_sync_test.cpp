@@ -1,4 +1,5 @@
 #include "library/index/search_index.h"
+#include "library/index/sync_job.h"
 #include "library/library.h"
 
 #include "support/sql_column.h"
@@ -84,11 +85,20 @@ TEST_F(LibrarySync, TakesTheLibraryWhenItsTurnComes)
     writeFile(m_root + "/a.md", "alpha");
     Library library = Library::open(m_root, {}, {}, m_clock);
     QCoro::Task<SyncStats> first = m_index->sync(library);
-    QCoro::Task<SyncStats> second = m_index->sync(library);
-    // Changed after both were asked for: the second captures the library when the first has ended.
+    // The second synchronisation takes its job only once the first has committed. Whether that happens before
+    // or after the change below depends on how fast the first runs; the job must reflect the library at that
+    // moment either way.
+    QStringList committedWhenTaken;
+    bool sawBravo = false;
+    QCoro::Task<SyncStats> second = m_index->sync([&] {
+        committedWhenTaken = query(QStringLiteral("SELECT path FROM indexed_pages"));
+        sawBravo = library.files().contains(QStringLiteral("b.md"));
+        return captureSyncJob(library);
+    });
     writeFile(m_root + "/b.md", "bravo");
     library.refresh();
     kit::waitFor(std::move(first));
     kit::waitFor(std::move(second));
-    EXPECT_EQ(hits("bravo"), QStringList({"b.md"}));
+    EXPECT_EQ(committedWhenTaken, QStringList({"a.md"}));
+    EXPECT_EQ(hits("bravo"), sawBravo ? QStringList({"b.md"}) : QStringList());
 }
