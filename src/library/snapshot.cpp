@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QSet>
 #include <QtConcurrent>
+#include <cerrno>
+#include <vector>
 
 namespace velumo {
 
@@ -47,6 +49,14 @@ bool enterFolder(const kit::FsEntry& folder)
 {
     const QByteArray name = folder.name();
     return !name.startsWith('.') && libraryPath(name).has_value();
+}
+
+// The errno of a file that is no longer there as a regular file: removed, or replaced by a link (refused
+// by O_NOFOLLOW) or by something else (0: "not a regular file"). Any other failure (no permission, an I/O
+// error) leaves the file where it was.
+bool isGoneError(int osError)
+{
+    return osError == 0 || osError == ENOENT || osError == ENOTDIR || osError == ELOOP;
 }
 
 // Takes over the entries of `previous` below `folder` that `result` does not have.
@@ -102,17 +112,21 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
     }
     // Files are hashed in parallel (in the caller's thread too): a first opening hashes every file.
     FileEntry* const hashed = entries.data();
+    std::vector<char> unreadable(size_t(entries.size()), 0); // written per index by the hashing threads
     QtConcurrent::blockingMap(toHash, [&](qsizetype at) {
         FileEntry& entry = hashed[at];
         try {
             entry.hash = QStringLiteral("sha256:") + QString::fromLatin1(kit::sha256OfFile(prefix + entry.path).toHex());
-        } catch (const kit::FileSystemException&) {
-            // vanished or unreadable: left out below
+        } catch (const kit::FileSystemException& error) {
+            unreadable[size_t(at)] = !isGoneError(error.osError());
         }
     });
-    for (const FileEntry& entry : std::as_const(entries)) {
+    for (qsizetype at = 0; at < entries.size(); ++at) {
+        const FileEntry& entry = entries.at(at);
         if (!entry.hash.isEmpty())
             result.insert(entry.path, entry);
+        else if (const FileEntry* known = previous.find(entry.path); known && unreadable[size_t(at)])
+            result.insert(entry.path, *known);
     }
     for (const QString& folder : std::as_const(unlistable))
         keepPrevious(result, previous, folder, true);

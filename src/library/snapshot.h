@@ -37,8 +37,9 @@ using Snapshot = kit::OrderedMap<QString, FileEntry>;
 
 // The snapshot of the folder `sub` of the library at `root` (the whole library by default), recursively or
 // only its own files. Hashes of files whose size and modification time match `previous` are taken over.
-// A file that vanishes or cannot be read while scanning is left out. When `sub` is missing (or is not a
-// folder) the result is empty; when it, or a folder below it, exists but cannot be listed, the entries of
+// A file that vanishes while scanning is left out; one that is there but cannot be read (no permission,
+// an I/O error) keeps its entry of `previous`, if any, so that its page is not taken for deleted. When `sub`
+// is missing (or is not a folder) the result is empty; when it, or a folder below it, exists but cannot be listed, the entries of
 // `previous` below that folder are kept. `root` must be absolute with links resolved (LibraryStore::root).
 Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {});
 

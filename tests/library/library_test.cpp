@@ -147,6 +147,33 @@ TEST(Library, UnlistableFoldersNeverLookDeleted)
     EXPECT_TRUE(library.pageByPath("locked/a.md"));
 }
 
+TEST(Library, UnreadablePageFileKeepsItsPage)
+{
+    Fixture f;
+    ::chmod(QFile::encodeName(f.root).constData(), 0755);
+    writeFile(f.root + "/a.md", "a");
+    Library library = Library::open(f.root, {}, {}, f.clock);
+    const PageMeta a = *library.pageByPath("a.md");
+
+    writeFile(f.root + "/a.md", "written, then locked");
+    ::chmod(QFile::encodeName(f.root + "/a.md").constData(), 0);
+    ReconcilePlan plan;
+    {
+        UnprivilegedProcess nobody;
+        library.refresh();
+        *f.now = Timestamp::fromMicros(f.now->micros() + kOrphanKeepMicros);
+        plan = library.refresh();
+    }
+    EXPECT_FALSE(plan.hasChanges());
+    EXPECT_TRUE(plan.orphans.isEmpty());
+    EXPECT_EQ(library.pageByPath("a.md"), a);
+
+    ::chmod(QFile::encodeName(f.root + "/a.md").constData(), 0644);
+    library.refresh();
+    EXPECT_EQ(library.pageByPath("a.md")->id(), a.id());
+    EXPECT_EQ(library.pageByPath("a.md")->contentHash(), hashBytes("written, then locked"));
+}
+
 TEST(Library, OpensInBackground)
 {
     Fixture f;

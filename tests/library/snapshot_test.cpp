@@ -1,5 +1,6 @@
 #include "library/snapshot.h"
 
+#include "support/qt_print.h"
 #include "support/test_files.h"
 
 #include <QTemporaryDir>
@@ -100,6 +101,34 @@ TEST(Snapshot, UnlistableFolderKeepsPreviousEntries)
     EXPECT_TRUE(changedPaths(before, during).isEmpty()) << changedPaths(before, during).join(' ').toStdString();
     EXPECT_TRUE(changedPaths(before, rescanned).isEmpty());
     EXPECT_EQ(lockedSub.size(), 2);
+}
+
+TEST(Snapshot, UnreadableFileKeepsItsPreviousEntry)
+{
+    QTemporaryDir dir;
+    const QString root = canonicalPath(dir);
+    ::chmod(QFile::encodeName(root).constData(), 0755);
+    writeFile(root + "/a.md", "a");
+    writeFile(root + "/b.md", "b");
+    const Snapshot before = scan(root, {});
+
+    // Changed since, so that it must be hashed again, and unreadable; a new unreadable file has no entry yet.
+    writeFile(root + "/a.md", "changed");
+    writeFile(root + "/new.md", "new");
+    for (const char* name : {"/a.md", "/new.md"})
+        ::chmod(QFile::encodeName(root + name).constData(), 0);
+    Snapshot during;
+    {
+        UnprivilegedProcess nobody;
+        during = scan(root, before);
+    }
+    QStringList kept = paths(during);
+    kept.sort();
+    ASSERT_EQ(kept, QStringList({"a.md", "b.md"}));
+    EXPECT_EQ(*during.find("a.md"), *before.find("a.md"));
+
+    ::chmod(QFile::encodeName(root + "/a.md").constData(), 0644);
+    EXPECT_EQ(scan(root, during).find("a.md")->hash, hashBytes("changed"));
 }
 
 TEST(Snapshot, RescanPartsReplacesOnlyTheGivenFolders)

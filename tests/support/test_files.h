@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -80,6 +82,56 @@ public:
 
 private:
     const bool m_root = ::geteuid() == 0;
+};
+
+// Unprivileged for every thread of the process (seteuid changes them all), for code that hands file
+// reads to worker threads. Restores root on destruction.
+class UnprivilegedProcess {
+public:
+    UnprivilegedProcess()
+    {
+        if (m_root) {
+            ::setegid(65534);
+            ::seteuid(65534);
+        }
+    }
+    ~UnprivilegedProcess()
+    {
+        if (m_root) {
+            ::seteuid(0);
+            ::setegid(0);
+        }
+    }
+    UnprivilegedProcess(const UnprivilegedProcess&) = delete;
+    UnprivilegedProcess& operator=(const UnprivilegedProcess&) = delete;
+
+private:
+    const bool m_root = ::geteuid() == 0;
+};
+
+// For its lifetime, no file of this process can grow beyond `bytes`: writes past it fail (EFBIG) as they
+// fail on a full disk (ENOSPC).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_saved);
+        m_handler = ::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_saved;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        ::setrlimit(RLIMIT_FSIZE, &m_saved);
+        ::signal(SIGXFSZ, m_handler);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_saved {};
+    sighandler_t m_handler = SIG_DFL;
 };
 
 } // namespace velumo::test
