@@ -81,6 +81,11 @@ LibrarySession::LibrarySession(std::unique_ptr<Library> library, std::shared_ptr
 {
     if (!m_options.sync)
         m_options.sync = syncIndex;
+    // A damaged index was replaced by an empty one: fill it again, and let listeners query it afresh.
+    m_index->setRebuiltHandler(this, [this] {
+        if (!m_closing)
+            enqueue(std::nullopt);
+    });
 }
 
 LibrarySession::~LibrarySession() = default;

@@ -6,7 +6,8 @@
 // session runs an index synchronisation that begins after it and only when that has been committed passes
 // the event on through `changes`, so whoever reacts finds the index in step. The first event on `changes`
 // is the empty one, once the first synchronisation has finished. A synchronisation that fails drops only
-// its own event (logged); the later ones go on as usual, and `queue` never fails.
+// its own event (logged); the later ones go on as usual, and `queue` never fails. When the index replaces a
+// damaged file by an empty one, a synchronisation is queued that fills it, followed by an empty event.
 //
 // One library (same library id and same root path) is open at most once: a second opening in this process
 // fails with "这个库已经在 Velumo 中打开", one in another process (an exclusive flock on the lock file next

@@ -3,6 +3,7 @@
 
 #include <QCoroFuture>
 #include <QCoroTask>
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -88,6 +89,42 @@ TEST(Sql, WorkerRunsJobsInOrderAndCarriesFailures)
     } catch (const SqlException& error) {
         EXPECT_EQ(error.message(), QStringLiteral("stop"));
     }
+}
+
+TEST(Sql, WorkerReplacesADamagedFileOnceAndRunsTheJobAgain)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("a.db"));
+    QFile garbage(path);
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(8192, 'x'));
+    garbage.close();
+    int discarded = 0;
+    DbWorker worker([path] { return std::make_unique<Database>(path); },
+                    [&](const SqlException& damage) {
+                        EXPECT_TRUE(damage.isDamagedFile());
+                        ++discarded;
+                        QFile::rename(path, path + QStringLiteral(".broken"));
+                    });
+    int attempts = 0;
+    QFuture<qint64> created = worker.run([&](Database& db) {
+        ++attempts;
+        db.exec(QStringLiteral("CREATE TABLE t(k INTEGER); INSERT INTO t VALUES (1)"));
+        return count(db);
+    });
+    EXPECT_EQ(created.result(), 1);
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(discarded, 1);
+
+    // Damage that the new file shows too, and any other failure, pass on.
+    const int corrupt = 11; // SQLITE_CORRUPT
+    const std::pair<int, int> cases[] = {{corrupt, 2}, {corrupt | (1 << 8), 3}, {1, 3}};
+    for (const auto& [code, discardsAfter] : cases) {
+        QFuture<void> failing = worker.run([code = code](Database&) { throw SqlException(QStringLiteral("bad"), code); });
+        EXPECT_THROW(failing.waitForFinished(), SqlException) << code;
+        EXPECT_EQ(discarded, discardsAfter) << code;
+    }
+    EXPECT_EQ(worker.run([](Database& db) { return db.queryInt(QStringLiteral("SELECT 7")); }).result(), 7);
 }
 
 TEST(Sql, SupportedSqliteIsCompiledIn)

@@ -5,6 +5,7 @@
 #include "kit/fs/fs_error.h"
 #include "library/index/search_index.h"
 #include "platform/system_trash.h"
+#include "support/sql_column.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
@@ -156,6 +157,23 @@ TEST_F(SessionFixture, WhenTheFirstSyncFailsTheSessionStaysIndexingAndSendsNoEmp
     ASSERT_TRUE(waitUntil([&] { return delivered.size() == 1; }));
     EXPECT_EQ(delivered[0].paths, QStringList{"p.md"});
     EXPECT_TRUE(session->indexing());
+    close(session);
+}
+
+TEST_F(SessionFixture, ADamagedIndexFoundByASearchIsFilledAgain)
+{
+    auto session = open();
+    const QString indexPath = session->index().path();
+    close(session);
+    test::damageTable(indexPath, QStringLiteral("fts_data"));
+
+    session = open();
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
+    // The search meets the damage: it is answered from the new, empty index, which is then filled again.
+    EXPECT_TRUE(kit::waitFor(session->index().search(QStringLiteral("a"), 10)).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 3; }));
+    EXPECT_EQ(delivered.last().paths, QStringList());
+    EXPECT_EQ(kit::waitFor(session->index().search(QStringLiteral("a"), 10)).size(), 1);
     close(session);
 }
 

@@ -2,7 +2,8 @@
 
 namespace velumo::kit::sql {
 
-DbWorker::DbWorker(Connect connect) : m_connect(std::move(connect)), m_thread([this] { loop(); })
+DbWorker::DbWorker(Connect connect, DiscardDamaged discardDamaged)
+    : m_connect(std::move(connect)), m_discardDamaged(std::move(discardDamaged)), m_thread([this] { loop(); })
 {
 }
 
@@ -59,6 +60,21 @@ Database& DbWorker::connection()
     if (!m_db)
         m_db = m_connect();
     return *m_db;
+}
+
+void DbWorker::runOnConnection(const std::function<void(Database&)>& body)
+{
+    try {
+        body(connection());
+        return;
+    } catch (const SqlException& error) {
+        if (!m_discardDamaged || !error.isDamagedFile())
+            throw;
+        // The job's statements and transaction are gone by now, so the connection can close.
+        m_db.reset();
+        m_discardDamaged(error);
+    }
+    body(connection());
 }
 
 } // namespace velumo::kit::sql

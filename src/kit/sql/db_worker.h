@@ -4,7 +4,12 @@
 // every other job either completely or not at all.
 //
 // The connection is made by the `connect` function on the worker thread before the first job runs; when it
-// fails, that job fails with its error and the next job tries again. Results come back as QFuture: a
+// fails, that job fails with its error and the next job tries again.
+//
+// A worker made with a `discardDamaged` function treats its file as disposable: when connecting or a job
+// fails because the file is damaged (SqlException::isDamagedFile), the connection is closed,
+// `discardDamaged` moves the file out of the way, and the job runs once more on a new connection (so from
+// its beginning, on a new database). A second failure, or a failure of `discardDamaged`, fails the job. Results come back as QFuture: a
 // coroutine awaits them with co_await (QCoro), a plain worker thread may block on them. A job's exception
 // reaches whoever reads the future unchanged (result() or waitForFinished() rethrows it).
 //
@@ -40,8 +45,10 @@ private:
 class DbWorker {
 public:
     using Connect = std::function<std::unique_ptr<Database>()>;
+    // Runs on the worker thread with the connection closed; `damage` is the failure that showed it.
+    using DiscardDamaged = std::function<void(const SqlException& damage)>;
 
-    explicit DbWorker(Connect connect);
+    explicit DbWorker(Connect connect, DiscardDamaged discardDamaged = {});
     ~DbWorker();
     DbWorker(const DbWorker&) = delete;
     DbWorker& operator=(const DbWorker&) = delete;
@@ -56,13 +63,14 @@ public:
         QFuture<Result> future = promise->future();
         post([this, promise, job = std::move(job)]() mutable {
             try {
-                Database& db = connection();
-                if constexpr (std::is_void_v<Result>) {
-                    job(db);
-                } else {
-                    const Result result = job(db);
-                    promise->reportResult(result);
-                }
+                runOnConnection([&](Database& db) {
+                    if constexpr (std::is_void_v<Result>) {
+                        job(db);
+                    } else {
+                        const Result result = job(db);
+                        promise->reportResult(result);
+                    }
+                });
             } catch (...) {
                 promise->reportException(CarriedException(std::current_exception()));
             }
@@ -78,8 +86,11 @@ private:
     void post(std::function<void()> task);
     void loop();
     Database& connection();
+    // Runs `body` on the connection, once more on a new database when the file turns out damaged.
+    void runOnConnection(const std::function<void(Database&)>& body);
 
     Connect m_connect;
+    DiscardDamaged m_discardDamaged;
     std::unique_ptr<Database> m_db; // touched only on the worker thread
     std::mutex m_mutex;
     std::condition_variable m_wake;

@@ -49,20 +49,11 @@ void moveAside(const QString& path)
              qUtf8Printable(broken));
 }
 
-// The index only caches the library, so a damaged file is replaced by a new one rather than refused.
 std::unique_ptr<Database> connectIndex(const QString& path, const std::atomic<bool>& closed)
 {
     if (closed)
         throw SqlException(QStringLiteral("the index %1 is closed").arg(path), 0);
     kit::sql::requireSupportedSqlite(QStringLiteral("The index ") + path);
-    try {
-        return openDatabase(path);
-    } catch (const SqlException& error) {
-        if (!error.isDamagedFile())
-            throw;
-        qWarning("%s", qUtf8Printable(error.toString()));
-    }
-    moveAside(path);
     return openDatabase(path);
 }
 
@@ -118,8 +109,29 @@ QString SearchIndex::pathFor(const QString& appDataDir, const QString& libraryId
 SearchIndex::SearchIndex(QString path)
     : m_path(std::move(path)),
       m_queue(finishedFuture()),
-      m_worker([path = m_path, closed = &m_closed] { return connectIndex(path, *closed); })
+      // The index only caches the library: a file found damaged by any statement is replaced by a new one
+      // rather than refused, and the statement runs again there.
+      m_worker([path = m_path, closed = &m_closed] { return connectIndex(path, *closed); },
+               [this](const SqlException& damage) {
+                   qWarning("%s", qUtf8Printable(damage.toString()));
+                   moveAside(m_path);
+                   announceRebuilt();
+               })
 {
+}
+
+void SearchIndex::setRebuiltHandler(QObject* context, std::function<void()> handler)
+{
+    std::lock_guard lock(m_rebuiltMutex);
+    m_rebuiltContext = context;
+    m_rebuiltHandler = std::move(handler);
+}
+
+void SearchIndex::announceRebuilt()
+{
+    std::lock_guard lock(m_rebuiltMutex);
+    if (m_rebuiltContext && m_rebuiltHandler)
+        QMetaObject::invokeMethod(m_rebuiltContext, m_rebuiltHandler, Qt::QueuedConnection);
 }
 
 SearchIndex::~SearchIndex() = default;

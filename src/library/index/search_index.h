@@ -7,8 +7,10 @@
 // query sees the index as it was before or after a synchronisation, never in between. Queries are not queued
 // behind synchronisations. Failures (SqlException, FileSystemException) fail the operation's task.
 //
-// The index is a cache of the library: a database file found damaged when it opens is moved aside
-// ("index.db.broken-<ms>") and built anew, once.
+// The index is a cache of the library: a database file that any statement finds damaged (SQLITE_CORRUPT,
+// SQLITE_NOTADB), at opening or later, is moved aside ("index.db.broken-<ms>") and begun anew, and the
+// statement runs once more on the new file. The new index is empty until the next synchronisation; the
+// rebuilt handler lets the owner start one.
 
 #include "library/index/search_hit.h"
 
@@ -26,6 +28,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+
+class QObject;
 
 namespace velumo {
 
@@ -56,6 +61,10 @@ public:
     // synchronisations: wait for queue() first.
     QCoro::Task<void> close();
 
+    // `handler` runs on `context`'s thread (queued) whenever a damaged file has been replaced by a new,
+    // empty one. `context` must outlive the work sent to the worker (until close() has completed).
+    void setRebuiltHandler(QObject* context, std::function<void()> handler);
+
     // The tail of the chain of synchronisations; it never fails.
     QFuture<void> queue() const { return m_queue; }
 
@@ -80,11 +89,16 @@ public:
 
 private:
     explicit SearchIndex(QString path);
+    // On the worker thread, after a damaged file was replaced.
+    void announceRebuilt();
 
     QString m_path;
     QFuture<void> m_queue;
     std::atomic<bool> m_closed = false;
-    kit::sql::DbWorker m_worker;
+    std::mutex m_rebuiltMutex;
+    QObject* m_rebuiltContext = nullptr;
+    std::function<void()> m_rebuiltHandler;
+    kit::sql::DbWorker m_worker; // last: its thread stops before the members above go
 };
 
 } // namespace velumo

@@ -1,10 +1,13 @@
 #include "library/index/search_index.h"
+#include "library/index/sync_job.h"
 
 #include "kit/crypto/sha256.h"
 #include "kit/sql/database.h"
 #include "kit/async/wait_for.h"
 #include "support/sql_column.h"
+#include "support/test_files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -45,6 +48,14 @@ void writeVersion1(const QString& path, const std::optional<QString>& tokenizer)
         "PRAGMA user_version = 1;"));
     if (tokenizer)
         Statement(db, QStringLiteral("INSERT INTO settings VALUES ('tokenizer', ?)")).bind(1, *tokenizer).run();
+}
+
+QStringList hitIds(SearchIndex& index, const QString& text)
+{
+    QStringList ids;
+    for (const SearchHit& hit : kit::waitFor(index.search(text, 10)))
+        ids << hit.pageId;
+    return ids;
 }
 
 } // namespace
@@ -120,6 +131,43 @@ TEST(IndexDb, DamagedFileIsMovedAsideAndRebuilt)
     QFile kept(dir.filePath(broken.first()));
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), QByteArray(8192, 'x'));
+}
+
+TEST(IndexDb, DamageFoundByAnyStatementRebuildsTheIndex)
+{
+    // Each table is read first by another operation: opening the library, a synchronisation, a search.
+    const QString tables[] = {"indexed_files", "indexed_pages", "fts_data"};
+    for (const QString& table : tables) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("index.db"));
+        test::writeFile(dir.filePath("root/a.md"), "hello world");
+        SyncJob job;
+        job.root = dir.filePath("root");
+        job.pages = {{"p1", "a.md", "markdown", "sha256:aa", 1, {}}};
+        job.files = {{"a.md", 0, 11, 1000, "sha256:aa"}};
+        {
+            auto index = kit::waitFor(SearchIndex::open(path));
+            kit::waitFor(index->sync([job] { return job; }));
+            kit::waitFor(index->close());
+        }
+        test::damageTable(path, table);
+
+        auto index = kit::waitFor(SearchIndex::open(path));
+        int rebuilt = 0;
+        QObject context;
+        index->setRebuiltHandler(&context, [&] { ++rebuilt; });
+        if (table == "indexed_files")
+            EXPECT_TRUE(kit::waitFor(index->loadSnapshot()).isEmpty());
+        else if (table == "fts_data")
+            EXPECT_EQ(hitIds(*index, "hello"), QStringList());
+        kit::waitFor(index->sync([job] { return job; }));
+        EXPECT_EQ(hitIds(*index, "hello"), QStringList({"p1"})) << qPrintable(table);
+        EXPECT_EQ(kit::waitFor(index->loadSnapshot()).keys(), QStringList({"a.md"}));
+        kit::waitFor(index->close());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rebuilt, 1) << qPrintable(table);
+        EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("index.db.broken-*")}).size(), 1) << qPrintable(table);
+    }
 }
 
 TEST(IndexDb, FailuresNameTheIndexPath)
