@@ -12,9 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
-#include <cerrno>
 #include <cstdio>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -51,28 +49,6 @@ bool lstatMode(const QString& path, mode_t& mode)
         return false;
     mode = info.st_mode;
     return true;
-}
-
-// Creates a new file (never replacing anything, never through a link) and writes the bytes, flushed.
-void createFileExclusive(const QString& path, const QByteArray& bytes)
-{
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                          0666);
-    if (fd < 0)
-        kit::FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
-    try {
-        kit::writeAll(fd, bytes, path);
-    } catch (...) {
-        ::close(fd);
-        throw;
-    }
-    if (::fsync(fd) != 0) {
-        const int error = errno;
-        ::close(fd);
-        errno = error;
-        kit::FileSystemException::throwErrno(QStringLiteral("Cannot flush file"), path);
-    }
-    ::close(fd);
 }
 
 EditException invalidFolder(const QString& folder)
@@ -229,7 +205,8 @@ PageMeta LibraryEditor::createPage(const QString& folder, const QString& title, 
     _checkWritable();
     _checkFolder(folder);
     const QString path = _join(folder, _uniqueBase(folder, sanitizeName(title), std::nullopt) + QStringLiteral(".md"));
-    createFileExclusive(_abs(path), text.toUtf8());
+    // Through a temporary sibling, so that a failed write (a full disk) leaves no partial page behind.
+    kit::writeNewFileAtomic(_abs(path), text.toUtf8());
     _apply({folder}, {}, false);
     const auto meta = m_library.pageByPath(path);
     if (!meta)

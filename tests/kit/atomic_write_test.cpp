@@ -1,9 +1,11 @@
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
+#include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -54,4 +56,52 @@ TEST(AtomicWrite, FailedRenameLeavesDestinationAndNoTemporary)
     }
     EXPECT_TRUE(QFileInfo(path + QStringLiteral("/inside")).isDir());
     EXPECT_TRUE(temporaries(dir.path()).isEmpty());
+}
+
+TEST(AtomicWrite, NewFileNeverReplacesAndLeavesNothingOnFailure)
+{
+    QTemporaryDir dir;
+    const QString path = dir.path() + QStringLiteral("/sub/new.md");
+    writeNewFileAtomic(path, "first");
+    EXPECT_EQ(readAll(path), "first");
+
+    const QString dangling = dir.path() + QStringLiteral("/dangling.md");
+    ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/nowhere"), dangling));
+    for (const QString& taken : {path, dangling}) {
+        try {
+            writeNewFileAtomic(taken, "second");
+            FAIL() << "no failure";
+        } catch (const FileSystemException& error) {
+            EXPECT_EQ(error.osError(), EEXIST);
+            EXPECT_EQ(error.path(), taken);
+            EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot create file")));
+        }
+    }
+    EXPECT_EQ(readAll(path), "first");
+    EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/nowhere")));
+
+    // A write that fails half-way (as on a full disk) leaves neither the file nor a temporary.
+    const QString big = dir.path() + QStringLiteral("/sub/big.md");
+    {
+        velumo::test::FileSizeLimit limit(16 * 1024);
+        EXPECT_THROW(writeNewFileAtomic(big, QByteArray(112 * 1024, 'x')), FileSystemException);
+    }
+    EXPECT_FALSE(QFileInfo::exists(big));
+    EXPECT_EQ(temporaries(dir.path() + QStringLiteral("/sub")), QStringList());
+}
+
+TEST(AtomicWrite, TemporarySiblingNames)
+{
+    const std::pair<const char*, const char*> names[] = {
+        {".a.md.tmp-1x2y", "a.md"}, {".a.tmp-b.json.tmp-0", "a.tmp-b.json"}, {"..a.tmp-zz", ".a"},
+        {".x.tmp-1z141z3", "x"},    {".a.md.tmp-", nullptr},                 {".a.md.tmp-12345678", nullptr},
+        {".a.md.tmp-A", nullptr},   {"a.md.tmp-1", nullptr},                 {"..tmp-1", nullptr},
+        {".tmp-1", nullptr},        {".a.md.tmp-1 ", nullptr},
+    };
+    for (const auto& [name, destination] : names) {
+        QByteArray found;
+        EXPECT_EQ(isTemporarySiblingName(name, &found), destination != nullptr) << name;
+        if (destination)
+            EXPECT_EQ(found, QByteArray(destination)) << name;
+    }
 }

@@ -3,6 +3,7 @@
 #include "kit/async/wait_for.h"
 #include "kit/fs/fs_error.h"
 #include "platform/system_trash.h"
+#include "support/fs_faults.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
@@ -106,6 +107,21 @@ TEST_F(EditorFixture, CreatePageTakesAUniqueNameAndEmitsOneEvent)
     EXPECT_TRUE(QFileInfo::exists(library->store().pageFile(meta.id())));
 }
 
+TEST_F(EditorFixture, CreatePageOnAFullDiskLeavesNothing)
+{
+    open();
+    takeEvents();
+    QString failure;
+    {
+        FileSizeLimit limit(16 * 1024);
+        failure = error([&] { editor->createPage(QString(), QStringLiteral("Big"), QString(112 * 1024, 'x')); });
+    }
+    EXPECT_TRUE(failure.startsWith("FileSystemException: Cannot")) << failure.toStdString();
+    EXPECT_EQ(files(), QStringList());
+    EXPECT_FALSE(library->refresh().hasChanges());
+    EXPECT_TRUE(takeEvents().isEmpty());
+}
+
 TEST_F(EditorFixture, CreateFolderNumbersOnlyForTheWholeName)
 {
     writeFile(root + "/Ideas", "");
@@ -205,6 +221,30 @@ TEST_F(EditorFixture, FailedRenameWritesTheOldMetadataBack)
     EXPECT_EQ(readFile(library->store().pageFile(a)), aMeta);
     EXPECT_EQ(files(), QStringList({"Dir/a.md", "Plan.md"}));
     EXPECT_TRUE(takeEvents().isEmpty());
+}
+
+TEST_F(EditorFixture, EveryMoveWorksWithoutRenameNoReplace)
+{
+    writeFile(root + "/Plan.md", "plan");
+    writeFile(root + "/data.json", "{}");
+    writeFile(root + "/Dir/a.md", "a");
+    writeFile(root + "/Target/Plan.md", "taken");
+    open();
+    const QString plan = idAt("Plan.md");
+    const QString data = idAt("data.json");
+    const QString a = idAt("Dir/a.md");
+    WithoutRenameNoReplace without;
+    EXPECT_EQ(editor->renamePage(plan, QStringLiteral("Renamed")).path(), "Renamed.md");
+    EXPECT_EQ(editor->movePage(plan, QStringLiteral("Target")).path(), "Target/Renamed.md");
+    EXPECT_EQ(editor->convertPage(data).path(), "data.md");
+    EXPECT_EQ(editor->renameFolder(QStringLiteral("Dir"), QStringLiteral("Folder")), "Folder");
+    EXPECT_EQ(error([&] { editor->renameFolder(QStringLiteral("Folder"), QStringLiteral("Target")); }),
+              "EditException: 已存在同名文件或文件夹：Target");
+    kit::waitFor(editor->deletePage(a));
+    EXPECT_EQ(editor->restore(editor->recycleBin().items().first()), "Folder/a.md");
+    EXPECT_EQ(library->pageById(plan)->path(), "Target/Renamed.md");
+    EXPECT_EQ(library->pageById(a)->path(), "Folder/a.md");
+    EXPECT_EQ(files(), QStringList({"Folder/a.md", "Target/Plan.md", "Target/Renamed.md", "data.md"}));
 }
 
 TEST_F(EditorFixture, FolderChecksInTheirOrder)

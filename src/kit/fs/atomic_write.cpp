@@ -38,9 +38,10 @@ int createTemporary(const QString& path, QString& temporary)
     }
 }
 
-} // namespace
-
-void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush)
+// Writes the bytes to a new temporary sibling of `path` (in a folder created when missing), closed and
+// flushed when `flush`; a replaced file's permission bits are copied when `keepMode`. Answers the temporary's
+// encoded path; on failure nothing is left and FileSystemException is thrown.
+QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flush, bool keepMode)
 {
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder))
@@ -52,7 +53,7 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush)
     try {
         // A replaced file keeps its permission bits; a new one gets the default (0644 less the umask).
         struct stat existing;
-        if (::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
+        if (keepMode && ::stat(QFile::encodeName(path).constData(), &existing) == 0 && S_ISREG(existing.st_mode))
             ::fchmod(fd, existing.st_mode & 07777);
         writeAll(fd, bytes, temporary);
         if (flush && ::fsync(fd) != 0)
@@ -69,12 +70,50 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush)
         errno = error;
         FileSystemException::throwErrno(QStringLiteral("Cannot close file"), temporary);
     }
-    if (::rename(encodedTemporary.constData(), QFile::encodeName(path).constData()) != 0) {
+    return encodedTemporary;
+}
+
+} // namespace
+
+void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush)
+{
+    const QByteArray temporary = writeTemporary(path, bytes, flush, true);
+    if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
-        ::unlink(encodedTemporary.constData());
+        ::unlink(temporary.constData());
         errno = error;
         FileSystemException::throwErrno(QStringLiteral("Cannot replace file"), path);
     }
+}
+
+void writeNewFileAtomic(const QString& path, const QByteArray& bytes)
+{
+    const QByteArray temporary = writeTemporary(path, bytes, true, false);
+    try {
+        renameNoReplace(QFile::decodeName(temporary), path);
+    } catch (const FileSystemException& error) {
+        ::unlink(temporary.constData());
+        errno = error.osError();
+        FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
+    }
+}
+
+bool isTemporarySiblingName(const QByteArray& fileName, QByteArray* destination)
+{
+    static const QByteArray marker = QByteArrayLiteral(".tmp-");
+    const qsizetype at = fileName.lastIndexOf(marker);
+    if (!fileName.startsWith('.') || at < 2)
+        return false;
+    const QByteArray random = fileName.mid(at + marker.size());
+    if (random.isEmpty() || random.size() > 7)
+        return false;
+    for (const char c : random) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z')))
+            return false;
+    }
+    if (destination)
+        *destination = fileName.mid(1, at - 1);
+    return true;
 }
 
 } // namespace velumo::kit

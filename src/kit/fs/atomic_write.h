@@ -13,4 +13,15 @@ namespace velumo::kit {
 // keeps its old content, and FileSystemException is thrown. The containing folder is not flushed.
 void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush = true);
 
+// Creates the new file `path` holding `bytes`, never replacing what is there (a link included): the bytes
+// go to a temporary sibling as above, flushed, which is then renamed to `path` without replacing
+// (renameNoReplace). Missing parent folders are created. On failure, a full disk included, nothing is left
+// behind, and FileSystemException is thrown (EEXIST when `path` is taken).
+void writeNewFileAtomic(const QString& path, const QByteArray& bytes);
+
+// True when `fileName` (one path segment, in the file system's bytes) has the form of the temporary
+// siblings above: "." + the destination's name + ".tmp-" + 1 to 7 characters of 0-9 and a-z. The
+// destination's name is then stored in `destination` when given.
+bool isTemporarySiblingName(const QByteArray& fileName, QByteArray* destination = nullptr);
+
 } // namespace velumo::kit

@@ -1,5 +1,6 @@
 #include "kit/fs/file_ops.h"
 
+#include "kit/fs/file_ops_p.h"
 #include "kit/fs/fs_error.h"
 
 #include <QFile>
@@ -70,12 +71,66 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path)
     }
 }
 
+namespace detail {
+RenameAt2 renameAt2 = ::renameat2;
+} // namespace detail
+
+namespace {
+
+// What renameat2 answers where the file system has no RENAME_NOREPLACE.
+bool isNoReplaceUnsupported(int error)
+{
+    return error == EINVAL || error == ENOSYS || error == EOPNOTSUPP;
+}
+
+// What link answers where the file system has no hard links.
+bool isLinkUnsupported(int error)
+{
+    return error == EPERM || error == ENOSYS || error == EOPNOTSUPP || error == EMLINK;
+}
+
+// The no-replace rename without RENAME_NOREPLACE. A file (or a link, which link() does not follow) gets a
+// second name, which link() only makes where nothing is, and loses its first one. A folder, or a file where
+// hard links are refused, is checked for a free target and renamed: another program could still take the
+// name between the two steps.
+void renameNoReplaceFallback(const QString& from, const QString& to, const QByteArray& source, const QByteArray& target)
+{
+    const QString what = QStringLiteral("Cannot rename ") + from;
+    struct stat info;
+    if (::lstat(source.constData(), &info) != 0)
+        FileSystemException::throwErrno(what, from);
+    if (!S_ISDIR(info.st_mode)) {
+        if (::linkat(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), 0) == 0) {
+            if (::unlink(source.constData()) != 0) {
+                const int error = errno;
+                ::unlink(target.constData());
+                errno = error;
+                FileSystemException::throwErrno(what, to);
+            }
+            return;
+        }
+        if (!isLinkUnsupported(errno))
+            FileSystemException::throwErrno(what, to);
+    }
+    if (::lstat(target.constData(), &info) == 0) {
+        errno = EEXIST;
+        FileSystemException::throwErrno(what, to);
+    }
+    if (errno != ENOENT || ::rename(source.constData(), target.constData()) != 0)
+        FileSystemException::throwErrno(what, to);
+}
+
+} // namespace
+
 void renameNoReplace(const QString& from, const QString& to)
 {
     const QByteArray source = QFile::encodeName(from);
     const QByteArray target = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) != 0)
+    if (detail::renameAt2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) == 0)
+        return;
+    if (!isNoReplaceUnsupported(errno))
         FileSystemException::throwErrno(QStringLiteral("Cannot rename ") + from, to);
+    renameNoReplaceFallback(from, to, source, target);
 }
 
 void removeTree(const QString& path)

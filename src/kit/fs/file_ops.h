@@ -7,7 +7,9 @@
 
 namespace velumo::kit {
 
-// Renames a file or folder; fails with EEXIST when anything (a link included) is at `to`.
+// Renames a file or folder; fails with EEXIST when anything (a link included) is at `to`. Where the file
+// system lacks RENAME_NOREPLACE, a file is moved by a hard link and an unlink, and a folder (or a file
+// where hard links are refused) by a rename after checking that `to` is free.
 void renameNoReplace(const QString& from, const QString& to);
 
 // Writes all of `bytes` to the open file `fd`, going on after interrupted and partial writes. Throws
