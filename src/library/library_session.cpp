@@ -6,10 +6,12 @@
 #include "kit/fs/file_lock.h"
 #include "library/index/search_index.h"
 #include "library/library_watcher.h"
+#include "library/temporary_sweep.h"
 
 #include <QCoroFuture>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent>
 #include <QtDebug>
 
 namespace velumo {
@@ -118,6 +120,12 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
         session->m_editorSubscription = connect(session->m_editor.get(), &LibraryEditor::event, session.get(),
                                                 &LibrarySession::onEvent);
         session->m_watcher->start();
+        // Beside the first synchronisation, so that the opening does not wait for one more walk of the tree.
+        if (session->m_library->store().info().formatVersion() <= 1)
+            session->m_sweep = QtConcurrent::run(
+                [root = session->m_library->store().root(), now = session->m_library->store().now()] {
+                    removeStaleTemporaries(root, now);
+                });
     } catch (...) {
         failure = std::current_exception();
     }
@@ -161,6 +169,8 @@ QCoro::Task<void> LibrarySession::close()
     co_await closed;
     auto closingIndex = m_index->close();
     co_await std::move(closingIndex);
+    const QFuture<void> sweep = m_sweep;
+    co_await sweep;
     m_lock->release();
 }
 

@@ -47,7 +47,8 @@ public:
 
     // Opens the library at `root` with its index below `appDataDir`: takes the lock, opens the index, loads
     // the library in a background worker (hashing only files changed since the index's snapshot), starts the
-    // first synchronisation without waiting for it, and starts the watcher. The failures of the store, the
+    // first synchronisation without waiting for it, starts the watcher, and removes what interrupted writes
+    // left behind in a background worker (removeStaleTemporaries; not in a library of a newer format). The failures of the store, the
     // lock, the index, the loading and the watcher pass on; nothing stays held after a failure.
     // `systemTrash` is used by the editor and outlives the session.
     static QCoro::Task<std::unique_ptr<LibrarySession>> open(QString root, QString appDataDir,
@@ -56,7 +57,8 @@ public:
     ~LibrarySession() override;
 
     // Stops taking events, stops the watcher and the editor, waits for every queued step (their events are
-    // still delivered), closes `changes`, closes the index and releases the lock, in that order. Calling it
+    // still delivered), closes `changes`, closes the index, waits for the sweep and releases the lock, in
+    // that order. Calling it
     // again does nothing.
     QCoro::Task<void> close();
 
@@ -90,6 +92,7 @@ private:
     QMetaObject::Connection m_editorSubscription;
     std::unique_ptr<LibraryLock> m_lock;
     QFuture<void> m_queue;
+    QFuture<void> m_sweep; // removeStaleTemporaries, started at opening
     bool m_indexing = true;
     bool m_closing = false;
     Options m_options;

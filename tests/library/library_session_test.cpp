@@ -177,6 +177,16 @@ TEST_F(SessionFixture, ADamagedIndexFoundByASearchIsFilledAgain)
     close(session);
 }
 
+TEST_F(SessionFixture, OpeningRemovesStaleTemporaries)
+{
+    writeFile(root + "/.a.md.tmp-1", "partial");
+    setModified(root + "/.a.md.tmp-1", Timestamp::now().micros() - 3600LL * 1000 * 1000);
+    auto session = open();
+    close(session);
+    EXPECT_FALSE(QFileInfo::exists(root + "/.a.md.tmp-1"));
+    EXPECT_TRUE(QFileInfo::exists(root + "/a.md"));
+}
+
 TEST_F(SessionFixture, TheLockKeepsASecondOpeningOutInThisProcess)
 {
     auto session = open();
