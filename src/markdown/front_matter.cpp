@@ -1,6 +1,7 @@
 #include "markdown/front_matter.h"
 
 #include "kit/text/text.h"
+#include "markdown/yaml_repair_p.h"
 
 #include <QRegularExpression>
 #include <optional>
@@ -114,6 +115,25 @@ QStringList tagsOf(const YAML::Node& value)
     return tags;
 }
 
+// The YAML document, or none when the text is not valid YAML. Text that the reader refuses only because of
+// a "?" inside a plain scalar of a flow collection ("tags: [todo?, work]", valid YAML) is read with those
+// scalars quoted.
+std::optional<YAML::Node> loadYaml(const QString& yaml)
+{
+    try {
+        return YAML::Load(yaml.toStdString());
+    } catch (const YAML::Exception&) {
+    }
+    const QString repaired = quoteQuestionMarksInFlow(yaml);
+    if (repaired == yaml)
+        return std::nullopt;
+    try {
+        return YAML::Load(repaired.toStdString());
+    } catch (const YAML::Exception&) {
+        return std::nullopt;
+    }
+}
+
 // YAML reads these plain words as null; a tag spelled so is quoted to read back as text.
 bool isNullWord(const QString& tag)
 {
@@ -123,8 +143,9 @@ bool isNullWord(const QString& tag)
 
 QString quoteTag(const QString& tag)
 {
-    static const QString kSpecial = QStringLiteral(",:#[]{}&*!|>'\"%@`");
-    bool quote = tag.startsWith(QLatin1Char('-')) || tag.startsWith(QLatin1String("? ")) || isNullWord(tag);
+    // "?" too: the YAML reader refuses it inside a plain scalar of a flow list.
+    static const QString kSpecial = QStringLiteral(",:#[]{}&*!|>'\"%@`?");
+    bool quote = tag.startsWith(QLatin1Char('-')) || isNullWord(tag);
     if (!tag.isEmpty() && (kit::isBlank(tag.front().unicode()) || kit::isBlank(tag.back().unicode())))
         quote = true;
     bool control = false;
@@ -205,13 +226,8 @@ Frontmatter splitFrontmatter(const QString& text)
         return {text, {}};
     Frontmatter result{text.mid(block->closeEnd), {}};
     const QString yaml = text.mid(block->openEnd, block->closeStart - block->openEnd);
-    try {
-        const YAML::Node document = YAML::Load(yaml.toStdString());
-        if (document.IsMap())
-            result.tags = tagsOf(document["tags"]);
-    } catch (const YAML::Exception&) {
-        // Not valid YAML: no tags.
-    }
+    if (const auto document = loadYaml(yaml); document && document->IsMap())
+        result.tags = tagsOf((*document)["tags"]);
     return result;
 }
 
@@ -219,11 +235,14 @@ QStringList normalizeTags(const QStringList& tags)
 {
     QStringList result;
     for (const QString& tag : tags) {
+        // Until neither leads: a tag that still began with "#" ("#", a blank, "#x") would lose it when read.
         QString clean = kit::trimBlank(tag);
-        int hashes = 0;
-        while (hashes < clean.size() && clean.at(hashes) == QLatin1Char('#'))
-            ++hashes;
-        clean = kit::trimBlank(clean.mid(hashes));
+        while (clean.startsWith(QLatin1Char('#'))) {
+            int hashes = 0;
+            while (hashes < clean.size() && clean.at(hashes) == QLatin1Char('#'))
+                ++hashes;
+            clean = kit::trimBlank(clean.mid(hashes));
+        }
         if (!clean.isEmpty() && !result.contains(clean))
             result << clean;
     }

@@ -28,8 +28,8 @@ Frontmatter splitFrontmatter(const QString& text);
 // use CRLF when the text holds one, else LF.
 QString setFrontmatterTags(const QString& text, const QStringList& tags);
 
-// Each tag trimmed, its leading "#" removed, trimmed again; empty tags and repeats (exact comparison) are
-// dropped, the first occurrence keeping its place.
+// Each tag trimmed, its leading "#" removed, trimmed again (and so on while a "#" leads); empty tags and
+// repeats (exact comparison) are dropped, the first occurrence keeping its place.
 QStringList normalizeTags(const QStringList& tags);
 
 } // namespace velumo

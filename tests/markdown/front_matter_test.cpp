@@ -1,6 +1,7 @@
 #include "markdown/front_matter.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace velumo;
 
@@ -33,6 +34,14 @@ TEST(FrontMatter, Split)
         {"---\ntags: [a]\n", "---\ntags: [a]\n", {}},                   // unterminated
         {"\n---\ntags: [a]\n---\n", "\n---\ntags: [a]\n---\n", {}},
         {"---\ntags: a#b\n---\n", "", {"a#b"}},
+        // "?" inside plain scalars of flow collections, anywhere in the block, reads as YAML has it.
+        {"---\ntags: [todo?, work]\n---\n", "", {"todo?", "work"}},
+        {"---\ntags: [work, what?] # note?\n---\n", "", {"work", "what?"}},
+        {"---\ntags: [?a, 'it''s?', \"b?\", c ? d]\n---\n", "", {"?a", "it's?", "b?", "c ? d"}},
+        {"---\ntitle: {q?: [x?]}\ntags: [a]\n---\n", "", {"a"}},
+        {"---\nnote: |\n  [kept?]\ntags: [a?]\n---\n", "", {"a?"}},
+        {"---\ntags: [a, ? b]\n---\n", "", {"a", "{b: ~}"}},       // "? " is a key there
+        {"---\ntags: [a?, [b\n---\n", "", {}},                       // still not YAML
     };
     for (const auto& c : cases) {
         const Frontmatter fm = splitFrontmatter(QString::fromUtf8(c.text));
@@ -50,8 +59,9 @@ TEST(FrontMatter, ByteOrderMarkMeansNoBlock)
 
 TEST(FrontMatter, Normalize)
 {
-    EXPECT_EQ(normalizeTags({"  ##Work ", "work", "Work", "#", "", QString::fromUtf16(u"\u0085x\u3000")}),
-              (QStringList{"Work", "work", "x"}));
+    EXPECT_EQ(normalizeTags({"  ##Work ", "work", "Work", "#", "", QString::fromUtf16(u"\u0085x\u3000"),
+                             QString::fromUtf16(u"# \u2028#y")}),
+              (QStringList{"Work", "work", "x", "y"}));
 }
 
 TEST(FrontMatter, SetTags)
@@ -77,6 +87,7 @@ TEST(FrontMatter, SetTags)
         {"---\n---\n", {"c#", "-x", "two words", " "}, "---\ntags: [\"c#\", \"-x\", two words]\n---\n"},
         // Tags that YAML would read as something else are quoted, and read back as written.
         {"---\n---\n", {"null", "~", "? q", "a\"b\\c"}, "---\ntags: [\"null\", \"~\", \"? q\", \"a\\\"b\\\\c\"]\n---\n"},
+        {"---\n---\n", {"todo?", "work"}, "---\ntags: [\"todo?\", work]\n---\n"},
         // A quoted key is the same key; items at column 0 belong to it.
         {"---\n\"tags\": [a]\n---\n", {"b"}, "---\ntags: [b]\n---\n"},
         {"---\ntags:\n- a\n- b\nz: 1\n---\n", {"c"}, "---\ntags:\n- c\nz: 1\n---\n"},
@@ -96,5 +107,34 @@ TEST(FrontMatter, WrittenTagsReadBack)
         const QString written = setFrontmatterTags(QString::fromUtf8(page), tags);
         EXPECT_EQ(splitFrontmatter(written).tags, tags) << s(written);
         EXPECT_EQ(s(splitFrontmatter(written).body), "body");
+    }
+}
+
+// Tags drawn from YAML's indicators, blanks, CJK and control characters, written into three kinds of page
+// and read back.
+TEST(FrontMatter, GeneratedTagsReadBackAsNormalized)
+{
+    const QString alphabet = QString::fromUtf16(u"?:-[]{}#&*!|>'\"%@`,.~ \t\u3000\u00a0\u0085\u2028"
+                                                u"ab1_标签\u0001\u001f\u007f\\/");
+    const char* pages[] = {"body", "---\ntitle: T\ntags: [old]\n---\nbody", "---\ntags:\n  - old\nz: 1\n---\nbody"};
+    std::mt19937 random(20);
+    int failures = 0;
+    for (int round = 0; round < 3000 && failures < 5; ++round) {
+        QStringList tags;
+        const int count = 1 + int(random() % 3);
+        for (int t = 0; t < count; ++t) {
+            QString tag;
+            const int length = 1 + int(random() % 5);
+            for (int i = 0; i < length; ++i)
+                tag += alphabet.at(int(random() % alphabet.size()));
+            tags << tag;
+        }
+        const char* page = pages[round % std::size(pages)];
+        const QString written = setFrontmatterTags(QString::fromUtf8(page), tags);
+        const Frontmatter read = splitFrontmatter(written);
+        const bool same = read.tags == normalizeTags(tags) && read.body == QLatin1String("body");
+        if (!same)
+            ++failures;
+        EXPECT_TRUE(same) << s(written) << " read as [" << s(read.tags.join(QStringLiteral("|"))) << "]";
     }
 }
