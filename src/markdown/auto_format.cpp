@@ -233,6 +233,29 @@ void renumber(std::vector<Line>& lines)
     }
 }
 
+// Where the backtick run that starts at `at` ends as Markdown reads it: after the closing run of a code
+// span (the next run of as many backticks), or after the run itself when none follows (plain backticks).
+int backtickRunEnd(const QString& text, int at)
+{
+    const auto runEnd = [&text](int i) {
+        while (i < text.size() && text.at(i) == QLatin1Char('`'))
+            ++i;
+        return i;
+    };
+    const int opening = runEnd(at);
+    for (int i = opening; i < text.size();) {
+        if (text.at(i) != QLatin1Char('`')) {
+            ++i;
+            continue;
+        }
+        const int end = runEnd(i);
+        if (end - i == opening - at)
+            return end;
+        i = end;
+    }
+    return opening;
+}
+
 // The cells of a table row: outer pipes removed, split at pipes outside code spans and not escaped.
 QStringList cells(const QString& line)
 {
@@ -242,20 +265,21 @@ QStringList cells(const QString& line)
     if (text.endsWith(QLatin1Char('|')) && !text.endsWith(QLatin1String("\\|")))
         text.chop(1);
     QStringList result;
-    QString cell;
-    bool inCode = false;
-    for (int i = 0; i < text.size(); ++i) {
+    int start = 0;
+    for (int i = 0; i < text.size();) {
         const QChar c = text.at(i);
-        if (c == QLatin1Char('`'))
-            inCode = !inCode;
-        if (c == QLatin1Char('|') && !inCode && (i == 0 || text.at(i - 1) != QLatin1Char('\\'))) {
-            result << kit::trimBlank(cell);
-            cell.clear();
-        } else {
-            cell += c;
+        if (c == QLatin1Char('`')) {
+            // A code span's pipes stay in its cell; a backtick that opens no span is plain text.
+            i = backtickRunEnd(text, i);
+            continue;
         }
+        if (c == QLatin1Char('|') && (i == 0 || text.at(i - 1) != QLatin1Char('\\'))) {
+            result << kit::trimBlank(text.mid(start, i - start));
+            start = i + 1;
+        }
+        ++i;
     }
-    result << kit::trimBlank(cell);
+    result << kit::trimBlank(text.mid(start));
     return result;
 }
 
@@ -356,7 +380,12 @@ bool isWide(char32_t c)
 QString autoFormat(const QString& text)
 {
     const QString lineEnd = text.contains(QLatin1String("\r\n")) ? QStringLiteral("\r\n") : QStringLiteral("\n");
-    QStringList body = QString(text).replace(QLatin1String("\r\n"), QLatin1String("\n")).split(QLatin1Char('\n'));
+    // A lone CR ends a line too, as Markdown reads it. Kept inside a line, it would meet the line end written
+    // after it and read as a CRLF the next time, changing every line end of the page.
+    QStringList body = QString(text)
+                           .replace(QLatin1String("\r\n"), QLatin1String("\n"))
+                           .replace(QLatin1Char('\r'), QLatin1Char('\n'))
+                           .split(QLatin1Char('\n'));
 
     QStringList head;
     if (patterns().frontMatterOpen.match(body.first()).hasMatch()) {

@@ -4,8 +4,10 @@
 // autoFormat normalises heading, list and quote markers, renumbers ordered lists, aligns pipe tables,
 // fixes the spacing between Chinese or Japanese text and Latin text or punctuation, trims trailing white
 // space (keeping two-space hard breaks) and regularises blank lines. Front matter and fenced or indented
-// code are left as they are. A pure function that never fails; the result keeps the text's line ending
-// (CRLF when it holds one anywhere, else LF) and ends with one line break, or is empty.
+// code are left as they are. Lines end at LF, CRLF and a lone CR. A pure function that never fails and
+// changes nothing in its own result; the result keeps the text's line ending (CRLF when it holds one
+// anywhere, else LF) and ends with one line break, or is empty. Table cells are split at pipes that are
+// not escaped and not inside a code span (a backtick run closed by the next run of as many backticks).
 
 #include <QString>
 

@@ -4,6 +4,7 @@
 #include "support/utf8.h"
 
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace velumo;
 
@@ -37,8 +38,13 @@ TEST(AutoFormat, LinesAndBlankLines)
         // Lines of white space only are blank lines, however far they are indented.
         {"a\n        \n\t\n    \nb", "a\n\nb"},
         {" \n\t", ""},
+        // A lone CR ends a line, as Markdown reads it.
+        {"a\rb", "a\nb"},
+        {"a  \r", "a  "},
+        {"# H\rtext\r\r\r", "# H\n\ntext"},
     };
     expectFormats(cases, std::size(cases));
+    EXPECT_EQ(autoFormat(q("a\r\nb\rc")), q("a\r\nb\r\nc\r\n"));
 }
 
 TEST(AutoFormat, HeadingsListsAndQuotes)
@@ -115,6 +121,10 @@ TEST(AutoFormat, Tables)
          "| a      | b     | c   |\n| :----: | ----- | --- |\n| 1 \\| 2 | `x|y` |     |\n\nafter"},
         {"| x |\n| - |\n| 😀😀 |\nnot | table", "| x    |\n| ---- |\n| 😀😀 |\n| not  |"},
         {"a | b\nno separator", "a | b\nno separator"},
+        // A backtick that opens no code span is plain text: the pipes after it split cells.
+        {"| Key | Action |\n|---|---|\n| ` | open console |",
+         "| Key | Action       |\n| --- | ------------ |\n| `   | open console |"},
+        {"| a | b |\n|---|---|\n| `` ` | x ` | `` | y |", "| a               | b   |\n| --------------- | --- |\n| `` ` | x ` | `` | y   |"},
     };
     expectFormats(cases, std::size(cases));
 }
@@ -133,6 +143,40 @@ TEST(AutoFormat, IsIdempotentOnItsOwnOutput)
     for (const char* text : corpus) {
         const QString once = autoFormat(q(text));
         EXPECT_EQ(autoFormat(once), once) << text;
+    }
+}
+
+// Pages made of table rows with backticks, escapes and pipes in their cells, around the other kinds of
+// line, with LF, CRLF and lone CR line ends: tidying a tidied page changes nothing.
+TEST(AutoFormat, IsIdempotentOnGeneratedTables)
+{
+    const char* cells[] = {"a", "中文", "`", "``", "`x`", "\\", "\\|", "|", ":", "-", " ", "x y", "😀", "`a|b`", ""};
+    const char* lines[] = {"# T", "- item", "1. one", "```", "    code", "", "text", "---", "|:-|-:|", "|---|"};
+    const char* ends[] = {"\n", "\r\n", "\r"};
+    std::mt19937 random(8);
+    int failures = 0;
+    for (int round = 0; round < 3000 && failures < 5; ++round) {
+        QString page;
+        const int count = 2 + int(random() % 6);
+        for (int l = 0; l < count; ++l) {
+            if (random() % 4 == 0) {
+                page += q(lines[random() % std::size(lines)]);
+            } else {
+                QString row = random() % 2 ? QStringLiteral("|") : QString();
+                const int columns = 1 + int(random() % 4);
+                for (int c = 0; c < columns; ++c) {
+                    row += q(cells[random() % std::size(cells)]) + q(cells[random() % std::size(cells)]);
+                    row += QLatin1Char('|');
+                }
+                page += l == 1 && random() % 2 ? QStringLiteral("|---|---|---|") : row;
+            }
+            page += q(ends[random() % 4 == 0 ? random() % std::size(ends) : 0]);
+        }
+        const QString once = autoFormat(page);
+        const QString twice = autoFormat(once);
+        if (twice != once)
+            ++failures;
+        EXPECT_EQ(twice, once) << "page: " << page.toStdString();
     }
 }
 
