@@ -11,7 +11,7 @@
 namespace velumo {
 
 // JSON pages that hold valid JSON are re-indented with two spaces per level, every value copied as
-// written. Other pages (and invalid JSON) lose trailing white space on each line and blank lines at the
+// written. Other pages (and invalid JSON, or JSON nested too deep to indent: kit::kReindentMaxDepth) lose trailing white space on each line and blank lines at the
 // start and end, and each run of blank lines between other lines becomes one empty line.
 QString tidyPlain(const QString& text, const PageFormat& format);
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+using velumo::kit::kReindentMaxDepth;
 using velumo::kit::reindentJson;
 
 TEST(JsonReindent, Writes)
@@ -34,7 +35,8 @@ TEST(JsonReindent, RejectsWhatIsNotStrictJson)
 
 TEST(JsonReindent, DeepNesting)
 {
-    const int depth = 500;
+    // As deep as is re-indented: the innermost container is empty and holds no line of its own.
+    const int depth = kReindentMaxDepth + 1;
     const QString text = QString(depth, QLatin1Char('[')) + QString(depth, QLatin1Char(']'));
     QString expected;
     for (int level = 0; level < depth - 1; ++level)
@@ -43,4 +45,25 @@ TEST(JsonReindent, DeepNesting)
     for (int level = depth - 2; level >= 0; --level)
         expected += QLatin1Char('\n') + QString(2 * level, QLatin1Char(' ')) + QLatin1Char(']');
     EXPECT_EQ(reindentJson(text), expected);
+}
+
+TEST(JsonReindent, RefusesNestingBeyondItsBound)
+{
+    const auto nested = [](int depth, const char* open, const char* inner, const char* close) {
+        QString text;
+        for (int i = 0; i < depth; ++i)
+            text += QLatin1String(open);
+        text += QLatin1String(inner);
+        for (int i = 0; i < depth; ++i)
+            text += QLatin1String(close);
+        return text;
+    };
+    EXPECT_TRUE(reindentJson(nested(kReindentMaxDepth, "[", "1", "]")));
+    EXPECT_FALSE(reindentJson(nested(kReindentMaxDepth + 1, "[", "1", "]")));
+    EXPECT_FALSE(reindentJson(nested(kReindentMaxDepth + 1, "{\"k\":", "1", "}")));
+    EXPECT_TRUE(reindentJson(nested(3, "[", "1", "]"), 3));
+    EXPECT_FALSE(reindentJson(nested(4, "[", "1", "]"), 3));
+    // Refused at the bound, before the rest is looked at: unclosed, and valid but very deep.
+    EXPECT_FALSE(reindentJson(QString(100000, QLatin1Char('['))));
+    EXPECT_FALSE(reindentJson(nested(20000, "[", "0", "]")));
 }

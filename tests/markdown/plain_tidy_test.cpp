@@ -33,4 +33,7 @@ TEST(PlainTidy, Json)
     // Invalid JSON is tidied as lines, without an error.
     EXPECT_EQ(tidyPlain(q("{\"a\": 1,}  \n\n"), PageFormat::json()), q("{\"a\": 1,}\n"));
     EXPECT_EQ(tidyPlain(q("  \n"), PageFormat::json()), q(""));
+    // JSON nested too deep to indent is tidied as lines.
+    const QString deep = QString(10000, QLatin1Char('[')) + QString(10000, QLatin1Char(']'));
+    EXPECT_EQ(tidyPlain(deep + QStringLiteral("  \n\n"), PageFormat::json()), deep + QLatin1Char('\n'));
 }

@@ -10,7 +10,7 @@ namespace {
 // on an explicit stack, so deeply nested input cannot overflow the call stack.
 class Reindenter {
 public:
-    explicit Reindenter(const QString& text) : m_text(text) {}
+    Reindenter(const QString& text, int maxDepth) : m_text(text), m_maxDepth(maxDepth) {}
 
     std::optional<QString> run()
     {
@@ -81,6 +81,8 @@ private:
                     m_out += QLatin1Char(close);
                     return true;
                 }
+                if (int(m_open.size()) >= m_maxDepth)
+                    return false;
                 m_out += QLatin1Char(open);
                 m_open.push_back(open);
                 newLine();
@@ -195,6 +197,7 @@ private:
     }
 
     const QString& m_text;
+    const int m_maxDepth;
     int m_pos = 0;
     QString m_out;
     std::vector<char> m_open; // '{' or '[' per open container
@@ -202,9 +205,9 @@ private:
 
 } // namespace
 
-std::optional<QString> reindentJson(const QString& text)
+std::optional<QString> reindentJson(const QString& text, int maxDepth)
 {
-    return Reindenter(text).run();
+    return Reindenter(text, maxDepth).run();
 }
 
 } // namespace velumo::kit
