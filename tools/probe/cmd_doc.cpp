@@ -15,7 +15,8 @@
 //     write-hex HEX    the same with raw bytes
 //     remove           another program deletes the page file; rescan and check
 //     close            disposes the document; a failed final save first prints
-//                      {"recovery":PATH|null, "error":TEXT|null}
+//                      {"recovery":PATH|null, "error":TEXT|null}, and a conflict held since the notice
+//                      (the file keeps the other program's version) {"recovery":PATH|null, "conflict":true}
 //   Recovery copies go to DIR/recovery.
 
 #include "probe.h"
@@ -143,6 +144,9 @@ int runDoc(QStringList args)
     QObject::connect(&doc, &EditingDoc::finalSaveFailed, [](const QString& path, const QString& error) {
         printLine(Json{{"recovery", path.isEmpty() ? Json() : Json(kit::toStd(path))},
                        {"error", error.isEmpty() ? Json() : Json(kit::toStd(error))}});
+    });
+    QObject::connect(&doc, &EditingDoc::conflictSetAside, [](const QString& path) {
+        printLine(Json{{"recovery", path.isEmpty() ? Json() : Json(kit::toStd(path))}, {"conflict", true}});
     });
     Session session{library, doc, scheduler, library.store().root() + QLatin1Char('/') + meta->path()};
     kit::waitFor(doc.load());

@@ -151,13 +151,27 @@ void EditingDoc::keepRecoveryCopy(const QByteArray& bytes)
         for (int n = 2; kit::existsNoFollow(path); ++n)
             path = base + QLatin1Char('-') + QString::number(n) + extension;
         kit::writeFileAtomic(path, bytes, true);
-        qWarning().noquote() << "the page" << m_pageId << "could not be saved; its text is kept in" << path;
+        qWarning().noquote() << "the page" << m_pageId
+                             << (holdsConflict() ? "was changed by another program; the unsaved text is kept in"
+                                                 : "could not be saved; its text is kept in")
+                             << path;
     } catch (const std::exception& failure) {
         qWarning().noquote() << "the page" << m_pageId << "could not be saved, nor its recovery copy:"
                              << kit::describeException(failure);
         path.clear();
     }
-    Q_EMIT finalSaveFailed(path, error);
+    if (holdsConflict())
+        Q_EMIT conflictSetAside(path);
+    else
+        Q_EMIT finalSaveFailed(path, error);
+}
+
+void EditingDoc::holdConflict()
+{
+    m_problem = DocProblem::externalConflict;
+    m_conflictHeld = true;
+    stopAutosave();
+    notify();
 }
 
 } // namespace velumo

@@ -11,6 +11,11 @@
 // fails, the unsaved content is kept in a recovery file in the application data folder and reported
 // through finalSaveFailed.
 //
+// A conflict is held from the notice until the next edit: meanwhile no save replaces the other program's
+// version (neither the autosave nor save() from a page switch or a flush), and a document disposed then
+// leaves that version in the file and its own unsaved text in a recovery file (conflictSetAside). An edit
+// made after the notice is saved as usual and overwrites the other version.
+//
 // Runs on the UI thread only. The library and its editor are borrowed and outlive the document.
 
 #include "domain/timestamp.h"
@@ -114,6 +119,9 @@ Q_SIGNALS:
     // the file now holding them, empty when even that could not be written; `error` is the write's
     // printed failure, empty when the page had left the library.
     void finalSaveFailed(const QString& recoveryPath, const QString& error);
+    // dispose() found a conflict held (no edit since the notice): the file keeps the other program's
+    // version and `recoveryPath` holds the unsaved text, empty when even that could not be written.
+    void conflictSetAside(const QString& recoveryPath);
 
 protected:
     EditingDoc(DocContext context, QString pageId, QObject* parent);
@@ -128,8 +136,14 @@ protected:
     void restartAutosave();
     void stopAutosave();
     // Writes `bytes` to a new file in the recovery folder, named by page id and time, and emits
-    // finalSaveFailed. Never fails.
+    // conflictSetAside when a conflict is held, else finalSaveFailed. Never fails.
     void keepRecoveryCopy(const QByteArray& bytes);
+    // Flags the conflict and holds it: the autosave stops, and no save writes until holdsConflict() is
+    // cleared by the next edit (releaseConflict()).
+    void holdConflict();
+    void releaseConflict() { m_conflictHeld = false; }
+    // The file holds another program's version that no edit has answered yet.
+    bool holdsConflict() const { return m_conflictHeld && m_problem == DocProblem::externalConflict; }
 
     DocContext m_context;
     QString m_pageId;
@@ -143,6 +157,7 @@ protected:
     std::optional<kit::Scheduler::TimerId> m_autosaveTimer;
     bool m_disposed = false;
     bool m_hadBom = false;
+    bool m_conflictHeld = false;
     // The page's last known path, for the extension of a recovery copy.
     QString m_lastPath;
 };

@@ -101,6 +101,8 @@ void PageDocument::onControllerChanged()
     // A selection change keeps the line list; an undo back to the saved text gives back that very list.
     if (m_reloading || m_disposed || m_controller->linesIdentity() == m_savedLines || readOnly())
         return;
+    // An edit after the conflict notice: the user goes on with this version, which the next save writes.
+    releaseConflict();
     m_saveState = SaveState::dirty;
     restartAutosave();
     notify();
@@ -121,7 +123,8 @@ void PageDocument::save()
         return;
     }
     m_lastPath = meta->path();
-    if (readOnly())
+    // A held conflict: the other program's version stays until the user edits again.
+    if (readOnly() || holdsConflict())
         return;
 
     const kit::codeedit::Lines lines = m_controller->linesIdentity();
@@ -166,7 +169,7 @@ QCoro::Task<> PageDocument::onLibraryChanged()
         co_return;
     }
     if (m_saveState != SaveState::saved) {
-        flagConflict();
+        holdConflict();
         co_return;
     }
 
@@ -179,22 +182,13 @@ QCoro::Task<> PageDocument::onLibraryChanged()
         co_return;
     // Edited while the file was read: the edits meet the other version as above.
     if (m_saveState != SaveState::saved) {
-        flagConflict();
+        holdConflict();
         co_return;
     }
     // Unreadable, or other content was loaded meanwhile.
     if (!bytes || m_savedHash != hashBefore)
         co_return;
     setContent(*bytes);
-    notify();
-}
-
-void PageDocument::flagConflict()
-{
-    // Unsaved edits meet another program's version: no autosave replaces it behind the user's back; the
-    // next edit or an explicit save does.
-    m_problem = DocProblem::externalConflict;
-    stopAutosave();
     notify();
 }
 

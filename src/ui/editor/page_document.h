@@ -12,8 +12,8 @@
 //
 // The outside-change check reads the file only when the library's hash of it differs from savedHash: a
 // saved document reloads it (empties the undo history), one with unsaved edits is flagged
-// externalConflict and its autosave is stopped, so the other program's version is replaced only by the
-// next edit or an explicit save() (the pane's page or mode switch, or flush).
+// externalConflict and holds the conflict (see EditingDoc): the other program's version is replaced only
+// after the next edit, and closing before one keeps the unsaved text in a recovery copy.
 
 #include "ui/editor/editing_doc.h"
 #include "ui/editor/editor_controller.h"
@@ -46,7 +46,6 @@ private:
     void setContent(const QByteArray& bytes);
     QByteArray bytesOf(const QString& text) const;
     void onControllerChanged();
-    void flagConflict();
 
     std::unique_ptr<EditorController> m_controller;
     EditorController::ListenerId m_listenerId = 0;

@@ -56,9 +56,10 @@ close
     EXPECT_EQ(line(6)["problem"], "externalConflict");
     EXPECT_EQ(line(7)["saveState"], "dirty");
     EXPECT_EQ(line(7)["sha256"], sha("other"));
-    EXPECT_EQ(line(8)["saveState"], "saved");
-    EXPECT_EQ(line(8)["problem"], "none");
-    EXPECT_EQ(line(8)["sha256"], sha("!theirs"));
+    // Nor does a save before the next edit replace it.
+    EXPECT_EQ(line(8)["saveState"], "dirty");
+    EXPECT_EQ(line(8)["problem"], "externalConflict");
+    EXPECT_EQ(line(8)["sha256"], sha("other"));
     EXPECT_EQ(line(10)["problem"], "missing");
     EXPECT_EQ(line(11)["saveState"], "failed");
     EXPECT_TRUE(line(11)["sha256"].is_null());
@@ -69,4 +70,23 @@ close
     EXPECT_TRUE(copy.startsWith(appData + "/recovery/")) << qPrintable(copy);
     EXPECT_EQ(readFile(copy), "!?theirs");
     EXPECT_TRUE(recovery["error"].is_null());
+}
+
+TEST(ProbeDoc, ClosingInConflictSetsTheTextAside)
+{
+    QTemporaryDir dir;
+    const QString root = dir.path() + "/lib";
+    const QString appData = dir.path() + "/app";
+    writeFile(root + "/a.md", "original\n");
+    LibraryStore::create(root, QStringLiteral("lib"));
+    writeFile(dir.path() + "/script", "type \"local edit \"\nwrite \"written by another program\\n\"\nwait 2000\nclose\n");
+    const ProbeRun run = probe({"doc", root, "--appdata", appData, "a.md", "--script", dir.path() + "/script"});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.lines();
+    ASSERT_EQ(lines.size(), 6) << lines.join('\n').constData();
+    const kit::Json setAside = kit::parseJson(lines.at(4));
+    EXPECT_EQ(setAside["conflict"], true);
+    ASSERT_TRUE(setAside["recovery"].is_string()) << lines.at(4).constData();
+    EXPECT_EQ(readFile(kit::fromStd(setAside["recovery"].get<std::string>())), "local edit original\n");
+    EXPECT_EQ(readFile(root + "/a.md"), "written by another program\n");
 }

@@ -231,6 +231,40 @@ TEST_F(DocFixture, OutsideChangeMeetingUnsavedEditsIsAConflictUntilTheNextEdit)
     EXPECT_EQ(doc->saveState(), SaveState::saved);
 }
 
+TEST_F(DocFixture, ClosingInConflictKeepsTheOtherVersionAndARecoveryCopy)
+{
+    open({{"a.md", "original\n"}}, "a.md");
+    typeAtEnd("!");
+    outside([&] { writeFile(root + "/a.md", "written by another program\n"); });
+    QSignalSpy setAside(doc.get(), &EditingDoc::conflictSetAside);
+    QSignalSpy failed(doc.get(), &EditingDoc::finalSaveFailed);
+    scheduler.advanceBy(2000);
+    // The pane saves before it switches to another page, then disposes the document.
+    doc->save();
+    EXPECT_EQ(doc->saveState(), SaveState::dirty);
+    doc->dispose();
+    EXPECT_EQ(takeWrites(), 0);
+    EXPECT_EQ(onDisk("a.md"), "written by another program\n");
+    EXPECT_EQ(failed.count(), 0);
+    ASSERT_EQ(setAside.count(), 1);
+    const QString copy = setAside.at(0).at(0).toString();
+    EXPECT_EQ(copy, appData.path() + "/recovery/" + doc->pageId() + "-20251216T114616Z.md");
+    EXPECT_EQ(readFile(copy), "original\n!");
+}
+
+TEST_F(DocFixture, AnEditAfterTheConflictNoticeIsSavedOnClose)
+{
+    open({{"a.md", "mine"}}, "a.md");
+    typeAtEnd("!");
+    outside([&] { writeFile(root + "/a.md", "theirs"); });
+    typeAtEnd("?");
+    QSignalSpy setAside(doc.get(), &EditingDoc::conflictSetAside);
+    doc->dispose();
+    EXPECT_EQ(onDisk("a.md"), "mine!?");
+    EXPECT_EQ(setAside.count(), 0);
+    EXPECT_FALSE(QDir(appData.path() + "/recovery").exists());
+}
+
 TEST_F(DocFixture, MissingPageAndItsReturn)
 {
     open({{"a.md", "text"}}, "a.md");
