@@ -101,7 +101,8 @@ TEST(AtomicWrite, TemporarySiblingNames)
     for (const auto& [name, destination] : names) {
         QByteArray found;
         EXPECT_EQ(isTemporarySiblingName(name, &found), destination != nullptr) << name;
-        if (destination)
+        if (destination) {
             EXPECT_EQ(found, QByteArray(destination)) << name;
+        }
     }
 }

@@ -1,9 +1,9 @@
 #include "kit/sql/database.h"
 #include "kit/sql/db_worker.h"
+#include "support/test_files.h"
 
 #include <QCoroFuture>
 #include <QCoroTask>
-#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -95,10 +95,7 @@ TEST(Sql, WorkerReplacesADamagedFileOnceAndRunsTheJobAgain)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("a.db"));
-    QFile garbage(path);
-    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
-    garbage.write(QByteArray(8192, 'x'));
-    garbage.close();
+    velumo::test::writeFile(path, QByteArray(8192, 'x'));
     int discarded = 0;
     DbWorker worker([path] { return std::make_unique<Database>(path); },
                     [&](const SqlException& damage) {

@@ -159,7 +159,7 @@ TEST(Library, UnreadablePageFileKeepsItsPage)
     ::chmod(QFile::encodeName(f.root + "/a.md").constData(), 0);
     ReconcilePlan plan;
     {
-        UnprivilegedProcess nobody;
+        Unprivileged nobody(Unprivileged::everyThread);
         library.refresh();
         *f.now = Timestamp::fromMicros(f.now->micros() + kOrphanKeepMicros);
         plan = library.refresh();

@@ -119,7 +119,7 @@ TEST(Snapshot, UnreadableFileKeepsItsPreviousEntry)
         ::chmod(QFile::encodeName(root + name).constData(), 0);
     Snapshot during;
     {
-        UnprivilegedProcess nobody;
+        Unprivileged nobody(Unprivileged::everyThread);
         during = scan(root, before);
     }
     QStringList kept = paths(during);

@@ -58,21 +58,34 @@ QString failureOf(Action&& action)
     return QStringLiteral("(no failure)");
 }
 
-// For its lifetime, this thread's file accesses are checked as the user "nobody" when the tests run as root
-// (root ignores permission bits), so that a folder with mode 000 really cannot be listed. The folders on the
-// way must be open to others (QTemporaryDir makes 0700 folders: chmod them 0755).
+// For its lifetime, file accesses are checked as the user "nobody" when the tests run as root (root
+// ignores permission bits), so that a folder with mode 000 really cannot be listed: those of this thread, or
+// of every thread of the process (seteuid changes them all) for code that hands file reads to workers. The
+// folders on the way must be open to others (QTemporaryDir makes 0700 folders: chmod them 0755).
 class Unprivileged {
 public:
-    Unprivileged()
+    enum Scope { thisThread, everyThread };
+
+    explicit Unprivileged(Scope scope = thisThread) : m_scope(scope)
     {
-        if (m_root) {
+        if (!m_root)
+            return;
+        if (m_scope == everyThread) {
+            ::setegid(65534);
+            ::seteuid(65534);
+        } else {
             ::setfsgid(65534);
             ::setfsuid(65534);
         }
     }
     ~Unprivileged()
     {
-        if (m_root) {
+        if (!m_root)
+            return;
+        if (m_scope == everyThread) {
+            ::seteuid(0);
+            ::setegid(0);
+        } else {
             ::setfsuid(0);
             ::setfsgid(0);
         }
@@ -81,31 +94,7 @@ public:
     Unprivileged& operator=(const Unprivileged&) = delete;
 
 private:
-    const bool m_root = ::geteuid() == 0;
-};
-
-// Unprivileged for every thread of the process (seteuid changes them all), for code that hands file
-// reads to worker threads. Restores root on destruction.
-class UnprivilegedProcess {
-public:
-    UnprivilegedProcess()
-    {
-        if (m_root) {
-            ::setegid(65534);
-            ::seteuid(65534);
-        }
-    }
-    ~UnprivilegedProcess()
-    {
-        if (m_root) {
-            ::seteuid(0);
-            ::setegid(0);
-        }
-    }
-    UnprivilegedProcess(const UnprivilegedProcess&) = delete;
-    UnprivilegedProcess& operator=(const UnprivilegedProcess&) = delete;
-
-private:
+    const Scope m_scope;
     const bool m_root = ::geteuid() == 0;
 };
 

@@ -156,10 +156,11 @@ TEST(IndexDb, DamageFoundByAnyStatementRebuildsTheIndex)
         int rebuilt = 0;
         QObject context;
         index->setRebuiltHandler(&context, [&] { ++rebuilt; });
-        if (table == "indexed_files")
+        if (table == "indexed_files") {
             EXPECT_TRUE(kit::waitFor(index->loadSnapshot()).isEmpty());
-        else if (table == "fts_data")
+        } else if (table == "fts_data") {
             EXPECT_EQ(hitIds(*index, "hello"), QStringList());
+        }
         kit::waitFor(index->sync([job] { return job; }));
         EXPECT_EQ(hitIds(*index, "hello"), QStringList({"p1"})) << qPrintable(table);
         EXPECT_EQ(kit::waitFor(index->loadSnapshot()).keys(), QStringList({"a.md"}));

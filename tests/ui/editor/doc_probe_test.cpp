@@ -12,14 +12,35 @@
 using namespace velumo;
 using namespace velumo::test;
 
+namespace {
+
+// A library with the page a.md in a temporary folder, its application data beside it.
+struct DocScript {
+    QTemporaryDir dir;
+    QString root = dir.path() + "/lib";
+    QString appData = dir.path() + "/app";
+
+    explicit DocScript(const QByteArray& page)
+    {
+        writeFile(root + "/a.md", page);
+        LibraryStore::create(root, QStringLiteral("lib"));
+    }
+    // Runs the script on a.md; the output lines.
+    QList<QByteArray> run(const QByteArray& script)
+    {
+        writeFile(dir.path() + "/script", script);
+        const ProbeRun probeRun = probe({"doc", root, "--appdata", appData, "a.md", "--script", dir.path() + "/script"});
+        EXPECT_EQ(probeRun.code, 0) << probeRun.err.constData();
+        return probeRun.lines();
+    }
+};
+
+} // namespace
+
 TEST(ProbeDoc, ScriptOfEditsWaitsAndOutsideChanges)
 {
-    QTemporaryDir dir;
-    const QString root = dir.path() + "/lib";
-    const QString appData = dir.path() + "/app";
-    writeFile(root + "/a.md", "\xEF\xBB\xBFhi\r\n");
-    LibraryStore::create(root, QStringLiteral("lib"));
-    writeFile(dir.path() + "/script", R"(# typing at the caret (the start), a pause, then one write
+    DocScript doc("\xEF\xBB\xBFhi\r\n");
+    const QList<QByteArray> lines = doc.run(R"(# typing at the caret (the start), a pause, then one write
 type "ab"
 wait 599
 wait 1
@@ -33,9 +54,6 @@ remove
 wait 600
 close
 )");
-    const ProbeRun run = probe({"doc", root, "--appdata", appData, "a.md", "--script", dir.path() + "/script"});
-    ASSERT_EQ(run.code, 0) << run.err.constData();
-    const QList<QByteArray> lines = run.lines();
     ASSERT_EQ(lines.size(), 14) << lines.join('\n').constData();
     const auto line = [&](int n) { return kit::parseJson(lines.at(n)); };
     const auto sha = [](const QByteArray& bytes) { return kit::toStd(kit::sha256Hex(bytes)); };
@@ -67,26 +85,19 @@ close
     const kit::Json recovery = line(12);
     ASSERT_TRUE(recovery["recovery"].is_string()) << lines.at(12).constData();
     const QString copy = kit::fromStd(recovery["recovery"].get<std::string>());
-    EXPECT_TRUE(copy.startsWith(appData + "/recovery/")) << qPrintable(copy);
+    EXPECT_TRUE(copy.startsWith(doc.appData + "/recovery/")) << qPrintable(copy);
     EXPECT_EQ(readFile(copy), "!?theirs");
     EXPECT_TRUE(recovery["error"].is_null());
 }
 
 TEST(ProbeDoc, ClosingInConflictSetsTheTextAside)
 {
-    QTemporaryDir dir;
-    const QString root = dir.path() + "/lib";
-    const QString appData = dir.path() + "/app";
-    writeFile(root + "/a.md", "original\n");
-    LibraryStore::create(root, QStringLiteral("lib"));
-    writeFile(dir.path() + "/script", "type \"local edit \"\nwrite \"written by another program\\n\"\nwait 2000\nclose\n");
-    const ProbeRun run = probe({"doc", root, "--appdata", appData, "a.md", "--script", dir.path() + "/script"});
-    ASSERT_EQ(run.code, 0) << run.err.constData();
-    const QList<QByteArray> lines = run.lines();
+    DocScript doc("original\n");
+    const QList<QByteArray> lines = doc.run("type \"local edit \"\nwrite \"written by another program\\n\"\nwait 2000\nclose\n");
     ASSERT_EQ(lines.size(), 6) << lines.join('\n').constData();
     const kit::Json setAside = kit::parseJson(lines.at(4));
     EXPECT_EQ(setAside["conflict"], true);
     ASSERT_TRUE(setAside["recovery"].is_string()) << lines.at(4).constData();
     EXPECT_EQ(readFile(kit::fromStd(setAside["recovery"].get<std::string>())), "local edit original\n");
-    EXPECT_EQ(readFile(root + "/a.md"), "written by another program\n");
+    EXPECT_EQ(readFile(doc.root + "/a.md"), "written by another program\n");
 }
