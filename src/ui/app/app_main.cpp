@@ -1,0 +1,217 @@
+#include "ui/app/app_main.h"
+
+#include "kit/async/spawn.h"
+#include "kit/engines/engine.h"
+#include "library/library_session.h"
+#include "platform/startup_log.h"
+#include "platform/system_trash.h"
+#include "ui/app/startup_hooks.h"
+#include "ui/app/velumo_app.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
+#include <QStandardPaths>
+#include <QSysInfo>
+#include <QTimer>
+#include <cstdio>
+
+namespace velumo {
+
+namespace {
+
+bool isOne(const char* name)
+{
+    return qEnvironmentVariable(name) == QLatin1String("1");
+}
+
+std::optional<QString> variable(const char* name)
+{
+    if (!qEnvironmentVariableIsSet(name))
+        return std::nullopt;
+    return qEnvironmentVariable(name);
+}
+
+// Calls `then` once, on the event-loop turn after `view` has first been painted.
+class FirstFrame : public QObject {
+public:
+    FirstFrame(QWidget* view, std::function<void()> then) : QObject(view), m_then(std::move(then))
+    {
+        view->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && m_then) {
+            watched->removeEventFilter(this);
+            // The paint is part of a frame that is flushed to the screen when this event has been handled.
+            QTimer::singleShot(0, this, [this] {
+                auto then = std::move(m_then);
+                m_then = nullptr;
+                then();
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> m_then;
+};
+
+// Quitting (menu, tray, a termination signal) and the end of the desktop session save the open page's
+// pending edits first, so the last keystrokes before the autosave delay are never lost.
+void flushEditsOnQuit(WorkspaceController* controller)
+{
+    const auto flush = [controller] {
+        if (!controller->flushEditor())
+            return;
+        try {
+            controller->flushEditor()();
+        } catch (const std::exception& error) {
+            qWarning("Velumo: saving before quitting failed: %s", qUtf8Printable(kit::describeException(error)));
+        }
+    };
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, controller, flush);
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QObject::connect(gui, &QGuiApplication::commitDataRequest, controller, [flush](QSessionManager&) { flush(); });
+}
+
+qint64 livePages(const WorkspaceController& controller)
+{
+    qint64 count = 0;
+    for (const PageMeta& page : controller.session()->library().pages()) {
+        Q_UNUSED(page);
+        ++count;
+    }
+    return count;
+}
+
+void printFirstFrame(const WorkspaceController& controller)
+{
+    const QString pages = controller.session() ? QString::number(livePages(controller)) : QStringLiteral("null");
+    const QByteArray line = QStringLiteral("VELUMO_FIRST_FRAME %1 pages=%2\n")
+                                .arg(QDateTime::currentMSecsSinceEpoch())
+                                .arg(pages)
+                                .toUtf8();
+    std::fwrite(line.constData(), 1, static_cast<size_t>(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+// The services after the first frame of a normal run, in their order. The chain of the quick panel, the
+// font catalogue and the theme fonts runs one step after the other; none of its steps fails.
+QCoro::Task<> startServices(QPointer<WorkspaceController> controller, StartOptions options)
+{
+    if (!options.noBounds)
+        startupLog(QStringLiteral("窗口位置"));
+    startup::startUpdater();
+    if (!controller)
+        co_return;
+    startup::startStatusMenu(*controller);
+    if (!options.noPanel)
+        co_await startup::startQuickPanel(*controller);
+    if (!controller)
+        co_return;
+    co_await controller->fonts().refresh();
+    if (!controller)
+        co_return;
+    co_await controller->downloadThemeFonts();
+}
+
+QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
+{
+    QPointer<kit::Engine> alive = &engine;
+    if (options.trace && (!options.appDataDir || !options.openLibrary)) {
+        std::fputs("Velumo: a start-up trace run needs VELUMO_APPDATA and VELUMO_OPEN\n", stderr);
+        QCoreApplication::exit(1);
+        co_return;
+    }
+    const QString appData = options.appDataDir ? *options.appDataDir : platformAppDataDir();
+    startupLog(QStringLiteral("应用数据目录 ") + appData);
+
+    auto* controller = new WorkspaceController(
+        AppEnv{appData, std::make_shared<const SystemTrash>(engine.hostMessenger())}, &engine);
+    engine.state<MainEngineState>().controller = controller;
+    QPointer<WorkspaceController> guard = controller;
+    flushEditsOnQuit(controller);
+
+    co_await controller->initFonts();
+    startupLog(QStringLiteral("字体就绪"));
+    if (!guard)
+        co_return;
+    if (options.openLibrary)
+        co_await controller->openLibrary(*options.openLibrary);
+    else
+        co_await controller->openLast();
+    if (!guard || !alive)
+        co_return;
+    LibrarySession* session = controller->session();
+    startupLog(QStringLiteral("打开上次的库：") + (session ? session->library().store().root() : QStringLiteral("无")));
+
+    auto* app = new VelumoApp(*controller, engine.window());
+    engine.state<MainEngineState>().app = app;
+    engine.setRootView(app);
+    app->syncNow();
+
+    new FirstFrame(app, [guard, options] {
+        if (!guard)
+            return;
+        if (options.trace) {
+            printFirstFrame(*guard);
+            QCoreApplication::exit(0);
+            return;
+        }
+        startupLog(QStringLiteral("首帧"));
+        if (options.backgroundServices)
+            kit::spawn(startServices(guard, options));
+    });
+}
+
+} // namespace
+
+StartOptions startOptionsFromEnvironment()
+{
+    StartOptions options;
+    options.trace = isOne("VELUMO_STARTUP_TRACE");
+    if (options.trace) {
+        options.appDataDir = variable("VELUMO_APPDATA");
+        options.openLibrary = variable("VELUMO_OPEN");
+    } else {
+        options.noPanel = isOne("VELUMO_NO_PANEL");
+        options.noBounds = isOne("VELUMO_NO_BOUNDS");
+    }
+    return options;
+}
+
+QString platformAppDataDir()
+{
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QCoro::Task<> appMain(kit::Engine& engine)
+{
+    return appMain(engine, startOptionsFromEnvironment());
+}
+
+QCoro::Task<> appMain(kit::Engine& engine, StartOptions options)
+{
+    startupLog(QStringLiteral("main: 开始 ") + QSysInfo::prettyProductName());
+    startupLog(QStringLiteral("多窗口：读取当前引擎"));
+    const QString argument = engine.argument();
+    startupLog(QStringLiteral("多窗口：参数 ") + argument);
+    if (argument == QLatin1String("panel")) {
+        startupLog(QStringLiteral("面板引擎：进入 runPanel"));
+        startup::runPanel(engine);
+        co_return;
+    }
+    co_await runMain(engine, std::move(options));
+}
+
+} // namespace velumo

@@ -1,0 +1,80 @@
+// `velumo-probe ui`: the real application driven by a script, one JSON line per command.
+
+#include "kit/json/json.h"
+#include "support/probe_run.h"
+#include "support/test_files.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using velumo::test::writeFile;
+
+namespace {
+
+QList<kit::Json> runScript(const QStringList& options, const QByteArray& script, int* code = nullptr)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script.txt"));
+    writeFile(path, script);
+    const test::ProbeRun run = test::probe(QStringList{QStringLiteral("ui")} + options + QStringList{QStringLiteral("--script"), path});
+    if (code)
+        *code = run.code;
+    QList<kit::Json> lines;
+    for (const QByteArray& line : run.lines())
+        if (!line.isEmpty())
+            lines << kit::parseJson(line);
+    EXPECT_FALSE(lines.isEmpty()) << run.err.constData();
+    return lines;
+}
+
+bool hasKey(const kit::Json& nodes, const std::string& key)
+{
+    for (const kit::Json& node : nodes) {
+        if (node["key"].is_string() && node["key"].get<std::string>() == key)
+            return true;
+        if (node.contains("children") && hasKey(node["children"], key))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(ProbeUi, MenusStateTreeAndShotOnTheRealWindow)
+{
+    QTemporaryDir appData;
+    QTemporaryDir library;
+    QTemporaryDir shots;
+    writeFile(library.filePath(QStringLiteral("a.md")), "# A\n");
+    const QString shot = shots.filePath(QStringLiteral("window.png"));
+    int code = 0;
+    const QList<kit::Json> lines = runScript(
+        {QStringLiteral("--appdata"), appData.path(), QStringLiteral("--open"), library.path(), QStringLiteral("--size"),
+         QStringLiteral("900x620")},
+        "tree\n"
+        "// the Chinese labels work while the window is English\n"
+        "menu 显示>主题>墨夜\n"
+        "menu View>Language>简体中文\n"
+        "settle\n"
+        "state\n"
+        "menu File>Print…\n"
+        "click no-such-key\n"
+        "shot " + shot.toUtf8() + "\n",
+        &code);
+    ASSERT_EQ(lines.size(), 8);
+    EXPECT_TRUE(hasKey(lines[0]["tree"], "workspacePage"));
+    EXPECT_TRUE(hasKey(lines[0]["tree"], "menuBar"));
+    EXPECT_EQ(lines[1]["key"], "menu:theme:moye");
+    const kit::Json& state = lines[4]["state"];
+    EXPECT_EQ(state["theme"], "moye");
+    EXPECT_EQ(state["language"], "zh");
+    EXPECT_TRUE(state["library"].is_string());
+    EXPECT_EQ(lines[5]["ok"], false) << "Print is disabled without a selected page";
+    EXPECT_EQ(lines[6]["ok"], false);
+    EXPECT_EQ(lines[6]["error"], "ProbeError: no visible widget no-such-key");
+    EXPECT_EQ(lines.back()["size"], kit::Json::array({900, 620}));
+    EXPECT_EQ(QImage(shot).size(), QSize(900, 620));
+    EXPECT_EQ(code, 1) << "a failed command makes the run fail";
+}

@@ -1,0 +1,151 @@
+#include "ui/app/velumo_app.h"
+
+#include "kit/async/wait_for.h"
+#include "l10n/l.h"
+#include "library/library_session.h"
+#include "library/library_store.h"
+#include "platform/system_color_scheme.h"
+#include "support/test_files.h"
+#include "ui/app/app_menus.h"
+#include "ui/app/error_banner.h"
+#include "ui/theme/palette.h"
+#include "ui/widgets/workspace_provider.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using velumo::test::writeFile;
+
+namespace {
+
+void turn()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct AppFixture {
+    QTemporaryDir appData;
+    QTemporaryDir library;
+    WorkspaceController controller{AppEnv{appData.path(), nullptr}};
+    SystemColorScheme scheme{false};
+    QWidget window;
+    VelumoApp* app = nullptr;
+
+    AppFixture()
+    {
+        controller.setFirstSyncWait(std::chrono::milliseconds(0));
+        writeFile(library.filePath(QStringLiteral("note.md")), "# Note\n");
+        app = new VelumoApp(controller, &window, &scheme);
+        window.resize(900, 600);
+    }
+
+    bool open() { return kit::waitFor(controller.openLibrary(library.path())); }
+    QWidget* card() const { return app->findChild<QWidget*>(QStringLiteral("errorBanner")); }
+};
+
+} // namespace
+
+TEST(VelumoApp, HomeIsTheWelcomePageOrAWorkspacePagePerSession)
+{
+    AppFixture f;
+    EXPECT_EQ(f.app->page()->objectName(), QStringLiteral("welcomePage"));
+    ASSERT_TRUE(f.open());
+    turn();
+    QPointer<QWidget> first = f.app->page();
+    EXPECT_EQ(first->objectName(), QStringLiteral("workspacePage"));
+    f.controller.selectFolder(QString());
+    turn();
+    EXPECT_EQ(f.app->page(), first.data()) << "a notification alone keeps the page";
+
+    ASSERT_TRUE(f.open());
+    turn();
+    EXPECT_TRUE(first.isNull()) << "another session gets a new workspace page";
+    EXPECT_EQ(f.app->page()->objectName(), QStringLiteral("workspacePage"));
+    kit::waitFor(f.controller.closeLibrary());
+    turn();
+    EXPECT_EQ(f.app->page()->objectName(), QStringLiteral("welcomePage"));
+    EXPECT_EQ(&workspaceProvider(f.app->page()), &f.controller);
+}
+
+TEST(VelumoApp, ErrorBannerShowsFailuresOnlyOverTheWorkspaceAndCloses)
+{
+    AppFixture f;
+    f.window.show();
+    f.controller.reportFailure(std::make_exception_ptr(LibraryException(QStringLiteral("磁盘已满"))));
+    turn();
+    EXPECT_FALSE(f.card()->isVisible()) << "the welcome page shows failures itself";
+
+    ASSERT_TRUE(f.open());
+    f.controller.reportFailure(std::make_exception_ptr(LibraryException(QStringLiteral("磁盘已满"))));
+    turn();
+    ASSERT_TRUE(f.card()->isVisible());
+    EXPECT_TRUE(f.app->findChild<QLabel*>(QStringLiteral("errorBanner:text"))->text().contains(QStringLiteral("磁盘已满")));
+    const QRect card = f.card()->geometry();
+    const QWidget* banner = f.app->banner();
+    EXPECT_EQ(card.bottom() + 1, banner->height() - 40);
+    EXPECT_NEAR(card.center().x(), banner->width() / 2, 1);
+    EXPECT_LT(card.width(), banner->width() / 2) << "only as wide as its content";
+
+    f.app->findChild<QToolButton*>(QStringLiteral("errorBanner:close"))->click();
+    turn();
+    EXPECT_FALSE(f.controller.error());
+    EXPECT_FALSE(f.card()->isVisible());
+    kit::waitFor(f.controller.closeLibrary(false));
+}
+
+TEST(VelumoApp, ThemeAndLanguageBelongToTheWindowAlone)
+{
+    const QPalette before = QApplication::palette();
+    AppFixture english;
+    AppFixture chinese;
+    english.controller.setLanguage(QStringLiteral("en"));
+    chinese.controller.setLanguage(QStringLiteral("zh"));
+    chinese.controller.setTheme(QStringLiteral("moye"));
+    turn();
+    EXPECT_FALSE(L::of(*english.app->page()).isChinese());
+    EXPECT_TRUE(L::of(*chinese.app->page()).isChinese());
+    EXPECT_EQ(Palette::of(chinese.app->page())->id, QStringLiteral("moye"));
+    EXPECT_NE(Palette::of(english.app->page())->id, QStringLiteral("moye"));
+    EXPECT_EQ(chinese.app->menuBar()->menus()[1].title, QStringLiteral("文件"));
+    EXPECT_EQ(english.app->menuBar()->menus()[1].title, QStringLiteral("File"));
+    EXPECT_EQ(QApplication::palette(), before) << "nothing is set application-wide";
+
+    english.controller.setTheme(QStringLiteral("system"));
+    english.scheme.setPrefersDark(true);
+    turn();
+    EXPECT_EQ(Palette::of(english.app->page())->id, english.controller.settings().darkTheme());
+}
+
+TEST(VelumoApp, MenuItemsActOnTheControllerAndFollowItsState)
+{
+    AppFixture f;
+    EXPECT_FALSE(f.app->runMenuItem(QStringLiteral("menu:closeLibrary"))) << "disabled without a library";
+    ASSERT_TRUE(f.open());
+    turn();
+    QAction* lock = f.app->menuBar()->action(QStringLiteral("menu:readOnly"));
+    ASSERT_NE(lock, nullptr);
+    EXPECT_TRUE(lock->isEnabled());
+    lock->trigger();
+    turn();
+    EXPECT_TRUE(f.controller.locked());
+    EXPECT_EQ(lock->text(), QStringLiteral("✓ Read-only"));
+
+    EXPECT_TRUE(f.app->runMenuItem(QStringLiteral("menu:theme:washi")));
+    EXPECT_EQ(f.controller.settings().theme(), QStringLiteral("washi"));
+
+    EXPECT_TRUE(f.app->runMenuItem(QStringLiteral("menu:closeLibrary")));
+    EXPECT_FALSE(f.controller.settings().reopenLast()) << "the next start shows the welcome page";
+    for (int i = 0; i < 200 && f.controller.session(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    turn();
+    EXPECT_FALSE(f.controller.session());
+    EXPECT_FALSE(f.app->menuBar()->action(QStringLiteral("menu:readOnly"))->isEnabled());
+}

@@ -1,0 +1,492 @@
+// `velumo-probe ui --appdata DIR [--open ROOT] [--lang en|zh] [--theme ID] [--size WxH] --script FILE`: runs
+// the real application (host window, native channel, root view, controller; no background services) under
+// the current Qt platform and runs one command per line of the script, printing one JSON line per command:
+//   click KEY, dclick KEY, rclick KEY, hover KEY   pointer actions on the visible widget (or item-view row)
+//                                                   whose key is KEY, at its centre
+//   type TEXT                                       types into the focused widget
+//   key SEQ                                         one key combination ("Ctrl+N", "Esc") to the focused widget
+//   menu TITLE>ITEM[>ITEM]                          chooses a menu item by its English or Chinese text;
+//   menu TITLE                                      opens that menu of the menu bar (for `shot FILE menu:…`)
+//   wait MS                                         lets the event loop run for MS milliseconds
+//   settle                                          until the controller is idle and 250 ms pass without a
+//                                                   notification
+//   tree [KEY]                                      the visible widgets under KEY (default: every visible
+//                                                   window): key, class, text, enabled, checked, geometry
+//   state                                           the controller's state, as `ctl` prints it
+//   shot FILE [KEY]                                 a PNG of the main window (or of the widget KEY)
+// Empty lines and lines starting with "//" are skipped. A command that fails prints "ok": false with the
+// reason and the script goes on; the exit status is then 1.
+
+#include "probe.h"
+
+#include "ctl_state.h"
+
+#include "host/host.h"
+#include "host/main_window.h"
+#include "kit/async/wait_for.h"
+#include "kit/engines/engine.h"
+#include "l10n/l.h"
+#include "library/library_session.h"
+#include "platform/app_settings.h"
+#include "ui/app/app_main.h"
+#include "ui/app/app_menus.h"
+#include "ui/app/velumo_app.h"
+#include "ui/widgets/item_key.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QContextMenuEvent>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTextEdit>
+#include <QWindow>
+#include <algorithm>
+#include <functional>
+
+namespace velumo::probe {
+namespace {
+
+void runEvents(int ms)
+{
+    QElapsedTimer timer;
+    timer.start();
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    } while (timer.elapsed() < ms);
+}
+
+// A widget, or a row of an item view, found by its key.
+struct Target {
+    QWidget* widget = nullptr;   // the widget, or the view's viewport for a row
+    QPoint centre;               // in the widget's coordinates
+};
+
+QList<QWidget*> visibleWindows(QWidget* main)
+{
+    QList<QWidget*> windows;
+    if (QWidget* popup = QApplication::activePopupWidget())
+        windows << popup;
+    if (QWidget* modal = QApplication::activeModalWidget())
+        if (!windows.contains(modal))
+            windows << modal;
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window->isVisible() && window != main && !windows.contains(window))
+            windows << window;
+    if (main->isVisible() && !windows.contains(main))
+        windows << main;
+    return windows;
+}
+
+bool isShown(QWidget* widget)
+{
+    return widget->isVisible() && !widget->visibleRegion().isEmpty();
+}
+
+std::optional<Target> findRow(QWidget* root, const QString& key)
+{
+    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
+        if (!isShown(view) || !view->model())
+            continue;
+        const QModelIndexList found = view->model()->match(view->model()->index(0, 0), ItemKeyRole, key, 1,
+                                                           Qt::MatchExactly | Qt::MatchRecursive);
+        if (found.isEmpty())
+            continue;
+        view->scrollTo(found.first());
+        return Target{view->viewport(), view->visualRect(found.first()).center()};
+    }
+    return std::nullopt;
+}
+
+std::optional<Target> findTarget(QWidget* main, const QString& key)
+{
+    const QList<QWidget*> windows = visibleWindows(main);
+    for (QWidget* window : windows) {
+        if (window->objectName() == key)
+            return Target{window, window->rect().center()};
+        for (QWidget* widget : window->findChildren<QWidget*>(key))
+            if (isShown(widget))
+                return Target{widget, widget->rect().center()};
+    }
+    for (QWidget* window : windows)
+        if (auto row = findRow(window, key))
+            return row;
+    return std::nullopt;
+}
+
+QString widgetText(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget))
+        return button->text();
+    if (auto* label = qobject_cast<QLabel*>(widget))
+        return label->text();
+    if (auto* line = qobject_cast<QLineEdit*>(widget))
+        return line->text();
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
+        return plain->toPlainText();
+    if (auto* rich = qobject_cast<QTextEdit*>(widget))
+        return rich->toPlainText();
+    if (auto* combo = qobject_cast<QComboBox*>(widget))
+        return combo->currentText();
+    if (auto* group = qobject_cast<QGroupBox*>(widget))
+        return group->title();
+    if (widget->isWindow())
+        return widget->windowTitle();
+    return {};
+}
+
+Json geometryJson(const QRect& rect)
+{
+    return Json::array({rect.x(), rect.y(), rect.width(), rect.height()});
+}
+
+// The visible widgets under `widget` that have a key or a text, nested; unnamed containers are left out
+// and their children hoisted.
+Json treeNodes(QWidget* widget, QWidget* window);
+
+Json treeNode(QWidget* widget, QWidget* window, Json children)
+{
+    Json node = Json::object();
+    const QString key = widget->objectName();
+    node["key"] = key.isEmpty() ? Json() : Json(kit::toStd(key));
+    node["class"] = widget->metaObject()->className();
+    node["text"] = kit::toStd(widgetText(widget));
+    node["enabled"] = widget->isEnabled();
+    auto* button = qobject_cast<QAbstractButton*>(widget);
+    node["checked"] = button && button->isCheckable() ? Json(button->isChecked()) : Json();
+    node["geometry"] = geometryJson(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+    if (!children.empty())
+        node["children"] = std::move(children);
+    return node;
+}
+
+Json rowNodes(QAbstractItemView* view, QWidget* window)
+{
+    Json rows = Json::array();
+    QAbstractItemModel* model = view->model();
+    if (!model)
+        return rows;
+    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
+        for (int row = 0; row < model->rowCount(parent); ++row) {
+            const QModelIndex index = model->index(row, 0, parent);
+            const QVariant key = index.data(ItemKeyRole);
+            const QRect rect = view->visualRect(index);
+            if (key.isValid() && rect.isValid() && view->viewport()->rect().intersects(rect)) {
+                Json node = Json::object();
+                node["key"] = kit::toStd(key.toString());
+                node["class"] = "row";
+                node["text"] = kit::toStd(index.data(Qt::DisplayRole).toString());
+                node["enabled"] = (index.flags() & Qt::ItemIsEnabled) != 0;
+                node["checked"] = view->selectionModel() && view->selectionModel()->isSelected(index);
+                node["geometry"] = geometryJson(QRect(view->viewport()->mapTo(window, rect.topLeft()), rect.size()));
+                rows.push_back(std::move(node));
+            }
+            walk(index);
+        }
+    };
+    walk(QModelIndex());
+    return rows;
+}
+
+Json treeNodes(QWidget* widget, QWidget* window)
+{
+    Json nodes = Json::array();
+    for (QObject* child : widget->children()) {
+        auto* childWidget = qobject_cast<QWidget*>(child);
+        if (!childWidget || !childWidget->isVisible() || childWidget->isWindow())
+            continue;
+        Json below = treeNodes(childWidget, window);
+        if (auto* view = qobject_cast<QAbstractItemView*>(childWidget))
+            for (Json& row : rowNodes(view, window))
+                below.push_back(std::move(row));
+        const QString key = childWidget->objectName();
+        const bool named = !key.isEmpty() && !key.startsWith(QLatin1String("qt_"));
+        if (named || !widgetText(childWidget).isEmpty()) {
+            nodes.push_back(treeNode(childWidget, window, std::move(below)));
+        } else {
+            for (Json& node : below)
+                nodes.push_back(std::move(node));
+        }
+    }
+    return nodes;
+}
+
+QString withoutCheck(const QString& label)
+{
+    const QString check = QStringLiteral("✓ ");
+    return label.startsWith(check) ? label.mid(check.size()) : label;
+}
+
+bool labelMatches(const QString& label, const QString& wanted)
+{
+    const QString plain = withoutCheck(label).remove(QLatin1Char('&'));
+    return plain == wanted || label == wanted || plain.section(QStringLiteral("  "), 0, 0) == wanted;
+}
+
+// The key of the menu item at the path of labels, in either language.
+std::optional<QString> menuKey(VelumoApp& app, const QStringList& path)
+{
+    for (const L* l : {&L::forLanguage(QStringLiteral("en")), &L::forLanguage(QStringLiteral("zh"))}) {
+        const QList<Menu> menus = app.menusIn(*l);
+        for (const Menu& menu : menus) {
+            if (!labelMatches(menu.title, path.value(0)))
+                continue;
+            QList<MenuItem> items = menu.items;
+            for (int level = 1; level < path.size(); ++level) {
+                const auto at = std::find_if(items.cbegin(), items.cend(), [&](const MenuItem& item) {
+                    return !item.isSeparator() && labelMatches(item.label, path[level]);
+                });
+                if (at == items.cend())
+                    break;
+                if (level == path.size() - 1)
+                    return at->key;
+                items = at->items;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+// The key of the menu bar's menu with the title, in either language.
+std::optional<QString> menuTitleKey(VelumoApp& app, const QString& title)
+{
+    for (const L* l : {&L::forLanguage(QStringLiteral("en")), &L::forLanguage(QStringLiteral("zh"))})
+        for (const Menu& menu : app.menusIn(*l))
+            if (labelMatches(menu.title, title))
+                return menu.key;
+    return std::nullopt;
+}
+
+class UiScript {
+public:
+    UiScript(host::Host& host, VelumoApp& app, WorkspaceController& controller)
+        : m_host(host), m_app(app), m_controller(controller)
+    {
+        QObject::connect(&controller, &WorkspaceController::changed, [this] { m_lastNotification.restart(); });
+        QObject::connect(&controller, &WorkspaceController::appearance, [this] { m_lastNotification.restart(); });
+        m_lastNotification.start();
+    }
+
+    // Runs one line; fills `out` and answers whether it succeeded.
+    bool run(const QString& command, const QString& argument, Json& out);
+
+private:
+    QWidget* mainWindow() const { return &m_host.window(); }
+
+    Target target(const QString& key) const
+    {
+        const auto found = findTarget(mainWindow(), key);
+        if (!found)
+            throw ProbeError(QStringLiteral("no visible widget ") + key);
+        return *found;
+    }
+
+    QWidget* focusTarget() const
+    {
+        if (QWidget* focus = QApplication::focusWidget())
+            return focus;
+        if (QWidget* active = QApplication::activeWindow())
+            return active;
+        return mainWindow();
+    }
+
+    void settle()
+    {
+        QElapsedTimer timer;
+        timer.start();
+        const auto busy = [this] {
+            return m_controller.busy() || m_controller.fontDownloadRunning()
+                || (m_controller.session() && !m_controller.session()->queue().isFinished());
+        };
+        while ((busy() || m_lastNotification.elapsed() < 250) && timer.elapsed() < 30000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+
+    host::Host& m_host;
+    VelumoApp& m_app;
+    WorkspaceController& m_controller;
+    QElapsedTimer m_lastNotification;
+};
+
+bool UiScript::run(const QString& command, const QString& argument, Json& out)
+{
+    if (command == QLatin1String("click") || command == QLatin1String("dclick") || command == QLatin1String("rclick")) {
+        const Target at = target(argument);
+        if (command == QLatin1String("click")) {
+            QTest::mouseClick(at.widget, Qt::LeftButton, Qt::NoModifier, at.centre);
+        } else if (command == QLatin1String("dclick")) {
+            QTest::mouseClick(at.widget, Qt::LeftButton, Qt::NoModifier, at.centre);
+            QTest::mouseDClick(at.widget, Qt::LeftButton, Qt::NoModifier, at.centre);
+        } else {
+            QTest::mouseClick(at.widget, Qt::RightButton, Qt::NoModifier, at.centre);
+            QContextMenuEvent menuEvent(QContextMenuEvent::Mouse, at.centre, at.widget->mapToGlobal(at.centre));
+            QCoreApplication::sendEvent(at.widget, &menuEvent);
+        }
+    } else if (command == QLatin1String("hover")) {
+        const Target at = target(argument);
+        QWidget* window = at.widget->window();
+        QTest::mouseMove(window->windowHandle(), at.widget->mapTo(window, at.centre));
+    } else if (command == QLatin1String("type")) {
+        QTest::keyClicks(focusTarget(), argument);
+    } else if (command == QLatin1String("key")) {
+        const QKeySequence sequence(argument, QKeySequence::PortableText);
+        if (sequence.isEmpty())
+            throw ProbeError(QStringLiteral("not a key: ") + argument);
+        const int combined = sequence[0];
+        QTest::keyClick(focusTarget(), Qt::Key(combined & ~Qt::KeyboardModifierMask),
+                        Qt::KeyboardModifiers(combined & Qt::KeyboardModifierMask));
+    } else if (command == QLatin1String("menu")) {
+        const QStringList path = argument.split(QLatin1Char('>'));
+        if (path.size() == 1) {
+            const auto key = menuTitleKey(m_app, argument);
+            QAction* action = key ? m_app.menuBar()->action(*key) : nullptr;
+            if (!action)
+                throw ProbeError(QStringLiteral("no menu ") + argument);
+            out["key"] = kit::toStd(*key);
+            m_app.menuBar()->setActiveAction(action);
+            runEvents(50);
+            return true;
+        }
+        const auto key = menuKey(m_app, path);
+        if (!key)
+            throw ProbeError(QStringLiteral("no menu item ") + argument);
+        QAction* action = m_app.menuBar()->action(*key);
+        if (!action || !action->isEnabled())
+            throw ProbeError(QStringLiteral("menu item disabled: ") + argument);
+        out["key"] = kit::toStd(*key);
+        action->trigger();
+    } else if (command == QLatin1String("wait")) {
+        bool ok = false;
+        const int ms = argument.toInt(&ok);
+        if (!ok || ms < 0)
+            throw ProbeError(QStringLiteral("wait needs milliseconds"));
+        runEvents(ms);
+    } else if (command == QLatin1String("settle")) {
+        settle();
+    } else if (command == QLatin1String("tree")) {
+        Json nodes = Json::array();
+        if (argument.isEmpty()) {
+            for (QWidget* window : visibleWindows(mainWindow()))
+                nodes.push_back(treeNode(window, window, treeNodes(window, window)));
+        } else {
+            const Target at = target(argument);
+            QWidget* window = at.widget->window();
+            nodes.push_back(treeNode(at.widget, window, treeNodes(at.widget, window)));
+        }
+        out["tree"] = std::move(nodes);
+    } else if (command == QLatin1String("state")) {
+        out["state"] = stateJson(m_controller);
+    } else if (command == QLatin1String("shot")) {
+        const QString file = argument.section(QLatin1Char(' '), 0, 0);
+        const QString key = argument.section(QLatin1Char(' '), 1);
+        QWidget* widget = key.isEmpty() ? mainWindow() : target(key).widget;
+        const QImage image = widget->grab().toImage();
+        if (file.isEmpty() || !image.save(file, "PNG"))
+            throw ProbeError(QStringLiteral("cannot write ") + file);
+        out["size"] = Json::array({image.width(), image.height()});
+    } else {
+        throw ProbeError(QStringLiteral("unknown command: ") + command);
+    }
+    // Let queued effects of the command (coalesced syncs, posted events) happen before the next line.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    return true;
+}
+
+std::optional<QSize> parseSize(const std::optional<QString>& text)
+{
+    if (!text)
+        return std::nullopt;
+    const QStringList parts = text->split(QLatin1Char('x'));
+    bool okW = false;
+    bool okH = false;
+    const int w = parts.value(0).toInt(&okW);
+    const int h = parts.value(1).toInt(&okH);
+    if (parts.size() != 2 || !okW || !okH || w <= 0 || h <= 0)
+        throw ProbeError(QStringLiteral("--size needs WxH"));
+    return QSize(w, h);
+}
+
+int runUi(QStringList args)
+{
+    const auto appData = takeOption(args, QStringLiteral("--appdata"));
+    const auto open = takeOption(args, QStringLiteral("--open"));
+    const auto lang = takeOption(args, QStringLiteral("--lang"));
+    const auto theme = takeOption(args, QStringLiteral("--theme"));
+    const auto size = parseSize(takeOption(args, QStringLiteral("--size")));
+    const auto scriptPath = takeOption(args, QStringLiteral("--script"));
+    if (!appData || !scriptPath || !args.isEmpty())
+        throw ProbeError(QStringLiteral("usage: velumo-probe ui --appdata DIR [--open ROOT] [--lang en|zh] "
+                                        "[--theme ID] [--size WxH] --script FILE"));
+    QFile scriptFile(*scriptPath);
+    if (!scriptFile.open(QIODevice::ReadOnly))
+        throw ProbeError(QStringLiteral("cannot read ") + *scriptPath);
+    const QStringList lines = QString::fromUtf8(scriptFile.readAll()).split(QLatin1Char('\n'));
+
+    if (lang || theme) {
+        AppSettings settings = AppSettings::load(*appData);
+        if (lang && !settings.setLanguage(*lang) && settings.language() != *lang)
+            throw ProbeError(QStringLiteral("--lang needs en or zh"));
+        if (theme && !settings.setTheme(*theme) && settings.theme() != *theme)
+            throw ProbeError(QStringLiteral("unknown theme ") + *theme);
+    }
+
+    StartOptions options;
+    options.appDataDir = *appData;
+    options.openLibrary = open;
+    options.backgroundServices = false;
+    host::Host host([options](kit::Engine& engine) { return appMain(engine, options); }, host::Host::Options{});
+    host.window().resize(size.value_or(QSize(1200, 780)));
+    host.window().show();
+    QApplication::setActiveWindow(&host.window());
+
+    QElapsedTimer started;
+    started.start();
+    MainEngineState& state = host.mainEngine().state<MainEngineState>();
+    while ((!state.app || !state.controller || state.controller->busy()) && started.elapsed() < 60000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!state.app || !state.controller)
+        throw ProbeError(QStringLiteral("the application did not start"));
+    runEvents(50);
+
+    UiScript script(host, *state.app, *state.controller);
+    int status = 0;
+    for (const QString& raw : lines) {
+        const QString line = raw.endsWith(QLatin1Char('\r')) ? raw.chopped(1) : raw;
+        if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("//")))
+            continue;
+        const int space = line.indexOf(QLatin1Char(' '));
+        const QString command = space < 0 ? line : line.left(space);
+        const QString argument = space < 0 ? QString() : line.mid(space + 1);
+        Json out = Json::object();
+        out["cmd"] = kit::toStd(command);
+        if (space >= 0)
+            out["arg"] = kit::toStd(argument);
+        try {
+            script.run(command, argument, out);
+            out["ok"] = true;
+        } catch (const std::exception& error) {
+            out["ok"] = false;
+            out["error"] = kit::toStd(kit::describeException(error));
+            status = 1;
+        }
+        printLine(out);
+    }
+    if (state.controller && state.controller->session())
+        kit::waitFor(state.controller->closeLibrary(false));
+    return status;
+}
+
+const Registration registration([] { registerCommand(QStringLiteral("ui"), runUi); });
+
+} // namespace
+} // namespace velumo::probe
