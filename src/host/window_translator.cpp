@@ -1,5 +1,7 @@
 #include "host/window_translator.h"
 
+#include "l10n/l.h"
+
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QWidget>
@@ -34,7 +36,7 @@ bool WindowTranslator::load()
 QString WindowTranslator::translate(const char* context, const char* sourceText, const char* disambiguation, int n) const
 {
     const QWidget* window = frontWindow();
-    if (!window || window->locale().language() != QLocale::Chinese)
+    if (!window || L::localeOf(*window).language() != QLocale::Chinese)
         return {};
     return m_chinese.translate(context, sourceText, disambiguation, n);
 }

@@ -113,9 +113,17 @@ QString L::yearMonthDay(int year, const QString& month, int day) const
     return monthDay(month, day) + QStringLiteral(", ") + QString::number(year);
 }
 
+QLocale L::localeOf(const QWidget& widget)
+{
+    for (const QWidget* at = &widget; at; at = at->parentWidget())
+        if (at->testAttribute(Qt::WA_SetLocale))
+            return at->locale();
+    return widget.locale();
+}
+
 const L& L::of(const QWidget& widget)
 {
-    if (widget.locale().language() == QLocale::Chinese)
+    if (localeOf(widget).language() == QLocale::Chinese)
         return chinese();
     return english();
 }

@@ -45,8 +45,12 @@ public:
     // English: "Mar 7, 2024"; Chinese: "2024年3月7日".
     QString yearMonthDay(int year, const QString& month, int day) const;
 
-    // The table of a widget: Chinese when the widget's locale is Chinese, else English.
+    // The table of a widget: Chinese when its locale (localeOf) is Chinese, else English.
     static const L& of(const QWidget& widget);
+    // The locale set at the widget or at its nearest ancestor that has one set, across windows: Qt does not
+    // hand a window's locale on to its dialogs and menus, which are windows of their own. Without any, the
+    // widget's own (the default locale).
+    static QLocale localeOf(const QWidget& widget);
     // The table for the language setting "system", "zh" or "en" (anything else counts as "system"); for
     // "system" the platform locale comes from AppSettings::systemLocale.
     static const L& forLanguage(const QString& languageSetting);

@@ -12,12 +12,12 @@ using velumo::test::writeFile;
 
 namespace {
 
-struct Run {
+struct TraceResult {
     int code;
     QByteArray out, err;
 };
 
-Run traceRun(const QMap<QString, QString>& variables)
+TraceResult traceRun(const QMap<QString, QString>& variables)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -41,7 +41,7 @@ TEST(TraceRun, PrintsTheFirstFrameWithThePagesOfTheOpenedFolder)
     writeFile(folder.filePath(QStringLiteral("sub/two.md")), "two\n");
     writeFile(folder.filePath(QStringLiteral("three.txt")), "three\n");
     const QString log = logDir.filePath(QStringLiteral("start.log"));
-    const Run run = traceRun({{QStringLiteral("VELUMO_STARTUP_TRACE"), QStringLiteral("1")},
+    const TraceResult run = traceRun({{QStringLiteral("VELUMO_STARTUP_TRACE"), QStringLiteral("1")},
                               {QStringLiteral("VELUMO_APPDATA"), appData.path()},
                               {QStringLiteral("VELUMO_OPEN"), folder.path()},
                               {QStringLiteral("VELUMO_STARTUP_LOG"), log}});
@@ -60,7 +60,7 @@ TEST(TraceRun, PrintsTheFirstFrameWithThePagesOfTheOpenedFolder)
 TEST(TraceRun, AFolderThatCannotBeOpenedGivesNull)
 {
     QTemporaryDir appData;
-    const Run run = traceRun({{QStringLiteral("VELUMO_STARTUP_TRACE"), QStringLiteral("1")},
+    const TraceResult run = traceRun({{QStringLiteral("VELUMO_STARTUP_TRACE"), QStringLiteral("1")},
                               {QStringLiteral("VELUMO_APPDATA"), appData.path()},
                               {QStringLiteral("VELUMO_OPEN"), appData.filePath(QStringLiteral("missing/folder"))}});
     EXPECT_EQ(run.code, 0) << run.err.constData();
@@ -70,7 +70,7 @@ TEST(TraceRun, AFolderThatCannotBeOpenedGivesNull)
 TEST(TraceRun, RefusesToRunWithoutItsVariables)
 {
     QTemporaryDir appData;
-    const Run run = traceRun({{QStringLiteral("VELUMO_STARTUP_TRACE"), QStringLiteral("1")},
+    const TraceResult run = traceRun({{QStringLiteral("VELUMO_STARTUP_TRACE"), QStringLiteral("1")},
                               {QStringLiteral("VELUMO_APPDATA"), appData.path()}});
     EXPECT_NE(run.code, 0);
     EXPECT_FALSE(run.out.contains("VELUMO_FIRST_FRAME"));

@@ -81,16 +81,16 @@ TEST(EngineService, LinkedEnginesCallEachOtherOnOneChannelName)
     const MethodChannel mainSide(QStringLiteral("test/panel"), main.messengerTo(panel.id()));
     const MethodChannel panelSide(QStringLiteral("test/panel"), panel.messengerTo(main.id()));
     mainSide.setMethodCallHandler([](MethodCall call) -> QCoro::Task<QVariant> {
-        co_return QStringLiteral("main got ") + call.method;
+        co_return QString(QStringLiteral("main got ") + call.method);
     });
     panelSide.setMethodCallHandler([](MethodCall call) -> QCoro::Task<QVariant> {
         if (call.method == QLatin1String("boom"))
             throw std::runtime_error("broken");
-        co_return QStringLiteral("panel got ") + call.method;
+        co_return QString(QStringLiteral("panel got ") + call.method);
     });
-    EXPECT_EQ(waitFor(panelSide.invokeMethod(QStringLiteral("ready"))).toString(), QStringLiteral("main got ready"));
-    EXPECT_EQ(waitFor(mainSide.invokeMethod(QStringLiteral("toggle"))).toString(), QStringLiteral("panel got toggle"));
-    EXPECT_THROW(waitFor(mainSide.invokeMethod(QStringLiteral("boom"))), PlatformException);
+    EXPECT_EQ(velumo::kit::waitFor(panelSide.invokeMethod(QStringLiteral("ready"))).toString(), QStringLiteral("main got ready"));
+    EXPECT_EQ(velumo::kit::waitFor(mainSide.invokeMethod(QStringLiteral("toggle"))).toString(), QStringLiteral("panel got toggle"));
+    EXPECT_THROW(velumo::kit::waitFor(mainSide.invokeMethod(QStringLiteral("boom"))), PlatformException);
 
     // The host link is the engine's own.
     EXPECT_NE(main.hostMessenger(), panel.hostMessenger());

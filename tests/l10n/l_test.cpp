@@ -151,6 +151,12 @@ TEST(TextTables, ChoosingTheTable)
     EXPECT_EQ(&L::of(child), &zh());
     window.setLocale(QLocale(QStringLiteral("en")));
     EXPECT_EQ(&L::of(child), &en());
+
+    // Qt gives a dialog (a window of its own) the default locale, not its parent window's.
+    window.setLocale(QLocale(QStringLiteral("zh")));
+    QWidget dialog(&child, Qt::Dialog);
+    QWidget inDialog(&dialog);
+    EXPECT_EQ(&L::of(inDialog), &zh());
 }
 
 TEST(TextTables, LookupByNameRejectsUnknownMembersAndBadArguments)

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -44,6 +45,7 @@ struct AppFixture {
         controller.setFirstSyncWait(std::chrono::milliseconds(0));
         writeFile(library.filePath(QStringLiteral("note.md")), "# Note\n");
         app = new VelumoApp(controller, &window, &scheme);
+        (new QVBoxLayout(&window))->addWidget(app);
         window.resize(900, 600);
     }
 
