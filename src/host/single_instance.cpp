@@ -56,8 +56,10 @@ bool SingleInstance::activateRunning(const QString& path)
     if (!socket.waitForConnected(kTimeoutMs))
         return false;
     socket.write(kActivate);
-    socket.flush();
-    const bool sent = socket.waitForBytesWritten(kTimeoutMs);
+    // Waiting for written bytes fails when the write already went out in full.
+    if (socket.bytesToWrite() > 0)
+        socket.waitForBytesWritten(kTimeoutMs);
+    const bool sent = socket.bytesToWrite() == 0;
     socket.disconnectFromServer();
     return sent;
 }

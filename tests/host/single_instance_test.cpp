@@ -39,7 +39,10 @@ TEST(SingleInstance, ASecondLaunchActivatesTheRunningOneAndOtherMessagesAreDropp
     ASSERT_TRUE(other.waitForConnected(1000));
     other.write("open /etc/passwd");
     other.flush();
-    runUntil(activations, 1);
+    // The running instance drops the connection as soon as it has read a message that is not "activate".
+    QSignalSpy dropped(&other, &QLocalSocket::disconnected);
+    runUntil(dropped, 1);
+    EXPECT_EQ(dropped.count(), 1);
     EXPECT_EQ(activations.count(), 0);
 
     // The second launch blocks while it talks; the running instance answers on its own event loop.
