@@ -54,9 +54,11 @@ int placeholderCount(const QString& text)
 TEST(TextTables, AuditEveryEntryInBothLanguages)
 {
     static const QRegularExpression han(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
-    // The language names and the product names read the same in both tables.
+    // The language names, the product names and the application's name read the same in both tables, and
+    // so do the theme names that are not translated (some of them in Chinese, Japanese or Korean in both).
     const QStringList sameInBoth = {QStringLiteral("languageChinese"), QStringLiteral("languageEnglish"),
-                                    QStringLiteral("importSourceName"), QStringLiteral("importTargetName")};
+                                    QStringLiteral("importSourceName"), QStringLiteral("importTargetName"),
+                                    QStringLiteral("appName")};
     QSet<QString> members;
     for (const Row& row : kRows) {
         const QString member = QString::fromLatin1(row.member);
@@ -67,7 +69,8 @@ TEST(TextTables, AuditEveryEntryInBothLanguages)
         const QString chinese = QString::fromUtf8(row.chinese);
         EXPECT_FALSE(english.trimmed().isEmpty());
         EXPECT_FALSE(chinese.trimmed().isEmpty());
-        if (!sameInBoth.contains(member)) {
+        const bool untranslatedThemeName = member.startsWith(QLatin1String("themeName")) && english == chinese;
+        if (!sameInBoth.contains(member) && !untranslatedThemeName) {
             EXPECT_FALSE(han.match(english).hasMatch()) << english.toStdString();
             EXPECT_NE(english, chinese);
         }
