@@ -7,6 +7,9 @@
 //   key SEQ                                         one key combination ("Ctrl+N", "Esc") to the focused widget
 //   menu TITLE>ITEM[>ITEM]                          chooses a menu item by its English or Chinese text;
 //   menu TITLE                                      opens that menu of the menu bar (for `shot FILE menu:…`)
+//   answer TEXT|cancel                              answers the open (or next) name prompt, confirmation or
+//                                                   menu; "cancel" dismisses it
+//   pick PATH|cancel                                answers the open (or next) folder picker or file dialog
 //   wait MS                                         lets the event loop run for MS milliseconds
 //   settle                                          until the controller is idle and 250 ms pass without a
 //                                                   notification
@@ -31,6 +34,7 @@
 #include "ui/app/app_main.h"
 #include "ui/app/app_menus.h"
 #include "ui/app/velumo_app.h"
+#include "ui/widgets/dialog_service.h"
 #include "ui/widgets/item_key.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -364,6 +368,14 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
             throw ProbeError(QStringLiteral("menu item disabled: ") + argument);
         out["key"] = kit::toStd(*key);
         action->trigger();
+    } else if (command == QLatin1String("answer") || command == QLatin1String("pick")) {
+        const DialogAnswer answer = argument == QLatin1String("cancel") ? DialogAnswer() : DialogAnswer(argument);
+        DialogService& dialogs = DialogService::of(mainWindow());
+        if (command == QLatin1String("answer"))
+            dialogs.answer(answer);
+        else
+            dialogs.pick(answer);
+        runEvents(20);
     } else if (command == QLatin1String("wait")) {
         bool ok = false;
         const int ms = argument.toInt(&ok);

@@ -3,10 +3,12 @@
 #include "kit/async/spawn.h"
 #include "kit/engines/engine.h"
 #include "library/library_session.h"
+#include "platform/platform_services.h"
 #include "platform/startup_log.h"
 #include "platform/system_trash.h"
 #include "ui/app/startup_hooks.h"
 #include "ui/app/velumo_app.h"
+#include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <QCoreApplication>
@@ -206,6 +208,9 @@ QCoro::Task<> appMain(kit::Engine& engine, StartOptions options)
     startupLog(QStringLiteral("多窗口：读取当前引擎"));
     const QString argument = engine.argument();
     startupLog(QStringLiteral("多窗口：参数 ") + argument);
+    // Every engine reaches the host through its own services on its own window.
+    if (engine.window())
+        attachPlatform(engine.window(), new PlatformServices(engine.hostMessenger()));
     if (argument == QLatin1String("panel")) {
         startupLog(QStringLiteral("面板引擎：进入 runPanel"));
         startup::runPanel(engine);
