@@ -236,25 +236,28 @@ bool labelMatches(const QString& label, const QString& wanted)
     return plain == wanted || label == wanted || plain.section(QStringLiteral("  "), 0, 0) == wanted;
 }
 
-// The key of the menu item at the path of labels, in either language.
+// The key of the menu item at the path of labels, each label in either language.
 std::optional<QString> menuKey(VelumoApp& app, const QStringList& path)
 {
-    for (const L* l : {&L::forLanguage(QStringLiteral("en")), &L::forLanguage(QStringLiteral("zh"))}) {
-        const QList<Menu> menus = app.menusIn(*l);
-        for (const Menu& menu : menus) {
-            if (!labelMatches(menu.title, path.value(0)))
-                continue;
-            QList<MenuItem> items = menu.items;
-            for (int level = 1; level < path.size(); ++level) {
-                const auto at = std::find_if(items.cbegin(), items.cend(), [&](const MenuItem& item) {
-                    return !item.isSeparator() && labelMatches(item.label, path[level]);
-                });
-                if (at == items.cend())
-                    break;
-                if (level == path.size() - 1)
-                    return at->key;
-                items = at->items;
-            }
+    const QList<Menu> english = app.menusIn(L::forLanguage(QStringLiteral("en")));
+    const QList<Menu> chinese = app.menusIn(L::forLanguage(QStringLiteral("zh")));
+    for (int m = 0; m < english.size() && m < chinese.size(); ++m) {
+        if (!labelMatches(english[m].title, path.value(0)) && !labelMatches(chinese[m].title, path.value(0)))
+            continue;
+        // Both languages build the same items in the same order.
+        QList<MenuItem> en = english[m].items;
+        QList<MenuItem> zh = chinese[m].items;
+        for (int level = 1; level < path.size(); ++level) {
+            int found = -1;
+            for (int i = 0; i < en.size() && i < zh.size() && found < 0; ++i)
+                if (!en[i].isSeparator() && (labelMatches(en[i].label, path[level]) || labelMatches(zh[i].label, path[level])))
+                    found = i;
+            if (found < 0)
+                break;
+            if (level == path.size() - 1)
+                return en[found].key;
+            en = en[found].items;
+            zh = zh[found].items;
         }
     }
     return std::nullopt;

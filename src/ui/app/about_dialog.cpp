@@ -2,9 +2,9 @@
 
 #include "l10n/l.h"
 #include "ui/app/licences.h"
+#include "ui/theme/apply_theme.h"
 #include "ui/theme/palette_zone.h"
 
-#include <QCoreApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QLabel>
@@ -18,11 +18,19 @@ namespace velumo {
 
 namespace {
 
+// A dialog is a window of its own: Qt hands it neither the palette nor the font of the window it opens from.
+void themeLike(QDialog* dialog, QWidget* parent)
+{
+    if (const Theme* theme = Theme::of(parent))
+        applyTheme(dialog, *theme);
+}
+
 void showLicences(QWidget* parent)
 {
     const L& l = L::of(*parent);
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("licences"));
+    themeLike(dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(l.licences());
     dialog->resize(720, 480);
@@ -59,6 +67,7 @@ void showAboutDialog(QWidget* context)
     const L& l = L::of(*parent);
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("about"));
+    themeLike(dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(l.aboutVelumo());
     auto* layout = new QVBoxLayout(dialog);
@@ -70,7 +79,7 @@ void showAboutDialog(QWidget* context)
     big.setWeight(QFont::DemiBold);
     name->setFont(big);
     name->setAlignment(Qt::AlignHCenter);
-    auto* version = new QLabel(l.versionLabel(QCoreApplication::applicationVersion()), dialog);
+    auto* version = new QLabel(l.versionLabel(QStringLiteral(VELUMO_VERSION)), dialog);
     version->setAlignment(Qt::AlignHCenter);
     auto* tagline = new QLabel(l.aboutTagline(), dialog);
     tagline->setAlignment(Qt::AlignHCenter);
