@@ -39,8 +39,10 @@ Host::~Host()
 {
     StatusMenu::shared().setChannel(nullptr);
     m_channel.reset();
-    m_engines.reset();
+    // The screens in the window go before the engines: they may still talk to the controller an engine
+    // owns while they are taken down.
     m_window.reset();
+    m_engines.reset();
 }
 
 QString defaultFramePath()
