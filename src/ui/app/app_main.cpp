@@ -111,9 +111,9 @@ QCoro::Task<> startServices(QPointer<WorkspaceController> controller, StartOptio
 {
     if (!options.noBounds)
         startupLog(QStringLiteral("窗口位置"));
-    startup::startUpdater();
     if (!controller)
         co_return;
+    startup::startUpdater(*controller);
     startup::startStatusMenu(*controller);
     if (!options.noPanel)
         co_await startup::startQuickPanel(*controller);

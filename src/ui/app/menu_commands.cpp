@@ -1,25 +1,54 @@
 #include "ui/app/menu_commands.h"
 
 #include "domain/library_model.h"
+#include "kit/async/spawn.h"
+#include "ui/actions/actions.h"
+#include "ui/actions/app_actions.h"
 #include "ui/workspace/workspace_controller.h"
 
 namespace velumo::menu {
 
-void newPage(QWidget*, WorkspaceController&) {}
+void newPage(QWidget* context, WorkspaceController& controller)
+{
+    kit::spawn(velumo::newPage(context, controller));
+}
 
-void newFolder(QWidget*, WorkspaceController&, const QString&) {}
+void newFolder(QWidget* context, WorkspaceController& controller, const QString& parent)
+{
+    kit::spawn(velumo::newFolder(context, controller, parent));
+}
 
-void newLibraryDialog(QWidget*, WorkspaceController&) {}
+void newLibraryDialog(QWidget* context, WorkspaceController& controller)
+{
+    kit::spawn(velumo::newLibraryDialog(context, controller));
+}
 
-void openLibraryDialog(QWidget*, WorkspaceController&) {}
+void openLibraryDialog(QWidget* context, WorkspaceController& controller)
+{
+    kit::spawn(velumo::openLibraryDialog(context, controller));
+}
 
-void showImportDialog(QWidget*, WorkspaceController&) {}
+void showImportDialog(QWidget* context, WorkspaceController& controller)
+{
+    if (const auto& show = screenSlots().showImportDialog)
+        kit::spawn(show(context, controller));
+}
 
-void runShareAction(QWidget*, WorkspaceController&, const PageMeta&, const QString&) {}
+void runShareAction(QWidget* context, WorkspaceController& controller, const PageMeta& page, const QString& action)
+{
+    if (const auto& run = screenSlots().runShareAction)
+        kit::spawn(run(context, controller, page, action));
+}
 
-void checkForUpdates(QWidget*) {}
+void checkForUpdates(QWidget* context)
+{
+    kit::spawn(velumo::checkForUpdates(context));
+}
 
-void openFeedbackPage(const QString&) {}
+void openFeedbackPage(const QString& locale)
+{
+    velumo::openFeedbackPage(locale);
+}
 
 std::optional<QString> quickPanelHotkeyLabel(WorkspaceController&)
 {

@@ -1,15 +1,42 @@
 #include "ui/app/startup_hooks.h"
 
 #include "kit/engines/engine.h"
+#include "ui/actions/app_actions.h"
+#include "ui/app/menu_commands.h"
+#include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
+
+#include <QWidget>
 
 namespace velumo::startup {
 
+namespace {
+
+QWidget* windowOf(WorkspaceController& controller)
+{
+    kit::Engine* engine = kit::Engine::of(&controller);
+    return engine ? engine->window() : nullptr;
+}
+
+} // namespace
+
 void runPanel(kit::Engine&) {}
 
-void startUpdater() {}
+void startUpdater(WorkspaceController& controller)
+{
+    if (QWidget* window = windowOf(controller))
+        new UpdateSchedule(window);
+}
 
-void startStatusMenu(WorkspaceController&) {}
+void startStatusMenu(WorkspaceController& controller)
+{
+    QWidget* window = windowOf(controller);
+    if (!window)
+        return;
+    StatusMenu::Panel panel{[&controller] { return menu::quickPanelHotkeyLabel(controller); },
+                            [&controller] { menu::toggleQuickPanel(controller); }};
+    new StatusMenu(controller, platformOf(window), std::move(panel), &controller);
+}
 
 QCoro::Task<> startQuickPanel(WorkspaceController&)
 {

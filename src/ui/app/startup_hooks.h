@@ -18,7 +18,7 @@ namespace startup {
 // The quick panel engine's entry, for an engine started with the argument "panel".
 void runPanel(kit::Engine& engine);
 // The update feed and the daily check; not awaited.
-void startUpdater();
+void startUpdater(WorkspaceController& controller);
 // The status menu's texts, kept up to date, and its quick-panel item answered.
 void startStatusMenu(WorkspaceController& controller);
 // The quick panel service; never fails (it reports failures itself).
