@@ -1,5 +1,7 @@
 #include "ui/app/home_pages.h"
 
+#include "ui/welcome/welcome_page.h"
+
 #include <QWidget>
 
 namespace velumo {
@@ -15,9 +17,9 @@ QWidget* placeholder(const QString& key, QWidget* parent)
 
 } // namespace
 
-QWidget* createWelcomePage(WorkspaceController&, QWidget* parent)
+QWidget* createWelcomePage(WorkspaceController& controller, QWidget* parent)
 {
-    return placeholder(QStringLiteral("welcomePage"), parent);
+    return new WelcomePage(controller, parent);
 }
 
 QWidget* createWorkspacePage(WorkspaceController&, QWidget* parent)
