@@ -1,7 +1,7 @@
 #include "platform/app_settings.h"
 
+#include "domain/theme_ids.h"
 #include "kit/fs/atomic_write.h"
-#include "ui/theme/palette.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,11 +34,6 @@ QString defaultSystemLocale()
             return value;
     }
     return QLocale::system().name();
-}
-
-bool isThemeId(const QString& value)
-{
-    return AppSettings::lightThemeIds().contains(value) || AppSettings::darkThemeIds().contains(value);
 }
 
 // Maps a stored theme value to a current one: retired names to their successors, current ids to
@@ -133,38 +128,19 @@ void requireStorable(const QString& text)
 
 std::function<QString()> AppSettings::systemLocale = defaultSystemLocale;
 
-// The theme ids come from the palette table: its light palettes in table order, and their partners.
 const QStringList& AppSettings::lightThemeIds()
 {
-    static const QStringList ids = [] {
-        QStringList light;
-        for (const PalettePtr& palette : Palette::all()) {
-            if (!palette->isDark)
-                light << palette->id;
-        }
-        return light;
-    }();
-    return ids;
+    return velumo::lightThemeIds();
 }
 
 const QStringList& AppSettings::darkThemeIds()
 {
-    static const QStringList ids = [] {
-        QStringList dark;
-        for (const QString& light : lightThemeIds())
-            dark << Palette::byId(light)->pairId;
-        return dark;
-    }();
-    return ids;
+    return velumo::darkThemeIds();
 }
 
 QString AppSettings::pairOf(const QString& id)
 {
-    for (const PalettePtr& palette : Palette::all()) {
-        if (palette->id == id)
-            return palette->pairId;
-    }
-    return id;
+    return themePairOf(id);
 }
 
 QString AppSettings::defaultLightTheme(const QString& localeName)

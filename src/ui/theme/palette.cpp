@@ -1,5 +1,6 @@
 #include "ui/theme/palette.h"
 
+#include "domain/theme_ids.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/palette_table_p.h"
 
@@ -42,15 +43,20 @@ QList<QColor> textColorsOf(const QString& id)
 QList<PalettePtr> buildAll()
 {
     QList<PalettePtr> palettes;
-    for (const PaletteRow& row : paletteRows()) {
+    const QList<ThemeIdEntry>& ids = themeIdTable();
+    Q_ASSERT(ids.size() == paletteRows().size());
+    for (int i = 0; i < ids.size(); ++i) {
+        const PaletteRow& row = paletteRows().at(i);
+        const ThemeIdEntry& theme = ids.at(i);
+        Q_ASSERT(row.id == theme.id);
         const QList<QColor> textColors = textColorsOf(row.id);
-        auto palette = paletteFromColumns(row.id, row.pairId, row.isDark, row.colors, textColors);
+        auto palette = paletteFromColumns(row.id, theme.pairId, theme.isDark, row.colors, textColors);
         if (row.selInk)
             palette->selInk = rgb(*row.selInk);
         for (const NestedPaletteRow& nested : nestedPaletteRows()) {
             if (nested.holder != row.id)
                 continue;
-            PalettePtr zone = paletteFromColumns(row.id, row.pairId, nested.isDark, nested.colors, textColors);
+            PalettePtr zone = paletteFromColumns(row.id, theme.pairId, nested.isDark, nested.colors, textColors);
             (nested.field == NestedPaletteRow::sidebar ? palette->sidebar : palette->titleBarPalette) = zone;
         }
         palettes << palette;

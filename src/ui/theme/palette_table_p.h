@@ -12,10 +12,9 @@ namespace velumo {
 // codeBg, text, textSecondary, muted, accent, accentSoft.
 using PaletteColumns = QList<unsigned>;
 
+// One row per theme, in the order of themeIdTable() (domain/theme_ids.h), which gives its partner and kind.
 struct PaletteRow {
     QString id;
-    QString pairId;
-    bool isDark;
     PaletteColumns colors;
     std::optional<unsigned> selInk;
 };

@@ -1,3 +1,4 @@
+#include "domain/theme_ids.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/palette.h"
 
@@ -51,6 +52,12 @@ TEST(PaletteTest, TableIsComplete)
     }
     EXPECT_EQ(ids.size(), 26);
     EXPECT_EQ(dark, 13);
+    // The palettes follow the theme id table, which the settings check themes against.
+    ASSERT_EQ(themeIdTable().size(), all.size());
+    for (int i = 0; i < all.size(); ++i) {
+        EXPECT_EQ(all.at(i)->id, themeIdTable().at(i).id);
+        EXPECT_EQ(all.at(i)->isDark, themeIdTable().at(i).isDark);
+    }
     EXPECT_EQ(Palette::colorFields().size(), 15);
 }
 
