@@ -81,8 +81,8 @@ TEST(StyleSyntax, Spans)
         {"<span style=\"color:red\">x</span>", "p(\"<span style=\"color:red\">x</span>\")"},
         {"<span style=\"color:#ff00\">x</span>", "p(\"<span style=\"color:#ff00\">x</span>\")"},
         {"<span style=\"color:#ff000000\">x</span>", "p(\"<span style=\"color:#ff000000\">x</span>\")"},
-        {"<span style=\"color:#f00\">a\nb</span>", "p(\"<span style=\"color:#f00\">a\nb</span>\")"},
-        {"<u>a [[P]]</u> <u>x\ny</u>", "p(u(\"a \" wikilink[target=P](\"P\")) \" <u>x\ny</u>\")"},
+        {"<span style=\"color:#f00\">a\nb</span>", "p(html\"<span style=\"color:#f00\">\" \"a\nb\" html\"</span>\")"},
+        {"<u>a [[P]]</u> <u>x\ny</u>", "p(u(\"a \" wikilink[target=P](\"P\")) \" \" html\"<u>\" \"x\ny\" html\"</u>\")"},
         // A size too large for a number counts as none.
         {"<span style=\"font-size:1" "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
          "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"

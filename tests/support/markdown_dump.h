@@ -7,13 +7,14 @@
 
 namespace velumo::test {
 
-// Elements as tag[attr=value,…](children), text in quotes, siblings separated by a space.
+// Elements as tag[attr=value,…](children), text in quotes (inline raw HTML as html"…"), siblings
+// separated by a space.
 inline QString dumpTree(const kit::markdown::NodeList& nodes)
 {
     QStringList parts;
     for (const kit::markdown::Node& node : nodes) {
         if (node.isText()) {
-            parts << QLatin1Char('"') + node.characters() + QLatin1Char('"');
+            parts << (node.isHtml() ? QStringLiteral("html\"") : QStringLiteral("\"")) + node.characters() + QLatin1Char('"');
             continue;
         }
         QString part = node.tag();

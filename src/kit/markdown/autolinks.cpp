@@ -268,7 +268,7 @@ void linkifyExtended(NodeList& nodes)
 {
     // Every extended form holds a dot.
     const auto mayHoldLink = [](const Node& node) {
-        return node.isText() && node.characters().contains(QLatin1Char('.'));
+        return node.isText() && !node.isHtml() && node.characters().contains(QLatin1Char('.'));
     };
     if (std::none_of(nodes.begin(), nodes.end(), mayHoldLink)) {
         // Nothing to split here: leave the list in place (no copy per nested emphasis).

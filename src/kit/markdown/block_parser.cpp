@@ -185,7 +185,7 @@ private:
             const int used = parseReferenceDefinitions(block->content, m_references);
             if (used > 0)
                 block->content.remove(0, used);
-            if (block->content.trimmed().isEmpty())
+            if (trimSpacesTabs(block->content).isEmpty())
                 removeChild(parent, block);
             break;
         }
@@ -196,7 +196,7 @@ private:
                 int end = text.size();
                 while (end > 0) {
                     int lineStart = text.lastIndexOf(QLatin1Char('\n'), end - 2) + 1;
-                    if (!QStringView(text).mid(lineStart, end - lineStart).trimmed().isEmpty())
+                    if (!trimSpacesTabs(QStringView(text).mid(lineStart, end - lineStart)).isEmpty())
                         break;
                     end = lineStart;
                 }
@@ -334,7 +334,7 @@ private:
         if (hashStart < end && (hashStart == 0 || isSpaceOrTab(rest.at(hashStart - 1))))
             end = hashStart;
         level = hashes;
-        content = rest.mid(0, end).toString().trimmed();
+        content = trimSpacesTabs(rest.mid(0, end)).toString();
         return true;
     }
 
@@ -353,7 +353,7 @@ private:
         if (c == QLatin1Char('`') && rest.contains(QLatin1Char('`')))
             return false;
         fenceChar = c;
-        info = unescapeText(rest.trimmed());
+        info = unescapeText(trimSpacesTabs(rest));
         return true;
     }
 
@@ -535,11 +535,11 @@ private:
         const int used = parseReferenceDefinitions(paragraph->content, m_references);
         if (used > 0)
             paragraph->content.remove(0, used);
-        if (paragraph->content.trimmed().isEmpty())
+        if (trimSpacesTabs(paragraph->content).isEmpty())
             return false;
         paragraph->type = BlockType::heading;
         paragraph->level = level;
-        paragraph->content = paragraph->content.trimmed();
+        paragraph->content = trimSpacesTabs(paragraph->content).toString();
         return true;
     }
 

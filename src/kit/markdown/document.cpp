@@ -4,6 +4,7 @@
 #include "kit/markdown/markdown.h"
 
 #include "kit/markdown/block_parser_p.h"
+#include "kit/markdown/chars_p.h"
 #include "kit/markdown/inline_parser_p.h"
 
 namespace velumo::kit::markdown {
@@ -239,6 +240,16 @@ QStringList splitLines(const QString& text)
     if (start < n)
         lines << text.mid(start);
     return lines;
+}
+
+bool isFlankingWhitespace(char32_t c)
+{
+    return isUnicodeWhitespace(c);
+}
+
+bool isFlankingPunctuation(char32_t c)
+{
+    return isPunctuation(c);
 }
 
 } // namespace velumo::kit::markdown

@@ -180,11 +180,14 @@ private:
         m_pos = end;
     }
 
-    // At "\n": a hard break after two or more spaces (or a backslash), else a soft break kept as "\n".
+    // At "\n": a hard break after two or more spaces (or a backslash), else a soft break kept as "\n". The
+    // spaces that end the line are dropped, except before a backslash break, which keeps the text before
+    // it as written.
     void lineBreak(bool hard)
     {
         int spaces = 0;
-        if (QString* trailing = m_list.trailingText()) {
+        QString* trailing = hard ? nullptr : m_list.trailingText();
+        if (trailing) {
             while (spaces < trailing->size() && trailing->at(trailing->size() - 1 - spaces) == QLatin1Char(' '))
                 ++spaces;
             trailing->chop(spaces);
@@ -271,8 +274,19 @@ private:
         while (end < n && m_text.at(end) == c)
             ++end;
         const int count = end - m_pos;
-        const QChar before = m_pos > 0 ? m_text.at(m_pos - 1) : QChar(QLatin1Char('\n'));
-        const QChar after = end < n ? m_text.at(end) : QChar(QLatin1Char('\n'));
+        // The characters around the run, as code points (a surrogate pair is one character).
+        char32_t before = U'\n';
+        if (m_pos > 0) {
+            before = m_text.at(m_pos - 1).unicode();
+            if (QChar::isLowSurrogate(before) && m_pos > 1 && m_text.at(m_pos - 2).isHighSurrogate())
+                before = QChar::surrogateToUcs4(m_text.at(m_pos - 2), m_text.at(m_pos - 1));
+        }
+        char32_t after = U'\n';
+        if (end < n) {
+            after = m_text.at(end).unicode();
+            if (QChar::isHighSurrogate(after) && end + 1 < n && m_text.at(end + 1).isLowSurrogate())
+                after = QChar::surrogateToUcs4(m_text.at(end), m_text.at(end + 1));
+        }
         const bool beforeSpace = isUnicodeWhitespace(before);
         const bool afterSpace = isUnicodeWhitespace(after);
         const bool beforePunct = isPunctuation(before);
@@ -415,7 +429,7 @@ private:
         }
         end = scanInlineHtml(m_text, m_pos, m_htmlCache);
         if (end >= 0) {
-            m_list.appendNode(Node::text(m_text.mid(m_pos, end - m_pos)));
+            m_list.appendNode(Node::html(m_text.mid(m_pos, end - m_pos)));
             m_pos = end;
             return;
         }
@@ -430,7 +444,9 @@ private:
             literal(1);
             return;
         }
-        m_list.appendText(characters);
+        // A separate item: characters written as references (an encoded blank before a line break, say)
+        // are content, not the source blanks that a line break trims.
+        m_list.appendNode(Node::text(characters));
         m_pos = end;
     }
 
@@ -458,7 +474,7 @@ private:
             if (node.isText()) {
                 if (node.characters().isEmpty())
                     continue;
-                if (kept > 0 && nodes[kept - 1].isText()) {
+                if (kept > 0 && nodes[kept - 1].isText() && nodes[kept - 1].isHtml() == node.isHtml()) {
                     nodes[kept - 1].characters() += node.characters();
                     continue;
                 }

@@ -4,6 +4,8 @@
 #include "kit/markdown/entities_p.h"
 
 #include <cstring>
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 namespace velumo::kit::markdown {
 
@@ -56,6 +58,24 @@ int parseReferenceDefinition(QStringView text, int pos, ReferenceMap& references
     return end;
 }
 
+// Full Unicode case folding (ICU's default folding): "ẞ", "ß" and "SS" all fold to "ss", "K" (Kelvin) to
+// "k". QString::toCaseFolded folds one code unit to one and so leaves "ß" apart from "ss".
+QString fullCaseFold(const QString& text)
+{
+    if (text.isEmpty())
+        return text;
+    // Folding grows a text by at most three times its length (one code point to three).
+    QString out(text.size() * 3, Qt::Uninitialized);
+    UErrorCode error = U_ZERO_ERROR;
+    const int32_t length = u_strFoldCase(reinterpret_cast<UChar*>(out.data()), int32_t(out.size()),
+                                         reinterpret_cast<const UChar*>(text.utf16()), int32_t(text.size()),
+                                         U_FOLD_CASE_DEFAULT, &error);
+    if (U_FAILURE(error))
+        return text.toCaseFolded();
+    out.truncate(length);
+    return out;
+}
+
 } // namespace
 
 QString normalizeLabel(QStringView label)
@@ -73,8 +93,7 @@ QString normalizeLabel(QStringView label)
         pendingSpace = false;
         out += c;
     }
-    // Unicode case folding: "ẞ" and "ss" match, as do "K" (Kelvin) and "k".
-    return out.toCaseFolded();
+    return fullCaseFold(out);
 }
 
 int scanLinkLabel(QStringView text, int pos, QStringView& inner)

@@ -13,8 +13,9 @@
 //     whole document.
 //   - inlines: text (escapes and character references resolved; a soft line break stays "\n"), code, em,
 //     strong, del (one or two tildes), a (href), img (src, alt as plain text, no children), br, and
-//     autolinks (<…>, and GitHub's www., http(s):// and e-mail forms). Raw inline HTML is a text node.
-//   - adjacent text nodes are merged.
+//     autolinks (<…>, and GitHub's www., http(s):// and e-mail forms). Raw inline HTML is a text node
+//     marked as HTML (Node::isHtml), kept apart from plain text and never searched for autolinks.
+//   - adjacent text nodes of the same sort (plain or HTML) are merged.
 //
 // Extra inline syntaxes run before the built-in ones: at each position of inline text whose character is a
 // syntax's start character, the syntaxes are tried in their order; the first whose pattern matches exactly
@@ -104,5 +105,11 @@ private:
 
 // Splits text into lines at LF, CRLF or CR. A final line terminator does not start an empty line.
 QStringList splitLines(const QString& text);
+
+// The character classes of the emphasis flanking rules, for writers that must predict how a delimiter run
+// will read: Unicode white space (Zs, tab, line feed, form feed, carriage return) and Unicode punctuation
+// (ASCII punctuation and the categories P* and S*). Both take a code point.
+bool isFlankingWhitespace(char32_t c);
+bool isFlankingPunctuation(char32_t c);
 
 } // namespace velumo::kit::markdown

@@ -23,6 +23,14 @@ Node Node::text(QString characters)
     return node;
 }
 
+Node Node::html(QString source)
+{
+    Node node;
+    node.m_text = std::move(source);
+    node.m_html = true;
+    return node;
+}
+
 Node Node::element(QString tag, Attributes attributes, NodeList children)
 {
     Node node;

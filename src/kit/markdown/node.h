@@ -1,6 +1,8 @@
 #pragma once
 // The parse tree of kit/markdown: element nodes (a tag, attributes in a fixed order, children) and text nodes
-// (plain characters: escapes and character references already resolved, never HTML-encoded).
+// (plain characters: escapes and character references already resolved, never HTML-encoded). A text node
+// may instead hold a piece of inline raw HTML exactly as written (isHtml); such a node is never merged
+// with plain text, so a reader that cares can tell the two apart, and one that does not reads its text.
 //
 // Nodes are plain values: copying a node copies its subtree. They hold no reference to the parser and may be
 // moved between threads freely.
@@ -20,11 +22,15 @@ class Node {
 public:
     // A text node.
     static Node text(QString characters);
+    // A text node holding inline raw HTML as written.
+    static Node html(QString source);
     // An element node; `attributes` keep the order given.
     static Node element(QString tag, Attributes attributes = {}, NodeList children = {});
 
     bool isText() const { return m_tag.isEmpty(); }
     bool isElement() const { return !m_tag.isEmpty(); }
+    // A text node of inline raw HTML.
+    bool isHtml() const { return m_html; }
 
     // The element's tag; empty for a text node.
     const QString& tag() const { return m_tag; }
@@ -47,6 +53,7 @@ public:
 private:
     QString m_tag;
     QString m_text;
+    bool m_html = false;
     Attributes m_attributes;
     NodeList m_children;
 };

@@ -1,4 +1,5 @@
-// Block and inline structure of plain CommonMark and GFM texts, checked against the cmark-gfm command.
+// Block and inline structure of plain CommonMark and GFM texts, checked against the cmark-gfm command, or
+// against the expected HTML that a case gives itself.
 
 #include "html_render.h"
 #include "kit/markdown/markdown.h"
@@ -38,10 +39,15 @@ TEST(MarkdownOracle, MatchesCmarkGfm)
     const QStringList all = cases();
     ASSERT_FALSE(all.isEmpty());
     const Document document;
-    for (const QString& markdown : all) {
+    for (const QString& item : all) {
+        // A case may give its own expected HTML after a line ".", as the CommonMark suite writes its
+        // examples: for rules of CommonMark 0.31.2 that the installed cmark-gfm predates.
+        const int dot = int(item.indexOf(QStringLiteral("\n.\n")));
+        const QString markdown = dot < 0 ? item : item.left(dot + 1);
         // The tree carries no link titles.
         static const QRegularExpression title(QStringLiteral(" title=\"[^\"]*\""));
-        const QString expected = velumo::test::normalizeHtml(oracleHtml(markdown).remove(title));
+        const QString expected =
+            velumo::test::normalizeHtml(dot < 0 ? oracleHtml(markdown).remove(title) : item.mid(dot + 3));
         const QString actual = velumo::test::normalizeHtml(velumo::test::renderHtml(document.parseLines(splitLines(markdown))));
         EXPECT_EQ(actual.toStdString(), expected.toStdString()) << "for:\n" << markdown.toStdString();
     }

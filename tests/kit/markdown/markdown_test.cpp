@@ -99,7 +99,7 @@ TEST(Markdown, InlineShapes)
         {"\\*x\\* &amp; &copy; &#x41;", "p(\"*x* & \xC2\xA9 A\")"},
         {"~~a~~ ~b~", "p(del(\"a\") \" \" del(\"b\"))"},
         {"![a *b*](p.png)", "p(img[src=p.png,alt=a b])"},
-        {"<b>x</b>", "p(\"<b>x</b>\")"},
+        {"<b>x</b> <a href=\"http://w.org\">", "p(html\"<b>\" \"x\" html\"</b>\" \" \" html\"<a href=\"http://w.org\">\")"},
         {"www.x.org, https://y.org/a_(b)) and z@w.org.",
          "p(a[href=http://www.x.org](\"www.x.org\") \", \" a[href=https://y.org/a_(b)](\"https://y.org/a_(b)\") "
          "\") and \" a[href=mailto:z@w.org](\"z@w.org\") \".\")"},
