@@ -28,12 +28,78 @@ const QRegularExpression& needsDocument()
     return pattern;
 }
 
-QString decodeBasicReferences(QString text)
+// Blanks out the parts of a source block in which brackets are not link syntax: fenced code, code spans,
+// escaped characters and wiki links (whose syntax runs before links). What stays is where a reference could stand, so that
+// "a[i][j]" in code, or a wiki link right before a link, does not keep a block from being modelled.
+QString referenceCandidates(const QString& source)
 {
-    text.replace(QStringLiteral("&amp;"), QStringLiteral("&"));
-    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"));
-    text.replace(QStringLiteral("&gt;"), QStringLiteral(">"));
-    text.replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+    static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+    static const QRegularExpression wiki(QStringLiteral("!?\\[\\[[^\\[\\]\\n]+\\]\\]"));
+    QStringList lines = source.split(QLatin1Char('\n'));
+    for (int i = 0; i < lines.size(); ++i) {
+        const QRegularExpressionMatch open = fence.match(lines[i]);
+        if (!open.hasMatch())
+            continue;
+        const QString run = open.captured(1);
+        int j = i;
+        do {
+            lines[j].fill(QLatin1Char(' '));
+            ++j;
+        } while (j < lines.size() && !closesFence(lines[j], run));
+        if (j < lines.size())
+            lines[j].fill(QLatin1Char(' '));
+        i = j;
+    }
+    QString text = lines.join(QLatin1Char('\n'));
+    // Code spans: a backtick run up to the next run of the same length. Outside them, a character after a
+    // backslash is literal (and so is a backtick).
+    const int n = int(text.size());
+    for (int i = 0; i < n;) {
+        if (text.at(i) == QLatin1Char('\\') && i + 1 < n && text.at(i + 1) != QLatin1Char('\n')) {
+            text[i] = QLatin1Char(' ');
+            text[i + 1] = QLatin1Char(' ');
+            i += 2;
+            continue;
+        }
+        if (text.at(i) != QLatin1Char('`')) {
+            ++i;
+            continue;
+        }
+        int end = i;
+        while (end < n && text.at(end) == QLatin1Char('`'))
+            ++end;
+        const int length = end - i;
+        int close = -1;
+        for (int k = end; k < n;) {
+            if (text.at(k) != QLatin1Char('`')) {
+                ++k;
+                continue;
+            }
+            int runEnd = k;
+            while (runEnd < n && text.at(runEnd) == QLatin1Char('`'))
+                ++runEnd;
+            if (runEnd - k == length) {
+                close = k;
+                break;
+            }
+            k = runEnd;
+        }
+        if (close < 0) {
+            i = end;
+            continue;
+        }
+        for (int k = end; k < close; ++k) {
+            if (text.at(k) != QLatin1Char('\n'))
+                text[k] = QLatin1Char(' ');
+        }
+        i = close + length;
+    }
+    auto it = wiki.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch match = it.next();
+        for (int k = int(match.capturedStart()); k < match.capturedEnd(); ++k)
+            text[k] = QLatin1Char(' ');
+    }
     return text;
 }
 
@@ -61,8 +127,11 @@ void readInline(const NodeList& nodes, const Span& style, Spans& out);
 void readInlineNode(const Node& node, const Span& style, Spans& out)
 {
     if (node.isText()) {
+        // The parser has resolved escapes and character references once already. Inline raw HTML is kept
+        // as written and written back so.
         Span span = style;
-        span.text = decodeBasicReferences(node.characters());
+        span.text = node.characters();
+        span.rawMarkdown = node.isHtml();
         out.append(span);
         return;
     }
@@ -100,10 +169,7 @@ void readInlineNode(const Node& node, const Span& style, Spans& out)
         } else if (tag == kImg) {
             const QString source = imageSource(node);
             span.rawMarkdown = true;
-            span.text = source.startsWith(QLatin1String("[["))
-                ? QString(QLatin1Char('!') + source)
-                : QStringLiteral("![") + attributeOr(node, QStringLiteral("alt")) + QStringLiteral("](")
-                    + markdownDestination(source) + QLatin1Char(')');
+            span.text = markdownImage(source, attributeOr(node, QStringLiteral("alt")));
         } else {
             span.text = node.textContent();
         }
@@ -172,15 +238,22 @@ void readParagraph(const NodeList& children, Blocks& out)
         out.append(Paragraph{spansOf(children)});
         return;
     }
+    // The text lines between images, joined again by their line feeds. A line may be empty where the text
+    // held a line feed of its own (written as a reference): it still counts, so that none is lost.
     NodeList pending;
+    int pendingLines = 0;
     const auto flush = [&] {
-        if (!pending.empty())
-            out.append(Paragraph{spansOf(pending)});
+        if (pendingLines > 0) {
+            const Spans spans = spansOf(pending);
+            if (!spans.isEmpty())
+                out.append(Paragraph{spans});
+        }
         pending.clear();
+        pendingLines = 0;
     };
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!isImageOnly(lines[i])) {
-            if (!pending.empty())
+            if (pendingLines++ > 0)
                 pending.push_back(Node::text(QStringLiteral("\n")));
             pending.insert(pending.end(), lines[i].begin(), lines[i].end());
             continue;
@@ -333,18 +406,17 @@ bool readBlock(const Node& element, Blocks& out, int indent)
 Blocks parseBlock(const QString& source)
 {
     const Blocks raw{RawBlock{source}};
-    if (needsDocument().match(source).hasMatch())
+    if (needsDocument().match(referenceCandidates(source)).hasMatch())
         return raw;
     const kit::markdown::Document document(inlineSyntaxes());
     const NodeList nodes = document.parseLines(source.split(QLatin1Char('\n')));
-    if (nodes.empty())
-        return raw;
     Blocks blocks;
     for (const Node& node : nodes) {
         if (!node.isElement() || !readBlock(node, blocks))
             return raw;
     }
-    return blocks;
+    // A block that gives no blocks at all (an empty quote, ">") is kept as it is, or saving would drop it.
+    return blocks.isEmpty() ? raw : blocks;
 }
 
 } // namespace velumo

@@ -1,4 +1,13 @@
 // Writing blocks and spans as Markdown (serializeBlocks, serializeInline).
+//
+// The writer's one rule: what it writes reads back as the same blocks and spans. Inline text is first laid
+// out as units (a character of text, a line break, or fixed Markdown: a delimiter, a code span, a wiki link,
+// raw Markdown), with marks opened and closed as a stack so that marks shared by neighbouring spans are
+// written once ("**a *b* c**"). Then the places where Markdown would read the text differently are mended:
+// a character that would be trimmed, would start a block, or would keep a delimiter from opening or
+// closing is escaped or written as a numeric character reference ("&#32;"), and a line break that cannot
+// stand as one (at the start or end of the text, next to a delimiter, inside a colour or underline span,
+// whose syntax holds one line) is written as a reference too.
 
 #include "markdown/wysiwyg/blocks.h"
 #include "markdown/wysiwyg/blocks_p.h"
@@ -8,48 +17,176 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace velumo {
 
 namespace {
 
-const QChar kLineSeparator(0x2028);
+constexpr char16_t kLineSeparator = 0x2028;
 
-bool isAsciiPunctuation(QChar c)
+bool isAsciiPunctuation(char32_t c)
 {
-    return c.unicode() < 128 && std::ispunct(c.unicode());
+    return (c >= 0x21 && c <= 0x2F) || (c >= 0x3A && c <= 0x40) || (c >= 0x5B && c <= 0x60) || (c >= 0x7B && c <= 0x7E);
 }
 
-// Escapes the characters that would start Markdown syntax. A backslash is doubled where it would
-// otherwise escape the character after it (punctuation, or whatever the next piece starts with).
-QString escapeText(const QString& text)
+bool isAsciiAlnum(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z');
+}
+
+bool isHexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
+}
+
+QString reference(char32_t c)
+{
+    return QStringLiteral("&#") + QString::number(uint(c)) + QLatin1Char(';');
+}
+
+QString fromCodePoint(char32_t c)
+{
+    return QString::fromUcs4(&c, 1);
+}
+
+// Whether text[at] ("&") begins what Markdown reads as a character reference: "&name;", "&#digits;" or
+// "&#xhex;". The name need not be a known one: escaping a little too much is harmless.
+bool startsReference(QStringView text, int at)
+{
+    int i = at + 1;
+    const int n = text.size();
+    if (i < n && text.at(i) == QLatin1Char('#')) {
+        ++i;
+        const bool hex = i < n && (text.at(i) == QLatin1Char('x') || text.at(i) == QLatin1Char('X'));
+        if (hex)
+            ++i;
+        const int start = i;
+        while (i < n && i - start < 8 && (hex ? isHexDigit(text.at(i)) : text.at(i).isDigit()))
+            ++i;
+        return i > start && i < n && text.at(i) == QLatin1Char(';');
+    }
+    const int start = i;
+    while (i < n && i - start < 32 && isAsciiAlnum(text.at(i)))
+        ++i;
+    return i > start && i < n && text.at(i) == QLatin1Char(';');
+}
+
+// Backslashes before "\" and punctuation, "&" kept from starting a reference: a destination or an info
+// string whose text, once read, is exactly `text`.
+QString escapeLinkText(const QString& text)
 {
     QString out;
-    out.reserve(text.size() + 8);
+    out.reserve(text.size() + 4);
     for (int i = 0; i < text.size(); ++i) {
         const QChar c = text.at(i);
-        switch (c.unicode()) {
-        case '\\':
-            out += (i + 1 == text.size() || isAsciiPunctuation(text.at(i + 1))) ? QStringLiteral("\\\\")
-                                                                                 : QStringLiteral("\\");
-            break;
-        case '*':
-        case '_':
-        case '`':
-        case '[':
-        case ']':
-        case '<':
-        case '>':
-        case '~':
+        if (c == QLatin1Char('\\') || (c == QLatin1Char('&') && startsReference(text, i)))
             out += QLatin1Char('\\');
-            out += c;
-            break;
-        default:
-            out += c;
-        }
+        out += c;
     }
-    out.replace(kLineSeparator, QStringLiteral("  \n"));
     return out;
+}
+
+// ---- Inline layout -------------------------------------------------------------------------------------
+
+enum class Context {
+    // Paragraphs, quotes and list items: lines may break.
+    block,
+    // Headings and table cells: one line.
+    heading,
+    cell,
+    // An image's alt text, after "![": plain text on one line whose breaks are written as references.
+    alt,
+};
+
+enum class MarkKind { style, underline, bold, italic, strike, link };
+
+struct Mark {
+    MarkKind kind;
+    // The link target, or the style attribute of a colour and size span.
+    QString value;
+    // Once opened: the delimiter character of bold and italic, "*" or "_".
+    QChar delimiter = QLatin1Char('*');
+    bool operator==(const Mark& other) const { return kind == other.kind && value == other.value; }
+};
+
+QString styleValue(const Span& span)
+{
+    QStringList parts;
+    if (span.color)
+        parts.append(QStringLiteral("color:") + *span.color);
+    if (span.size)
+        parts.append(QStringLiteral("font-size:") + formatScale(*span.size) + QStringLiteral("em"));
+    return parts.join(QLatin1Char(';'));
+}
+
+QList<Mark> marksOf(const Span& span)
+{
+    QList<Mark> marks;
+    if (span.color || span.size)
+        marks.append({MarkKind::style, styleValue(span)});
+    if (span.underline)
+        marks.append({MarkKind::underline, {}});
+    if (span.bold)
+        marks.append({MarkKind::bold, {}});
+    if (span.italic)
+        marks.append({MarkKind::italic, {}});
+    if (span.strike)
+        marks.append({MarkKind::strike, {}});
+    if (span.href)
+        marks.append({MarkKind::link, *span.href});
+    return marks;
+}
+
+struct Unit {
+    enum class Kind { text, lineBreak, fixed };
+    Kind kind = Kind::text;
+    // A text character, or for a line break "\n" (soft) or U+2028 (hard).
+    char32_t ch = 0;
+    // Fixed Markdown: a mark's delimiter, a code span, a wiki link or raw Markdown.
+    QString markup;
+    // For "*", "_" and "~" delimiters: the character; whether the delimiter opens or closes its mark.
+    QChar delimiter;
+    bool opens = false;
+    bool closes = false;
+    // Fixed: raw Markdown, written as the user's file had it.
+    bool raw = false;
+    // A line break inside a colour or underline span, whose syntax holds one line.
+    bool singleLine = false;
+    // A text character or line break written as a numeric character reference.
+    bool encoded = false;
+    // A text character written after a backslash because it would start a block.
+    bool escaped = false;
+    // A line break written as one.
+    bool literal = false;
+};
+
+bool isDelimiter(const Unit& unit)
+{
+    return unit.kind == Unit::Kind::fixed && !unit.delimiter.isNull();
+}
+
+// The Markdown of a wiki link span. The link syntax holds no "[", "]" or line break in its target or text,
+// and no "|" or "\" in its target: those are dropped (line breaks become blanks), and the blanks around
+// either are trimmed as reading would. A span whose target holds nothing then is written as its text.
+std::optional<QString> wikiMarkdown(const Span& span)
+{
+    const auto clean = [](QString text, bool target) {
+        text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(kLineSeparator), QLatin1Char(' '));
+        text.remove(QLatin1Char('[')).remove(QLatin1Char(']'));
+        if (target)
+            text.remove(QLatin1Char('|')).remove(QLatin1Char('\\'));
+        return kit::trimJs(text);
+    };
+    const QString target = clean(*span.wikiTarget, true);
+    if (target.isEmpty())
+        return std::nullopt;
+    const QString text = clean(span.text, false);
+    if (text.isEmpty() || text == target)
+        return QStringLiteral("[[") + target + QStringLiteral("]]");
+    return QStringLiteral("[[") + target + QLatin1Char('|') + text + QStringLiteral("]]");
 }
 
 int longestBacktickRun(const QString& text)
@@ -63,61 +200,568 @@ int longestBacktickRun(const QString& text)
     return longest;
 }
 
-// A code span whose delimiter is longer than any backtick run inside it.
+// A code span whose delimiter is longer than any backtick run inside it. Reading strips one blank from
+// each end when both ends are blank (and the text is not all blanks) and pads against a backtick at an
+// end: a blank is added to each end in exactly those cases.
 QString codeSpan(const QString& text)
 {
     const QString fence(longestBacktickRun(text) + 1, QLatin1Char('`'));
-    const bool pad = text.startsWith(QLatin1Char('`')) || text.endsWith(QLatin1Char('`'));
-    const QString inner = pad ? QLatin1Char(' ') + text + QLatin1Char(' ') : text;
+    const bool edgeTick = text.startsWith(QLatin1Char('`')) || text.endsWith(QLatin1Char('`'));
+    const bool edgeBlanks = text.size() >= 2 && text.startsWith(QLatin1Char(' ')) && text.endsWith(QLatin1Char(' '))
+        && text.count(QLatin1Char(' ')) != text.size();
+    const QString inner = edgeTick || edgeBlanks ? QLatin1Char(' ') + text + QLatin1Char(' ') : text;
     return fence + inner + fence;
 }
 
-// A fence longer than any backtick run that starts a line of the code.
-QString codeFence(const QString& code)
+class InlineWriter {
+public:
+    InlineWriter(const Spans& spans, Context context) : m_context(context) { layOut(normalize(spans)); }
+
+    QString write()
+    {
+        decideLineBreaks();
+        mendLines();
+        mendDelimiters();
+        QString out;
+        for (int i = 0; i < int(m_units.size()); ++i)
+            out += output(i);
+        return out;
+    }
+
+private:
+    // ---- Laying out -----------------------------------------------------------------------------------
+
+    void layOut(const Spans& spans)
+    {
+        QList<Mark> stack;
+        for (int i = 0; i < spans.size(); ++i) {
+            const QList<Mark> marks = marksOf(spans[i]);
+            int keep = 0;
+            while (keep < stack.size() && marks.contains(stack[keep]))
+                ++keep;
+            while (stack.size() > keep)
+                closeMark(stack.takeLast());
+            QList<Mark> opening;
+            for (const Mark& mark : marks) {
+                if (!stack.contains(mark))
+                    opening.append(mark);
+            }
+            // A mark that lasts longer opens outside one that ends sooner, so that it need not be closed
+            // and opened again where the shorter one ends.
+            const auto extent = [&](const Mark& mark) {
+                int end = i;
+                while (end < spans.size() && marksOf(spans[end]).contains(mark))
+                    ++end;
+                return end;
+            };
+            std::stable_sort(opening.begin(), opening.end(), [&](const Mark& a, const Mark& b) {
+                const int ea = extent(a);
+                const int eb = extent(b);
+                return ea != eb ? ea > eb : int(a.kind) < int(b.kind);
+            });
+            for (Mark mark : opening) {
+                mark.delimiter = emphasisDelimiter(stack);
+                openMark(mark);
+                stack.append(mark);
+            }
+            m_singleLine = std::any_of(stack.begin(), stack.end(), [](const Mark& mark) {
+                return mark.kind == MarkKind::style || mark.kind == MarkKind::underline;
+            });
+            addContent(spans[i]);
+        }
+        while (!stack.isEmpty())
+            closeMark(stack.takeLast());
+    }
+
+    // The delimiter character for bold or italic opening now: "*", or "_" where "*" could pair with the
+    // wrong delimiter. Opening together with the outer mark, it joins the outer mark's run ("***x***").
+    // Opening later inside bold or italic, it is the other character than the outer mark's, so that an
+    // inner delimiter that could also close never closes the outer mark. Right after a "*" or "_" that
+    // closes, it is the other character, so that the two do not form one run that closes and opens (which
+    // may pair wrongly by the "multiple of three" rule).
+    QChar emphasisDelimiter(const QList<Mark>& stack) const
+    {
+        const auto other = [](QChar c) { return c == QLatin1Char('*') ? QLatin1Char('_') : QLatin1Char('*'); };
+        if (!m_units.empty() && isDelimiter(m_units.back()) && m_units.back().opens
+            && m_units.back().delimiter != QLatin1Char('~'))
+            return m_units.back().delimiter;
+        for (const Mark& open : stack) {
+            if (open.kind == MarkKind::bold || open.kind == MarkKind::italic)
+                return other(open.delimiter);
+        }
+        if (!m_units.empty() && isDelimiter(m_units.back()) && m_units.back().closes
+            && m_units.back().delimiter != QLatin1Char('~'))
+            return other(m_units.back().delimiter);
+        return QLatin1Char('*');
+    }
+
+    void openMark(const Mark& mark)
+    {
+        switch (mark.kind) {
+        case MarkKind::style:
+            addFixed(QStringLiteral("<span style=\"") + mark.value + QStringLiteral("\">"));
+            break;
+        case MarkKind::underline:
+            addFixed(QStringLiteral("<u>"));
+            break;
+        case MarkKind::bold:
+            addDelimiter(QString(2, mark.delimiter), true);
+            break;
+        case MarkKind::italic:
+            addDelimiter(QString(mark.delimiter), true);
+            break;
+        case MarkKind::strike:
+            addDelimiter(QStringLiteral("~~"), true);
+            break;
+        case MarkKind::link:
+            addFixed(QStringLiteral("["));
+            break;
+        }
+    }
+
+    void closeMark(const Mark& mark)
+    {
+        switch (mark.kind) {
+        case MarkKind::style:
+            addFixed(QStringLiteral("</span>"));
+            break;
+        case MarkKind::underline:
+            addFixed(QStringLiteral("</u>"));
+            break;
+        case MarkKind::bold:
+            addDelimiter(QString(2, mark.delimiter), false);
+            break;
+        case MarkKind::italic:
+            addDelimiter(QString(mark.delimiter), false);
+            break;
+        case MarkKind::strike:
+            addDelimiter(QStringLiteral("~~"), false);
+            break;
+        case MarkKind::link:
+            addFixed(QStringLiteral("](") + markdownDestination(mark.value) + QLatin1Char(')'));
+            break;
+        }
+    }
+
+    void addFixed(const QString& markup, bool raw = false)
+    {
+        Unit unit;
+        unit.kind = Unit::Kind::fixed;
+        unit.markup = markup;
+        unit.raw = raw;
+        m_units.push_back(unit);
+    }
+
+    void addDelimiter(const QString& markup, bool opens)
+    {
+        addFixed(markup);
+        m_units.back().delimiter = markup.at(0);
+        m_units.back().opens = opens;
+        m_units.back().closes = !opens;
+    }
+
+    void addBreak(char32_t ch)
+    {
+        if (m_context == Context::heading || m_context == Context::cell) {
+            // A heading or a cell is one line: its breaks are written as blanks.
+            addText(U' ');
+            return;
+        }
+        Unit unit;
+        unit.kind = Unit::Kind::lineBreak;
+        unit.ch = ch;
+        unit.singleLine = m_singleLine || m_context == Context::alt;
+        m_units.push_back(unit);
+    }
+
+    void addText(char32_t ch)
+    {
+        Unit unit;
+        unit.ch = ch;
+        // A carriage return would end the line when the page is read. A "]" before ":" is a reference, even
+        // escaped: the block reader and the splitter take "[…]:" at the start of a line for a definition.
+        unit.encoded = ch == U'\r';
+        if (ch == U':' && !m_units.empty() && m_units.back().kind == Unit::Kind::text && m_units.back().ch == U']')
+            m_units.back().encoded = true;
+        m_units.push_back(unit);
+    }
+
+    QString oneLine(QString text) const
+    {
+        if (m_context == Context::heading || m_context == Context::cell)
+            text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(kLineSeparator), QLatin1Char(' '));
+        return text;
+    }
+
+    void addContent(const Span& span)
+    {
+        if (span.wikiTarget) {
+            if (const auto wiki = wikiMarkdown(span)) {
+                addFixed(*wiki);
+                return;
+            }
+            Span plainSpan = span;
+            plainSpan.wikiTarget.reset();
+            addContent(plainSpan);
+            return;
+        }
+        if (span.rawMarkdown) {
+            addFixed(oneLine(span.text), true);
+            return;
+        }
+        if (span.code) {
+            // A code span holds no line feed (reading turns one into a blank): the code is written as one
+            // span per line, with the line breaks between them.
+            const QStringList lines = oneLine(span.text).split(QLatin1Char('\n'));
+            for (int i = 0; i < lines.size(); ++i) {
+                if (i > 0)
+                    addBreak(U'\n');
+                if (!lines[i].isEmpty())
+                    addFixed(codeSpan(lines[i]));
+            }
+            return;
+        }
+        const QVector<uint> chars = span.text.toUcs4();
+        for (const uint ch : chars) {
+            if (ch == '\n' || ch == kLineSeparator)
+                addBreak(ch);
+            else
+                addText(ch);
+        }
+    }
+
+    // ---- Line breaks and lines ------------------------------------------------------------------------
+
+    void decideLineBreaks()
+    {
+        const int n = int(m_units.size());
+        for (int i = 0; i < n; ++i) {
+            Unit& unit = m_units[i];
+            if (unit.kind != Unit::Kind::lineBreak)
+                continue;
+            // A break stands as one only between content on both sides: not at either end (a trailing
+            // break is dropped, a leading one ends the block), not after another (a blank line ends the
+            // paragraph), not inside a delimiter pair's edge (a delimiter next to a break neither opens nor
+            // closes), and not before what would start an HTML block or a fence at the start of a line.
+            if (unit.singleLine || i == 0 || i + 1 == n)
+                continue;
+            const Unit& before = m_units[i - 1];
+            const Unit& after = m_units[i + 1];
+            if ((before.kind == Unit::Kind::lineBreak && before.literal) || (isDelimiter(before) && before.opens)
+                || after.kind == Unit::Kind::lineBreak || (isDelimiter(after) && after.closes))
+                continue;
+            if ((after.kind == Unit::Kind::fixed
+                 && ((after.raw && after.markup.startsWith(QLatin1Char('<'))) || after.markup.startsWith(QStringLiteral("```"))))
+                || (before.raw && before.markup.startsWith(QLatin1Char('<'))))
+                continue;
+            unit.literal = true;
+        }
+        for (Unit& unit : m_units) {
+            if (unit.kind == Unit::Kind::lineBreak && !unit.literal)
+                unit.encoded = true;
+        }
+    }
+
+    bool isSpaceOrTab(const Unit& unit) const
+    {
+        return unit.kind == Unit::Kind::text && !unit.encoded && (unit.ch == U' ' || unit.ch == U'\t');
+    }
+
+    // Blanks that reading trims at the ends of a line, a line of blanks (which would end the paragraph or
+    // the splitter's block), and for paragraphs, text that would start another block.
+    void mendLines()
+    {
+        const int n = int(m_units.size());
+        int start = 0;
+        while (start <= n) {
+            int end = start;
+            while (end < n && !(m_units[end].kind == Unit::Kind::lineBreak && m_units[end].literal))
+                ++end;
+            mendLine(start, end);
+            start = end + 1;
+        }
+    }
+
+    void mendLine(int start, int end)
+    {
+        // Nothing trims the alt text inside its brackets.
+        if (start >= end || m_context == Context::alt)
+            return;
+        if (isSpaceOrTab(m_units[start]))
+            m_units[start].encoded = true;
+        if (isSpaceOrTab(m_units[end - 1]))
+            m_units[end - 1].encoded = true;
+        bool blank = true;
+        for (int i = start; i < end && blank; ++i) {
+            const Unit& unit = m_units[i];
+            blank = unit.kind == Unit::Kind::text && !unit.encoded && kit::isBlank(unit.ch);
+        }
+        if (blank)
+            m_units[start].encoded = true;
+
+        QList<int> offsets;
+        const QString line = assemble(start, end, offsets);
+        const auto escapeAt = [&](int offset) {
+            for (int i = start; i < end; ++i) {
+                if (offsets[i - start] == offset && m_units[i].kind == Unit::Kind::text && !m_units[i].encoded) {
+                    m_units[i].escaped = true;
+                    return;
+                }
+            }
+        };
+        if (m_context == Context::block) {
+            if (const int offset = blockStartOffset(line); offset >= 0)
+                escapeAt(offset);
+        } else if (m_context == Context::heading) {
+            // A run of "#" that ends the heading after a blank (or alone) would read as its closing sequence.
+            int run = int(line.size());
+            while (run > 0 && line.at(run - 1) == QLatin1Char('#'))
+                --run;
+            if (run < line.size() && (run == 0 || line.at(run - 1) == QLatin1Char(' ') || line.at(run - 1) == QLatin1Char('\t')))
+                escapeAt(run);
+        }
+    }
+
+    // Where a backslash keeps a line from starting a block (a heading, list item, thematic break, setext
+    // underline or table delimiter row), or -1. Quotes, fences, HTML and link definitions cannot start
+    // here: their characters are always escaped.
+    static int blockStartOffset(const QString& line)
+    {
+        static const QRegularExpression heading(QStringLiteral("^#{1,6}(?:%1|$)").arg(QLatin1String(kit::kSpaceClass)));
+        static const QRegularExpression bullet(QStringLiteral("^[-+](?:[ \\t]|$)"));
+        static const QRegularExpression ordered(QStringLiteral("^[0-9]{1,9}([.)])(?:[ \\t]|$)"));
+        static const QRegularExpression underline(QStringLiteral("^(?:=+|-+)[ \\t]*$"));
+        static const QRegularExpression rule(QStringLiteral("^(?:-[ \\t]*){3,}$"));
+        static const QRegularExpression delimiterRow(
+            QStringLiteral("^\\|?[ \\t]*:?-+:?[ \\t]*(?:\\|[ \\t]*:?-+:?[ \\t]*)*\\|?[ \\t]*$"));
+        if (heading.match(line).hasMatch() || bullet.match(line).hasMatch() || underline.match(line).hasMatch()
+            || rule.match(line).hasMatch())
+            return 0;
+        if (const auto match = ordered.match(line); match.hasMatch())
+            return int(match.capturedStart(1));
+        if ((line.contains(QLatin1Char('|')) || line.contains(QLatin1Char(':'))) && delimiterRow.match(line).hasMatch())
+            return 0;
+        return -1;
+    }
+
+    // ---- Delimiters -----------------------------------------------------------------------------------
+
+    enum class CharClass { space, punctuation, other };
+
+    static CharClass classOf(char32_t c)
+    {
+        if (kit::markdown::isFlankingWhitespace(c))
+            return CharClass::space;
+        return kit::markdown::isFlankingPunctuation(c) ? CharClass::punctuation : CharClass::other;
+    }
+
+    // The class of the Markdown character that unit i shows towards its neighbour: its first character
+    // (`first`) or its last. A line break written as one, and the start or end of the text, are white space.
+    CharClass edgeClass(int i, bool first) const
+    {
+        if (i < 0 || i >= int(m_units.size()))
+            return CharClass::space;
+        const Unit& unit = m_units[i];
+        switch (unit.kind) {
+        case Unit::Kind::lineBreak:
+            return unit.literal ? CharClass::space : CharClass::punctuation;
+        case Unit::Kind::text:
+            return unit.encoded ? CharClass::punctuation : classOf(unit.ch);
+        case Unit::Kind::fixed: {
+            const QString& markup = unit.markup;
+            if (markup.isEmpty())
+                return CharClass::space;
+            const QVector<uint> chars = (first ? markup.left(2) : markup.right(2)).toUcs4();
+            return classOf(first ? chars.first() : chars.last());
+        }
+        }
+        return CharClass::other;
+    }
+
+    // Makes unit i show punctuation to its neighbours (a character reference begins with "&" and ends with
+    // ";"). Answers whether anything changed.
+    bool encode(int i)
+    {
+        if (i < 0 || i >= int(m_units.size()))
+            return false;
+        Unit& unit = m_units[i];
+        if (unit.kind == Unit::Kind::fixed || unit.encoded)
+            return false;
+        unit.encoded = true;
+        unit.literal = false;
+        return true;
+    }
+
+    // Each run of "*", "_" or "~" delimiters must be able to do what it is there for: a run that closes a mark
+    // must be right-flanking, one that opens a mark left-flanking. Where a neighbour keeps it from that,
+    // the neighbour is written as a character reference, which reads as punctuation on both sides.
+    void mendDelimiters()
+    {
+        bool changed = true;
+        while (changed) {
+            changed = false;
+            const int n = int(m_units.size());
+            for (int i = 0; i < n;) {
+                if (!isDelimiter(m_units[i])) {
+                    ++i;
+                    continue;
+                }
+                const QChar c = m_units[i].delimiter;
+                int end = i;
+                bool opens = false;
+                bool closes = false;
+                while (end < n && isDelimiter(m_units[end]) && m_units[end].delimiter == c) {
+                    opens = opens || m_units[end].opens;
+                    closes = closes || m_units[end].closes;
+                    ++end;
+                }
+                const CharClass before = edgeClass(i - 1, false);
+                const CharClass after = edgeClass(end, true);
+                const bool left = after != CharClass::space
+                    && (after != CharClass::punctuation || before != CharClass::other);
+                const bool right = before != CharClass::space
+                    && (before != CharClass::punctuation || after != CharClass::other);
+                if (closes && !right)
+                    changed = encode(before == CharClass::space ? i - 1 : end) || changed;
+                if (opens && !left)
+                    changed = encode(after == CharClass::space ? end : i - 1) || changed;
+                // "_" inside a word neither opens nor closes: it needs punctuation on its outer side.
+                if (c == QLatin1Char('_') && left && right) {
+                    if (closes && after == CharClass::other)
+                        changed = encode(end) || changed;
+                    if (opens && before == CharClass::other)
+                        changed = encode(i - 1) || changed;
+                }
+                i = end;
+            }
+        }
+    }
+
+    // ---- Output -----------------------------------------------------------------------------------------
+
+    QString assemble(int start, int end, QList<int>& offsets) const
+    {
+        QString out;
+        for (int i = start; i < end; ++i) {
+            offsets.append(int(out.size()));
+            out += output(i);
+        }
+        return out;
+    }
+
+    bool previousOutputEndsWith(int i, QChar c) const
+    {
+        if (i <= 0)
+            return i == 0 && m_context == Context::alt && c == QLatin1Char('[');
+        const Unit& previous = m_units[i - 1];
+        if (previous.kind == Unit::Kind::fixed)
+            return previous.markup.endsWith(c);
+        return previous.kind == Unit::Kind::text && !previous.encoded && previous.ch == c.unicode();
+    }
+
+    // Whether text unit i is written after a backslash by the rules that keep characters literal.
+    bool needsBackslash(int i) const
+    {
+        const Unit& unit = m_units[i];
+        switch (unit.ch) {
+        case U'*':
+        case U'_':
+        case U'`':
+        case U'[':
+        case U']':
+        case U'<':
+        case U'>':
+        case U'~':
+            return true;
+        case U'\\': {
+            // A backslash escapes the punctuation after it; before anything else it is itself.
+            if (i + 1 >= int(m_units.size()))
+                return true;
+            const Unit& next = m_units[i + 1];
+            return next.kind != Unit::Kind::text || next.encoded || next.escaped || isAsciiPunctuation(next.ch);
+        }
+        case U'&': {
+            QString following = QStringLiteral("&");
+            for (int j = i + 1; j < int(m_units.size()) && j <= i + 40; ++j) {
+                const Unit& next = m_units[j];
+                if (next.kind != Unit::Kind::text || next.encoded || next.escaped)
+                    break;
+                following += fromCodePoint(next.ch);
+            }
+            return startsReference(following, 0);
+        }
+        case U'!':
+            // "!" before a link's "[" would make it an image (or an embed before "[[").
+            return i + 1 < int(m_units.size()) && m_units[i + 1].kind == Unit::Kind::fixed
+                && m_units[i + 1].markup.startsWith(QLatin1Char('['));
+        case U'^':
+            // "[^" reads as a footnote reference to the block reader.
+            return previousOutputEndsWith(i, QLatin1Char('['));
+        default:
+            return false;
+        }
+    }
+
+    QString output(int i) const
+    {
+        const Unit& unit = m_units[i];
+        switch (unit.kind) {
+        case Unit::Kind::fixed:
+            return unit.markup;
+        case Unit::Kind::lineBreak:
+            if (unit.encoded)
+                return reference(unit.ch);
+            return unit.ch == U'\n' ? QStringLiteral("\n") : QStringLiteral("  \n");
+        case Unit::Kind::text:
+            if (unit.encoded)
+                return reference(unit.ch);
+            if (unit.escaped || needsBackslash(i))
+                return QLatin1Char('\\') + fromCodePoint(unit.ch);
+            return fromCodePoint(unit.ch);
+        }
+        return QString();
+    }
+
+    Context m_context;
+    bool m_singleLine = false;
+    std::vector<Unit> m_units;
+};
+
+QString inlineMarkdown(const Spans& spans, Context context)
 {
+    return InlineWriter(spans, context).write();
+}
+
+// ---- Blocks ---------------------------------------------------------------------------------------------
+
+// A fence longer than any run of its character that starts a line of the code. Backticks, unless the
+// language holds one (a backtick fence's info string may not).
+QString codeFence(const QString& code, const QString& language)
+{
+    const QChar fenceChar = language.contains(QLatin1Char('`')) ? QLatin1Char('~') : QLatin1Char('`');
     int longest = 0;
     for (const QString& line : code.split(QLatin1Char('\n'))) {
         int start = 0;
         while (start < line.size() && kit::isBlank(line.at(start).unicode()))
             ++start;
         int run = 0;
-        while (start + run < line.size() && line.at(start + run) == QLatin1Char('`'))
+        while (start + run < line.size() && line.at(start + run) == fenceChar)
             ++run;
         longest = std::max(longest, run);
     }
-    return QString(std::max(3, longest + 1), QLatin1Char('`'));
+    return QString(std::max(3, longest + 1), fenceChar);
 }
 
-QString serializeSpan(const Span& span)
+// The info string of a fence: the language's blanks and line breaks would cut it short, and reading
+// resolves escapes and references in it.
+QString infoString(const QString& language)
 {
-    if (span.wikiTarget) {
-        if (span.text == *span.wikiTarget)
-            return QStringLiteral("[[") + *span.wikiTarget + QStringLiteral("]]");
-        return QStringLiteral("[[") + *span.wikiTarget + QLatin1Char('|') + span.text + QStringLiteral("]]");
+    QString info = language;
+    for (QChar& c : info) {
+        if (kit::isBlank(c.unicode()) || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            c = QLatin1Char('-');
     }
-    if (span.rawMarkdown)
-        return span.text;
-    QString out = span.code ? codeSpan(span.text) : escapeText(span.text);
-    if (span.href)
-        out = QLatin1Char('[') + out + QStringLiteral("](") + markdownDestination(*span.href) + QLatin1Char(')');
-    if (span.strike)
-        out = QStringLiteral("~~") + out + QStringLiteral("~~");
-    if (span.italic)
-        out = QLatin1Char('*') + out + QLatin1Char('*');
-    if (span.bold)
-        out = QStringLiteral("**") + out + QStringLiteral("**");
-    if (span.underline)
-        out = QStringLiteral("<u>") + out + QStringLiteral("</u>");
-    if (span.color || span.size) {
-        QStringList parts;
-        if (span.color)
-            parts.append(QStringLiteral("color:") + *span.color);
-        if (span.size)
-            parts.append(QStringLiteral("font-size:") + formatScale(*span.size) + QStringLiteral("em"));
-        out = QStringLiteral("<span style=\"") + parts.join(QLatin1Char(';')) + QStringLiteral("\">") + out
-            + QStringLiteral("</span>");
-    }
-    return out;
+    return escapeLinkText(info);
 }
 
 QString serializeTable(const TableBlock& table)
@@ -126,7 +770,7 @@ QString serializeTable(const TableBlock& table)
         QStringList texts;
         for (const Spans& cell : cells) {
             // A "|" would end the cell; the escaped form reads back as the character (also in code).
-            texts.append(serializeInline(cell).replace(QLatin1Char('|'), QStringLiteral("\\|")));
+            texts.append(inlineMarkdown(cell, Context::cell).replace(QLatin1Char('|'), QStringLiteral("\\|")));
         }
         return QStringLiteral("| ") + texts.join(QStringLiteral(" | ")) + QStringLiteral(" |");
     };
@@ -145,20 +789,11 @@ QString serializeTable(const TableBlock& table)
     return lines.join(QLatin1Char('\n'));
 }
 
-// A heading is one line: its line breaks become blanks.
-Spans headingSpans(Spans spans)
-{
-    for (Span& span : spans) {
-        if (span.rawMarkdown || span.wikiTarget)
-            continue;
-        span.text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-        span.text.replace(kLineSeparator, QLatin1Char(' '));
-    }
-    return spans;
-}
-
 class Writer {
 public:
+    // The number written for the last ordered list item.
+    int lastNumber() const { return m_lastNumber; }
+
     QString write(const Block& block)
     {
         if (!std::holds_alternative<ListItem>(block))
@@ -167,22 +802,18 @@ public:
             return serializeInline(paragraph->spans);
         if (const auto* heading = std::get_if<Heading>(&block))
             return QString(heading->level, QLatin1Char('#')) + QLatin1Char(' ')
-                + serializeInline(headingSpans(heading->spans));
+                + inlineMarkdown(heading->spans, Context::heading);
         if (const auto* raw = std::get_if<RawBlock>(&block))
             return raw->source;
-        if (const auto* image = std::get_if<ImageBlock>(&block)) {
-            if (image->source.startsWith(QLatin1String("[[")))
-                return QLatin1Char('!') + image->source;
-            return QStringLiteral("![") + image->alt + QStringLiteral("](") + markdownDestination(image->source)
-                + QLatin1Char(')');
-        }
+        if (const auto* image = std::get_if<ImageBlock>(&block))
+            return markdownImage(image->source, image->alt);
         if (std::holds_alternative<Rule>(block))
             return QStringLiteral("---");
         if (const auto* table = std::get_if<TableBlock>(&block))
             return serializeTable(*table);
         if (const auto* code = std::get_if<CodeBlock>(&block)) {
-            const QString fence = codeFence(code->text);
-            return fence + code->language + QLatin1Char('\n') + code->text + QLatin1Char('\n') + fence;
+            const QString fence = codeFence(code->text, code->language);
+            return fence + infoString(code->language) + QLatin1Char('\n') + code->text + QLatin1Char('\n') + fence;
         }
         if (const auto* quote = std::get_if<Quote>(&block))
             return QStringLiteral("> ") + serializeInline(quote->spans).replace(QLatin1Char('\n'), QStringLiteral("\n> "));
@@ -197,6 +828,7 @@ private:
             it = it.key() > depth ? m_numbers.erase(it) : std::next(it);
         const int number = m_numbers.contains(depth) ? m_numbers.value(depth) + 1 : item.number;
         m_numbers.insert(depth, number);
+        m_lastNumber = number;
 
         const QString marker = item.kind == ListKind::task
             ? (item.checked ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] "))
@@ -217,38 +849,85 @@ private:
 
     QHash<int, int> m_numbers;
     QHash<int, int> m_columns;
+    int m_lastNumber = 0;
 };
+
+// Whether a list item written as `text` must stand after a blank line rather than a line feed: nested
+// under an item with text, it would otherwise have to interrupt that item's paragraph, which an empty item
+// and an ordered item not numbered 1 cannot do (the line would continue the paragraph).
+bool needsBlankLineBefore(const ListItem& item, int number, const ListItem& previous)
+{
+    if (item.indent <= previous.indent || (previous.kind != ListKind::task && previous.spans.isEmpty()))
+        return false;
+    const bool empty = item.kind != ListKind::task && item.spans.isEmpty();
+    return empty || (item.kind == ListKind::ordered && number != 1);
+}
 
 } // namespace
 
-QString markdownDestination(const QString& destination)
+QString markdownDestination(const QString& destination, bool keepPercentEscapes)
 {
+    QString text = destination;
+    if (keepPercentEscapes) {
+        // Reading decodes percent-escapes: a "%" that would start one is written as one itself.
+        for (int i = int(text.size()) - 3; i >= 0; --i) {
+            if (text.at(i) == QLatin1Char('%') && isHexDigit(text.at(i + 1)) && isHexDigit(text.at(i + 2)))
+                text.insert(i + 1, QStringLiteral("25"));
+        }
+    }
     int depth = 0;
     bool balanced = true;
-    bool blank = destination.isEmpty();
-    for (const QChar c : destination) {
-        if (c == QLatin1Char('('))
+    bool plain = !text.isEmpty() && !text.startsWith(QLatin1Char('<'));
+    for (const QChar c : text) {
+        if (c == QLatin1Char('(')) {
             ++depth;
-        else if (c == QLatin1Char(')') && --depth < 0)
+        } else if (c == QLatin1Char(')') && --depth < 0) {
             balanced = false;
-        else if (kit::isBlank(c.unicode()) || c.unicode() < 0x20)
-            blank = true;
+        } else if (kit::isBlank(c.unicode()) || c.unicode() < 0x20) {
+            plain = false;
+        }
     }
-    if (balanced && depth == 0 && !blank)
-        return destination;
-    QString escaped = destination;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('<'), QStringLiteral("\\<"));
-    escaped.replace(QLatin1Char('>'), QStringLiteral("\\>"));
-    return QLatin1Char('<') + escaped + QLatin1Char('>');
+    const QString escaped = escapeLinkText(text);
+    if (plain && balanced && depth == 0)
+        return escaped;
+    QString bracketed;
+    for (int i = 0; i < escaped.size(); ++i) {
+        const QChar c = escaped.at(i);
+        if (c == QLatin1Char('<') || c == QLatin1Char('>'))
+            bracketed += QLatin1Char('\\');
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            bracketed += QStringLiteral("%0") + (c == QLatin1Char('\n') ? QLatin1Char('A') : QLatin1Char('D'));
+        else
+            bracketed += c;
+    }
+    return QLatin1Char('<') + bracketed + QLatin1Char('>');
+}
+
+QString markdownImage(const QString& source, const QString& alt)
+{
+    if (source.startsWith(QLatin1String("[["))) {
+        // An embed holds its alt text as its caption: written from the target and the alt text, so that an
+        // edited alt text is kept (and one equal to the target, or none, leaves the caption out).
+        if (!source.endsWith(QLatin1String("]]")))
+            return QLatin1Char('!') + source;
+        const QString target = source.mid(2, source.size() - 4).section(QLatin1Char('|'), 0, 0);
+        Span caption;
+        caption.text = alt;
+        caption.wikiTarget = target;
+        const std::optional<QString> embed = wikiMarkdown(caption);
+        return embed ? QLatin1Char('!') + *embed : QLatin1Char('!') + source;
+    }
+    Span altText;
+    altText.text = alt;
+    // The alt text is the plain text of the image's description: written as escaped text whose line breaks
+    // are references, so that nothing in it reads as Markdown or ends the line.
+    const QString written = InlineWriter({altText}, Context::alt).write();
+    return QStringLiteral("![") + written + QStringLiteral("](") + markdownDestination(source, true) + QLatin1Char(')');
 }
 
 QString serializeInline(const Spans& spans)
 {
-    QString out;
-    for (const Span& span : normalize(spans))
-        out += serializeSpan(span);
-    return out;
+    return inlineMarkdown(spans, Context::block);
 }
 
 QString serializeBlocks(const Blocks& blocks)
@@ -257,19 +936,24 @@ QString serializeBlocks(const Blocks& blocks)
     QString out;
     for (int i = 0; i < blocks.size(); ++i) {
         const Block& block = blocks[i];
+        const QString text = writer.write(block);
         if (i > 0) {
             const Block& previous = blocks[i - 1];
             const auto* previousImage = std::get_if<ImageBlock>(&previous);
             const auto* image = std::get_if<ImageBlock>(&block);
-            if ((std::holds_alternative<ListItem>(previous) && std::holds_alternative<ListItem>(block))
-                || (previousImage && previousImage->tightAfter) || (image && image->tightBefore))
+            const auto* previousItem = std::get_if<ListItem>(&previous);
+            const auto* item = std::get_if<ListItem>(&block);
+            if (previousItem && item)
+                out += needsBlankLineBefore(*item, writer.lastNumber(), *previousItem) ? QStringLiteral("\n\n")
+                                                                                       : QStringLiteral("\n");
+            else if ((previousImage && previousImage->tightAfter) || (image && image->tightBefore))
                 out += QLatin1Char('\n');
             else if (std::holds_alternative<Quote>(previous) && std::holds_alternative<Quote>(block))
                 out += QStringLiteral("\n>\n");
             else
                 out += QStringLiteral("\n\n");
         }
-        out += writer.write(block);
+        out += text;
     }
     return out;
 }

@@ -4,11 +4,17 @@
 // code, table, stand-alone image, thematic break, and a raw block that keeps Markdown verbatim), each with
 // its text as spans, runs of text that share one style.
 //
-// parseBlock models a whole top-level source block or nothing of it: what it cannot model comes back as
-// one RawBlock with the exact source. serializeBlocks and serializeInline define the Markdown written for
-// edited content; they write it so that it reads back as the same blocks (code fences and code-span
-// delimiters longer than any backtick run inside, link destinations in <…> when they need it, "|" escaped
-// in table cells, backslashes before punctuation escaped, no line break inside a heading).
+// parseBlock models a whole top-level source block or nothing of it: what it cannot model (or what gives
+// no block at all, such as an empty quote) comes back as one RawBlock with the exact source. Inline raw
+// HTML comes back as raw-Markdown spans, written back as they were.
+//
+// serializeBlocks and serializeInline define the Markdown written for edited content, and write it so that
+// it reads back as the same blocks and spans: marks shared by neighbouring spans written once, text that
+// would read as syntax escaped (also where it would start a block), characters that reading would trim or
+// that keep a delimiter from pairing written as numeric references ("&#32;"), line breaks that cannot stand
+// as breaks written as references, code fences and code-span delimiters longer than any backtick run
+// inside, link destinations escaped (in <…> when they need it), "|" escaped in table cells. A heading and a
+// table cell are one line: their line breaks are written as blanks.
 //
 // Blocks and spans are values. Every function is pure and may run on any thread.
 

@@ -10,20 +10,35 @@ struct OutputBlock {
     SourceBlock block;
     // Written from the editor's nodes rather than as loaded.
     bool rewritten = false;
+    // The index of the loaded block, or -1 for nodes new before every loaded one.
+    int source = -1;
 };
 
 // Two blocks that are not separated by a blank line may read back as one (a paragraph continuing into
-// the next, for instance). Where a rewritten block meets a neighbour that way, a blank line is written
-// between them; the front matter needs none.
-void separateRewrittenBlocks(QList<OutputBlock>& out)
+// the next, a line joining a quote). Blocks that met that way when loaded read apart as they did; where a
+// block meets another it did not meet before (one of them rewritten, or a block between them deleted), a
+// blank line is written between them. The front matter needs none.
+void separateNewNeighbours(QList<OutputBlock>& out)
 {
     for (int i = 1; i < out.size(); ++i) {
         const OutputBlock& previous = out[i - 1];
         SourceBlock& block = out[i].block;
-        if ((out[i].rewritten || previous.rewritten) && previous.block.kind != BlockKind::frontmatter
-            && block.leading.count(QLatin1Char('\n')) < 2)
+        const bool metBefore = !out[i].rewritten && !previous.rewritten && previous.source >= 0
+            && out[i].source == previous.source + 1;
+        if (!metBefore && previous.block.kind != BlockKind::frontmatter && block.leading.count(QLatin1Char('\n')) < 2)
             block.leading = QStringLiteral("\n\n");
     }
+}
+
+// A page whose first line is "---" begins with front matter when a later line closes it. A rewritten
+// block that begins the page with a rule ("---") writes it as "***", which reads as the same rule.
+void keepRuleFromOpeningFrontMatter(QList<OutputBlock>& out)
+{
+    if (out.isEmpty() || !out.first().rewritten || !out.first().block.leading.isEmpty())
+        return;
+    QString& text = out.first().block.text;
+    if (text == QLatin1String("---") || text.startsWith(QLatin1String("---\n")))
+        text.replace(0, 3, QStringLiteral("***"));
 }
 
 } // namespace
@@ -71,14 +86,15 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
             return;
         out.append({{BlockKind::content, m_adapter.toMarkdown(group->second),
                      out.isEmpty() ? QString() : QStringLiteral("\n")},
-                    true});
+                    true,
+                    -1});
     };
 
     bool hasBody = false;
     for (int i = 0; i < m_split.blocks.size(); ++i) {
         const SourceBlock& block = m_split.blocks[i];
         if (block.kind == BlockKind::frontmatter) {
-            out.append({block, false});
+            out.append({block, false, i});
             continue;
         }
         hasBody = true;
@@ -89,12 +105,13 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         const QString markdown = serializeBlocks(m_adapter.toIr(group->second));
         const QString leading = block.leading.isEmpty() && !out.isEmpty() ? QStringLiteral("\n\n") : block.leading;
         if (markdown == m_baseline.value(i))
-            out.append({{block.kind, block.text, leading}, false});
+            out.append({{block.kind, block.text, leading}, false, i});
         else
-            out.append({{BlockKind::content, markdown, leading}, true});
+            out.append({{BlockKind::content, markdown, leading}, true, i});
     }
     addLeading();
-    separateRewrittenBlocks(out);
+    separateNewNeighbours(out);
+    keepRuleFromOpeningFrontMatter(out);
 
     SplitSource result;
     for (const OutputBlock& block : out)

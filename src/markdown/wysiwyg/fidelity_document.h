@@ -8,8 +8,9 @@
 // from (new nodes join the block of the nearest known node before them; a known node that now stands
 // after a later block's node counts as new there), writes each block in page order, as loaded when its
 // group still serialises to the baseline, else rewritten, and leaves out blocks whose nodes are all gone.
-// A rewritten block is kept apart from its neighbours by a blank line so that the two do not merge on
-// reload. save() does not change the document: the baseline stays the state at load.
+// A block that meets a neighbour it did not meet when loaded (one of them rewritten, or a block between
+// them deleted) is kept apart from it by a blank line, so that the two do not merge on reload. save() does
+// not change the document: the baseline stays the state at load.
 //
 // UI thread; the document owns the split and its maps, the editor owns the nodes once taken.
 

@@ -1,5 +1,7 @@
 #include "markdown/wysiwyg/source_split.h"
 
+#include "markdown/wysiwyg/blocks_p.h"
+
 #include "kit/text/text.h"
 
 #include <QRegularExpression>
@@ -47,6 +49,8 @@ QString trimEnd(const QString& line)
     return line.left(end);
 }
 
+} // namespace
+
 // Whether a line closes a fence opened with run: at most three spaces, a run of the same character at
 // least as long, and nothing but blanks after it. This is the Markdown parser's own rule, so a code block
 // that holds shorter fences (Markdown about Markdown, or an edited block written with a longer fence) stays
@@ -69,6 +73,8 @@ bool closesFence(const QString& line, const QString& run)
     }
     return true;
 }
+
+namespace {
 
 struct Range {
     BlockKind kind;

@@ -1,6 +1,7 @@
 #include "markdown/wysiwyg/blocks.h"
 #include "markdown/wysiwyg/source_split.h"
 
+#include "markdown/wysiwyg/block_generator.h"
 #include "markdown/wysiwyg/corpus.h"
 
 #include "support/qt_print.h"
@@ -23,6 +24,27 @@ Span text(const QString& value)
 {
     Span span;
     span.text = value;
+    return span;
+}
+
+Span raw(const QString& value)
+{
+    Span span = text(value);
+    span.rawMarkdown = true;
+    return span;
+}
+
+Span bold(const QString& value)
+{
+    Span span = text(value);
+    span.bold = true;
+    return span;
+}
+
+Span italic(const QString& value)
+{
+    Span span = text(value);
+    span.italic = true;
     return span;
 }
 
@@ -49,7 +71,8 @@ TEST(ParseBlock, ModelsWholeBlocksOrKeepsThemRaw)
         {"| a | b |\n|:--|--:|\n| 1 | 2 |", {"TableBlock([\"a\"]|[\"b\"]; left,right; [\"1\"]|[\"2\"])"}},
         {"***x*** `a*b` ~~s~~", {"Paragraph[\"x\" bold italic, \" \", \"a*b\" code, \" \", \"s\" strike]"}},
         {"[l](http://x) a  \nb", {"Paragraph[\"l\" href=http://x, \" a\u2028b\"]"}},
-        {"x &amp;amp; y", {"Paragraph[\"x & y\"]"}},
+        // References are resolved once, by the parser.
+        {"x &amp;amp; y &lt;b&gt; &copy;", {"Paragraph[\"x &amp; y <b> \u00a9\"]"}},
         {"[[Page|shown]] and **[[T]]**", {"Paragraph[\"shown\" wiki=Page, \" and \", \"T\" bold wiki=T]"}},
         {"![[x.png|cap]]\n![[my pic.png]]", {"ImageBlock([[x.png|cap]], cap, tightAfter)", "ImageBlock([[my pic.png]], my pic.png, tightBefore)"}},
         {"<span style=\"color:#FF0000;font-size:1.5em\">**x**</span> <u>u</u>",
@@ -95,6 +118,8 @@ TEST(SerializeBlocks, WritesMarkdownThatReadsBackAsTheBlocks)
         {"<span style=\"font-size:2.0em\"><u>big</u></span>", "<span style=\"font-size:2em\"><u>big</u></span>"},
         {"| [[a\\|b]] | `x\\|y` |\n|---|---|", "| [[a\\|b]] | `x\\|y` |\n| --- | --- |"},
         {"# H\n\npara", "# H\n\npara"},
+        {"a ![x\\]y](p.png) b <kbd>k</kbd>", "a ![x\\]y](p.png) b <kbd>k</kbd>"},
+        {"![x\\]y](p.png)", "![x\\]y](p.png)"},
     };
     for (const auto& c : cases) {
         const Blocks blocks = parseBlock(c.source);
@@ -131,7 +156,8 @@ TEST(SerializeInline, StylesInTheirOrder)
     wiki.bold = true;
     Span alias = text("shown");
     alias.wikiTarget = "Page";
-    EXPECT_EQ(serializeInline({wiki, text(" "), alias}), "[[t]] [[Page|shown]]");
+    // Marks around a wiki link are written around it, so that they read back.
+    EXPECT_EQ(serializeInline({wiki, text(" "), alias}), "**[[t]]** [[Page|shown]]");
     Span scaled = text("big");
     scaled.size = 2.0;
     EXPECT_EQ(serializeInline({scaled}), "<span style=\"font-size:2em\">big</span>");
@@ -173,6 +199,61 @@ TEST(SerializeBlocks, RewrittenBlocksReadBackAsWhatTheyWere)
     EXPECT_EQ(serializeBlocks({Heading{2, {text("a\nb\u2028c")}}}), "## a b c");
 }
 
+TEST(SerializeBlocks, RewrittenTextReadsBackAsWhatTheUserSees)
+{
+    const Span code = [] {
+        Span span = text("x");
+        span.code = true;
+        return span;
+    }();
+    const struct {
+        Blocks blocks;
+        QString written;
+        // What reading gives, when not the blocks themselves.
+        Blocks read = {};
+    } cases[] = {
+        // Text that would start another block, at the start of the paragraph or of any line in it.
+        {{Paragraph{{text("# x")}}}, "\\# x"},
+        {{Paragraph{{text("1. x\n1) y")}}}, "1\\. x\n1\\) y"},
+        {{Paragraph{{text("- x\n+ y")}}}, "\\- x\n\\+ y"},
+        {{Paragraph{{text("---")}}}, "\\---"},
+        {{Paragraph{{text("a\n===\n-|-\n:--")}}}, "a\n\\===\n\\-|-\n\\:--"},
+        {{Paragraph{{text("    x")}}}, "&#32;   x"},
+        {{ListItem{ListKind::bullet, 0, {text("- x\n2. y")}, false, 1}}, "- \\- x\n  2\\. y"},
+        // Blanks and line breaks that reading would drop or turn into something else.
+        {{Paragraph{{text("a  \nb\n\nc \u2028")}}}, "a &#32;\nb&#10;\nc &#8232;"},
+        {{Quote{{text("\nq")}}}, "> &#10;q"},
+        // Character references stay as typed; only a "&" that would start one is escaped.
+        {{Paragraph{{text("a&amp;b &lt;b&gt; a &copy; b, AT&T & co")}}}, "a\\&amp;b \\&lt;b\\&gt; a \\&copy; b, AT&T & co"},
+        // A heading's closing "#" and an image's "]".
+        {{Heading{1, {text("x #")}}}, "# x \\#"},
+        {{Heading{2, {text("#")}}}, "## \\#"},
+        {{ImageBlock{"p.png", "a]b", false, false}}, "![a\\]b](p.png)"},
+        // Line breaks in a cell or a heading are written as blanks, as the one line they must stay on.
+        {{TableBlock{{{text("a\nb")}, {text("c\u2028d")}}, {{{text("|")}, {code}}}, {"", ""}}},
+         "| a b | c d |\n| --- | --- |\n| \\| | `x` |",
+         {TableBlock{{{text("a b")}, {text("c d")}}, {{{text("|")}, {code}}}, {"", ""}}}},
+        // Inline raw HTML read from the page goes back as written; typed text stays text.
+        {{Paragraph{{raw("<kbd>"), text("K"), raw("</kbd>"), text(" <kbd>typed</kbd>")}}},
+         "<kbd>K</kbd> \\<kbd\\>typed\\</kbd\\>"},
+        // Marks whose delimiters would not open or close where they stand.
+        {{Paragraph{{text("a"), bold("(b)")}}}, "&#97;**(b)**"},
+        {{Paragraph{{bold("a "), text("b")}}}, "**a&#32;**&#98;"},
+        {{Paragraph{{text("中文"), bold("“引”"), text("中文")}}}, "中&#25991;**“引”**&#20013;文"},
+        {{Paragraph{{bold("a "), Span{"b", false, true, true}, bold(" c")}}}, "**a _b_ c**"},
+        {{Paragraph{{italic("a"), bold("b")}}}, "*a*__b__"},
+        // A nested item that could not interrupt its parent's text stands after a blank line.
+        {{ListItem{ListKind::bullet, 0, {text("a")}, false, 1}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3},
+          ListItem{ListKind::bullet, 1, {}, false, 1}},
+         "- a\n\n  3. b\n  - "},
+    };
+    for (const auto& c : cases) {
+        const QString written = serializeBlocks(c.blocks);
+        EXPECT_EQ(written, c.written) << c.written.toStdString();
+        EXPECT_EQ(describe(parseBlock(written)), describe(c.read.isEmpty() ? c.blocks : c.read)) << written.toStdString();
+    }
+}
+
 TEST(SerializeBlocks, CorpusBlocksAreStableAfterOneRewrite)
 {
     for (const QString& page : corpusTexts()) {
@@ -198,4 +279,13 @@ TEST(Blocks, NormalizePlainAndPercentDecoding)
     EXPECT_EQ(decodePercent("my%20pic%E4%B8%AD.png"), QString::fromUtf8("my pic中.png"));
     EXPECT_EQ(decodePercent("bad%FF%20x %41"), "bad%FF%20x A");
     EXPECT_EQ(bold.debugText(), "\"b\" bold");
+}
+
+TEST(SerializeBlocks, GeneratedDocumentsReadBackAsThemselves)
+{
+    // Seeded: a failure names its seed, and the same seed gives the same document.
+    for (quint32 seed = 1; seed <= 3000; ++seed) {
+        const QString failure = test::roundTripFailure(test::BlockGenerator(seed).document());
+        ASSERT_TRUE(failure.isEmpty()) << "seed " << seed << "\n" << failure.toStdString();
+    }
 }

@@ -3,6 +3,7 @@
 #include "kit/richtext/model/node_builders.h"
 #include "kit/richtext/model/transaction.h"
 #include "markdown/wysiwyg/corpus.h"
+#include "markdown/wysiwyg/fidelity_edits.h"
 
 #include "support/qt_print.h"
 
@@ -39,7 +40,7 @@ QString saveAfter(const QString& page, const std::function<void(Transaction&)>& 
 
 TEST(FidelityDocument, UneditedSaveIsByteIdentical)
 {
-    const QStringList extra{"", "\n\n", "no newline", "a\n\n\n\n", "<!-- x -->\n    code\n[a]: b\n"};
+    const QStringList extra{"", "\n\n", "no newline", "a\n\n\n\n", "<!-- x -->\n    code\n[a]: b\n", "a\n\n>\n\nb\n"};
     for (const QString& page : corpusTexts() + extra) {
         FidelityDocument document(BlockEditorAdapter(), page);
         NodeList nodes = document.takeNodes();
@@ -85,6 +86,18 @@ TEST(FidelityDocument, RewrittenBlocksStayApartFromTheirNeighbours)
     const QString page = "# Head\ntext below\n```\ncode\n```\n";
     EXPECT_EQ(saveAfter(page, [](Transaction& t) { t.updateType({0}, "paragraph"); }),
               "Head\n\ntext below\n```\ncode\n```\n");
+    // Deleting the heading between two paragraphs would join them into one; so would a quote's lazy line.
+    EXPECT_EQ(saveAfter("a\n# H\nb\n", [](Transaction& t) { t.deleteNode({1}); }), "a\n\nb\n");
+    EXPECT_EQ(saveAfter("> q\n# H\nb\n", [](Transaction& t) { t.deleteNode({1}); }), "> q\n\nb\n");
+    // Blocks that met as loaded keep their line feed.
+    EXPECT_EQ(saveAfter("# A\n# B\n# C\n", [](Transaction& t) { t.deleteNode({2}); }), "# A\n# B\n");
+}
+
+TEST(FidelityDocument, RuleThatBeginsThePageIsNotReadAsFrontMatter)
+{
+    // "---" first and "---" later would open and close front matter.
+    EXPECT_EQ(saveAfter("old\n\nmore\n\n---\n", [](Transaction& t) { t.updateType({0}, "divider"); }),
+              "***\n\nmore\n\n---\n");
 }
 
 TEST(FidelityDocument, PageOfOnlyFrontMatterGetsItsEmptyParagraph)
@@ -94,4 +107,15 @@ TEST(FidelityDocument, PageOfOnlyFrontMatterGetsItsEmptyParagraph)
     EXPECT_TRUE(document.nodes().empty());
     const NodePtr empty = paragraphNode();
     EXPECT_EQ(document.save({empty.get()}), "---\na: 1\n---\n");
+}
+
+TEST(FidelityDocument, EditingOneBlockKeepsEveryOtherAsLoaded)
+{
+    // Seeded: each seed edits or deletes one node of a corpus page.
+    const QStringList pages = corpusTexts();
+    ASSERT_FALSE(pages.isEmpty());
+    for (quint32 seed = 1; seed <= 2000; ++seed) {
+        const QString failure = test::editFailure(pages[int(seed % quint32(pages.size()))], seed);
+        ASSERT_TRUE(failure.isEmpty()) << "seed " << seed << "\n" << failure.toStdString();
+    }
 }
