@@ -4,7 +4,9 @@
 
 #include <QFutureInterface>
 #include <QThread>
+#include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace velumo {
 
@@ -48,6 +50,30 @@ bool isHexDigits(const QString& text)
             return false;
     }
     return true;
+}
+
+// The scale a font size in points stands for. Dividing by the base size may land a unit off the scale the
+// size was made from (0.27 × 15 ÷ 15 is 0.27000000000000002), which would then be written as such: of the
+// nearest numbers that give the size again, the one with the shortest decimal form is taken.
+double scaleOf(double points)
+{
+    const double quotient = points / kBaseFontSize;
+    double best = quotient;
+    int bestLength = int(QString::number(quotient, 'g', QLocale::FloatingPointShortest).size());
+    double below = quotient;
+    double above = quotient;
+    for (int step = 0; step < 2; ++step) {
+        below = std::nextafter(below, 0.0);
+        above = std::nextafter(above, std::numeric_limits<double>::infinity());
+        for (const double candidate : {below, above}) {
+            const int length = int(QString::number(candidate, 'g', QLocale::FloatingPointShortest).size());
+            if (candidate * kBaseFontSize == points && length < bestLength) {
+                best = candidate;
+                bestLength = length;
+            }
+        }
+    }
+    return best;
 }
 
 QString valueText(const Value& value)
@@ -342,7 +368,7 @@ Delta BlockEditorAdapter::toDelta(const Spans& spans)
         if (span.wikiTarget)
             attributes.set(QStringLiteral("wiki"), *span.wikiTarget);
         if (span.rawMarkdown)
-            attributes.set(QStringLiteral("raw_md"), true);
+            attributes.set(Delta::kVerbatimKey, true);
         delta.append(span.text, attributes);
     }
     return delta;
@@ -367,9 +393,9 @@ Spans BlockEditorAdapter::fromDelta(const Delta& delta)
                 span.color = QLatin1Char('#') + digits;
         }
         if (const auto size = a.value(QStringLiteral("font_size")).number(); size && std::isfinite(*size) && *size > 0)
-            span.size = *size / kBaseFontSize;
+            span.size = scaleOf(*size);
         span.wikiTarget = a.value(QStringLiteral("wiki")).text();
-        span.rawMarkdown = a.value(QStringLiteral("raw_md")).isTrue();
+        span.rawMarkdown = a.value(Delta::kVerbatimKey).isTrue();
         spans.append(span);
     }
     return normalize(spans);

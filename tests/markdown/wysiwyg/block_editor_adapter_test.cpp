@@ -104,6 +104,11 @@ TEST(BlockEditorAdapter, TextAttributesBothWays)
     EXPECT_EQ(back[0].color, "#aabbcc");
     EXPECT_EQ(back[0].size, 1.5);
     EXPECT_EQ(back[0].wikiTarget, "T");
+    // A scale comes back as written, also where dividing the points by 15 lands a unit off it.
+    for (const double size : {0.27, 0.03, 0.85, 1.1, 2.0 / 3}) {
+        span.size = size;
+        EXPECT_EQ(BlockEditorAdapter::fromDelta(BlockEditorAdapter::toDelta({span}))[0].size, size) << size;
+    }
 
     // Attributes from a document are checked before use.
     Delta odd("y", {{"font_color", "0xffzzzzzz"}, {"font_size", std::nan("")}, {"href", 5}, {"bold", "yes"}});

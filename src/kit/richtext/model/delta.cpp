@@ -128,6 +128,16 @@ void Delta::format(int offset, int length, const Attributes& attributes)
     *this = std::move(result);
 }
 
+const QString Delta::kVerbatimKey = QStringLiteral("raw_md");
+
+Attributes Delta::typingAttributesAt(int offset) const
+{
+    Attributes attributes = offset > 0 ? attributesAt(offset - 1) : Attributes();
+    if (attributes.contains(kVerbatimKey) && !attributesAt(offset).contains(kVerbatimKey))
+        attributes.remove(kVerbatimKey);
+    return attributes;
+}
+
 Attributes Delta::attributesAt(int index) const
 {
     int position = 0;

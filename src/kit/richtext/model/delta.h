@@ -53,6 +53,13 @@ public:
     void format(int offset, int length, const Attributes& attributes);
     // The attributes of the character at index, or an empty map outside the text.
     Attributes attributesAt(int index) const;
+    // The attributes that text typed at offset takes on: those of the character before it, but for the
+    // attributes of verbatim runs (kVerbatimKey), which typing continues only inside such a run, not at its
+    // end: a run of source text written back as it is must not take in what the user types after it.
+    Attributes typingAttributesAt(int offset) const;
+
+    // The attribute of a run whose text is source written back verbatim (inline raw Markdown or HTML).
+    static const QString kVerbatimKey;
 
     bool operator==(const Delta& other) const { return m_inserts == other.m_inserts; }
     bool operator!=(const Delta& other) const { return !(*this == other); }

@@ -200,7 +200,7 @@ namespace editing {
 
 Attributes typingAttributes(const EditorState& state, const Node& node, int offset)
 {
-    Attributes attributes = offset > 0 ? node.delta().attributesAt(offset - 1) : Attributes();
+    Attributes attributes = node.delta().typingAttributesAt(offset);
     Attributes pending;
     for (const auto& [key, value] : state.toggledStyle())
         pending.set(key, value.isTrue() ? value : Value());

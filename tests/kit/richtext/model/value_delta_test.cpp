@@ -81,3 +81,17 @@ TEST(RichTextDelta, EditsMergeEqualNeighbours)
     EXPECT_EQ(delta.plainText(), "llo world?");
     EXPECT_EQ(delta.slice(4, 99).plainText(), "world?");
 }
+
+TEST(RichTextDelta, TypingContinuesRunsButNotVerbatimOnesAtTheirEnd)
+{
+    const Attributes verbatim{{Delta::kVerbatimKey, true}};
+    Delta delta("a", kBold);
+    delta.append("<kbd>", verbatim.merged(kBold));
+    delta.append("b");
+    EXPECT_EQ(delta.typingAttributesAt(0), Attributes());
+    EXPECT_EQ(delta.typingAttributesAt(1), kBold);
+    // Inside the raw run typing edits its source; at its end it is text again.
+    EXPECT_EQ(delta.typingAttributesAt(3), verbatim.merged(kBold));
+    EXPECT_EQ(delta.typingAttributesAt(6), kBold);
+    EXPECT_EQ(delta.typingAttributesAt(7), Attributes());
+}
