@@ -33,14 +33,12 @@ const QRegularExpression& needsDocument()
 // "a[i][j]" in code, or a wiki link right before a link, does not keep a block from being modelled.
 QString referenceCandidates(const QString& source)
 {
-    static const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
-    static const QRegularExpression wiki(QStringLiteral("!?\\[\\[[^\\[\\]\\n]+\\]\\]"));
+    thread_local const QRegularExpression wiki(QStringLiteral("!?\\[\\[[^\\[\\]\\n]+\\]\\]"));
     QStringList lines = source.split(QLatin1Char('\n'));
     for (int i = 0; i < lines.size(); ++i) {
-        const QRegularExpressionMatch open = fence.match(lines[i]);
-        if (!open.hasMatch())
+        const QString run = fenceRun(lines[i]);
+        if (run.isEmpty())
             continue;
-        const QString run = open.captured(1);
         int j = i;
         do {
             lines[j].fill(QLatin1Char(' '));

@@ -223,8 +223,9 @@ public:
         mendLines();
         mendDelimiters();
         QString out;
+        out.reserve(int(m_units.size()) + 16);
         for (int i = 0; i < int(m_units.size()); ++i)
-            out += output(i);
+            output(i, out);
         return out;
     }
 
@@ -233,9 +234,12 @@ private:
 
     void layOut(const Spans& spans)
     {
+        QList<QList<Mark>> spanMarks;
+        for (const Span& span : spans)
+            spanMarks.append(marksOf(span));
         QList<Mark> stack;
         for (int i = 0; i < spans.size(); ++i) {
-            const QList<Mark> marks = marksOf(spans[i]);
+            const QList<Mark>& marks = spanMarks[i];
             int keep = 0;
             while (keep < stack.size() && marks.contains(stack[keep]))
                 ++keep;
@@ -250,7 +254,7 @@ private:
             // and opened again where the shorter one ends.
             const auto extent = [&](const Mark& mark) {
                 int end = i;
-                while (end < spans.size() && marksOf(spans[end]).contains(mark))
+                while (end < spans.size() && spanMarks[end].contains(mark))
                     ++end;
                 return end;
             };
@@ -499,6 +503,16 @@ private:
         if (blank)
             m_units[start].encoded = true;
 
+        // Only a line that begins with one of "#-+=|:" or a digit can start a block, only a heading that
+        // ends with "#" can lose it.
+        const Unit& first = m_units[start];
+        const Unit& last = m_units[end - 1];
+        const bool mayStartBlock = m_context == Context::block && first.kind == Unit::Kind::text && !first.encoded
+            && first.ch < 0x80 && QStringView(u"#-+=|:0123456789").contains(QChar(char16_t(first.ch)));
+        const bool mayClose = m_context == Context::heading && last.kind == Unit::Kind::text && !last.encoded
+            && last.ch == U'#';
+        if (!mayStartBlock && !mayClose)
+            return;
         QList<int> offsets;
         const QString line = assemble(start, end, offsets);
         const auto escapeAt = [&](int offset) {
@@ -509,10 +523,10 @@ private:
                 }
             }
         };
-        if (m_context == Context::block) {
+        if (mayStartBlock) {
             if (const int offset = blockStartOffset(line); offset >= 0)
                 escapeAt(offset);
-        } else if (m_context == Context::heading) {
+        } else {
             // A run of "#" that ends the heading after a blank (or alone) would read as its closing sequence.
             int run = int(line.size());
             while (run > 0 && line.at(run - 1) == QLatin1Char('#'))
@@ -527,12 +541,12 @@ private:
     // here: their characters are always escaped.
     static int blockStartOffset(const QString& line)
     {
-        static const QRegularExpression heading(QStringLiteral("^#{1,6}(?:%1|$)").arg(QLatin1String(kit::kSpaceClass)));
-        static const QRegularExpression bullet(QStringLiteral("^[-+](?:[ \\t]|$)"));
-        static const QRegularExpression ordered(QStringLiteral("^[0-9]{1,9}([.)])(?:[ \\t]|$)"));
-        static const QRegularExpression underline(QStringLiteral("^(?:=+|-+)[ \\t]*$"));
-        static const QRegularExpression rule(QStringLiteral("^(?:-[ \\t]*){3,}$"));
-        static const QRegularExpression delimiterRow(
+        thread_local const QRegularExpression heading(QStringLiteral("^#{1,6}(?:%1|$)").arg(QLatin1String(kit::kSpaceClass)));
+        thread_local const QRegularExpression bullet(QStringLiteral("^[-+](?:[ \\t]|$)"));
+        thread_local const QRegularExpression ordered(QStringLiteral("^[0-9]{1,9}([.)])(?:[ \\t]|$)"));
+        thread_local const QRegularExpression underline(QStringLiteral("^(?:=+|-+)[ \\t]*$"));
+        thread_local const QRegularExpression rule(QStringLiteral("^(?:-[ \\t]*){3,}$"));
+        thread_local const QRegularExpression delimiterRow(
             QStringLiteral("^\\|?[ \\t]*:?-+:?[ \\t]*(?:\\|[ \\t]*:?-+:?[ \\t]*)*\\|?[ \\t]*$"));
         if (heading.match(line).hasMatch() || bullet.match(line).hasMatch() || underline.match(line).hasMatch()
             || rule.match(line).hasMatch())
@@ -644,7 +658,7 @@ private:
         QString out;
         for (int i = start; i < end; ++i) {
             offsets.append(int(out.size()));
-            out += output(i);
+            output(i, out);
         }
         return out;
     }
@@ -702,24 +716,35 @@ private:
         }
     }
 
-    QString output(int i) const
+    // Appends the Markdown of unit i.
+    void output(int i, QString& out) const
     {
         const Unit& unit = m_units[i];
         switch (unit.kind) {
         case Unit::Kind::fixed:
-            return unit.markup;
+            out += unit.markup;
+            return;
         case Unit::Kind::lineBreak:
             if (unit.encoded)
-                return reference(unit.ch);
-            return unit.ch == U'\n' ? QStringLiteral("\n") : QStringLiteral("  \n");
+                out += reference(unit.ch);
+            else
+                out += unit.ch == U'\n' ? QLatin1String("\n") : QLatin1String("  \n");
+            return;
         case Unit::Kind::text:
-            if (unit.encoded)
-                return reference(unit.ch);
+            if (unit.encoded) {
+                out += reference(unit.ch);
+                return;
+            }
             if (unit.escaped || needsBackslash(i))
-                return QLatin1Char('\\') + fromCodePoint(unit.ch);
-            return fromCodePoint(unit.ch);
+                out += QLatin1Char('\\');
+            if (QChar::requiresSurrogates(unit.ch)) {
+                out += QChar(QChar::highSurrogate(unit.ch));
+                out += QChar(QChar::lowSurrogate(unit.ch));
+            } else {
+                out += QChar(char16_t(unit.ch));
+            }
+            return;
         }
-        return QString();
     }
 
     Context m_context;

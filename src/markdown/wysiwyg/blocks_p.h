@@ -15,6 +15,10 @@ QString markdownDestination(const QString& destination, bool keepPercentEscapes 
 // alt text escaped so that it reads back as the same plain text.
 QString markdownImage(const QString& source, const QString& alt);
 
+// The backticks or tildes with which a line opens a code fence, or an empty text: at most three spaces,
+// a run of three or more, and after backticks no backtick in the rest of the line.
+QString fenceRun(const QString& line);
+
 // Whether a line closes a code fence opened with `run` (the fence's backticks or tildes): at most three
 // spaces, a run of the same character at least as long, and nothing but blanks after it.
 bool closesFence(const QString& line, const QString& run);

@@ -13,7 +13,6 @@ namespace {
 
 // Line patterns; each is tested against one line (without its LF).
 struct LinePatterns {
-    QRegularExpression fence{QStringLiteral("^ {0,3}(`{3,}|~{3,})")};
     QRegularExpression atx{QStringLiteral("^ {0,3}#{1,6}(%1|\\z)").arg(QLatin1String(kit::kSpaceClass))};
     QRegularExpression listItem{QStringLiteral("^ {0,3}([-*+]|\\d+[.)])%1").arg(QLatin1String(kit::kSpaceClass))};
     QRegularExpression opaqueStart{
@@ -50,6 +49,18 @@ QString trimEnd(const QString& line)
 }
 
 } // namespace
+
+QString fenceRun(const QString& line)
+{
+    thread_local const QRegularExpression fence(QStringLiteral("^ {0,3}(`{3,}|~{3,})"));
+    const QRegularExpressionMatch match = fence.match(line);
+    if (!match.hasMatch())
+        return QString();
+    // After backticks, the info string may hold none: "```` ``` ````" at the start of a line is code.
+    if (match.captured(1).startsWith(QLatin1Char('`')) && QStringView(line).mid(match.capturedEnd(1)).contains(QLatin1Char('`')))
+        return QString();
+    return match.captured(1);
+}
 
 // Whether a line closes a fence opened with run: at most three spaces, a run of the same character at
 // least as long, and nothing but blanks after it. This is the Markdown parser's own rule, so a code block
@@ -142,8 +153,7 @@ SplitSource splitBlocks(const QString& source)
             ++j;
             continue;
         }
-        if (const auto fence = p.fence.match(line); fence.hasMatch()) {
-            const QString run = fence.captured(1);
+        if (const QString run = fenceRun(line); !run.isEmpty()) {
             int end = count - 1;
             for (int k = j + 1; k < count; ++k) {
                 if (closesFence(lines[k], run)) {
@@ -169,7 +179,7 @@ SplitSource splitBlocks(const QString& source)
         while (k < count) {
             const QString& next = lines[k];
             if (!isBlankLine(next)) {
-                if (matches(p.atx, next) || matches(p.fence, next)
+                if (matches(p.atx, next) || !fenceRun(next).isEmpty()
                     || (opaque && startsIndented && !matches(p.indented, next)))
                     break;
                 last = k++;

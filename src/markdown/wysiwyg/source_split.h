@@ -3,8 +3,9 @@
 // written back byte for byte: front matter, content blocks (modelled by the block representation) and
 // opaque blocks (indented code, HTML comments, link reference and footnote definitions, shown and kept as
 // raw text). Each block keeps the exact text before it, so join() gives the input back for every input.
-// A fenced code block ends where the Markdown parser ends it (a run of the same fence character at least
-// as long, alone on its line) or at the end of the page, blank lines included.
+// A fenced code block opens and ends where the Markdown parser opens and ends one (three or more backticks
+// without a backtick after them on the line, or tildes; closed by a run of the same character at least as
+// long, alone on its line) or runs to the end of the page, blank lines included.
 //
 // The caller hands in text without a byte-order mark and with LF line ends. Pure; any thread.
 

@@ -61,6 +61,8 @@ TEST(SplitBlocks, FencesRunToTheirCloserOrTheEnd)
     expectSplit("~~~\n```\n~~~ after\n  ~~~~ \nz", {{content, "~~~\n```\n~~~ after\n  ~~~~ ", ""}, {content, "z", "\n"}}, "");
     expectSplit("```\nopen\n\nstill\n\n", {{content, "```\nopen\n\nstill\n\n", ""}}, "");
     expectSplit("para\n```\ncode\n```", {{content, "para", ""}, {content, "```\ncode\n```", "\n"}}, "");
+    // Backticks followed by a backtick on their line open no fence: that is a code span.
+    expectSplit("```` ``` ```` x\n````\ny\n````", {{content, "```` ``` ```` x", ""}, {content, "````\ny\n````", "\n"}}, "");
 }
 
 TEST(SplitBlocks, ListsKeepTheirBlankLines)
