@@ -52,6 +52,11 @@ QString referenceCandidates(const QString& source)
     // Code spans: a backtick run up to the next run of the same length. Outside them, a character after a
     // backslash is literal (and so is a backtick).
     const int n = int(text.size());
+    const auto runEnd = [&](int start) {
+        while (start < n && text.at(start) == QLatin1Char('`'))
+            ++start;
+        return start;
+    };
     for (int i = 0; i < n;) {
         if (text.at(i) == QLatin1Char('\\') && i + 1 < n && text.at(i + 1) != QLatin1Char('\n')) {
             text[i] = QLatin1Char(' ');
@@ -63,25 +68,11 @@ QString referenceCandidates(const QString& source)
             ++i;
             continue;
         }
-        int end = i;
-        while (end < n && text.at(end) == QLatin1Char('`'))
-            ++end;
+        const int end = runEnd(i);
         const int length = end - i;
-        int close = -1;
-        for (int k = end; k < n;) {
-            if (text.at(k) != QLatin1Char('`')) {
-                ++k;
-                continue;
-            }
-            int runEnd = k;
-            while (runEnd < n && text.at(runEnd) == QLatin1Char('`'))
-                ++runEnd;
-            if (runEnd - k == length) {
-                close = k;
-                break;
-            }
-            k = runEnd;
-        }
+        int close = int(text.indexOf(QLatin1Char('`'), end));
+        while (close >= 0 && runEnd(close) - close != length)
+            close = int(text.indexOf(QLatin1Char('`'), runEnd(close)));
         if (close < 0) {
             i = end;
             continue;

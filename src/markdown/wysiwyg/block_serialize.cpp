@@ -244,7 +244,7 @@ private:
             while (keep < stack.size() && marks.contains(stack[keep]))
                 ++keep;
             while (stack.size() > keep)
-                closeMark(stack.takeLast());
+                addMark(stack.takeLast(), false);
             QList<Mark> opening;
             for (const Mark& mark : marks) {
                 if (!stack.contains(mark))
@@ -265,7 +265,7 @@ private:
             });
             for (Mark mark : opening) {
                 mark.delimiter = emphasisDelimiter(stack);
-                openMark(mark);
+                addMark(mark, true);
                 stack.append(mark);
             }
             m_singleLine = std::any_of(stack.begin(), stack.end(), [](const Mark& mark) {
@@ -274,7 +274,7 @@ private:
             addContent(spans[i]);
         }
         while (!stack.isEmpty())
-            closeMark(stack.takeLast());
+            addMark(stack.takeLast(), false);
     }
 
     // The delimiter character for bold or italic opening now: "*", or "_" where "*" could pair with the
@@ -299,50 +299,27 @@ private:
         return QLatin1Char('*');
     }
 
-    void openMark(const Mark& mark)
+    // Writes the Markdown that opens (or closes) a mark.
+    void addMark(const Mark& mark, bool opens)
     {
         switch (mark.kind) {
         case MarkKind::style:
-            addFixed(QStringLiteral("<span style=\"") + mark.value + QStringLiteral("\">"));
+            addFixed(opens ? QStringLiteral("<span style=\"") + mark.value + QStringLiteral("\">") : QStringLiteral("</span>"));
             break;
         case MarkKind::underline:
-            addFixed(QStringLiteral("<u>"));
+            addFixed(opens ? QStringLiteral("<u>") : QStringLiteral("</u>"));
             break;
         case MarkKind::bold:
-            addDelimiter(QString(2, mark.delimiter), true);
+            addDelimiter(QString(2, mark.delimiter), opens);
             break;
         case MarkKind::italic:
-            addDelimiter(QString(mark.delimiter), true);
+            addDelimiter(QString(mark.delimiter), opens);
             break;
         case MarkKind::strike:
-            addDelimiter(QStringLiteral("~~"), true);
+            addDelimiter(QStringLiteral("~~"), opens);
             break;
         case MarkKind::link:
-            addFixed(QStringLiteral("["));
-            break;
-        }
-    }
-
-    void closeMark(const Mark& mark)
-    {
-        switch (mark.kind) {
-        case MarkKind::style:
-            addFixed(QStringLiteral("</span>"));
-            break;
-        case MarkKind::underline:
-            addFixed(QStringLiteral("</u>"));
-            break;
-        case MarkKind::bold:
-            addDelimiter(QString(2, mark.delimiter), false);
-            break;
-        case MarkKind::italic:
-            addDelimiter(QString(mark.delimiter), false);
-            break;
-        case MarkKind::strike:
-            addDelimiter(QStringLiteral("~~"), false);
-            break;
-        case MarkKind::link:
-            addFixed(QStringLiteral("](") + markdownDestination(mark.value) + QLatin1Char(')'));
+            addFixed(opens ? QStringLiteral("[") : QStringLiteral("](") + markdownDestination(mark.value) + QLatin1Char(')'));
             break;
         }
     }

@@ -20,31 +20,13 @@ QStringList describe(const Blocks& blocks)
     return texts;
 }
 
-Span text(const QString& value)
+// A span of text, with one mark (or raw Markdown) when given.
+Span text(const QString& value, bool Span::*mark = nullptr)
 {
     Span span;
     span.text = value;
-    return span;
-}
-
-Span raw(const QString& value)
-{
-    Span span = text(value);
-    span.rawMarkdown = true;
-    return span;
-}
-
-Span bold(const QString& value)
-{
-    Span span = text(value);
-    span.bold = true;
-    return span;
-}
-
-Span italic(const QString& value)
-{
-    Span span = text(value);
-    span.italic = true;
+    if (mark)
+        span.*mark = true;
     return span;
 }
 
@@ -234,14 +216,14 @@ TEST(SerializeBlocks, RewrittenTextReadsBackAsWhatTheUserSees)
          "| a b | c d |\n| --- | --- |\n| \\| | `x` |",
          {TableBlock{{{text("a b")}, {text("c d")}}, {{{text("|")}, {code}}}, {"", ""}}}},
         // Inline raw HTML read from the page goes back as written; typed text stays text.
-        {{Paragraph{{raw("<kbd>"), text("K"), raw("</kbd>"), text(" <kbd>typed</kbd>")}}},
+        {{Paragraph{{text("<kbd>", &Span::rawMarkdown), text("K"), text("</kbd>", &Span::rawMarkdown), text(" <kbd>typed</kbd>")}}},
          "<kbd>K</kbd> \\<kbd\\>typed\\</kbd\\>"},
         // Marks whose delimiters would not open or close where they stand.
-        {{Paragraph{{text("a"), bold("(b)")}}}, "&#97;**(b)**"},
-        {{Paragraph{{bold("a "), text("b")}}}, "**a&#32;**&#98;"},
-        {{Paragraph{{text("中文"), bold("“引”"), text("中文")}}}, "中&#25991;**“引”**&#20013;文"},
-        {{Paragraph{{bold("a "), Span{"b", false, true, true}, bold(" c")}}}, "**a _b_ c**"},
-        {{Paragraph{{italic("a"), bold("b")}}}, "*a*__b__"},
+        {{Paragraph{{text("a"), text("(b)", &Span::bold)}}}, "&#97;**(b)**"},
+        {{Paragraph{{text("a ", &Span::bold), text("b")}}}, "**a&#32;**&#98;"},
+        {{Paragraph{{text("中文"), text("“引”", &Span::bold), text("中文")}}}, "中&#25991;**“引”**&#20013;文"},
+        {{Paragraph{{text("a ", &Span::bold), Span{"b", false, true, true}, text(" c", &Span::bold)}}}, "**a _b_ c**"},
+        {{Paragraph{{text("a", &Span::italic), text("b", &Span::bold)}}}, "*a*__b__"},
         // A nested item that could not interrupt its parent's text stands after a blank line.
         {{ListItem{ListKind::bullet, 0, {text("a")}, false, 1}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3},
           ListItem{ListKind::bullet, 1, {}, false, 1}},
