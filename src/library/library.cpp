@@ -5,6 +5,7 @@
 #include "kit/fs/listing.h"
 
 #include <QCoroFuture>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QtConcurrent>
 #include <cerrno>
@@ -30,11 +31,28 @@ Library::Library(LibraryStore store, OrphanTimes orphans) : m_store(std::move(st
 Library Library::open(const QString& root, const OrphanTimes& orphanSince, const Snapshot& previous, Clock clock)
 {
     Library library(LibraryStore::open(root, std::move(clock)), orphanSince);
+    OpenTimings& timings = library.m_openTimings;
+    QElapsedTimer timer;
+    timer.start();
+    // Milliseconds since the last lap.
+    const auto lap = [&timer] {
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        timer.restart();
+        return ms;
+    };
     library.readMetas();
+    timings.metadataRead = lap();
     // A root that exists but cannot be listed would look like a library whose files were all deleted.
     kit::listTree(library.m_store.root(), {}, {.recursive = false});
-    library.m_files = scan(library.m_store.root(), previous);
-    library.apply(reconcile(library.m_files, values(library.m_metas), library.m_store.now(), library.m_orphans));
+    ScanTimings scanTimings;
+    library.m_files = scan(library.m_store.root(), previous, true, {}, &scanTimings);
+    lap();
+    timings.scan = scanTimings.listing;
+    timings.hashing = scanTimings.hashing;
+    const ReconcilePlan plan = reconcile(library.m_files, values(library.m_metas), library.m_store.now(), library.m_orphans);
+    timings.reconcile = lap();
+    library.apply(plan);
+    timings.metadataWritten = lap();
     return library;
 }
 

@@ -17,6 +17,19 @@ namespace velumo {
 
 using PageMetas = kit::OrderedMap<QString, PageMeta>;
 
+// How long the steps of Library::open took, in milliseconds.
+struct OpenTimings {
+    // Reading and decoding every page metadata file.
+    double metadataRead = 0;
+    // Listing the library's folders with each file's status.
+    double scan = 0;
+    // Hashing the files whose size or modification time differ from the previous snapshot.
+    double hashing = 0;
+    double reconcile = 0;
+    // Writing and deleting the metadata files the plan decided.
+    double metadataWritten = 0;
+};
+
 class Library {
 public:
     // Opens the library at `root` (LibraryStore::open), reads every page metadata file, scans the folder
@@ -35,6 +48,8 @@ public:
     OrphanTimes orphans() const { return m_orphans; }
     // Metadata file name -> error text of the files that could not be read at the last reading.
     const MetaErrors& metaErrors() const { return m_metaErrors; }
+    // How long each step of the open() that made this library took.
+    const OpenTimings& openTimings() const { return m_openTimings; }
 
     // Makes `snapshot` current, reconciles it with the metadata at the store's clock's time, applies the
     // plan (writing and deleting metadata files) and gives it. A failing write passes on; the records
@@ -89,6 +104,7 @@ private:
     PageMetas m_metas;
     OrphanTimes m_orphans;
     MetaErrors m_metaErrors;
+    OpenTimings m_openTimings;
     // path -> id of the first live page at that path; rebuilt on demand after any change.
     mutable std::optional<QHash<QString, QString>> m_pathIndex;
 };

@@ -9,6 +9,7 @@
 #include "library/temporary_sweep.h"
 
 #include <QCoroFuture>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent>
@@ -103,6 +104,8 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
     std::shared_ptr<SearchIndex> index;
     std::unique_ptr<LibrarySession> session;
     std::exception_ptr failure;
+    QElapsedTimer timer;
+    timer.start();
     try {
         auto opening = SearchIndex::open(indexPath);
         index = co_await std::move(opening);
@@ -110,10 +113,13 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
         const Snapshot snapshot = co_await std::move(loadingSnapshot);
         auto loadingOrphans = index->loadOrphans();
         const OrphanTimes orphans = co_await std::move(loadingOrphans);
+        const double indexMs = double(timer.nsecsElapsed()) / 1e6;
         auto loading = openLibraryInBackground(store.root(), orphans, snapshot, options.clock);
         auto library = std::make_unique<Library>(co_await std::move(loading));
 
         session.reset(new LibrarySession(std::move(library), index, std::move(lock), systemTrash, std::move(options)));
+        session->m_timings.index = indexMs;
+        session->m_timings.library = session->m_library->openTimings();
         session->enqueue(std::nullopt); // the first synchronisation; not waited for
         session->m_watcherSubscription = connect(session->m_watcher.get(), &LibraryWatcher::event, session.get(),
                                                  &LibrarySession::onEvent);
@@ -196,6 +202,8 @@ QCoro::Task<void> LibrarySession::runStep(QFuture<void> previous, QFutureInterfa
         ~TurnEnd() { turn.reportFinished(); }
     } end{turn};
     co_await previous;
+    QElapsedTimer timer;
+    timer.start();
     try {
         // The synchronisation takes the library as it is when its turn comes, so it covers this event.
         auto synchronising = m_options.sync(*m_index, *m_library);
@@ -206,6 +214,7 @@ QCoro::Task<void> LibrarySession::runStep(QFuture<void> previous, QFutureInterfa
         co_return;
     }
     if (!event) {
+        m_timings.firstSync = double(timer.nsecsElapsed()) / 1e6;
         m_indexing = false;
         deliver(LibraryEvent());
     } else {

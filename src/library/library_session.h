@@ -71,6 +71,17 @@ public:
     // True until the first index synchronisation has succeeded.
     bool indexing() const { return m_indexing; }
 
+    // How long the steps of opening took, in milliseconds.
+    struct Timings {
+        // Opening the index and loading its stored snapshot and orphans.
+        double index = 0;
+        // The steps of loading the library.
+        OpenTimings library;
+        // The first index synchronisation, once it has succeeded.
+        double firstSync = 0;
+    };
+    const Timings& timings() const { return m_timings; }
+
 Q_SIGNALS:
     void changes(const velumo::LibraryEvent& event);
 
@@ -96,6 +107,7 @@ private:
     bool m_indexing = true;
     bool m_closing = false;
     Options m_options;
+    Timings m_timings;
 };
 
 } // namespace velumo

@@ -8,6 +8,7 @@
 #include "kit/text/text.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
 #include <QtConcurrent>
@@ -70,8 +71,10 @@ void keepPrevious(Snapshot& result, const Snapshot& previous, const QString& fol
 
 } // namespace
 
-Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, const QString& sub)
+Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, const QString& sub, ScanTimings* timings)
 {
+    QElapsedTimer timer;
+    timer.start();
     Snapshot result;
     QVector<kit::FsEntry> listed;
     try {
@@ -110,6 +113,8 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
             toHash << entries.size();
         entries << std::move(entry);
     }
+    if (timings)
+        timings->listing = timer.nsecsElapsed() / 1e6;
     // Files are hashed in parallel (in the caller's thread too): a first opening hashes every file.
     FileEntry* const hashed = entries.data();
     std::vector<char> unreadable(size_t(entries.size()), 0); // written per index by the hashing threads
@@ -121,6 +126,8 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
             unreadable[size_t(at)] = !isGoneError(error.osError());
         }
     });
+    if (timings)
+        timings->hashing = timer.nsecsElapsed() / 1e6 - timings->listing;
     for (qsizetype at = 0; at < entries.size(); ++at) {
         const FileEntry& entry = entries.at(at);
         if (!entry.hash.isEmpty())

@@ -35,13 +35,23 @@ struct FileEntry {
 
 using Snapshot = kit::OrderedMap<QString, FileEntry>;
 
+// How long the two steps of a scan took, in milliseconds.
+struct ScanTimings {
+    // Listing the folders and reading each file's status.
+    double listing = 0;
+    // Reading and hashing the files whose size or modification time changed.
+    double hashing = 0;
+};
+
 // The snapshot of the folder `sub` of the library at `root` (the whole library by default), recursively or
 // only its own files. Hashes of files whose size and modification time match `previous` are taken over.
 // A file that vanishes while scanning is left out; one that is there but cannot be read (no permission,
 // an I/O error) keeps its entry of `previous`, if any, so that its page is not taken for deleted. When `sub`
 // is missing (or is not a folder) the result is empty; when it, or a folder below it, exists but cannot be listed, the entries of
 // `previous` below that folder are kept. `root` must be absolute with links resolved (LibraryStore::root).
-Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {});
+// `timings`, when given, receives the time of each step.
+Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {},
+              ScanTimings* timings = nullptr);
 
 // `previous` with the files directly in each folder of `dirs` and everything below each folder of `trees`
 // scanned again (an empty text is the root). Untouched entries keep their order; rescanned ones follow.

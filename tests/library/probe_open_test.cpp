@@ -31,6 +31,19 @@ TEST(ProbeOpen, MakesAPlainFolderALibraryAndReportsPagesOrphansAndErrors)
     ASSERT_EQ(run.code, 0) << run.err.constData();
     EXPECT_EQ(run.out, "{\"pages\":1,\"orphans\":1,\"errors\":[{\"file\":\"broken.json\",\"error\":\"FormatError: 顶层不是对象\"}]}\n");
 
+    run = probe({"open", root, "--appdata", appData, "--timings"});
+    ASSERT_EQ(run.code, 0) << run.err.constData();
+    const QList<QByteArray> lines = run.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    QStringList phases;
+    const kit::Json timings = kit::parseJson(lines.at(1));
+    for (const auto& [phase, ms] : timings.items()) {
+        phases << QString::fromStdString(phase);
+        EXPECT_TRUE(ms.is_number_integer() && ms.get<qint64>() >= 0) << phase;
+    }
+    EXPECT_EQ(phases, QStringList({"index", "metadataRead", "scan", "hashing", "reconcile", "metadataWritten",
+                                   "firstSync", "close"}));
+
     run = probe({"open", dir.path() + "/missing", "--appdata", appData});
     EXPECT_EQ(run.code, 1);
     // Qt may print its own warnings before the failure line.

@@ -1,7 +1,9 @@
 // Commands that open a full LibrarySession (lock, index, watcher) with its index below --appdata DIR:
-//   velumo-probe open ROOT --appdata DIR [--now ISO]: waits for the first event on `changes`, prints
-//     {"pages":N,"orphans":M,"errors":[{"file":NAME,"error":TEXT},…]} with the metadata files that could not
-//     be read, and closes. A plain folder is made a library first, named after the folder.
+//   velumo-probe open ROOT --appdata DIR [--now ISO] [--timings]: waits for the first event on `changes`,
+//     prints {"pages":N,"orphans":M,"errors":[{"file":NAME,"error":TEXT},…]} with the metadata files that
+//     could not be read, and closes. A plain folder is made a library first, named after the folder. With
+//     --timings one more line gives the milliseconds of each phase: {"index":…,"metadataRead":…,"scan":…,
+//     "hashing":…,"reconcile":…,"metadataWritten":…,"firstSync":…,"close":…}.
 //   velumo-probe watch ROOT --appdata DIR --seconds N: prints every `changes` event as one JSON line
 //     ({"paths": […], "plan": {…}}), the first empty one included, until N seconds have passed.
 //   velumo-probe hold ROOT --appdata DIR --seconds N: keeps the session open for N seconds; prints "open"
@@ -11,6 +13,9 @@
 
 #include "library_json.h"
 #include "open_session.h"
+
+#include <QElapsedTimer>
+#include <cmath>
 
 namespace velumo::probe {
 namespace {
@@ -35,8 +40,9 @@ int openLibrary(QStringList args)
             throw ProbeError(QStringLiteral("--now is not a time: ") + *now);
         clock = [time = *time] { return time; };
     }
+    const bool timings = takeFlag(args, QStringLiteral("--timings"));
     if (args.size() != 1)
-        throw ProbeError(QStringLiteral("usage: velumo-probe open ROOT --appdata DIR [--now ISO]"));
+        throw ProbeError(QStringLiteral("usage: velumo-probe open ROOT --appdata DIR [--now ISO] [--timings]"));
 
     OpenSession session(args.first(), appData, clock);
     const Library& library = session->library();
@@ -51,7 +57,23 @@ int openLibrary(QStringList args)
     result["orphans"] = library.orphans().size();
     result["errors"] = std::move(errors);
     printLine(result);
+    const LibrarySession::Timings opened = session->timings();
+    QElapsedTimer closing;
+    closing.start();
     session.close();
+    if (timings) {
+        const auto ms = [](double value) { return qint64(std::llround(value)); };
+        Json phases = Json::object();
+        phases["index"] = ms(opened.index);
+        phases["metadataRead"] = ms(opened.library.metadataRead);
+        phases["scan"] = ms(opened.library.scan);
+        phases["hashing"] = ms(opened.library.hashing);
+        phases["reconcile"] = ms(opened.library.reconcile);
+        phases["metadataWritten"] = ms(opened.library.metadataWritten);
+        phases["firstSync"] = ms(opened.firstSync);
+        phases["close"] = ms(double(closing.nsecsElapsed()) / 1e6);
+        printLine(phases);
+    }
     return 0;
 }
 
