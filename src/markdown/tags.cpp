@@ -56,6 +56,9 @@ QStringList extractInlineTags(const QString& body)
             continue;
         if (line.startsWith(QLatin1String("    ")) || line.startsWith(QLatin1Char('\t')))
             continue;
+        // Most lines hold no tag; the replacements below cannot make a "#".
+        if (!trimmed.contains(QLatin1Char('#')))
+            continue;
         trimmed.replace(codeSpan, QStringLiteral(" "));
         trimmed.replace(html, QStringLiteral(" "));
         for (auto it = tagPattern().globalMatch(trimmed); it.hasNext();) {

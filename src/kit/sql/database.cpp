@@ -112,6 +112,15 @@ Statement& Statement::bind(int index, const QString& value)
     return *this;
 }
 
+Statement& Statement::bindUtf8(int index, const QByteArray& text)
+{
+    const int code = sqlite3_bind_text64(m_statement, index, text.constData(), sqlite3_uint64(text.size()),
+                                         SQLITE_TRANSIENT, SQLITE_UTF8);
+    if (code != SQLITE_OK)
+        m_db->fail(code, QStringLiteral("binding a parameter"));
+    return *this;
+}
+
 Statement& Statement::bindNull(int index)
 {
     const int code = sqlite3_bind_null(m_statement, index);

@@ -74,6 +74,8 @@ public:
     Statement& bind(int index, qint64 value);
     Statement& bind(int index, int value) { return bind(index, qint64(value)); }
     Statement& bind(int index, const QString& value);
+    // Binds text already encoded as UTF-8, without a conversion.
+    Statement& bindUtf8(int index, const QByteArray& text);
     Statement& bindNull(int index);
     // Binds the values to parameters 1, 2, … in order.
     template<typename... Values>

@@ -1,9 +1,13 @@
-// A synchronisation of the index: one transaction on the database worker that brings the page rows, the
-// full-text entries, tags, links, stored snapshot and orphans in step with a captured SyncJob.
+// A synchronisation of the index runs in three places. The caller's thread captures the SyncJob. A short-lived
+// sync worker asks the database worker for the index's page and file rows, compares them with the job, reads
+// and analyses the pages that changed and builds the whole batch of statements. Only then does the database
+// worker run the batch, as one transaction. Searches and tag queries reach the database worker between these
+// steps, so none of them waits while page files are read.
 //
-// Only pages whose content hash, path or metadata tags changed are read. They are read and analysed in
-// parallel in bounded chunks and written chunk by chunk into the one open transaction, so the first sync of a
-// large library never holds every page's text at once.
+// Page files are read one after another on the sync worker (concurrent opens of many small files contend in
+// the kernel) and analysed on the thread pool a chunk at a time. The rows of the pages to write are kept in
+// memory up to a budget and the rest in an unnamed temporary file beside the index, so the first
+// synchronisation of a large library never holds every page's text at once.
 
 #include "library/index/search_index.h"
 
@@ -12,11 +16,16 @@
 #include "library/index/sync_job.h"
 #include "library/library.h"
 
+#include "kit/fs/file_read.h"
+#include "kit/fs/fs_error.h"
 #include "kit/sql/database.h"
 #include "kit/text/text.h"
 
 #include <QCoroFuture>
-#include <QFile>
+#include <QDataStream>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QtConcurrent>
 
 namespace velumo {
@@ -27,12 +36,13 @@ using kit::sql::Transaction;
 
 namespace {
 
-// Pages read and analysed together; bounds the text held in memory during a sync.
-constexpr int kPagesPerChunk = 256;
+// Pages read one after another and then analysed together on the thread pool.
+constexpr int kPagesPerChunk = 128;
+// Bytes of page rows kept in memory before the rows go to the temporary file.
+constexpr qint64 kRowsInMemory = 32 * 1024 * 1024;
 
 struct ExistingPage {
     qint64 rowId = 0;
-    QString pageId;
     QString path;
     QString hash;
     QString metaTags;
@@ -45,183 +55,398 @@ struct KnownFile {
     QString hash;
 };
 
-// One changed page, read and analysed off the database thread.
-struct ReadPage {
-    const SyncJob::Page* page = nullptr;
-    bool read = false;             // false: the file could not be read; the page is left as it was
-    std::exception_ptr failure;    // any other failure ends the synchronisation
-    QString title;
-    QString body;                  // segmented
-    PageTerms terms;
+// The index's page and file rows as the last synchronisation left them.
+struct IndexRows {
+    QHash<QString, ExistingPage> pages;
+    QStringList pageOrder; // page ids in the order they were read
+    qint64 nextRowId = 1;
+    QHash<QString, KnownFile> files;
 };
 
-ReadPage readPage(const QString& root, const SyncJob::Page* page)
+IndexRows readIndexRows(Database& db)
 {
-    ReadPage result;
-    result.page = page;
-    try {
-        QFile file(root + QLatin1Char('/') + page->path);
-        if (!file.open(QIODevice::ReadOnly))
-            return result;
-        const QByteArray bytes = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            return result;
-        const QString text = kit::decodeUtf8Lenient(bytes);
-        result.read = true;
-        result.title = pageTitle(page->path);
-        result.body = segment(text);
-        result.terms = pageTerms(page->format, text, page->metaTags);
-    } catch (...) {
-        result.failure = std::current_exception();
+    IndexRows rows;
+    Statement pages(db, QStringLiteral("SELECT row_id, page_id, path, hash, meta_tags FROM indexed_pages"));
+    while (pages.step()) {
+        const qint64 rowId = pages.int64(0);
+        const QString id = pages.text(1);
+        rows.nextRowId = std::max(rows.nextRowId, rowId + 1);
+        rows.pageOrder.append(id);
+        rows.pages.insert(id, ExistingPage{rowId, pages.text(2), pages.text(3), pages.text(4)});
     }
-    return result;
+    Statement files(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
+    while (files.step())
+        rows.files.insert(files.text(0), KnownFile{int(files.int64(1)), files.int64(2), files.int64(3), files.text(4)});
+    return rows;
 }
 
-class SyncRun {
-public:
-    SyncRun(Database& db, const SyncJob& job) : m_db(db), m_job(job) {}
+// One page to write: its row, its full-text entry, its tags and its links.
+struct PageRow {
+    qint64 rowId = 0;
+    bool replaces = false; // the page had a row, whose full-text entry is deleted first
+    QString pageId;
+    QString path;
+    QString title;
+    QString format;
+    QString hash;
+    qint64 modifiedMs = 0;
+    QString metaTags;
+    QByteArray ftsTitle; // segmented, UTF-8
+    QByteArray ftsBody;  // segmented, UTF-8
+    QStringList tags;
+    QStringList links;
 
-    void run()
+    qint64 approximateBytes() const
     {
-        loadExisting();
-        Transaction transaction(m_db);
-        writePages();
-        dropGonePages();
-        writeFiles();
-        writeOrphans();
-        transaction.commit();
+        qint64 bytes = 256 + ftsTitle.size() + ftsBody.size()
+                       + 2 * (pageId.size() + path.size() + title.size() + format.size() + hash.size() + metaTags.size());
+        for (const QStringList* list : {&tags, &links}) {
+            for (const QString& text : *list)
+                bytes += 32 + 2 * text.size();
+        }
+        return bytes;
+    }
+};
+
+QDataStream& operator<<(QDataStream& out, const PageRow& row)
+{
+    return out << row.rowId << row.replaces << row.pageId << row.path << row.title << row.format << row.hash
+               << row.modifiedMs << row.metaTags << row.ftsTitle << row.ftsBody << row.tags << row.links;
+}
+
+QDataStream& operator>>(QDataStream& in, PageRow& row)
+{
+    return in >> row.rowId >> row.replaces >> row.pageId >> row.path >> row.title >> row.format >> row.hash
+           >> row.modifiedMs >> row.metaTags >> row.ftsTitle >> row.ftsBody >> row.tags >> row.links;
+}
+
+// The page rows of a batch in their order: in memory up to kRowsInMemory bytes, then in an unnamed temporary
+// file in `folder` (Qt makes it without a name where the file system allows, so nothing stays behind).
+class PageRows {
+public:
+    explicit PageRows(QString folder) : m_folder(std::move(folder)) {}
+
+    void append(PageRow row)
+    {
+        m_bytes += row.approximateBytes();
+        m_rows.append(std::move(row));
+        if (m_bytes > kRowsInMemory)
+            spill();
+    }
+
+    // Hands every row to `visit` in the order they were appended.
+    template<typename Visit>
+    void forEach(Visit visit)
+    {
+        if (m_file) {
+            if (!m_file->flush() || !m_file->seek(0))
+                throw kit::FileSystemException(QStringLiteral("Cannot read temporary file: ") + m_file->errorString(),
+                                               m_folder);
+            QDataStream in(m_file.get());
+            for (qint64 i = 0; i < m_spilled; ++i) {
+                PageRow row;
+                in >> row;
+                if (in.status() != QDataStream::Ok)
+                    throw kit::FileSystemException(QStringLiteral("Cannot read temporary file"), m_folder);
+                visit(row);
+            }
+        }
+        for (const PageRow& row : std::as_const(m_rows))
+            visit(row);
     }
 
 private:
-    void loadExisting()
+    void spill()
     {
-        Statement pages(m_db, QStringLiteral("SELECT row_id, page_id, path, hash, meta_tags FROM indexed_pages"));
-        while (pages.step()) {
-            ExistingPage row{pages.int64(0), pages.text(1), pages.text(2), pages.text(3), pages.text(4)};
-            m_nextRowId = std::max(m_nextRowId, row.rowId + 1);
-            m_existingOrder.append(row.pageId);
-            m_existing.insert(row.pageId, row);
+        if (!m_file) {
+            m_file = std::make_unique<QTemporaryFile>(m_folder + QStringLiteral("/.sync-XXXXXX"));
+            if (!m_file->open())
+                throw kit::FileSystemException(QStringLiteral("Cannot create temporary file: ") + m_file->errorString(),
+                                               m_folder);
+            m_out.setDevice(m_file.get());
+            m_out.setVersion(QDataStream::Qt_5_15);
         }
-        Statement files(m_db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
-        while (files.step())
-            m_knownFiles.insert(files.text(0), KnownFile{int(files.int64(1)), files.int64(2), files.int64(3), files.text(4)});
+        for (const PageRow& row : std::as_const(m_rows))
+            m_out << row;
+        if (m_out.status() != QDataStream::Ok)
+            throw kit::FileSystemException(QStringLiteral("Cannot write temporary file: ") + m_file->errorString(),
+                                           m_folder);
+        m_spilled += m_rows.size();
+        m_rows.clear();
+        m_bytes = 0;
     }
 
-    void writePages()
+    QString m_folder;
+    QList<PageRow> m_rows;
+    qint64 m_bytes = 0;
+    std::unique_ptr<QTemporaryFile> m_file;
+    QDataStream m_out;
+    qint64 m_spilled = 0;
+};
+
+// Every statement of one synchronisation, complete before the first of them runs.
+struct SyncBatch {
+    explicit SyncBatch(const QString& folder) : pages(folder) {}
+
+    PageRows pages;
+    // Row id and page id of the pages that are gone.
+    QList<std::pair<qint64, QString>> gone;
+    QList<SyncJob::File> changedFiles;
+    QStringList removedFiles;
+    QList<SyncJob::Orphan> orphans;
+};
+
+// A changed page between its reading and its row.
+struct PageRead {
+    const SyncJob::Page* page = nullptr;
+    std::optional<QByteArray> bytes; // none: a file-system failure kept it from being read
+    PageRow row;
+    std::exception_ptr failure; // any other failure ends the synchronisation
+};
+
+std::optional<QByteArray> readPageFile(const SyncJob& job, const SyncJob::Page& page)
+{
+    const QString path = job.root + QLatin1Char('/') + page.path;
+    if (job.readPage)
+        return job.readPage(path);
+    try {
+        return kit::readRegularFile(path);
+    } catch (const kit::FileSystemException&) {
+        return std::nullopt;
+    }
+}
+
+void analyse(PageRead& read)
+{
+    try {
+        const SyncJob::Page& page = *read.page;
+        const QString text = kit::decodeUtf8Lenient(*read.bytes);
+        PageRow& row = read.row;
+        row.pageId = page.id;
+        row.path = page.path;
+        row.title = pageTitle(page.path);
+        row.format = page.format;
+        row.hash = page.contentHash;
+        row.modifiedMs = page.modifiedMs;
+        row.metaTags = page.metaTags;
+        row.ftsTitle = segment(row.title).toUtf8();
+        row.ftsBody = segment(text).toUtf8();
+        PageTerms terms = pageTerms(page.format, text, page.metaTags);
+        row.tags = std::move(terms.tags);
+        row.links = std::move(terms.links);
+        read.bytes = QByteArray(); // the text is in the row now
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+}
+
+// Builds the batch of `job` against the index's `rows` (on the sync worker).
+class BatchBuilder {
+public:
+    BatchBuilder(const SyncJob& job, const IndexRows& rows, SyncBatch& batch)
+        : m_job(job), m_rows(rows), m_batch(batch), m_nextRowId(rows.nextRowId)
     {
-        QList<const SyncJob::Page*> chunk;
+    }
+
+    void build()
+    {
+        addPages();
+        addGonePages();
+        addFiles();
+        m_batch.orphans = m_job.orphans;
+    }
+
+private:
+    // Reads the changed pages in chunks on this thread; while the thread pool analyses one chunk, the next one
+    // is read.
+    void addPages()
+    {
+        QList<const SyncJob::Page*> changed;
         for (const SyncJob::Page& page : m_job.pages) {
             m_seen.insert(page.id);
-            const auto existing = m_existing.constFind(page.id);
-            if (existing != m_existing.constEnd() && existing->hash == page.contentHash
-                && existing->path == page.path && existing->metaTags == page.metaTags)
-                continue;
-            chunk.append(&page);
-            if (chunk.size() == kPagesPerChunk) {
-                writeChunk(chunk);
-                chunk.clear();
+            const auto existing = m_rows.pages.constFind(page.id);
+            if (existing == m_rows.pages.constEnd() || existing->hash != page.contentHash
+                || existing->path != page.path || existing->metaTags != page.metaTags)
+                changed.append(&page);
+        }
+        std::vector<PageRead> chunks[2];
+        QFuture<void> analysing;
+        bool pending = false; // chunks[1 - current] is being analysed
+        // The pool may still work on a chunk when reading fails: it must be done before the chunks go.
+        const auto waitForPool = qScopeGuard([&analysing] { analysing.waitForFinished(); });
+        int current = 0;
+        for (int start = 0; start < changed.size(); start += kPagesPerChunk) {
+            std::vector<PageRead>& chunk = chunks[current];
+            for (int i = start; i < std::min(start + kPagesPerChunk, changed.size()); ++i)
+                chunk.push_back(PageRead{changed.at(i), readPageFile(m_job, *changed.at(i)), {}, {}});
+            if (pending) {
+                analysing.waitForFinished();
+                addRows(chunks[1 - current]);
             }
+            analysing = QtConcurrent::map(chunk, [](PageRead& read) {
+                if (read.bytes)
+                    analyse(read);
+            });
+            pending = true;
+            current = 1 - current;
         }
-        writeChunk(chunk);
-    }
-
-    void writeChunk(const QList<const SyncJob::Page*>& chunk)
-    {
-        if (chunk.isEmpty())
-            return;
-        const QString root = m_job.root;
-        QList<ReadPage> pages;
-        pages.reserve(chunk.size());
-        for (const SyncJob::Page* page : chunk)
-            pages.append(ReadPage{page});
-        QtConcurrent::blockingMap(pages, [root](ReadPage& page) { page = readPage(root, page.page); });
-        for (const ReadPage& page : pages) {
-            if (page.failure)
-                std::rethrow_exception(page.failure);
-            if (page.read)
-                writePage(page);
+        if (pending) {
+            analysing.waitForFinished();
+            addRows(chunks[1 - current]);
         }
     }
 
-    void writePage(const ReadPage& read)
+    // Gives the analysed pages their row ids, in order.
+    void addRows(std::vector<PageRead>& chunk)
     {
-        const SyncJob::Page& page = *read.page;
-        const auto existing = m_existing.constFind(page.id);
-        const bool known = existing != m_existing.constEnd();
-        const qint64 rowId = known ? existing->rowId : m_nextRowId++;
-        if (known)
-            m_deleteFts.bind(1, rowId).run();
-        m_upsertPage.bindAll(rowId, page.id, page.path, read.title, page.format, page.contentHash, page.modifiedMs,
-                             page.metaTags)
-            .run();
-        m_insertFts.bindAll(rowId, segment(read.title), read.body).run();
-        m_deleteTags.bind(1, page.id).run();
-        m_deleteLinks.bind(1, page.id).run();
-        for (const QString& tag : read.terms.tags)
-            m_insertTag.bindAll(page.id, tag).run();
-        for (const QString& target : read.terms.links)
-            m_insertLink.bindAll(page.id, target, linkKey(target)).run();
-    }
-
-    void dropGonePages()
-    {
-        Statement deletePage(m_db, QStringLiteral("DELETE FROM indexed_pages WHERE row_id = ?"));
-        for (const QString& id : std::as_const(m_existingOrder)) {
-            if (m_seen.contains(id))
+        for (PageRead& read : chunk) {
+            if (read.failure)
+                std::rethrow_exception(read.failure);
+            if (!read.bytes)
                 continue;
-            const qint64 rowId = m_existing.value(id).rowId;
-            m_deleteFts.bind(1, rowId).run();
-            deletePage.bind(1, rowId).run();
-            m_deleteTags.bind(1, id).run();
-            m_deleteLinks.bind(1, id).run();
+            const auto existing = m_rows.pages.constFind(read.page->id);
+            read.row.replaces = existing != m_rows.pages.constEnd();
+            read.row.rowId = read.row.replaces ? existing->rowId : m_nextRowId++;
+            m_batch.pages.append(std::move(read.row));
+        }
+        chunk.clear();
+    }
+
+    void addGonePages()
+    {
+        for (const QString& id : m_rows.pageOrder) {
+            if (!m_seen.contains(id))
+                m_batch.gone.append({m_rows.pages.value(id).rowId, id});
         }
     }
 
-    void writeFiles()
+    void addFiles()
     {
-        Statement upsert(m_db, QStringLiteral("INSERT OR REPLACE INTO indexed_files (path, kind, size, modified_us, "
-                                              "hash) VALUES (?, ?, ?, ?, ?)"));
         QSet<QString> paths;
+        paths.reserve(m_job.files.size());
         for (const SyncJob::File& file : m_job.files) {
             paths.insert(file.path);
-            const auto known = m_knownFiles.constFind(file.path);
-            if (known != m_knownFiles.constEnd() && known->hash == file.hash && known->size == file.size
+            const auto known = m_rows.files.constFind(file.path);
+            if (known != m_rows.files.constEnd() && known->hash == file.hash && known->size == file.size
                 && known->modifiedUs == file.modifiedUs && known->kind == file.kind)
                 continue;
-            upsert.bindAll(file.path, file.kind, file.size, file.modifiedUs, file.hash).run();
+            m_batch.changedFiles.append(file);
         }
-        Statement remove(m_db, QStringLiteral("DELETE FROM indexed_files WHERE path = ?"));
-        for (auto it = m_knownFiles.constBegin(); it != m_knownFiles.constEnd(); ++it) {
+        for (auto it = m_rows.files.constBegin(); it != m_rows.files.constEnd(); ++it) {
             if (!paths.contains(it.key()))
-                remove.bind(1, it.key()).run();
+                m_batch.removedFiles.append(it.key());
         }
     }
 
-    void writeOrphans()
+    const SyncJob& m_job;
+    const IndexRows& m_rows;
+    SyncBatch& m_batch;
+    qint64 m_nextRowId;
+    QSet<QString> m_seen;
+};
+
+// A batch of many pages inserts into the page, tag and link indexes all over them; with SQLite's default page
+// cache of 2 MB most of those inserts read their pages back first, which made the rows of a first
+// synchronisation of 100,000 pages take twice as long. The larger cache is held only while a batch runs.
+class LargerCache {
+public:
+    explicit LargerCache(Database& db) : m_db(db), m_previous(db.queryInt(QStringLiteral("PRAGMA cache_size")))
     {
-        m_db.exec(QStringLiteral("DELETE FROM orphans"));
-        Statement insert(m_db, QStringLiteral("INSERT INTO orphans (page_id, since_ms) VALUES (?, ?)"));
-        for (const SyncJob::Orphan& orphan : m_job.orphans)
-            insert.bindAll(orphan.id, orphan.sinceMs).run();
+        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    }
+    ~LargerCache()
+    {
+        try {
+            m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous));
+        } catch (const std::exception& error) {
+            qWarning("cannot restore the index's page cache: %s", error.what());
+        }
     }
 
+private:
     Database& m_db;
-    const SyncJob& m_job;
-    QHash<QString, ExistingPage> m_existing;
-    QStringList m_existingOrder;
-    QHash<QString, KnownFile> m_knownFiles;
-    QSet<QString> m_seen;
-    qint64 m_nextRowId = 1;
-
-    Statement m_deleteFts{m_db, QStringLiteral("DELETE FROM fts WHERE rowid = ?")};
-    Statement m_upsertPage{m_db, QStringLiteral("INSERT OR REPLACE INTO indexed_pages (row_id, page_id, path, title, "
-                                                "format, hash, modified_ms, meta_tags) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")};
-    Statement m_insertFts{m_db, QStringLiteral("INSERT INTO fts(rowid, title, body) VALUES (?, ?, ?)")};
-    Statement m_deleteTags{m_db, QStringLiteral("DELETE FROM page_tags WHERE page_id = ?")};
-    Statement m_deleteLinks{m_db, QStringLiteral("DELETE FROM page_links WHERE page_id = ?")};
-    Statement m_insertTag{m_db, QStringLiteral("INSERT OR IGNORE INTO page_tags (page_id, tag) VALUES (?, ?)")};
-    Statement m_insertLink{m_db, QStringLiteral("INSERT INTO page_links (page_id, target, target_key) VALUES (?, ?, ?)")};
+    qint64 m_previous;
 };
+
+// Runs the batch as one transaction (on the database worker). The full-text entries come last: FTS5 writes its
+// pending entries to disk whenever a later statement of the transaction opens a statement savepoint (as
+// INSERT OR REPLACE does), so interleaving them with the other rows wrote one small segment per page and
+// merged them over and over, which made a first synchronisation several times slower.
+void runBatch(Database& db, SyncBatch& batch)
+{
+    const LargerCache cache(db);
+    Transaction transaction(db);
+    Statement deleteTags(db, QStringLiteral("DELETE FROM page_tags WHERE page_id = ?"));
+    Statement deleteLinks(db, QStringLiteral("DELETE FROM page_links WHERE page_id = ?"));
+    {
+        Statement upsertPage(db, QStringLiteral("INSERT OR REPLACE INTO indexed_pages (row_id, page_id, path, title, "
+                                                "format, hash, modified_ms, meta_tags) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
+        Statement insertTag(db, QStringLiteral("INSERT OR IGNORE INTO page_tags (page_id, tag) VALUES (?, ?)"));
+        Statement insertLink(db, QStringLiteral("INSERT INTO page_links (page_id, target, target_key) VALUES (?, ?, ?)"));
+        batch.pages.forEach([&](const PageRow& row) {
+            upsertPage.bindAll(row.rowId, row.pageId, row.path, row.title, row.format, row.hash, row.modifiedMs,
+                               row.metaTags)
+                .run();
+            deleteTags.bind(1, row.pageId).run();
+            deleteLinks.bind(1, row.pageId).run();
+            for (const QString& tag : row.tags)
+                insertTag.bindAll(row.pageId, tag).run();
+            for (const QString& target : row.links)
+                insertLink.bindAll(row.pageId, target, linkKey(target)).run();
+        });
+    }
+    {
+        Statement deletePage(db, QStringLiteral("DELETE FROM indexed_pages WHERE row_id = ?"));
+        for (const auto& [rowId, id] : std::as_const(batch.gone)) {
+            deletePage.bind(1, rowId).run();
+            deleteTags.bind(1, id).run();
+            deleteLinks.bind(1, id).run();
+        }
+    }
+    {
+        Statement upsert(db, QStringLiteral("INSERT OR REPLACE INTO indexed_files (path, kind, size, modified_us, "
+                                            "hash) VALUES (?, ?, ?, ?, ?)"));
+        for (const SyncJob::File& file : std::as_const(batch.changedFiles))
+            upsert.bindAll(file.path, file.kind, file.size, file.modifiedUs, file.hash).run();
+        Statement remove(db, QStringLiteral("DELETE FROM indexed_files WHERE path = ?"));
+        for (const QString& path : std::as_const(batch.removedFiles))
+            remove.bind(1, path).run();
+    }
+    db.exec(QStringLiteral("DELETE FROM orphans"));
+    {
+        Statement insertOrphan(db, QStringLiteral("INSERT INTO orphans (page_id, since_ms) VALUES (?, ?)"));
+        for (const SyncJob::Orphan& orphan : std::as_const(batch.orphans))
+            insertOrphan.bindAll(orphan.id, orphan.sinceMs).run();
+    }
+    {
+        // An entry is deleted before its row id is used again.
+        Statement deleteFts(db, QStringLiteral("DELETE FROM fts WHERE rowid = ?"));
+        for (const auto& [rowId, id] : std::as_const(batch.gone))
+            deleteFts.bind(1, rowId).run();
+        Statement insertFts(db, QStringLiteral("INSERT INTO fts(rowid, title, body) VALUES (?, ?, ?)"));
+        batch.pages.forEach([&](const PageRow& row) {
+            if (row.replaces)
+                deleteFts.bind(1, row.rowId).run();
+            insertFts.bind(1, row.rowId).bindUtf8(2, row.ftsTitle).bindUtf8(3, row.ftsBody).run();
+        });
+    }
+    transaction.commit();
+}
+
+// The sync worker: reads the index's rows, builds the batch and has the database worker run it. Failures
+// travel through the future unchanged.
+SyncStats runSync(kit::sql::DbWorker& worker, const QString& folder, const SyncJob& job)
+{
+    try {
+        const IndexRows rows = worker.run(readIndexRows).result();
+        const auto batch = std::make_shared<SyncBatch>(folder);
+        BatchBuilder(job, rows, *batch).build();
+        worker.run([batch](Database& db) { runBatch(db, *batch); }).waitForFinished();
+        return SyncStats();
+    } catch (...) {
+        throw kit::sql::CarriedException(std::current_exception());
+    }
+}
 
 } // namespace
 
@@ -261,10 +486,9 @@ QCoro::Task<SyncStats> SearchIndex::sync(const std::function<SyncJob()>& capture
     co_await previous;
     // The job is taken when this synchronisation's turn comes, so it sees what the previous one left.
     const SyncJob job = captureJob();
-    const auto done = m_worker.run([job](Database& db) {
-        SyncRun(db, job).run();
-        return SyncStats();
-    });
+    const QString folder = QFileInfo(m_path).path();
+    kit::sql::DbWorker& worker = m_worker;
+    const QFuture<SyncStats> done = QtConcurrent::run([&worker, folder, job] { return runSync(worker, folder, job); });
     co_return co_await done;
 }
 

@@ -79,13 +79,23 @@ bool isCjk(char32_t c)
 
 QString segment(const QString& text)
 {
-    QString result;
-    result.reserve(text.size() + text.size() / 2);
+    // The CJK characters are counted first: most texts have none and are given back without a copy, and the
+    // others are written once into a result of the right size.
+    qsizetype cjk = 0;
+    forEachCodePoint(text, [&](char32_t c, int, int) { cjk += isCjk(c) ? 1 : 0; });
+    if (cjk == 0)
+        return text;
+    QString result(text.size() + 2 * cjk, Qt::Uninitialized);
+    QChar* out = result.data();
+    const QChar* in = text.constData();
     forEachCodePoint(text, [&](char32_t c, int start, int length) {
-        if (isCjk(c))
-            result += QLatin1Char(' ') + QStringView(text).mid(start, length) + QLatin1Char(' ');
-        else
-            result += QStringView(text).mid(start, length);
+        const bool setApart = isCjk(c);
+        if (setApart)
+            *out++ = QLatin1Char(' ');
+        for (int i = 0; i < length; ++i)
+            *out++ = in[start + i];
+        if (setApart)
+            *out++ = QLatin1Char(' ');
     });
     return result;
 }

@@ -32,7 +32,10 @@ PageTerms pageTerms(const QString& format, const QString& text, const QString& m
     if (format == QLatin1String("markdown")) {
         const Frontmatter front = splitFrontmatter(text);
         terms.tags = distinct(front.tags + extractInlineTags(front.body));
-        terms.links = distinct(extractLinkTargets(front.body));
+        // Wiki links and embeds are written with "[[", images with "![": a body with neither has no targets
+        // and needs no Markdown parse, the costliest step of indexing a page.
+        if (front.body.contains(QLatin1String("[[")) || front.body.contains(QLatin1String("![")))
+            terms.links = distinct(extractLinkTargets(front.body));
         return terms;
     }
     QStringList tags;

@@ -3,8 +3,11 @@
 // and orphans, taken on the UI thread when the synchronisation's turn comes. The worker never touches the
 // Library itself.
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
+#include <optional>
 
 namespace velumo {
 
@@ -33,6 +36,10 @@ struct SyncJob {
     QList<Page> pages; // in the order of the page metadata
     QList<File> files;
     QList<Orphan> orphans;
+    // Reads a page file (absolute path): its bytes, or none when a file-system failure keeps it from being
+    // read. Unset: the regular file is read from the disk. Called on the synchronisation's worker, one page
+    // after another; a seam for tests.
+    std::function<std::optional<QByteArray>(const QString& path)> readPage;
 };
 
 class Library;

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSemaphore>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -173,6 +174,55 @@ TEST_F(IndexSync, SyncsRunInOrderAndCaptureAtTheirTurn)
     EXPECT_TRUE(m_index->queue().isFinished());
 }
 
+TEST_F(IndexSync, QueriesAreAnsweredWhileASyncReadsItsPages)
+{
+    putPage("a", "a.txt", "alpha");
+    sync();
+
+    // The second synchronisation stops inside its first page read until the queries have been answered.
+    putPage("b", "b.txt", "bravo #tagged", "markdown");
+    SyncJob job = m_job;
+    QSemaphore reading;
+    QSemaphore answered;
+    bool heldUntilAnswered = false;
+    job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
+        reading.release();
+        // The limit only keeps a broken build from hanging the test run; the result says which came first.
+        heldUntilAnswered = answered.tryAcquire(1, 60000);
+        return test::readFile(path);
+    };
+    auto syncing = m_index->sync([job] { return job; });
+    reading.acquire();
+
+    EXPECT_EQ(hits("alpha"), QStringList({"a"}));
+    EXPECT_EQ(hits("bravo"), QStringList());
+    EXPECT_TRUE(kit::waitFor(m_index->tagCounts()).isEmpty());
+    answered.release();
+
+    kit::waitFor(std::move(syncing));
+    EXPECT_TRUE(heldUntilAnswered);
+    EXPECT_EQ(hits("bravo"), QStringList({"b"}));
+    EXPECT_EQ(kit::waitFor(m_index->tagCounts()), (QMap<QString, int>{{"tagged", 1}}));
+}
+
+TEST_F(IndexSync, ALargeBatchIsWrittenWholeAndInOrder)
+{
+    // About 40 MB of page text (blanks, quick to index): more than the batch keeps in memory, so most rows go
+    // through its temporary file.
+    const QByteArray filler(70000, ' ');
+    for (int i = 0; i < 600; ++i) {
+        const QByteArray word = "word" + QByteArray::number(i);
+        putPage(QString::number(i), QStringLiteral("p%1.txt").arg(i), word + " " + filler + word);
+    }
+    sync();
+    EXPECT_EQ(rows().size(), 600);
+    EXPECT_EQ(rows().first(), "0:1");
+    EXPECT_EQ(rows().last(), "599:600");
+    EXPECT_EQ(hits("word0"), QStringList({"0"}));
+    EXPECT_EQ(hits("word599"), QStringList({"599"}));
+    EXPECT_EQ(QDir(m_dir.filePath("data")).entryList(QDir::Files | QDir::Hidden).filter(".sync-"), QStringList());
+}
+
 TEST_F(IndexSync, SearchFoldsCaseAndDiacriticsAndSplitsCjk)
 {
     putPage("zh", "zh.txt", "我们的世界很大");
@@ -224,6 +274,7 @@ TEST_F(IndexSync, MarkdownPagesGiveTagsAndLinksAsWritten)
             "`[[code]]` frontword",
             "markdown", "ignored");
     putPage("t", "t.txt", "#inline [[not a link]]", "text", "meta\nmeta");
+    putPage("i", "i.md", "An embed written by hand: ![photo](velumo-embed:Photo.png)", "markdown");
     sync();
     EXPECT_EQ(query("SELECT tag FROM page_tags WHERE page_id = 'm' ORDER BY rowid"),
               QStringList({"Work", "work", "Work/deep"}));
@@ -231,6 +282,7 @@ TEST_F(IndexSync, MarkdownPagesGiveTagsAndLinksAsWritten)
               QStringList({"Target>target", "target>target", "/Target>target"}));
     EXPECT_EQ(query("SELECT tag FROM page_tags WHERE page_id = 't'"), QStringList({"meta"}));
     EXPECT_EQ(query("SELECT count(*) FROM page_links WHERE page_id = 't'"), QStringList({"0"}));
+    EXPECT_EQ(query("SELECT target FROM page_links WHERE page_id = 'i'"), QStringList({"Photo.png"}));
     EXPECT_EQ(hits("tags"), QStringList({"m"})); // the front matter is part of the indexed body
     const QList<LinkCandidate> candidates = kit::waitFor(m_index->linkCandidates({"target", "other"}));
     ASSERT_EQ(candidates.size(), 3);
