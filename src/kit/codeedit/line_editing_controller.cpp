@@ -1,6 +1,7 @@
 #include "kit/codeedit/line_editing_controller.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace velumo::kit::codeedit {
 
@@ -217,8 +218,28 @@ void LineEditingController::removeListener(ListenerId id)
     std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
 }
 
+LineEditingController::~LineEditingController()
+{
+    dispose();
+}
+
+LineEditingController::ListenerId LineEditingController::addDisposeListener(Listener listener)
+{
+    const ListenerId id = m_nextListenerId++;
+    m_disposeListeners.emplace_back(id, std::move(listener));
+    return id;
+}
+
+void LineEditingController::removeDisposeListener(ListenerId id)
+{
+    std::erase_if(m_disposeListeners, [id](const auto& entry) { return entry.first == id; });
+}
+
 void LineEditingController::dispose()
 {
+    const auto disposeListeners = std::exchange(m_disposeListeners, {});
+    for (const auto& entry : disposeListeners)
+        entry.second();
     m_listeners.clear();
     m_revealHandler = {};
 }

@@ -31,6 +31,7 @@ public:
     // The text is split at CRLF and at LF; a lone CR stays inside its line.
     LineEditingController(const QString& text, LineBreak lineBreak, int indentSize);
 
+    ~LineEditingController();
     LineEditingController(const LineEditingController&) = delete;
     LineEditingController& operator=(const LineEditingController&) = delete;
 
@@ -77,7 +78,12 @@ public:
     ListenerId addListener(Listener listener);
     void removeListener(ListenerId id);
 
-    // Drops every listener and the reveal handler; the value stays readable.
+    // Listeners told once when the controller is disposed or destroyed (views that show it let go then).
+    ListenerId addDisposeListener(Listener listener);
+    void removeDisposeListener(ListenerId id);
+
+    // Drops every listener and the reveal handler, after telling the dispose listeners; the value stays
+    // readable. The destructor disposes.
     void dispose();
 
 private:
@@ -90,6 +96,7 @@ private:
     int m_bracketDepth = 0;
     bool m_changedInBracket = false;
     std::vector<std::pair<ListenerId, Listener>> m_listeners;
+    std::vector<std::pair<ListenerId, Listener>> m_disposeListeners;
     ListenerId m_nextListenerId = 1;
     std::function<void(CaretReveal)> m_revealHandler;
 };
