@@ -11,11 +11,9 @@ void paintBoxShadows(QPainter& painter, const QRectF& box, double radius, const 
 {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    for (const BoxShadow& shadow : shadows) {
-        QPainterPath path;
-        path.addRoundedRect(box.translated(shadow.offset), radius, radius);
-        paintBlurredPath(painter, path, shadow.color, blurSigma(shadow.blurRadius));
-    }
+    for (const BoxShadow& shadow : shadows)
+        paintBlurredRoundedRect(painter, box.translated(shadow.offset), radius, shadow.color,
+                                blurSigma(shadow.blurRadius));
     painter.restore();
 }
 

@@ -1,6 +1,7 @@
 #include "ui/theme/paint_overlay_p.h"
 
 #include <QEvent>
+#include <QPaintEvent>
 #include <QPainter>
 
 namespace velumo {
@@ -14,9 +15,11 @@ PaintOverlay::PaintOverlay(QWidget* parent, Paint paint, Place place)
     follow();
 }
 
-void PaintOverlay::paintEvent(QPaintEvent*)
+void PaintOverlay::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
+    // Painters that tile (textures) draw only what the update needs.
+    painter.setClipRegion(event->region());
     m_paint(painter, size());
 }
 

@@ -197,6 +197,37 @@ const PaperTile& paperTextureTile(PaperTexture texture, bool dark)
     return *it;
 }
 
+namespace {
+
+// The tile rasterised at a pixel density, with what its neighbours draw across its edges wrapped in, so that
+// tiles drawn side by side show what replaying the picture at every tile would. Kept per texture, kind
+// and density.
+const QImage& tileImage(PaperTexture texture, bool dark, qreal scale)
+{
+    static QHash<QString, QImage> cache;
+    const QString key = QStringLiteral("%1/%2/%3").arg(int(texture)).arg(dark).arg(scale);
+    auto it = cache.find(key);
+    if (it != cache.end())
+        return *it;
+    const PaperTile& tile = paperTextureTile(texture, dark);
+    QImage image(QSize(int(std::ceil(tile.size.width() * scale)), int(std::ceil(tile.size.height() * scale))),
+                 QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    image.setDevicePixelRatio(scale);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setClipRect(QRect(QPoint(0, 0), tile.size));
+        for (int dy = -1; dy <= 1; ++dy) {
+            for (int dx = -1; dx <= 1; ++dx)
+                painter.drawPicture(QPointF(dx * tile.size.width(), dy * tile.size.height()), tile.picture);
+        }
+    }
+    return *cache.insert(key, image);
+}
+
+} // namespace
+
 void paintPaperTexture(QPainter& painter, const QSizeF& size, PaperTexture texture, bool dark)
 {
     if (texture == PaperTexture::none)
@@ -204,18 +235,29 @@ void paintPaperTexture(QPainter& painter, const QSizeF& size, PaperTexture textu
     const PaperTile& tile = paperTextureTile(texture, dark);
     const double w = size.width();
     const double h = size.height();
+    const QRectF area(0, 0, w, h);
+    // Only the tiles the painter's clip reaches are drawn: a caret's repaint must not redraw the page.
+    const QRectF visible = painter.hasClipping() ? painter.clipBoundingRect().intersected(area) : area;
+    if (visible.isEmpty())
+        return;
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setClipRect(QRectF(0, 0, w, h), Qt::IntersectClip);
+    painter.setClipRect(area, Qt::IntersectClip);
     if (texture == PaperTexture::leather) {
         QRadialGradient sheen(QPointF(0.3 * w, 0.2 * h), 0.9 * std::min(w, h));
         sheen.setColorAt(0, withAlpha(Qt::white, dark ? 0.05 : 0.09));
         sheen.setColorAt(1, withAlpha(Qt::white, 0));
-        painter.fillRect(QRectF(0, 0, w, h), sheen);
+        painter.fillRect(visible, sheen);
     }
-    for (int y = 0; y < h; y += tile.size.height()) {
-        for (int x = 0; x < w; x += tile.size.width())
-            painter.drawPicture(QPointF(x, y), tile.picture);
+    const qreal scale = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const QImage& image = tileImage(texture, dark, scale);
+    const int tw = tile.size.width();
+    const int th = tile.size.height();
+    const int firstX = int(std::floor(visible.left() / tw)) * tw;
+    const int firstY = int(std::floor(visible.top() / th)) * th;
+    for (int y = std::max(0, firstY); y < visible.bottom() && y < h; y += th) {
+        for (int x = std::max(0, firstX); x < visible.right() && x < w; x += tw)
+            painter.drawImage(QPointF(x, y), image);
     }
     painter.restore();
 }

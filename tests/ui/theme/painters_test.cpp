@@ -1,4 +1,5 @@
 #include "ui/theme/box_shadow.h"
+#include "ui/theme/blur_p.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/decoration_painters.h"
 #include "ui/theme/palette.h"
@@ -11,6 +12,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <functional>
+#include <QPainterPath>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -163,6 +165,31 @@ TEST(PaintersTest, CurlSealAndShadows)
     });
     EXPECT_GT(pixel(soft, 60, 100).alpha(), pixel(soft, 60, 120).alpha());
     EXPECT_GT(pixel(soft, 60, 120).alpha(), 0);
+}
+
+TEST(PaintersTest, ShadowsOfLargeBoxesMatchTheirFullBlur)
+{
+    // Large boxes are drawn from the blur of a smaller one in nine slices; the result is the full blur
+    // within a few levels.
+    const QList<BoxShadow> shadows = {{withAlpha(Qt::black, 0.35), QPointF(0, 8), 22}, {rgb(0x463220), QPointF(0, 1), 2}};
+    const QRectF box(30, 24, 420, 300);
+    const QImage sliced = render({480, 380}, [&](QPainter& p) { paintBoxShadows(p, box, 4, shadows); });
+    const QImage direct = render({480, 380}, [&](QPainter& p) {
+        for (const BoxShadow& shadow : shadows) {
+            QPainterPath path;
+            path.addRoundedRect(box.translated(shadow.offset), 4, 4);
+            paintBlurredPath(p, path, shadow.color, blurSigma(shadow.blurRadius));
+        }
+    });
+    int worst = 0;
+    for (int y = 0; y < sliced.height(); ++y) {
+        for (int x = 0; x < sliced.width(); ++x) {
+            const QColor a = pixel(sliced, x, y);
+            const QColor b = pixel(direct, x, y);
+            worst = std::max({worst, std::abs(a.alpha() - b.alpha()), std::abs(a.red() - b.red())});
+        }
+    }
+    EXPECT_LE(worst, 6); // the full blur is placed at fractional pixels, the slices at whole ones
 }
 
 TEST(PaintersTest, SheetShadow)
