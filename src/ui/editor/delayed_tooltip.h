@@ -1,0 +1,16 @@
+#pragma once
+// Tooltips that appear a fixed time after the pointer enters a control (toolbar buttons after 400 ms,
+// colour swatches after 300 ms), with their text asked for when they appear. Replaces the control's own
+// tooltip handling. UI thread only.
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace velumo {
+
+// Shows text() over `widget` `delayMs` after the pointer entered it, until it leaves or presses.
+void setDelayedToolTip(QWidget* widget, int delayMs, std::function<QString()> text);
+
+} // namespace velumo
