@@ -133,6 +133,7 @@ void SourceEditor::restyle()
         };
     }
     style.wrap = m_config.wrap || prose;
+    style.scrollHandle = withAlpha(palette->muted, 0.35);
     m_editor->setEditorStyle(style);
     m_editor->setReadOnly(m_config.readOnly);
 
