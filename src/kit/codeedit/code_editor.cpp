@@ -969,20 +969,15 @@ void CodeEditor::newLine()
 
 void CodeEditor::deleteBackward(bool word)
 {
-    if (!m_controller || m_readOnly)
-        return;
-    const TextSelection& selection = m_controller->selection();
-    if (!selection.isCollapsed()) {
-        replace(selection.start(), selection.end(), QString());
-        return;
-    }
-    const TextPosition from = selection.extent();
-    if (from.line == 0 && from.offset == 0)
-        return;
-    replace(moved(from, word ? Move::wordLeft : Move::left), from, QString());
+    deleteAt(false, word);
 }
 
 void CodeEditor::deleteForward(bool word)
+{
+    deleteAt(true, word);
+}
+
+void CodeEditor::deleteAt(bool forward, bool word)
 {
     if (!m_controller || m_readOnly)
         return;
@@ -992,9 +987,10 @@ void CodeEditor::deleteForward(bool word)
         return;
     }
     const TextPosition from = selection.extent();
-    const TextPosition to = moved(from, word ? Move::wordRight : Move::right);
+    const TextPosition to = moved(from, forward ? (word ? Move::wordRight : Move::right)
+                                                : (word ? Move::wordLeft : Move::left));
     if (to != from)
-        replace(from, to, QString());
+        replace(std::min(from, to), std::max(from, to), QString());
 }
 
 void CodeEditor::indentOrInsertTab(bool backward)

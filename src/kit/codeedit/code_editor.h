@@ -173,6 +173,7 @@ private:
     void setSelection(const TextSelection& selection);
     void setCaret(TextPosition position, bool extend);
     void replace(TextPosition start, TextPosition end, const QString& text);
+    void deleteAt(bool forward, bool word);
     void indentOrInsertTab(bool backward);
     void selectWordAt(TextPosition position);
     void selectLineAt(TextPosition position);

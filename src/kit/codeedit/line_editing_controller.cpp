@@ -208,14 +208,12 @@ void LineEditingController::setRevealHandler(std::function<void(CaretReveal)> ha
 
 LineEditingController::ListenerId LineEditingController::addListener(Listener listener)
 {
-    const ListenerId id = m_nextListenerId++;
-    m_listeners.emplace_back(id, std::move(listener));
-    return id;
+    return m_listeners.add(std::move(listener));
 }
 
 void LineEditingController::removeListener(ListenerId id)
 {
-    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+    m_listeners.remove(id);
 }
 
 LineEditingController::~LineEditingController()
@@ -225,21 +223,17 @@ LineEditingController::~LineEditingController()
 
 LineEditingController::ListenerId LineEditingController::addDisposeListener(Listener listener)
 {
-    const ListenerId id = m_nextListenerId++;
-    m_disposeListeners.emplace_back(id, std::move(listener));
-    return id;
+    return m_disposeListeners.add(std::move(listener));
 }
 
 void LineEditingController::removeDisposeListener(ListenerId id)
 {
-    std::erase_if(m_disposeListeners, [id](const auto& entry) { return entry.first == id; });
+    m_disposeListeners.remove(id);
 }
 
 void LineEditingController::dispose()
 {
-    const auto disposeListeners = std::exchange(m_disposeListeners, {});
-    for (const auto& entry : disposeListeners)
-        entry.second();
+    std::exchange(m_disposeListeners, {}).notify();
     m_listeners.clear();
     m_revealHandler = {};
 }
@@ -250,19 +244,7 @@ void LineEditingController::notify()
         m_changedInBracket = true;
         return;
     }
-    // A listener may add or remove listeners: call those present at the start that are still present.
-    std::vector<ListenerId> ids;
-    ids.reserve(m_listeners.size());
-    for (const auto& entry : m_listeners)
-        ids.push_back(entry.first);
-    for (ListenerId id : ids) {
-        const auto found = std::find_if(m_listeners.begin(), m_listeners.end(),
-                                        [id](const auto& entry) { return entry.first == id; });
-        if (found != m_listeners.end()) {
-            const Listener listener = found->second; // the call may remove it
-            listener();
-        }
-    }
+    m_listeners.notify();
 }
 
 } // namespace velumo::kit::codeedit

@@ -11,6 +11,7 @@
 // Positions outside the text are clamped to it. Nothing here fails. UI thread only.
 
 #include "kit/codeedit/editing_value.h"
+#include "kit/codeedit/listener_list.h"
 
 #include <QString>
 #include <functional>
@@ -25,8 +26,8 @@ enum class CaretReveal { visible, centred };
 
 class LineEditingController {
 public:
-    using Listener = std::function<void()>;
-    using ListenerId = quint64;
+    using Listener = ListenerList::Listener;
+    using ListenerId = ListenerList::Id;
 
     // The text is split at CRLF and at LF; a lone CR stays inside its line.
     LineEditingController(const QString& text, LineBreak lineBreak, int indentSize);
@@ -95,9 +96,8 @@ private:
     EditingValue m_value;
     int m_bracketDepth = 0;
     bool m_changedInBracket = false;
-    std::vector<std::pair<ListenerId, Listener>> m_listeners;
-    std::vector<std::pair<ListenerId, Listener>> m_disposeListeners;
-    ListenerId m_nextListenerId = 1;
+    ListenerList m_listeners;
+    ListenerList m_disposeListeners;
     std::function<void(CaretReveal)> m_revealHandler;
 };
 

@@ -123,30 +123,17 @@ void SyncCodeFind::setValue(std::optional<Value> value)
     if (value == m_value)
         return;
     m_value = std::move(value);
-    // A listener may remove listeners: call those present at the start that are still present.
-    std::vector<ListenerId> ids;
-    for (const auto& entry : m_listeners)
-        ids.push_back(entry.first);
-    for (const ListenerId id : ids) {
-        const auto found =
-            std::find_if(m_listeners.begin(), m_listeners.end(), [id](const auto& entry) { return entry.first == id; });
-        if (found != m_listeners.end()) {
-            const Listener listener = found->second;
-            listener();
-        }
-    }
+    m_listeners.notify();
 }
 
 SyncCodeFind::ListenerId SyncCodeFind::addListener(Listener listener)
 {
-    const ListenerId id = m_nextListener++;
-    m_listeners.emplace_back(id, std::move(listener));
-    return id;
+    return m_listeners.add(std::move(listener));
 }
 
 void SyncCodeFind::removeListener(ListenerId id)
 {
-    std::erase_if(m_listeners, [id](const auto& entry) { return entry.first == id; });
+    m_listeners.remove(id);
 }
 
 SourceFind::SourceFind(kit::codeedit::LineEditingController& controller, QObject* parent)

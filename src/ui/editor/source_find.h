@@ -17,7 +17,6 @@
 #include "ui/editor/find_target.h"
 
 #include <optional>
-#include <vector>
 
 namespace velumo {
 
@@ -73,8 +72,7 @@ private:
     FindInput m_query;
     FocusHandle m_focus{QStringLiteral("find")};
     std::optional<Value> m_value;
-    std::vector<std::pair<ListenerId, Listener>> m_listeners;
-    ListenerId m_nextListener = 1;
+    kit::codeedit::ListenerList m_listeners;
 };
 
 class SourceFind : public FindTarget {
