@@ -1,8 +1,9 @@
 // velumo-probe source-shot PAGE OUT.png [--theme ID] [--paper ruled|well|tray] [--lang en|zh] [--size WxH]
-//                                      [--find QUERY] [--select LINE:COLUMN:LENGTH] [--wrap]
+//                                      [--find QUERY] [--select LINE:COLUMN:LENGTH] [--wrap] [--toolbar]
 // shows a page file in the source editor (its format from the file name) inside the theme's page texture,
 // waits for its highlighting and writes a screenshot of the window. With --find the query is typed into
-// find in page (the matches painted, the first one selected).
+// find in page (the matches painted, the first one selected); with --toolbar the page's toolbar (format
+// toolbar for Markdown, plain toolbar otherwise) is shown above the editor.
 
 #include "probe.h"
 
@@ -12,6 +13,7 @@
 #include "ui/editor/source_editor.h"
 #include "ui/editor/source_find.h"
 #include "ui/editor/source_text_style.h"
+#include "ui/editor/source_toolbars.h"
 #include "ui/theme/apply_theme.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/textured_paper.h"
@@ -26,7 +28,7 @@ namespace velumo::probe {
 namespace {
 
 const char* const kUsage = "usage: velumo-probe source-shot PAGE OUT.png [--theme ID] [--paper ruled|well|tray] "
-                           "[--lang en|zh] [--size WxH] [--find QUERY] [--select LINE:COLUMN:LENGTH] [--wrap]";
+                           "[--lang en|zh] [--size WxH] [--find QUERY] [--select LINE:COLUMN:LENGTH] [--wrap] [--toolbar]";
 
 int sourceShot(QStringList args)
 {
@@ -37,6 +39,7 @@ int sourceShot(QStringList args)
     const std::optional<QString> query = takeOption(args, QStringLiteral("--find"));
     const std::optional<QString> select = takeOption(args, QStringLiteral("--select"));
     const bool wrap = takeFlag(args, QStringLiteral("--wrap"));
+    const bool toolbar = takeFlag(args, QStringLiteral("--toolbar"));
     if (args.size() != 2)
         throw ProbeError(QString::fromLatin1(kUsage));
     const std::optional<PageFormat> format = formatForFileName(args.at(0));
@@ -61,9 +64,22 @@ int sourceShot(QStringList args)
     config.wrap = wrap;
     config.find = &find;
     auto* editor = new SourceEditor(config);
+    auto* column = new QWidget;
+    auto* columnLayout = new QVBoxLayout(column);
+    columnLayout->setContentsMargins(0, 0, 0, 0);
+    columnLayout->setSpacing(0);
+    if (toolbar && format->isMarkdown()) {
+        columnLayout->addWidget(new FormatToolbar(controller.get(), &find, std::nullopt, {}, &window));
+    } else if (toolbar) {
+        const bool text = format->kind() == PageFormat::Kind::text;
+        columnLayout->addWidget(new PlainToolbar(&find, controller.get(), std::nullopt, *format,
+                                                 text ? std::nullopt : std::optional<bool>(wrap), [] {},
+                                                 text ? std::function<void()>([] {}) : nullptr, &window));
+    }
+    columnLayout->addWidget(editor, 1);
     auto* layout = new QVBoxLayout(&window);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new TexturedPaper(Deco::forPalette(*Palette::byId(theme)).pageTexture, editor));
+    layout->addWidget(new TexturedPaper(Deco::forPalette(*Palette::byId(theme)).pageTexture, column));
     window.resize(dimensions.at(0).toInt(), dimensions.at(1).toInt());
     window.show();
     QApplication::setActiveWindow(&window);

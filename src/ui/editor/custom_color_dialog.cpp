@@ -1,5 +1,6 @@
 #include "ui/editor/custom_color_dialog.h"
 
+#include "kit/async/completer.h"
 #include "l10n/l.h"
 #include "ui/editor/text_colors.h"
 #include "ui/editor/source_text_style.h"
@@ -7,7 +8,6 @@
 #include "ui/theme/color_math.h"
 #include "ui/theme/palette_zone.h"
 
-#include <QCoro/QCoroSignal>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -15,6 +15,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTimer>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -28,7 +29,7 @@ CustomColorModel::CustomColorModel()
 
 QColor CustomColorModel::color() const
 {
-    return QColor::fromHsvF(std::clamp(m_hue / 360.0, 0.0, 1.0), m_saturation, m_value);
+    return QColor::fromHsvF(std::clamp(m_hue / 360.0, 0.0, 1.0), m_saturation, m_value).toRgb();
 }
 
 void CustomColorModel::setColor(const QColor& color, bool rewriteText)
@@ -271,15 +272,17 @@ void CustomColorDialog::submit()
 
 QCoro::Task<std::optional<QString>> showCustomColorDialog(QWidget* context)
 {
-    QPointer<QWidget> outer = context ? PaletteZone::outer(context) : nullptr;
-    QPointer<CustomColorDialog> dialog = new CustomColorDialog(outer);
+    auto* dialog = new CustomColorDialog(context ? PaletteZone::outer(context) : nullptr);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setModal(true);
+    kit::Completer<std::optional<QString>> done;
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, done](int result) {
+        const std::optional<QString> answer = result == QDialog::Accepted ? dialog->answer() : std::nullopt;
+        // The waiting coroutine goes on from the event loop, not inside the dialog's own handling.
+        QTimer::singleShot(0, [done, answer]() mutable { done.complete(answer); });
+    });
     dialog->open();
-    const int result = co_await qCoro(dialog.data(), &QDialog::finished);
-    if (!dialog || result != QDialog::Accepted)
-        co_return std::nullopt;
-    co_return dialog->answer();
+    co_return co_await done;
 }
 
 } // namespace velumo

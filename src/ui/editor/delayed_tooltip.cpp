@@ -10,11 +10,14 @@ namespace velumo {
 
 namespace {
 
+const char* const kName = "velumoDelayedToolTip";
+
 class DelayedToolTip : public QObject {
 public:
     DelayedToolTip(QWidget* widget, int delayMs, std::function<QString()> text)
         : QObject(widget), m_widget(widget), m_text(std::move(text))
     {
+        setObjectName(QString::fromLatin1(kName));
         m_timer.setSingleShot(true);
         m_timer.setInterval(delayMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
@@ -56,8 +59,7 @@ private:
 
 void setDelayedToolTip(QWidget* widget, int delayMs, std::function<QString()> text)
 {
-    for (auto* existing : widget->findChildren<DelayedToolTip*>(QString(), Qt::FindDirectChildrenOnly))
-        delete existing;
+    delete widget->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
     new DelayedToolTip(widget, delayMs, std::move(text));
 }
 

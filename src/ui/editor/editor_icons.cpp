@@ -1,5 +1,9 @@
 #include "ui/editor/editor_icons.h"
 
+#include "ui/theme/color_math.h"
+#include "ui/theme/palette.h"
+
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
@@ -280,25 +284,90 @@ void paintEditorIcon(QPainter& painter, EditorIcon icon, const QRectF& box, cons
     painter.restore();
 }
 
-EditorIconView::EditorIconView(EditorIcon icon, int size, const QColor& color, QWidget* parent)
-    : QWidget(parent), m_icon(icon), m_color(color)
+EditorIconView::EditorIconView(EditorIcon icon, int size, IconTone tone, QWidget* parent)
+    : QWidget(parent), m_icon(icon), m_tone(tone)
 {
     setFixedSize(size, size);
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void EditorIconView::setColor(const QColor& color)
+void EditorIconView::setTone(IconTone tone)
 {
-    if (color == m_color)
+    if (tone == m_tone)
         return;
-    m_color = color;
+    m_tone = tone;
     update();
+}
+
+QColor toneColor(const Palette& palette, IconTone tone)
+{
+    switch (tone) {
+    case IconTone::text:
+        return palette.text;
+    case IconTone::secondary:
+        return palette.textSecondary;
+    case IconTone::muted:
+        return palette.muted;
+    case IconTone::faint:
+        return withAlpha(palette.muted, 0.45);
+    case IconTone::accent:
+        return palette.accent;
+    case IconTone::line:
+        return palette.line;
+    }
+    return palette.text;
+}
+
+QColor EditorIconView::color() const
+{
+    return toneColor(*Palette::of(this), m_tone);
+}
+
+ToneLabel::ToneLabel(IconTone tone, const QString& text, QWidget* parent) : QLabel(text, parent), m_tone(tone)
+{
+    applyTone();
+}
+
+void ToneLabel::setTone(IconTone tone)
+{
+    if (tone == m_tone)
+        return;
+    m_tone = tone;
+    applyTone();
+}
+
+void ToneLabel::applyTone()
+{
+    const QColor color = toneColor(*Palette::of(this), m_tone);
+    if (palette().color(QPalette::WindowText) == color)
+        return;
+    m_applying = true;
+    QPalette tinted = palette();
+    tinted.setColor(QPalette::WindowText, color);
+    setPalette(tinted);
+    m_applying = false;
+}
+
+bool ToneLabel::event(QEvent* event)
+{
+    const bool handled = QLabel::event(event);
+    switch (event->type()) {
+    case QEvent::Polish:
+    case QEvent::ParentChange:
+    case QEvent::PaletteChange:
+        if (!m_applying)
+            applyTone();
+        break;
+    default:
+        break;
+    }
+    return handled;
 }
 
 void EditorIconView::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    paintEditorIcon(painter, m_icon, QRectF(rect()), m_color);
+    paintEditorIcon(painter, m_icon, QRectF(rect()), color());
 }
 
 } // namespace velumo

@@ -4,10 +4,15 @@
 // fonts).
 
 #include <QColor>
+#include <QLabel>
 #include <QWidget>
 
 class QPainter;
 class QRectF;
+
+namespace velumo {
+struct Palette;
+}
 
 namespace velumo {
 
@@ -20,23 +25,51 @@ enum class EditorIcon {
 // Paints the icon into the box (a square; the icon is centred in it) in the colour.
 void paintEditorIcon(QPainter& painter, EditorIcon icon, const QRectF& box, const QColor& color);
 
-// A fixed-size widget showing one icon in a colour.
+// The palette role an icon is drawn in, read when it paints (so a selected row's ink applies).
+enum class IconTone { text, secondary, muted, faint /* muted at alpha 0.45 */, accent, line };
+
+// A fixed-size widget showing one icon in a tone of the context's palette. Lets pointer input through.
 class EditorIconView : public QWidget {
     Q_OBJECT
 
 public:
-    EditorIconView(EditorIcon icon, int size, const QColor& color, QWidget* parent = nullptr);
+    EditorIconView(EditorIcon icon, int size, IconTone tone, QWidget* parent = nullptr);
 
     EditorIcon icon() const { return m_icon; }
-    const QColor& color() const { return m_color; }
-    void setColor(const QColor& color);
+    IconTone tone() const { return m_tone; }
+    void setTone(IconTone tone);
+    // The colour the icon is drawn in now.
+    QColor color() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     EditorIcon m_icon;
-    QColor m_color;
+    IconTone m_tone;
+};
+
+// The colour of a tone in a palette.
+QColor toneColor(const Palette& palette, IconTone tone);
+
+// A label drawn in a tone of the context's palette, following theme changes and moves to another window.
+class ToneLabel : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit ToneLabel(IconTone tone, const QString& text = {}, QWidget* parent = nullptr);
+
+    IconTone tone() const { return m_tone; }
+    void setTone(IconTone tone);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void applyTone();
+
+    IconTone m_tone;
+    bool m_applying = false;
 };
 
 } // namespace velumo

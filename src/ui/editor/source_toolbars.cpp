@@ -1,0 +1,408 @@
+#include "ui/editor/source_toolbars.h"
+
+#include "kit/async/spawn.h"
+#include "l10n/l.h"
+#include "markdown/line_ops.h"
+#include "markdown/plain_tidy.h"
+#include "ui/editor/color_panel.h"
+#include "ui/editor/delayed_tooltip.h"
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/find_field.h"
+#include "ui/editor/source_find.h"
+#include "ui/editor/source_text_style.h"
+#include "ui/editor/toolbar_button.h"
+#include "ui/editor/undo_labels.h"
+#include "ui/theme/palette.h"
+#include "ui/widgets/hover_row.h"
+#include "ui/widgets/keys.h"
+#include "ui/widgets/popup_menu.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPointer>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace velumo {
+
+namespace {
+
+constexpr int kToolTipDelayMs = 400;
+
+QString shortcut(QKeySequence sequence)
+{
+    return shortcutLabel(sequence);
+}
+
+// A hover row holding a label (size 12.5, secondary text colour) and, optionally, an icon before it or a
+// drop-down arrow after it.
+HoverRow* labelRow(const QString& key, std::optional<EditorIcon> icon, ToneLabel** label, bool dropDown)
+{
+    auto* content = new QWidget;
+    auto* layout = new QHBoxLayout(content);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(4);
+    if (icon)
+        layout->addWidget(new EditorIconView(*icon, 17, IconTone::secondary));
+    *label = new ToneLabel(IconTone::secondary);
+    (*label)->setFont(fontOfPixelSize((*label)->font(), 12.5));
+    layout->addWidget(*label);
+    if (dropDown)
+        layout->addWidget(new EditorIconView(EditorIcon::dropDown, 12, IconTone::muted));
+    auto* row = new HoverRow(content);
+    row->setObjectName(key);
+    row->setPadding(QMargins(5, 5, 5, 5));
+    row->setFocusPolicy(Qt::NoFocus);
+    return row;
+}
+
+ToolbarButton* makeButton(const char* id, EditorIcon icon, const QString& label, std::optional<QString> keys,
+                          std::function<void()> action, bool active = false)
+{
+    ToolbarButtonSpec spec;
+    spec.id = QString::fromLatin1(id);
+    spec.icon = icon;
+    spec.label = label;
+    spec.shortcut = std::move(keys);
+    spec.onPressed = std::move(action);
+    spec.active = active;
+    return new ToolbarButton(spec);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+
+SourceToolbarBase::SourceToolbarBase(EditorController* controller, SourceFind* find,
+                                     std::optional<UndoAcross> undoAcross, QWidget* parent)
+    : QWidget(parent), m_undoAcross(std::move(undoAcross)), m_controller(controller)
+{
+    if (find)
+        m_findField = new FindField(find);
+    if (m_controller) {
+        m_listener = m_controller->addListener([this] { controllerChanged(); });
+        m_disposeListener = m_controller->codeController().addDisposeListener([this] {
+            m_controller = nullptr;
+            m_listener = 0;
+        });
+    }
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+SourceToolbarBase::~SourceToolbarBase()
+{
+    detach();
+}
+
+void SourceToolbarBase::detach()
+{
+    if (!m_controller)
+        return;
+    m_controller->removeListener(m_listener);
+    m_controller->codeController().removeDisposeListener(m_disposeListener);
+    m_controller = nullptr;
+}
+
+void SourceToolbarBase::setItems(const QList<QWidget*>& items)
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 1); // the bottom border
+    layout->addWidget(new EditorTapRegion(new ToolbarWrap(items, m_findField)));
+}
+
+ToolbarButton* SourceToolbarBase::button(const QString& id) const
+{
+    return findChild<ToolbarButton*>(QStringLiteral("fmt:") + id);
+}
+
+bool SourceToolbarBase::readHistory()
+{
+    const bool canUndo = m_controller && m_controller->canUndo();
+    const bool canRedo = m_controller && m_controller->canRedo();
+    const bool changed = canUndo != m_canUndo || canRedo != m_canRedo;
+    m_canUndo = canUndo;
+    m_canRedo = canRedo;
+    return changed;
+}
+
+QList<QWidget*> SourceToolbarBase::historyButtons()
+{
+    m_undo = new ToolbarButton({});
+    m_redo = new ToolbarButton({});
+    readHistory();
+    refreshHistory();
+    return {m_undo, m_redo};
+}
+
+void SourceToolbarBase::refreshHistory()
+{
+    const L& texts = L::of(*this);
+    ToolbarButtonSpec undo;
+    undo.id = QStringLiteral("undo");
+    undo.icon = EditorIcon::undo;
+    undo.label = texts.undo();
+    undo.shortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    if (m_canUndo || m_undoAcross) {
+        undo.onPressed = [this] {
+            if (m_controller && m_controller->undo())
+                return;
+            if (m_undoAcross && m_undoAcross->action)
+                m_undoAcross->action();
+        };
+    }
+    undo.dynamicLabel = [this] {
+        const L& texts = L::of(*this);
+        if (m_controller && m_controller->canUndo())
+            return undoTooltip(texts, m_controller->undoChange());
+        if (m_undoAcross && m_undoAcross->label) {
+            const QString label = m_undoAcross->label();
+            if (!label.isEmpty())
+                return label;
+        }
+        return texts.nothingToUndo();
+    };
+    m_undo->setSpec(undo);
+
+    ToolbarButtonSpec redo;
+    redo.id = QStringLiteral("redo");
+    redo.icon = EditorIcon::redo;
+    redo.label = texts.redo();
+    redo.shortcut = shortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    if (m_canRedo) {
+        redo.onPressed = [this] {
+            if (m_controller)
+                m_controller->redo();
+        };
+    }
+    redo.dynamicLabel = [this] {
+        const L& texts = L::of(*this);
+        if (m_controller && m_controller->canRedo())
+            return redoTooltip(texts, m_controller->redoChange());
+        return texts.nothingToRedo();
+    };
+    m_redo->setSpec(redo);
+}
+
+void SourceToolbarBase::paintEvent(QPaintEvent*)
+{
+    const PalettePtr palette = Palette::of(this);
+    QPainter painter(this);
+    painter.fillRect(rect(), palette->surface);
+    painter.fillRect(QRect(0, height() - 1, width(), 1), palette->line);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+FormatToolbar::FormatToolbar(EditorController* controller, SourceFind* find, std::optional<UndoAcross> undoAcross,
+                             PickImage pickImage, QWidget* parent)
+    : SourceToolbarBase(controller, find, std::move(undoAcross), parent), m_pickImage(std::move(pickImage))
+{
+    const L& texts = L::of(parent ? *parent : *this);
+    m_heading = controller ? controller->currentHeading() : 0;
+    auto act = [this](auto operation) {
+        return [this, operation] {
+            if (EditorController* c = this->controller())
+                operation(*c);
+        };
+    };
+    auto wrapWith = [act](QString open, QString close) {
+        return act([open, close](EditorController& c) { c.toggleWrap(open, close); });
+    };
+    auto lines = [act](LineOp op) { return act([op](EditorController& c) { c.toggleLines(op); }); };
+
+    // The heading menu: its label keeps the width of the widest of its texts.
+    ToneLabel* headingLabel = nullptr;
+    m_headingMenu = labelRow(QStringLiteral("fmt:heading"), std::nullopt, &headingLabel, true);
+    m_headingLabel = headingLabel;
+    QStringList headingTexts{texts.headingBody()};
+    for (int level = 1; level <= 6; ++level)
+        headingTexts.append(texts.headingLevel(level));
+    headingLabel->setFixedWidth(int(widestText(headingTexts, headingLabel->font())));
+    connect(m_headingMenu, &HoverRow::tapped, this, [this] { kit::spawn(openHeadingMenu()); });
+    updateHeadingLabel();
+
+    // The text colour button.
+    auto* colorContent = new EditorIconView(EditorIcon::textColor, 17, IconTone::secondary);
+    m_colorButton = new HoverRow(colorContent);
+    m_colorButton->setObjectName(QStringLiteral("fmt:color"));
+    m_colorButton->setPadding(QMargins(5, 5, 5, 5));
+    m_colorButton->setFocusPolicy(Qt::NoFocus);
+    setDelayedToolTip(m_colorButton, kToolTipDelayMs, [this] { return L::of(*this).textColor(); });
+    connect(m_colorButton, &HoverRow::tapped, this, [this] { kit::spawn(openColorPanel()); });
+
+    QList<QWidget*> items = historyButtons();
+    items << new ToolbarSeparator;
+    items << makeButton("tidy", EditorIcon::magicWand, texts.tidyUp(), shortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F)),
+                  act([](EditorController& c) { c.tidyUp(); }));
+    items << new ToolbarSeparator << m_headingMenu;
+    items << new ToolbarSeparator;
+    items << makeButton("bold", EditorIcon::bold, texts.bold(), shortcut(QKeySequence(Qt::CTRL | Qt::Key_B)),
+                  wrapWith(QStringLiteral("**"), QStringLiteral("**")));
+    items << makeButton("italic", EditorIcon::italic, texts.italic(), shortcut(QKeySequence(Qt::CTRL | Qt::Key_I)),
+                  wrapWith(QStringLiteral("*"), QStringLiteral("*")));
+    items << makeButton("underline", EditorIcon::underline, texts.underline(),
+                  shortcut(QKeySequence(Qt::CTRL | Qt::Key_U)),
+                  wrapWith(QStringLiteral("<u>"), QStringLiteral("</u>")));
+    items << makeButton("strike", EditorIcon::strikethrough, texts.strikethrough(), std::nullopt,
+                  wrapWith(QStringLiteral("~~"), QStringLiteral("~~")));
+    items << m_colorButton;
+    items << new ToolbarSeparator;
+    items << makeButton("bullet", EditorIcon::bulletList, texts.wholeLines(texts.bulletedList()), std::nullopt,
+                  lines(LineOp::bullet));
+    items << makeButton("ordered", EditorIcon::numberedList, texts.wholeLines(texts.numberedList()), std::nullopt,
+                  lines(LineOp::ordered));
+    items << makeButton("task", EditorIcon::checklist, texts.wholeLines(texts.taskList()), std::nullopt,
+                  lines(LineOp::task));
+    items << makeButton("quote", EditorIcon::quote, texts.wholeLines(texts.quote()), std::nullopt, lines(LineOp::quote));
+    items << new ToolbarSeparator;
+    items << makeButton("code", EditorIcon::code, texts.inlineCode(), std::nullopt,
+                  wrapWith(QStringLiteral("`"), QStringLiteral("`")));
+    items << makeButton("link", EditorIcon::link, texts.link(), std::nullopt,
+                  act([this](EditorController& c) { c.insertLink(L::of(*this).linkPlaceholder()); }));
+    items << makeButton("table", EditorIcon::table, texts.table(), std::nullopt, act([this](EditorController& c) {
+                      const L& t = L::of(*this);
+                      c.insertTable({t.tableColumn(1), t.tableColumn(2), t.tableColumn(3)});
+                  }));
+    items << makeButton("codeBlock", EditorIcon::braces, texts.codeBlock(), std::nullopt,
+                  act([](EditorController& c) { c.insertCodeFence(); }));
+    items << makeButton("divider", EditorIcon::horizontalRule, texts.divider(), std::nullopt,
+                  act([](EditorController& c) { c.insertRule(); }));
+    items << makeButton("image", EditorIcon::image, texts.insertImage(), std::nullopt,
+                  [this] { kit::spawn(insertImage()); });
+    setItems(items);
+}
+
+void FormatToolbar::updateHeadingLabel()
+{
+    auto* label = static_cast<QLabel*>(m_headingLabel);
+    const L& texts = L::of(*this);
+    label->setText(m_heading == 0 ? texts.headingBody() : texts.headingLevel(m_heading));
+}
+
+void FormatToolbar::controllerChanged()
+{
+    // Read on every change, rebuilt after the current event when something shown differs.
+    const int heading = controller() ? controller()->currentHeading() : 0;
+    const bool history = readHistory();
+    if (heading == m_heading && !history)
+        return;
+    m_heading = heading;
+    if (m_rebuildScheduled)
+        return;
+    m_rebuildScheduled = true;
+    QTimer::singleShot(0, this, [this] { rebuildNow(); });
+}
+
+void FormatToolbar::rebuildNow()
+{
+    m_rebuildScheduled = false;
+    updateHeadingLabel();
+    refreshHistory();
+}
+
+void FormatToolbar::chooseHeading(const std::optional<QString>& value)
+{
+    if (!value || !controller())
+        return;
+    bool ok = false;
+    const int level = value->toInt(&ok);
+    if (ok && level >= 0 && level <= 3)
+        controller()->setHeadingLevel(level);
+}
+
+void FormatToolbar::chooseColor(const std::optional<QString>& value)
+{
+    if (!value || !controller())
+        return;
+    if (*value == QLatin1String("none"))
+        controller()->setColor(std::nullopt);
+    else
+        controller()->setColor(*value);
+}
+
+QCoro::Task<> FormatToolbar::openHeadingMenu()
+{
+    QPointer<FormatToolbar> self = this;
+    const L& texts = L::of(*this);
+    QList<MenuEntry> entries{menuItem(QStringLiteral("0"), texts.headingBody())};
+    for (int level = 1; level <= 3; ++level)
+        entries.append(menuItem(QString::number(level), texts.headingLevel(level)));
+    const QPoint at = m_headingMenu->mapToGlobal(QPoint(0, m_headingMenu->height()));
+    const std::optional<QString> chosen = co_await showContextMenu(m_headingMenu, at, entries);
+    if (self)
+        self->chooseHeading(chosen);
+}
+
+QCoro::Task<> FormatToolbar::openColorPanel()
+{
+    QPointer<FormatToolbar> self = this;
+    const std::optional<QString> chosen = co_await pickTextColor(m_colorButton);
+    if (self)
+        self->chooseColor(chosen);
+}
+
+QCoro::Task<> FormatToolbar::insertImage()
+{
+    if (!m_pickImage)
+        co_return;
+    QPointer<FormatToolbar> self = this;
+    const std::optional<QString> link = co_await m_pickImage();
+    if (self && link && self->controller())
+        self->controller()->insertText(QStringLiteral("!") + *link);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+
+PlainToolbar::PlainToolbar(SourceFind* find, EditorController* controller, std::optional<UndoAcross> undoAcross,
+                           const PageFormat& format, std::optional<bool> wrap, std::function<void()> onToggleWrap,
+                           std::function<void()> onConvert, QWidget* parent)
+    : SourceToolbarBase(controller, find, std::move(undoAcross), parent)
+{
+    const L& texts = L::of(parent ? *parent : *this);
+    QList<QWidget*> items = historyButtons();
+    items << new ToolbarSeparator;
+    items << makeButton("tidy", EditorIcon::magicWand, texts.tidyUpPlain(), shortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F)),
+                  [this, format] {
+                      if (EditorController* c = this->controller())
+                          c->tidyUp([format](const QString& text) { return tidyPlain(text, format); });
+                  });
+    items << new ToolbarSeparator;
+    items << makeButton("outdent", EditorIcon::outdent, texts.outdent(), shortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab)),
+                  [this] {
+                      if (EditorController* c = this->controller())
+                          c->outdent();
+                  });
+    items << makeButton("indent", EditorIcon::indent, texts.indent(), shortcut(QKeySequence(Qt::Key_Tab)), [this] {
+        if (EditorController* c = this->controller())
+            c->indent();
+    });
+    if (const std::optional<QString> marker = lineCommentPrefix(format)) {
+        items << makeButton("comment", EditorIcon::comment, texts.toggleComment(),
+                      shortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash)), [this, marker = *marker] {
+                          if (EditorController* c = this->controller())
+                              c->toggleComment(marker);
+                      });
+    }
+    if (wrap) {
+        items << new ToolbarSeparator;
+        items << makeButton("wrap", EditorIcon::wrap, texts.wordWrap(), std::nullopt, std::move(onToggleWrap), *wrap);
+    }
+    if (onConvert) {
+        ToneLabel* label = nullptr;
+        m_convert = labelRow(QStringLiteral("fmt:toMarkdown"), EditorIcon::textFormat, &label, false);
+        label->setText(texts.convertToMarkdown());
+        setDelayedToolTip(m_convert, kToolTipDelayMs, [this] { return L::of(*this).convertToMarkdownHint(); });
+        connect(m_convert, &HoverRow::tapped, this, [onConvert] { onConvert(); });
+        items << new ToolbarSeparator << m_convert;
+    }
+    setItems(items);
+}
+
+void PlainToolbar::controllerChanged()
+{
+    if (readHistory())
+        refreshHistory();
+}
+
+} // namespace velumo

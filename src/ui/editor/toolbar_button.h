@@ -1,0 +1,108 @@
+#pragma once
+// The building blocks of both editors' toolbars: ToolbarButton (an icon button with a tooltip that is
+// worked out when the pointer enters), ToolbarSeparator (a thin line that starts a new group), ToolbarWrap
+// (the groups in rows that wrap as wholes, with the find box at the right), EditorTapRegion (a toolbar that
+// never takes the focus from the editor it acts on), and widestText. UI thread only.
+
+#include "ui/editor/editor_icons.h"
+
+#include <QList>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QFont;
+
+namespace velumo {
+
+class HoverRow;
+
+struct ToolbarButtonSpec {
+    QString id;                            // the key is "fmt:" followed by it
+    EditorIcon icon = EditorIcon::undo;
+    QString label;
+    std::optional<QString> shortcut;       // shown after the label in the tooltip
+    std::function<void()> onPressed;       // none: the button is disabled
+    bool active = false;                   // drawn selected, the icon in the text colour
+    std::function<QString()> dynamicLabel; // asked each time the pointer enters; replaces the label
+};
+
+class ToolbarButton : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ToolbarButton(ToolbarButtonSpec spec, QWidget* parent = nullptr);
+
+    const ToolbarButtonSpec& spec() const { return m_spec; }
+    // Takes a new spec (the button is rebuilt; the kept dynamic label stays).
+    void setSpec(ToolbarButtonSpec spec);
+    bool isButtonEnabled() const { return bool(m_spec.onPressed); }
+    // The tooltip as it would show now: the kept dynamic label, else the label; then, with a shortcut,
+    // two spaces and the shortcut.
+    QString toolTipText() const;
+    // Asks the dynamic label again (the pointer entering does this).
+    void refreshLabel();
+    // Runs the action as a click would (nothing when disabled).
+    void press();
+
+protected:
+    void enterEvent(QEvent* event) override;
+
+private:
+    void rebuild();
+
+    ToolbarButtonSpec m_spec;
+    std::optional<QString> m_keptLabel;
+    QWidget* m_content = nullptr;
+};
+
+// A 1 × 16 line in the palette's line colour with 6 on either side; in a ToolbarWrap it starts a group.
+class ToolbarSeparator : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ToolbarSeparator(QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+// The toolbar's items in groups (each separator starts one; empty groups are dropped), laid out in rows
+// that wrap a whole group at a time, 2 apart and centred across; the find box (optional) at the right,
+// 8 from the groups and 2 lower than their top. 12 around on the left and right, 3 above and below.
+class ToolbarWrap : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes ownership of the items and of the find box.
+    ToolbarWrap(const QList<QWidget*>& items, QWidget* find = nullptr, QWidget* parent = nullptr);
+
+    // The groups as laid out (for tests): each a widget holding its items in order.
+    QList<QWidget*> groups() const { return m_groups; }
+
+private:
+    QList<QWidget*> m_groups;
+};
+
+// Holds a toolbar so that it belongs to the editor: its buttons never take the keyboard focus, so the
+// editor keeps its caret, selection and focus while a button acts on it.
+class EditorTapRegion : public QWidget {
+    Q_OBJECT
+
+public:
+    // Takes ownership of child.
+    explicit EditorTapRegion(QWidget* child, QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void keepFocusOut(QWidget* widget);
+};
+
+// The width of the widest of the texts on one line in the font, rounded up plus 1: for labels whose width
+// must not change with their text (the heading menu).
+qreal widestText(const QStringList& texts, const QFont& font);
+
+} // namespace velumo

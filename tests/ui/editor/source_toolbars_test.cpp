@@ -1,0 +1,195 @@
+#include "ui/editor/source_toolbars.h"
+
+#include "support/qt_print.h"
+#include "support/utf8.h"
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/find_field.h"
+#include "ui/editor/source_find.h"
+#include "ui/editor/toolbar_button.h"
+#include "ui/theme/apply_theme.h"
+#include "ui/widgets/hover_row.h"
+
+#include <QLabel>
+#include <QLineEdit>
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using kit::codeedit::TextSelection;
+
+namespace {
+
+struct ToolbarFixture : ::testing::Test {
+    QWidget window;
+    std::unique_ptr<EditorController> controller = EditorController::fromText("alpha beta\n# Title\n#### Deep");
+
+    void SetUp() override
+    {
+        applyTheme(&window, buildTheme(Palette::byId("xuan")));
+        window.resize(900, 120);
+        window.show();
+    }
+    void settle() { QApplication::processEvents(); }
+};
+
+// The button's tooltip after the pointer entered it.
+QString tooltipOf(ToolbarButton* button)
+{
+    button->refreshLabel();
+    return button->toolTipText();
+}
+
+} // namespace
+
+TEST_F(ToolbarFixture, UndoAndRedoFollowTheHistory)
+{
+    auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window);
+    ToolbarButton* undo = toolbar->button("undo");
+    ToolbarButton* redo = toolbar->button("redo");
+    EXPECT_FALSE(undo->isButtonEnabled());
+    EXPECT_FALSE(redo->isButtonEnabled());
+    EXPECT_EQ(tooltipOf(undo), "Nothing to undo  Ctrl+Z");
+    EXPECT_EQ(tooltipOf(redo), "Nothing to redo  Ctrl+Shift+Z");
+
+    controller->selectAt(0, 5, 0);
+    controller->insertText("!");
+    settle();
+    EXPECT_TRUE(undo->isButtonEnabled());
+    EXPECT_EQ(tooltipOf(undo), QString::fromUtf8("Undo: typing “!”  Ctrl+Z"));
+    undo->press();
+    settle();
+    EXPECT_EQ(controller->text(), "alpha beta\n# Title\n#### Deep");
+    EXPECT_FALSE(undo->isButtonEnabled());
+    EXPECT_TRUE(redo->isButtonEnabled());
+    EXPECT_EQ(tooltipOf(redo), QString::fromUtf8("Redo: typing “!”  Ctrl+Shift+Z"));
+}
+
+TEST_F(ToolbarFixture, UndoAcrossWhenTheHistoryIsEmpty)
+{
+    int runs = 0;
+    auto* toolbar = new FormatToolbar(controller.get(), nullptr,
+                                      UndoAcross{[&runs] { ++runs; }, [] { return QStringLiteral("Undo (back to Edit): edit"); }},
+                                      {}, &window);
+    ToolbarButton* undo = toolbar->button("undo");
+    EXPECT_TRUE(undo->isButtonEnabled());
+    EXPECT_EQ(tooltipOf(undo), "Undo (back to Edit): edit  Ctrl+Z");
+    undo->press();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST_F(ToolbarFixture, FormattingButtonsActOnTheController)
+{
+    auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window);
+    controller->selectAt(0, 0, 5);
+    QTest::mouseClick(toolbar->button("bold")->findChild<QWidget*>(), Qt::LeftButton);
+    EXPECT_EQ(controller->codeController().lines().at(0), "**alpha** beta");
+    EXPECT_EQ(controller->value().selection, TextSelection::range({0, 2}, {0, 7})) << "the selection stays";
+    toolbar->button("italic")->press();
+    EXPECT_EQ(controller->codeController().lines().at(0), "***alpha*** beta");
+    toolbar->chooseColor(QStringLiteral("#ba3728"));
+    EXPECT_TRUE(controller->codeController().lines().at(0).contains("#ba3728"));
+    toolbar->chooseColor(QStringLiteral("none"));
+    EXPECT_EQ(controller->codeController().lines().at(0), "***alpha*** beta");
+    toolbar->chooseColor(std::nullopt);
+    EXPECT_EQ(controller->codeController().lines().at(0), "***alpha*** beta");
+    toolbar->button("bullet")->press();
+    EXPECT_EQ(controller->codeController().lines().at(0), "- ***alpha*** beta");
+
+    // Every button except undo and redo is always enabled; the tooltips show label and shortcut.
+    for (const char* id : {"tidy", "bold", "italic", "underline", "strike", "bullet", "ordered", "task", "quote",
+                           "code", "link", "table", "codeBlock", "divider", "image"})
+        EXPECT_TRUE(toolbar->button(id)->isButtonEnabled()) << id;
+    EXPECT_EQ(tooltipOf(toolbar->button("bold")), "Bold  Ctrl+B");
+    EXPECT_EQ(tooltipOf(toolbar->button("tidy")), "Tidy Up  Alt+Shift+F");
+    EXPECT_EQ(tooltipOf(toolbar->button("quote")), "Quote (whole lines)");
+}
+
+TEST_F(ToolbarFixture, HeadingMenuShowsTheCaretLinesLevel)
+{
+    auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window);
+    EXPECT_EQ(toolbar->headingLevel(), 0);
+    controller->selectAt(2, 0, 0);
+    settle();
+    EXPECT_EQ(toolbar->headingLevel(), 4);
+    EXPECT_TRUE(toolbar->headingMenu()->findChild<QLabel*>()->text() == "Heading 4");
+    toolbar->chooseHeading(QStringLiteral("2"));
+    EXPECT_EQ(controller->codeController().lines().at(2), "## Deep");
+    toolbar->chooseHeading(QStringLiteral("4")); // not offered by the menu
+    EXPECT_EQ(controller->codeController().lines().at(2), "## Deep");
+    toolbar->chooseHeading(QStringLiteral("0"));
+    EXPECT_EQ(controller->codeController().lines().at(2), "Deep");
+}
+
+TEST_F(ToolbarFixture, PlainToolbarByFormat)
+{
+    int wraps = 0;
+    int converts = 0;
+    const std::tuple<PageFormat, const char*, bool, bool> cases[] = {
+        {PageFormat::code("python"), "#", true, false},
+        {PageFormat::code("sql"), "--", true, false},
+        {PageFormat::code("html"), nullptr, true, false},
+        {PageFormat::json(), nullptr, true, false},
+        {PageFormat::text(), nullptr, false, true},
+    };
+    for (const auto& [format, marker, wrapShown, convertShown] : cases) {
+        auto* toolbar = new PlainToolbar(nullptr, controller.get(), std::nullopt, format,
+                                         wrapShown ? std::optional<bool>(true) : std::nullopt, [&wraps] { ++wraps; },
+                                         convertShown ? std::function<void()>([&converts] { ++converts; }) : nullptr,
+                                         &window);
+        EXPECT_EQ(toolbar->button("comment") != nullptr, marker != nullptr) << qPrintable(format.id());
+        EXPECT_EQ(toolbar->button("wrap") != nullptr, wrapShown) << qPrintable(format.id());
+        EXPECT_EQ(toolbar->convertItem() != nullptr, convertShown) << qPrintable(format.id());
+        if (marker) {
+            controller->selectAt(0, 0, 0);
+            toolbar->button("comment")->press();
+            EXPECT_TRUE(controller->codeController().lines().at(0).startsWith(QString::fromLatin1(marker)));
+            controller->undo();
+        }
+        delete toolbar;
+    }
+
+    // JSON re-indents on tidy.
+    auto json = EditorController::fromText(R"({"a":1})");
+    PlainToolbar toolbar(nullptr, json.get(), std::nullopt, PageFormat::json(), false, {}, {});
+    toolbar.button("tidy")->press();
+    EXPECT_EQ(json->text(), "{\n  \"a\": 1\n}\n");
+}
+
+TEST_F(ToolbarFixture, GroupsWrapAsWholes)
+{
+    auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window);
+    toolbar->resize(900, toolbar->heightForWidth(900));
+    const int wide = toolbar->heightForWidth(900);
+    const int narrow = toolbar->heightForWidth(260);
+    EXPECT_GT(narrow, wide);
+    auto* wrap = toolbar->findChild<ToolbarWrap*>();
+    ASSERT_NE(wrap, nullptr);
+    EXPECT_EQ(wrap->groups().size(), 6);
+    // A separator starts its group: it is never the last item of a row.
+    for (QWidget* group : wrap->groups()) {
+        const QList<QWidget*> items = group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+        EXPECT_EQ(qobject_cast<ToolbarSeparator*>(items.last()), nullptr);
+    }
+}
+
+TEST_F(ToolbarFixture, ButtonsNeverTakeTheFocus)
+{
+    QWidget editor(&window);
+    editor.setFocusPolicy(Qt::StrongFocus);
+    editor.show();
+    SourceFind find(controller->codeController());
+    auto* toolbar = new FormatToolbar(controller.get(), &find, std::nullopt, {}, &window);
+    toolbar->show();
+    QApplication::setActiveWindow(&window);
+    editor.setFocus();
+    ASSERT_TRUE(editor.hasFocus());
+    QTest::mouseClick(toolbar->button("bold")->findChild<QWidget*>(), Qt::LeftButton);
+    EXPECT_TRUE(editor.hasFocus());
+    for (QWidget* child : toolbar->findChildren<QWidget*>()) {
+        if (child != static_cast<QWidget*>(toolbar->findField()->field()))
+            EXPECT_EQ(child->focusPolicy() & Qt::TabFocus, 0) << qPrintable(child->objectName());
+    }
+}
+
