@@ -7,6 +7,7 @@
 #include "ui/editor/source_find.h"
 #include "ui/editor/toolbar_button.h"
 #include "ui/theme/apply_theme.h"
+#include "ui/widgets/dialog_service.h"
 #include "ui/widgets/hover_row.h"
 
 #include <QLabel>
@@ -193,3 +194,21 @@ TEST_F(ToolbarFixture, ButtonsNeverTakeTheFocus)
     }
 }
 
+
+TEST_F(ToolbarFixture, TheHeadingMenuOffersBodyAndThreeLevels)
+{
+    auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window);
+    toolbar->show();
+    controller->selectAt(0, 0, 0);
+    // The next menu is answered with the entry "2": Heading 2.
+    DialogService::of(&window).answer(QStringLiteral("2"));
+    QTest::mouseClick(toolbar->headingMenu(), Qt::LeftButton);
+    for (int i = 0; i < 10 && controller->codeController().lines().at(0) != "## alpha beta"; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(controller->codeController().lines().at(0), "## alpha beta");
+    DialogService::of(&window).answer(std::nullopt); // dismissed: nothing changes
+    QTest::mouseClick(toolbar->headingMenu(), Qt::LeftButton);
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(controller->codeController().lines().at(0), "## alpha beta");
+}
