@@ -138,3 +138,20 @@ TEST(FrontMatter, GeneratedTagsReadBackAsNormalized)
         EXPECT_TRUE(same) << s(written) << " read as [" << s(read.tags.join(QStringLiteral("|"))) << "]";
     }
 }
+
+// Front matter the YAML reader refuses is read again with "?" scalars quoted: any text still ends in tags
+// or none, never in a hang or a crash.
+TEST(FrontMatter, GeneratedBrokenYamlReadsToSomeTags)
+{
+    const char* pieces[] = {"tags:", " ", "\n", "\r\n", "  - ", "[", "]", "{", "}", ",", "?", ": ", "#", "'", "\"",
+                            "|", ">", "&a", "*a", "!t", "x", "标", "\\", "---"};
+    std::mt19937 random(27);
+    for (int round = 0; round < 3000; ++round) {
+        QString yaml;
+        const int count = 1 + int(random() % 24);
+        for (int i = 0; i < count; ++i)
+            yaml += QString::fromUtf8(pieces[random() % std::size(pieces)]);
+        const Frontmatter read = splitFrontmatter(QStringLiteral("---\n") + yaml + QStringLiteral("\n---\nbody"));
+        EXPECT_TRUE(read.body == QLatin1String("body") || read.body.endsWith(QLatin1String("body"))) << s(yaml);
+    }
+}

@@ -9,9 +9,11 @@
 // A worker made with a `discardDamaged` function treats its file as disposable: when connecting or a job
 // fails because the file is damaged (SqlException::isDamagedFile), the connection is closed,
 // `discardDamaged` moves the file out of the way, and the job runs once more on a new connection (so from
-// its beginning, on a new database). A second failure, or a failure of `discardDamaged`, fails the job. Results come back as QFuture: a
-// coroutine awaits them with co_await (QCoro), a plain worker thread may block on them. A job's exception
-// reaches whoever reads the future unchanged (result() or waitForFinished() rethrows it).
+// its beginning, on a new database). A second failure, or a failure of `discardDamaged`, fails the job.
+//
+// Results come back as QFuture: a coroutine awaits them with co_await (QCoro), a plain worker thread may
+// block on them. A job's exception reaches whoever reads the future unchanged (result() or
+// waitForFinished() rethrows it).
 //
 // Destroying the worker lets the posted jobs finish, closes the connection and joins the thread.
 
