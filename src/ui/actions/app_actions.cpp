@@ -84,7 +84,7 @@ void openFeedbackPage(const QString& language)
 }
 
 StatusMenu::StatusMenu(WorkspaceController& controller, PlatformServices& platform, Panel panel, QObject* parent)
-    : QObject(parent), m_controller(controller), m_platform(platform), m_panel(std::move(panel))
+    : QObject(parent), m_controller(controller), m_platform(&platform), m_panel(std::move(panel))
 {
     QPointer<StatusMenu> self = this;
     platform.channel().setMethodCallHandler([self](kit::MethodCall call) -> QCoro::Task<QVariant> {
@@ -100,7 +100,8 @@ StatusMenu::StatusMenu(WorkspaceController& controller, PlatformServices& platfo
 
 StatusMenu::~StatusMenu()
 {
-    m_platform.channel().setMethodCallHandler({});
+    if (m_platform)
+        m_platform->channel().setMethodCallHandler({});
 }
 
 QMap<QString, QString> StatusMenu::texts(const L& l, const std::optional<QString>& panelHotkey)
@@ -113,6 +114,8 @@ QMap<QString, QString> StatusMenu::texts(const L& l, const std::optional<QString
 
 void StatusMenu::send()
 {
+    if (!m_platform)
+        return;
     const std::optional<QString> hotkey = m_panel.hotkeyLabel ? m_panel.hotkeyLabel() : std::nullopt;
     const QMap<QString, QString> labels = texts(L::forLanguage(m_controller.settings().language()), hotkey);
     const QString key = QStringList{labels.value(QStringLiteral("open")), labels.value(QStringLiteral("quit")),
@@ -124,7 +127,7 @@ void StatusMenu::send()
     QVariantMap arguments;
     for (auto it = labels.cbegin(); it != labels.cend(); ++it)
         arguments.insert(it.key(), it.value());
-    m_platform.post(QStringLiteral("setStatusMenu"), arguments);
+    m_platform->post(QStringLiteral("setStatusMenu"), arguments);
 }
 
 } // namespace velumo

@@ -68,7 +68,8 @@ public:
 
 private:
     WorkspaceController& m_controller;
-    PlatformServices& m_platform;
+    // The window's services may go first when the window is taken down before the controller.
+    QPointer<PlatformServices> m_platform;
     Panel m_panel;
     std::optional<QString> m_lastKey;
 };

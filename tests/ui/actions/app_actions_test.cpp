@@ -81,5 +81,17 @@ TEST_F(StatusMenuFixture, TheHostsQuickPanelItemTogglesOnlyARunningPanel)
     EXPECT_TRUE(kit::waitFor(host.invokeMethod(QStringLiteral("somethingElse"))).isNull());
 }
 
+// On quit the window, and the services attached to it, go before the controller and its status menu.
+TEST_F(StatusMenuFixture, OutlivesTheWindowsServices)
+{
+    auto* services = new PlatformServices(&appEnd);
+    auto* menu = new StatusMenu(*controller, *services, panel(), controller.get());
+    takeSent();
+    delete services;
+    controller->setLanguage(QStringLiteral("zh"));
+    EXPECT_TRUE(takeSent().isEmpty());
+    delete menu;
+}
+
 } // namespace
 } // namespace velumo
