@@ -8,6 +8,7 @@
 #include "platform/system_trash.h"
 #include "ui/app/startup_hooks.h"
 #include "ui/app/velumo_app.h"
+#include "ui/editor_pane/share_menu.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -155,6 +156,7 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
     LibrarySession* session = controller->session();
     startupLog(QStringLiteral("打开上次的库：") + (session ? session->library().store().root() : QStringLiteral("无")));
 
+    installShareMenu();
     auto* app = new VelumoApp(*controller, engine.window());
     engine.state<MainEngineState>().app = app;
     engine.setRootView(app);

@@ -1,0 +1,148 @@
+#pragma once
+// EditorPane: the right-hand pane of the workspace. It owns the editing document of the selected page and
+// shows it in the editor its format and the view mode call for, with the notice line, the tag and
+// backlinks bars and the status bar.
+//
+// Documents. The pane keeps at most two, both of the selected page: the current one and the previous one
+// (the page in the other view mode, kept so that switching back reuses it with its undo history). On every
+// notification of the controller (coalesced to one sync per event-loop turn): the current document stays
+// while the page and the wanted kind stay (it hears onLibraryChanged once per new library revision);
+// otherwise it is saved and kept as the previous one on a mode switch, or disposed for another page; a
+// previous document comes back only while it is saved, trouble-free and still equal to the file on disk
+// (matchesDisk); else a new document is made and loaded. The rich-text kind is wanted for a Markdown page
+// in the edit mode, and only while the rich-text editor is plugged in (rich_editor_slot.h).
+//
+// Hooks. While the pane lives the controller's flushEditor saves the current document; while a find target
+// exists the controller's find runs it (activate, next, previous).
+//
+// Source editor area: FormatToolbar (Markdown) or the tag bar and PlainToolbar (other formats) above
+// SourceEditor while editable; the read-only tag bar and the editor alone otherwise. Keys while the focus is
+// inside it: Ctrl+B, Ctrl+I, Ctrl+U wrap the selection (Markdown), Alt+Shift+F tidies the page, Ctrl+/
+// toggles line comments where the format has them; none while read-only.
+//
+// A page jump pending for the shown page (WorkspaceController::takeJump) selects its match after the
+// document has loaded. Closing or switching a page whose last save fails shows where the unsaved text was
+// kept. UI thread only.
+
+#include "ui/editor/undo_across.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class QStackedLayout;
+class QVBoxLayout;
+
+namespace velumo {
+
+class BacklinksBar;
+class EditingDoc;
+class EditorNotice;
+class EditorStatusBar;
+class FindTarget;
+class SourceEditor;
+class TagBar;
+class WorkspaceController;
+
+namespace kit {
+class Scheduler;
+}
+
+class EditorPane : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EditorPane(WorkspaceController& controller, QWidget* parent = nullptr);
+    ~EditorPane() override;
+
+    EditingDoc* currentDocument() const { return m_current; }
+    EditingDoc* previousDocument() const { return m_previous; }
+    FindTarget* findTarget() const { return m_find; }
+    // The parts shown now (null when not shown).
+    SourceEditor* sourceEditor() const { return m_sourceEditor; }
+    TagBar* tagBar() const { return m_tagBar; }
+    BacklinksBar* backlinksBar() const { return m_backlinks; }
+    EditorNotice* notice() const { return m_notice; }
+    EditorStatusBar* statusBar() const { return m_status; }
+    // The undo across view modes offered now, or none.
+    std::optional<UndoAcross> undoAcross() const;
+
+    // Synchronises with the controller now (it also runs after every notification).
+    void sync();
+    // Tests: the scheduler of the autosave timers of documents made from now on.
+    void setScheduler(kit::Scheduler* scheduler) { m_scheduler = scheduler; }
+
+    // Whether the document is saved, trouble-free and equal to its page file on disk (read and hashed).
+    static bool matchesDisk(const EditingDoc& document, const WorkspaceController& controller);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    struct AreaKey {
+        EditingDoc* document = nullptr;
+        bool loaded = false;
+        bool rich = false;
+        bool editable = false;
+        bool hasEditor = false;
+        bool hasMeta = false;
+        QString format;
+        bool codeWrap = false;
+        bool undoOffered = false;
+        bool operator==(const AreaKey&) const = default;
+    };
+
+    bool wantRich() const;
+    bool editable() const;
+    EditingDoc* makeDocument(bool rich);
+    void adopt(EditingDoc* document);
+    void disposeDocument(EditingDoc* document);
+    void disposeFind();
+    void ensureFind();
+    void refresh();
+    AreaKey areaKey() const;
+    void buildArea();
+    QWidget* buildSourceArea();
+    void updateSourceParts();
+    void bindSourceKeys(QWidget* area);
+    void scheduleJump();
+    void applyJump();
+    void doUndoAcross();
+    void tidyRich();
+    void openLink(const QString& target, const QString& pagePath);
+    void redecorate();
+    void reportFinalSave(const QString& recoveryPath, bool conflict);
+    void scheduleSync();
+
+    WorkspaceController& m_controller;
+    kit::Scheduler* m_scheduler = nullptr;
+    QPointer<EditingDoc> m_current;
+    QPointer<EditingDoc> m_previous;
+    int m_lastRevision = -1;
+    QPointer<FindTarget> m_find;
+    const void* m_findFor = nullptr;
+    bool m_syncScheduled = false;
+    bool m_jumpScheduled = false;
+    std::optional<AreaKey> m_areaKey;
+
+    QWidget* m_decoration = nullptr;
+    QWidget* m_surface = nullptr;
+    QStackedLayout* m_stack = nullptr;
+    QWidget* m_placeholder = nullptr;
+    QWidget* m_column = nullptr;
+    QVBoxLayout* m_columnLayout = nullptr;
+    EditorNotice* m_notice = nullptr;
+    QWidget* m_tileBand = nullptr;
+    QWidget* m_area = nullptr;
+    BacklinksBar* m_backlinks = nullptr;
+    EditorStatusBar* m_status = nullptr;
+    QPointer<SourceEditor> m_sourceEditor;
+    QPointer<TagBar> m_tagBar;
+    QString m_decorKey;
+};
+
+// Makes the pane for the workspace page.
+QWidget* createEditorPaneWidget(WorkspaceController& controller, QWidget* parent);
+
+} // namespace velumo

@@ -1,0 +1,248 @@
+#include "ui/editor_pane/status_bar.h"
+
+#include "l10n/l.h"
+#include "ui/editor/editing_doc.h"
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/find_target.h"
+#include "ui/editor_pane/status_texts.h"
+#include "ui/theme/palette.h"
+#include "ui/widgets/bottom_bar.h"
+#include "ui/widgets/elided_label.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QTimer>
+
+namespace velumo {
+
+namespace {
+
+// The format's name: "Markdown", "Plain text", "JSON", "YAML", or a code page's language as stored.
+QString formatName(const PageFormat& format, const L& texts)
+{
+    switch (format.kind()) {
+    case PageFormat::Kind::markdown:
+        return QStringLiteral("Markdown");
+    case PageFormat::Kind::text:
+        return texts.statusPlainText();
+    case PageFormat::Kind::json:
+        return QStringLiteral("JSON");
+    case PageFormat::Kind::yaml:
+        return QStringLiteral("YAML");
+    case PageFormat::Kind::code:
+        return format.language();
+    }
+    return {};
+}
+
+} // namespace
+
+// ---- Notice ----
+
+EditorNotice::EditorNotice(EditingDoc* document, QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("notice"));
+    auto* layout = new QHBoxLayout(this);
+    layout->setContentsMargins(16, 6, 16, 6);
+    m_label = new ElidedLabel(QString(), 12, this);
+    m_label->setTone(ElidedLabel::Tone::text);
+    layout->addWidget(m_label);
+    setDocument(document);
+}
+
+void EditorNotice::setDocument(EditingDoc* document)
+{
+    disconnect(m_connection);
+    m_document = document;
+    if (document)
+        m_connection = connect(document, &EditingDoc::changed, this, [this] { refresh(); });
+    refresh();
+}
+
+QString EditorNotice::text() const
+{
+    return m_label->text();
+}
+
+void EditorNotice::refresh()
+{
+    const DocProblem problem = m_document ? m_document->problem() : DocProblem::none;
+    m_label->setText(noticeText(problem, L::of(*this)));
+    m_label->setToolTip(plainTextToolTip(m_label->text()));
+    setVisible(problem != DocProblem::none);
+}
+
+void EditorNotice::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Palette::of(this)->accentSoft);
+}
+
+void EditorNotice::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange)
+        refresh();
+}
+
+// ---- Status bar ----
+
+EditorStatusBar::EditorStatusBar(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("statusBar"));
+    auto* row = new QWidget;
+    m_format = new ElidedLabel(QString(), 12, row);
+    m_count = new ElidedLabel(QString(), 12, row);
+    m_cursor = new ElidedLabel(QString(), 12, row);
+    m_cursor->setObjectName(QStringLiteral("cursorPos"));
+    m_hint = new ElidedLabel(QString(), 12, row);
+    m_hint->setObjectName(QStringLiteral("statusHints"));
+    m_hint->setAlignment(Qt::AlignHCenter);
+    m_save = new ElidedLabel(QString(), 12, row);
+    m_save->setObjectName(QStringLiteral("saveState"));
+    m_save->setAlignment(Qt::AlignRight);
+    for (ElidedLabel* label : {m_format, m_count, m_cursor, m_hint, m_save})
+        label->setTone(ElidedLabel::Tone::muted);
+
+    auto* left = new QWidget(row);
+    auto* leftLayout = new QHBoxLayout(left);
+    leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(14);
+    m_format->setParent(left);
+    m_count->setParent(left);
+    m_cursor->setParent(left);
+    leftLayout->addWidget(m_format, 0);
+    leftLayout->addWidget(m_count, 0);
+    leftLayout->addWidget(m_cursor, 0);
+    leftLayout->addStretch(1);
+
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
+    layout->addWidget(left, 1);
+    layout->addWidget(m_hint, 0);
+    layout->addWidget(m_save, 1);
+
+    auto* bar = new BottomBar(row, 16, this);
+    auto* outer = new QHBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(bar);
+}
+
+EditorStatusBar::~EditorStatusBar()
+{
+    detachController();
+}
+
+void EditorStatusBar::detachController()
+{
+    if (!m_config.controller)
+        return;
+    m_config.controller->removeListener(m_listener);
+    m_config.controller->codeController().removeDisposeListener(m_disposeListener);
+    m_config.controller = nullptr;
+    m_listener = m_disposeListener = 0;
+}
+
+void EditorStatusBar::setConfig(const Config& config)
+{
+    if (config.controller != m_config.controller) {
+        detachController();
+        m_line = m_column = 0;
+        if (config.controller) {
+            m_listener = config.controller->addListener([this] {
+                // Read after the current event, at most once per event-loop turn.
+                if (m_cursorScheduled)
+                    return;
+                m_cursorScheduled = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_cursorScheduled = false;
+                    readCursor();
+                });
+            });
+            m_disposeListener = config.controller->codeController().addDisposeListener([this] {
+                m_config.controller = nullptr;
+                m_listener = m_disposeListener = 0;
+            });
+        }
+    }
+    m_config = config;
+    if (m_document != config.document) {
+        disconnect(m_docConnection);
+        m_document = config.document;
+        if (config.document)
+            m_docConnection = connect(config.document, &EditingDoc::changed, this, [this] { refresh(); });
+    }
+    if (m_find != config.find) {
+        disconnect(m_findConnection);
+        m_find = config.find;
+        if (config.find)
+            m_findConnection = connect(config.find, &FindTarget::changed, this, [this] { refreshHint(); });
+    }
+    readCursor();
+    refresh();
+}
+
+void EditorStatusBar::readCursor()
+{
+    if (!m_config.controller) {
+        m_cursor->setVisible(false);
+        return;
+    }
+    const auto& selection = m_config.controller->value().selection;
+    const int line = selection.extentLine + 1;
+    const int column = selection.extentOffset + 1;
+    m_cursor->setVisible(true);
+    if (line == m_line && column == m_column && !m_cursor->text().isEmpty())
+        return;
+    m_line = line;
+    m_column = column;
+    m_cursor->setText(cursorPosText(line, column, L::of(*this)));
+}
+
+void EditorStatusBar::refresh()
+{
+    const L& l = L::of(*this);
+    m_format->setText(formatName(m_config.format, l));
+    if (m_document) {
+        m_count->setText(charCountText(m_document->charCount(), l));
+        const SaveStateText save = saveStateText(m_document->saveState(),
+                                                 m_document->readOnly() || m_config.locked,
+                                                 m_document->saveError(), l);
+        m_save->setText(save.text);
+        m_save->setTone(save.accent ? ElidedLabel::Tone::accent : ElidedLabel::Tone::muted);
+        m_save->setToolTip(plainTextToolTip(save.text));
+    } else {
+        m_count->setText(QString());
+        m_save->setText(QString());
+    }
+    refreshHint();
+}
+
+void EditorStatusBar::refreshHint()
+{
+    if (!m_find) {
+        m_hint->setText(QString());
+        return;
+    }
+    m_hint->setText(findHintText(m_find->active(), m_find->input().text().isEmpty(), L::of(*this)));
+}
+
+void EditorStatusBar::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_hint->setMaximumWidth(width() / 2);
+}
+
+void EditorStatusBar::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LanguageChange || event->type() == QEvent::LocaleChange) {
+        m_line = m_column = 0;
+        readCursor();
+        refresh();
+    }
+}
+
+} // namespace velumo

@@ -1,0 +1,273 @@
+#include "ui/editor_pane/editor_pane.h"
+
+#include "kit/async/manual_scheduler.h"
+#include "kit/codeedit/code_editor.h"
+#include "kit/fs/file_read.h"
+#include "library/snapshot.h"
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/find_target.h"
+#include "ui/editor/page_document.h"
+#include "ui/editor/source_editor.h"
+#include "ui/editor/source_toolbars.h"
+#include "ui/editor_pane/backlinks_bar.h"
+#include "ui/editor_pane/rich_editor_slot.h"
+#include "ui/editor_pane/status_bar.h"
+#include "ui/editor_pane/tag_bar.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/widgets/snack_bar.h"
+#include "ui/workspace/controller_fixture.h"
+#include "../widgets/widget_fixture.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTest>
+
+namespace velumo {
+namespace {
+
+using test::readFile;
+using test::writeFile;
+
+// A stand-in for the rich-text document: it reads the page, remembers its hash, counts its undos and
+// writes nothing.
+class FakeRichDoc : public EditingDoc {
+public:
+    FakeRichDoc(DocContext context, QString pageId, QObject* parent, QStringList* disposals)
+        : EditingDoc(std::move(context), std::move(pageId), parent), m_disposals(disposals)
+    {
+    }
+
+    bool canUndo() const override { return true; }
+    std::optional<ChangeDesc> undoChange() const override { return std::nullopt; }
+    void undo() override { ++undos; }
+    QCoro::Task<> load() override
+    {
+        if (const auto path = pageFilePath())
+            m_savedHash = hashBytes(kit::readRegularFile(*path));
+        m_loaded = true;
+        notify();
+        co_return;
+    }
+    void save() override {}
+    QCoro::Task<> onLibraryChanged() override { co_return; }
+    void dispose() override { m_disposals->append(pageId()); }
+
+    int undos = 0;
+
+private:
+    QStringList* m_disposals;
+};
+
+struct PaneFixture : test::ControllerFixture {
+    test::ThemedWindow window;
+    kit::ManualScheduler scheduler;
+    EditorPane* pane = nullptr;
+    int richMade = 0;
+    QStringList richDisposals;   // page ids of the rich documents disposed
+
+    PaneFixture()
+    {
+        openWith(QStringLiteral("Lib"), {{QStringLiteral("a.md"), "# A\n\nSee [[b]].\n"},
+                                         {QStringLiteral("b.md"), "Bee\n"},
+                                         {QStringLiteral("notes.txt"), "plain\n"},
+                                         {QStringLiteral("data.json"), "{}\n"}});
+        pane = new EditorPane(*controller);
+        pane->setScheduler(&scheduler);
+        auto* host = new SnackBarHost(pane);
+        (new QHBoxLayout(window.get()))->addWidget(host);
+        QApplication::processEvents();
+    }
+
+    ~PaneFixture() override
+    {
+        window.window.reset();
+        richEditorSlot() = {};
+    }
+
+    void plugFakeRichEditor()
+    {
+        RichEditorSlot& slot = richEditorSlot();
+        slot.makeDocument = [this](DocContext context, QString id, bool, QObject* parent) -> EditingDoc* {
+            ++richMade;
+            return new FakeRichDoc(std::move(context), std::move(id), parent, &richDisposals);
+        };
+        slot.hasEditor = [](EditingDoc*) { return true; };
+        slot.makeArea = [](const RichEditorArgs& args, QWidget* parent) -> QWidget* {
+            delete args.backlinks;
+            auto* area = new QLabel(QStringLiteral("rich"), parent);
+            area->setObjectName(QStringLiteral("richArea"));
+            return area;
+        };
+    }
+
+    // Selects the page at `path` and waits until its document has loaded and is shown.
+    void show(const QString& path)
+    {
+        controller->selectPage(idAt(path));
+        ASSERT_TRUE(waitUntil([&] {
+            return pane->currentDocument() && pane->currentDocument()->loaded()
+                   && pane->currentDocument()->pageId() == idAt(path);
+        }));
+        QApplication::processEvents();
+    }
+
+    EditorController& text() { return *qobject_cast<PageDocument*>(pane->currentDocument())->controller(); }
+    QString status(const char* key) const { return pane->findChild<ElidedLabel*>(QLatin1String(key))->text(); }
+};
+
+TEST_F(PaneFixture, SelectingAPageOpensItInTheSourceEditorAndTypingSaves)
+{
+    EXPECT_TRUE(pane->findChild<QLabel*>(QStringLiteral("editorPlaceholder"))->isVisibleTo(pane));
+    controller->setMode(ViewMode::source);
+    show(QStringLiteral("a.md"));
+    ASSERT_NE(pane->sourceEditor(), nullptr);
+    EXPECT_NE(pane->findChild<FormatToolbar*>(), nullptr);
+    EXPECT_EQ(pane->tagBar(), nullptr);   // Markdown pages keep their tags in the text
+    EXPECT_EQ(status("saveState"), QStringLiteral("Saved"));
+    EXPECT_EQ(status("cursorPos"), QStringLiteral("Ln 1, Col 1"));
+    EXPECT_EQ(pane->statusBar()->countLabel()->text(), QStringLiteral("11 characters"));
+
+    text().codeController().setSelection(kit::codeedit::TextSelection::collapsed(2, 0));
+    text().insertText(QStringLiteral("Hi "));
+    QApplication::processEvents();
+    EXPECT_EQ(status("saveState"), QStringLiteral("Unsaved"));
+    EXPECT_EQ(status("cursorPos"), QStringLiteral("Ln 3, Col 4"));
+    scheduler.advanceBy(600);
+    QApplication::processEvents();
+    EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "# A\n\nHi See [[b]].\n");
+    EXPECT_EQ(status("saveState"), QStringLiteral("Saved"));
+
+    // The flush hook writes pending edits at once.
+    text().insertText(QStringLiteral("!"));
+    ASSERT_TRUE(controller->flushEditor());
+    controller->flushEditor()();
+    EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "# A\n\nHi !See [[b]].\n");
+
+    // The backlinks of the page arrive under the editor.
+    show(QStringLiteral("b.md"));
+    ASSERT_NE(pane->backlinksBar(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pane->backlinksBar()->backlinks().has_value(); }));
+    EXPECT_NE(pane->findChild<QWidget*>(QStringLiteral("backlink:a.md")), nullptr);
+}
+
+TEST_F(PaneFixture, EditorAreaByFormatAndLock)
+{
+    struct Case {
+        const char* path;
+        bool markdownToolbar;
+        bool plainToolbar;
+        bool tagBar;
+        bool convert;
+        bool wrapButton;
+    };
+    const QList<Case> cases = {
+        {"a.md", true, false, false, false, false},
+        {"notes.txt", false, true, true, true, false},
+        {"data.json", false, true, true, false, true},
+    };
+    controller->setMode(ViewMode::source);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        show(QString::fromLatin1(c.path));
+        EXPECT_EQ(pane->findChild<FormatToolbar*>() != nullptr, c.markdownToolbar);
+        auto* plain = pane->findChild<PlainToolbar*>();
+        EXPECT_EQ(plain != nullptr, c.plainToolbar);
+        EXPECT_EQ(pane->tagBar() != nullptr, c.tagBar);
+        if (plain) {
+            EXPECT_EQ(plain->convertItem() != nullptr, c.convert);
+            EXPECT_EQ(plain->button(QStringLiteral("wrap")) != nullptr, c.wrapButton);
+        }
+        EXPECT_FALSE(pane->sourceEditor()->config().readOnly);
+    }
+
+    // The lock: no toolbars, a read-only editor and tag bar, "Read-only".
+    controller->toggleLock();
+    ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() && pane->sourceEditor()->config().readOnly; }));
+    EXPECT_EQ(pane->findChild<PlainToolbar*>(), nullptr);
+    ASSERT_NE(pane->tagBar(), nullptr);
+    EXPECT_FALSE(pane->tagBar()->isVisibleTo(pane));   // no tags and nothing to add
+    EXPECT_EQ(status("saveState"), QStringLiteral("Read-only"));
+    EXPECT_FALSE(pane->undoAcross());
+    controller->toggleLock();
+}
+
+TEST_F(PaneFixture, ProblemsShowTheirNotice)
+{
+    writeFile(file(QStringLiteral("latin.txt")), "caf\xe9\n");
+    kit::waitFor(controller->afterImport(QString()));
+    settle();
+    show(QStringLiteral("latin.txt"));
+    EXPECT_TRUE(pane->notice()->isVisibleTo(pane));
+    EXPECT_EQ(pane->notice()->text(), QStringLiteral("This file is not UTF-8 encoded. It can be viewed but not edited."));
+    EXPECT_TRUE(pane->sourceEditor()->config().readOnly);
+
+    // Unsaved edits meet another program's change: the conflict notice.
+    show(QStringLiteral("b.md"));
+    EXPECT_FALSE(pane->notice()->isVisibleTo(pane));
+    text().insertText(QStringLiteral("x"));
+    writeFile(file(QStringLiteral("b.md")), "Changed elsewhere\n");
+    ASSERT_TRUE(waitUntil([&] { return pane->currentDocument()->problem() == DocProblem::externalConflict; }));
+    EXPECT_EQ(pane->notice()->text(),
+              QStringLiteral("The file was changed by another app. If you keep editing, your version here will overwrite it."));
+}
+
+TEST_F(PaneFixture, AJumpSelectsItsMatchOnlyInItsPage)
+{
+    controller->setMode(ViewMode::source);
+    show(QStringLiteral("b.md"));
+    controller->revealPage(idAt(QStringLiteral("a.md")), PageJump{idAt(QStringLiteral("a.md")), 2, 4, 5, QStringLiteral("[[b]]"), 0});
+    ASSERT_TRUE(waitUntil([&] { return pane->currentDocument()->pageId() == idAt(QStringLiteral("a.md")) && !controller->jump(); }));
+    const auto selection = text().value().selection;
+    EXPECT_EQ(selection.start(), (kit::codeedit::TextPosition{2, 4}));
+    EXPECT_EQ(selection.end(), (kit::codeedit::TextPosition{2, 9}));
+}
+
+TEST_F(PaneFixture, ModeSwitchesKeepOrRebuildTheOtherDocument)
+{
+    plugFakeRichEditor();
+    controller->setMode(ViewMode::edit);
+    show(QStringLiteral("a.md"));
+    auto* rich = static_cast<FakeRichDoc*>(pane->currentDocument());
+    ASSERT_NE(pane->findChild<QLabel*>(QStringLiteral("richArea")), nullptr);
+    EXPECT_EQ(richMade, 1);
+
+    // Edit → Source → Edit without typing: the rich document comes back.
+    controller->setMode(ViewMode::source);
+    ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() != nullptr; }));
+    EXPECT_EQ(pane->previousDocument(), rich);
+    ASSERT_TRUE(pane->undoAcross());
+    EXPECT_EQ(pane->undoAcross()->label(), QStringLiteral("Undo (back to Edit): edit"));
+    controller->setMode(ViewMode::edit);
+    ASSERT_TRUE(waitUntil([&] { return pane->currentDocument() == rich; }));
+    EXPECT_EQ(richMade, 1);
+
+    // Typing in Source and saving: the rich document no longer matches the file and is made anew.
+    controller->setMode(ViewMode::source);
+    ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() != nullptr; }));
+    text().insertText(QStringLiteral("x"));
+    scheduler.advanceBy(600);
+    EXPECT_FALSE(pane->undoAcross());   // something was saved in Source since the switch
+    controller->setMode(ViewMode::edit);
+    ASSERT_TRUE(waitUntil([&] { return richMade == 2 && pane->currentDocument() != rich; }));
+    EXPECT_EQ(richDisposals.size(), 1);
+
+    // Undo across: from Source back to the rich document, which undoes its last step.
+    auto* second = static_cast<FakeRichDoc*>(pane->currentDocument());
+    controller->setMode(ViewMode::source);
+    ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() != nullptr; }));
+    ASSERT_TRUE(pane->undoAcross());
+    pane->undoAcross()->action();
+    ASSERT_TRUE(waitUntil([&] { return pane->currentDocument() == second; }));
+    EXPECT_EQ(controller->mode(), ViewMode::edit);
+    EXPECT_EQ(second->undos, 1);
+
+    // Another page disposes both documents.
+    QPointer<EditingDoc> source(pane->previousDocument());
+    show(QStringLiteral("b.md"));
+    EXPECT_EQ(richDisposals.size(), 2);
+    EXPECT_TRUE(source.isNull());
+    EXPECT_EQ(pane->previousDocument(), nullptr);
+}
+
+} // namespace
+} // namespace velumo

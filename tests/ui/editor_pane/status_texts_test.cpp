@@ -1,0 +1,63 @@
+#include "ui/editor_pane/status_texts.h"
+
+#include "l10n/l.h"
+
+#include <gtest/gtest.h>
+
+namespace velumo {
+namespace {
+
+const L& en() { return L::forLanguage(QStringLiteral("en")); }
+const L& zh() { return L::forLanguage(QStringLiteral("zh")); }
+
+TEST(StatusTexts, SaveStateByStateLockAndError)
+{
+    struct Case {
+        SaveState state;
+        bool readOnly;
+        std::optional<QString> error;
+        SaveStateText english;
+        SaveStateText chinese;
+    };
+    const QString denied = QStringLiteral("页是只读的：a.md");
+    const QList<Case> cases = {
+        {SaveState::saved, false, {}, {"Saved", false}, {"已保存", false}},
+        {SaveState::saved, true, {}, {"Read-only", false}, {"只读", false}},
+        {SaveState::dirty, true, {}, {"Unsaved", false}, {"未保存", false}},
+        {SaveState::saving, false, {}, {"Saving…", false}, {"保存中…", false}},
+        {SaveState::failed, false, {}, {"This page was deleted or moved out of the library; changes were not saved", true},
+         {"这一页已被删除或移出库，内容未保存", true}},
+        {SaveState::failed, false, denied, {"Save failed: " + denied, true}, {"保存失败：" + denied, true}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(saveStateText(c.state, c.readOnly, c.error, en()), c.english) << c.english.text.toStdString();
+        EXPECT_EQ(saveStateText(c.state, c.readOnly, c.error, zh()), c.chinese) << c.chinese.text.toStdString();
+    }
+}
+
+TEST(StatusTexts, CountsPositionsNoticesAndFindHints)
+{
+    EXPECT_EQ(charCountText(0, en()), QStringLiteral("0 characters"));
+    EXPECT_EQ(charCountText(1, en()), QStringLiteral("1 character"));
+    EXPECT_EQ(charCountText(12, en()), QStringLiteral("12 characters"));
+    EXPECT_EQ(charCountText(1, zh()), QStringLiteral("1 字"));
+    EXPECT_EQ(charCountText(0, zh()), QStringLiteral("0 字"));
+
+    EXPECT_EQ(cursorPosText(1, 1, en()), QStringLiteral("Ln 1, Col 1"));
+    EXPECT_EQ(cursorPosText(12, 7, zh()), QStringLiteral("第 12 行，第 7 列"));
+
+    EXPECT_EQ(noticeText(DocProblem::none, en()), QString());
+    EXPECT_EQ(noticeText(DocProblem::notUtf8, en()),
+              QStringLiteral("This file is not UTF-8 encoded. It can be viewed but not edited."));
+    EXPECT_EQ(noticeText(DocProblem::missing, zh()), QStringLiteral("这一页已被删除或移出库。"));
+    EXPECT_EQ(noticeText(DocProblem::externalConflict, en()),
+              QStringLiteral("The file was changed by another app. If you keep editing, your version here will overwrite it."));
+
+    EXPECT_EQ(findHintText(false, true, en()), QStringLiteral("Ctrl+F Find in page"));
+    EXPECT_EQ(findHintText(true, true, en()), QStringLiteral("Type to find · Esc Exit find"));
+    EXPECT_EQ(findHintText(true, false, en()), QStringLiteral("Ctrl+G Next · Ctrl+Shift+G Previous · Esc Clear"));
+    EXPECT_EQ(findHintText(true, false, zh()), QStringLiteral("Ctrl+G 下一处 · Ctrl+Shift+G 上一处 · Esc 清空"));
+}
+
+} // namespace
+} // namespace velumo
