@@ -2,9 +2,13 @@
 
 #include "domain/library_model.h"
 #include "kit/async/spawn.h"
+#include "quickpanel/quick_panel_service.h"
 #include "ui/actions/actions.h"
 #include "ui/actions/app_actions.h"
+#include "ui/quickpanel/hotkey_dialog.h"
 #include "ui/workspace/workspace_controller.h"
+
+#include <QWidget>
 
 namespace velumo::menu {
 
@@ -50,13 +54,39 @@ void openFeedbackPage(const QString& locale)
     velumo::openFeedbackPage(locale);
 }
 
-std::optional<QString> quickPanelHotkeyLabel(WorkspaceController&)
+std::optional<QString> quickPanelHotkeyLabel(WorkspaceController& controller)
 {
-    return std::nullopt;
+    QuickPanelService* service = QuickPanelService::instance(controller);
+    if (!service)
+        return std::nullopt;
+    return hotkeyLabel(service->hotkey());
 }
 
-void toggleQuickPanel(WorkspaceController&) {}
+void toggleQuickPanel(WorkspaceController& controller)
+{
+    if (QuickPanelService* service = QuickPanelService::instance(controller))
+        kit::spawn(service->toggle());
+}
 
-void changeQuickPanelShortcut(QWidget*, WorkspaceController&) {}
+void changeQuickPanelShortcut(QWidget* context, WorkspaceController& controller)
+{
+    QPointer<QuickPanelService> service = QuickPanelService::instance(controller);
+    if (!service)
+        return;
+    kit::spawn([](QPointer<QuickPanelService> service, QPointer<QWidget> context) -> QCoro::Task<> {
+        const HotkeyDialogResult result = co_await showHotkeyDialog(
+            context, service->hotkey(),
+            [service]() -> QCoro::Task<> {
+                if (service)
+                    co_await service->resumeHotkey();
+            },
+            [service]() -> QCoro::Task<> {
+                if (service)
+                    co_await service->suspendHotkey();
+            });
+        if (result && service)
+            co_await service->changeHotkey(*result);
+    }(service, context));
+}
 
 } // namespace velumo::menu

@@ -1,6 +1,9 @@
 #include "ui/app/startup_hooks.h"
 
 #include "kit/engines/engine.h"
+#include "quickpanel/quick_panel_service.h"
+#include "ui/quickpanel/panel_engine.h"
+#include "ui/quickpanel/panel_platform.h"
 #include "ui/actions/app_actions.h"
 #include "ui/app/menu_commands.h"
 #include "ui/widgets/engine_services.h"
@@ -20,7 +23,10 @@ QWidget* windowOf(WorkspaceController& controller)
 
 } // namespace
 
-void runPanel(kit::Engine&) {}
+void runPanel(kit::Engine& engine)
+{
+    velumo::runPanel(engine);
+}
 
 void startUpdater(WorkspaceController& controller)
 {
@@ -38,9 +44,9 @@ void startStatusMenu(WorkspaceController& controller)
     new StatusMenu(controller, platformOf(window), std::move(panel), &controller);
 }
 
-QCoro::Task<> startQuickPanel(WorkspaceController&)
+QCoro::Task<> startQuickPanel(WorkspaceController& controller)
 {
-    co_return;
+    co_await QuickPanelService::start(controller, realPanelPlatform(controller));
 }
 
 } // namespace velumo::startup

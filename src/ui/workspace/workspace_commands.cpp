@@ -53,7 +53,11 @@ QCoro::Task<std::optional<PageMeta>> WorkspaceController::addPageQuietly(QString
     auto task = run([this, folder, name, text, &created]() -> QCoro::Task<> {
         LibraryEditor& editor = openSession().editor();
         if (!folder.isEmpty() && !m_folders.contains(folder)) {
-            editor.createFolder(parentDir(folder), folder.section(QLatin1Char('/'), -1));
+            // A folder that is on disk but not listed (it holds no pages yet, only attachments) is used as it
+            // is: creating it again would make a second folder with a numbered name.
+            const QFileInfo existing(QDir(m_root).filePath(folder));
+            if (!existing.isDir() || existing.isSymLink())
+                editor.createFolder(parentDir(folder), folder.section(QLatin1Char('/'), -1));
             reloadFolders();
         }
         created = editor.createPage(folder, name, text);

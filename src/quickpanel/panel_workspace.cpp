@@ -1,0 +1,105 @@
+#include "quickpanel/panel_workspace.h"
+
+#include "library/index/search_index.h"
+#include "library/library_session.h"
+
+namespace velumo {
+
+bool PanelWorkspace::hasLibrary() const
+{
+    return m_controller->session() != nullptr;
+}
+
+std::optional<QString> PanelWorkspace::libraryRoot() const
+{
+    if (!hasLibrary())
+        return std::nullopt;
+    return m_controller->session()->library().store().root();
+}
+
+std::optional<QString> PanelWorkspace::libraryName() const
+{
+    if (!hasLibrary())
+        return std::nullopt;
+    return m_controller->session()->library().store().info().name();
+}
+
+QList<PageMeta> PanelWorkspace::livePages() const
+{
+    QList<PageMeta> pages;
+    if (!hasLibrary())
+        return pages;
+    for (const PageMeta& page : m_controller->session()->library().pages())
+        pages.append(page);
+    return pages;
+}
+
+std::optional<PageMeta> PanelWorkspace::page(const QString& id) const
+{
+    if (!hasLibrary())
+        return std::nullopt;
+    return m_controller->session()->library().pageById(id);
+}
+
+QCoro::Task<QList<SearchHit>> PanelWorkspace::search(QString text, int limit) const
+{
+    if (!hasLibrary())
+        co_return {};
+    auto searching = m_controller->session()->index().search(text, limit);
+    co_return co_await std::move(searching);
+}
+
+QStringList PanelWorkspace::folders() const
+{
+    return m_controller->folders();
+}
+
+bool PanelWorkspace::richTextMode() const
+{
+    return m_controller->mode() == ViewMode::edit;
+}
+
+const AppSettings& PanelWorkspace::settings() const
+{
+    return m_controller->settings();
+}
+
+QCoro::Task<> PanelWorkspace::createPage(QString folder, QString title) const
+{
+    co_await m_controller->createPage(std::move(folder), std::move(title));
+}
+
+QCoro::Task<std::optional<QString>> PanelWorkspace::addPageQuietly(QString folder, QString title, QString text) const
+{
+    const std::optional<PageMeta> page =
+        co_await m_controller->addPageQuietly(std::move(folder), std::move(title), std::move(text));
+    if (!page)
+        co_return std::nullopt;
+    co_return page->path();
+}
+
+void PanelWorkspace::revealPage(const QString& id, std::optional<PageJump> jump) const
+{
+    m_controller->revealPage(id, std::move(jump));
+}
+
+void PanelWorkspace::reportFailure(std::exception_ptr failure) const
+{
+    m_controller->reportFailure(std::move(failure));
+}
+
+void PanelWorkspace::storeHotkey(const std::optional<kit::Json>& stored) const
+{
+    try {
+        m_controller->settings().setQuickPanelHotkey(stored);
+    } catch (...) {
+        m_controller->reportFailure(std::current_exception());
+    }
+}
+
+void PanelWorkspace::notify() const
+{
+    Q_EMIT m_controller->changed();
+}
+
+} // namespace velumo

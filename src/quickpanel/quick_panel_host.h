@@ -1,0 +1,52 @@
+#pragma once
+// QuickPanelHost: the main engine's answers to the quick panel's requests, computed afresh from the open
+// library and the settings for every call (it keeps no state): search by page name and content, the
+// matching lines of one page, opening a page at a match, creating a page, capturing a quick note into a
+// folder, and the folders a note can go to. UI thread only.
+
+#include "kit/engines/method_channel.h"
+#include "quickpanel/page_matches.h"
+#include "quickpanel/panel_records.h"
+#include "quickpanel/panel_workspace.h"
+
+#include <QCoro/QCoroTask>
+#include <functional>
+
+namespace velumo {
+
+class QuickPanelHost {
+public:
+    // Brings the main window to the front.
+    using Activate = std::function<QCoro::Task<>()>;
+
+    QuickPanelHost(PanelWorkspace workspace, Activate activate);
+
+    // Answers one call of the panel ("search", "matches", "open", "create", "capture", "folders"); an
+    // unknown method is answered with none. An argument of the wrong kind throws PlatformException
+    // "bad_args", which the channel answers as an error.
+    QCoro::Task<QVariant> handle(kit::MethodCall call);
+
+    PanelAppearance appearance() const;
+    // At most 8 pages found by name (prefix first, then shorter paths), then pages of the full-text index
+    // up to 12 in all, then the new-page row; empty without a library or for a blank query.
+    QCoro::Task<QList<PanelHit>> search(QString query);
+    QCoro::Task<QList<PanelMatch>> matches(QString pageId, QString query);
+    // Reveals the page (at the match when `line` is given) and brings the main window to the front. Line,
+    // column and length outside the page's text are clamped to it.
+    QCoro::Task<> open(QString pageId, std::optional<int> line, int column = 0, int length = 0);
+    QCoro::Task<> create(QString title);
+    // The new page's library-relative path, or none. `folder` none means the inbox; any other folder must be
+    // "" (the root) or a valid, non-hidden library-relative path, else nothing is written.
+    QCoro::Task<std::optional<QString>> capture(QString text, std::optional<QString> folder);
+    // "收件箱" or "Inbox": an existing folder of either name, else by the language setting.
+    QString inbox() const;
+
+private:
+    std::optional<QString> read(const QString& pageId) const;
+    bool rendered(const QString& pageId) const;
+
+    PanelWorkspace m_workspace;
+    Activate m_activate;
+};
+
+} // namespace velumo
