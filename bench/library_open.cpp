@@ -1,7 +1,7 @@
 // Opening large libraries through `velumo-probe open --timings`, with the floors of this machine measured in
 // the same run, on a quiet machine and on a busy one.
 //
-//   bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] [--scratch DIR] ROOT…
+//   bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] [--warm-only] [--scratch DIR] ROOT…
 //
 // Each ROOT is a library folder of pages (for example one written by gen-library.py); its ".velumo" folder
 // is removed and rebuilt by the cold opens. For each ROOT and each machine state, every round measures
@@ -10,7 +10,9 @@
 //     FTS5 insert of the segmented page texts in one transaction (skipped with --no-fts);
 //   - a cold open: no page metadata and no index (every file hashed, metadata written, first full sync);
 //   - a warm open: nothing changed since the last open;
-// each open a separate probe process, with its phases, its wall time and its peak resident memory.
+// each open a separate probe process, with its phases, its wall time and its peak resident memory. With
+// --warm-only only the warm opens and their floors are measured (the library is opened once first, untimed,
+// unless the scratch folder holds its index from an earlier run).
 // The busy machine has 8 processes beside the probe that each create, read and delete small files in a
 // loop, as a build or a file sync client would. The summary gives the median of the rounds and the ratios
 // the targets are stated in:
@@ -378,6 +380,7 @@ struct Options {
     bool quiet = true;
     bool busy = true;
     bool fts = true;
+    bool warmOnly = false;
     QString scratch;
 };
 
@@ -404,25 +407,36 @@ void runMode(const QString& root, const Options& options, bool busy)
         load = std::make_unique<Load>(options.scratch);
     Figures figures;
     const QString appData = options.scratch + QStringLiteral("/appdata");
+    if (options.warmOnly && !QFileInfo::exists(appData))
+        runProbeOpen(root, appData);
     for (int round = 1; round <= options.rounds; ++round) {
-        // Cold: no page metadata, no index.
-        removeTree(root + QStringLiteral("/.velumo/pages"));
-        removeTree(appData);
-        const OpenRun cold = runProbeOpen(root, appData);
-        addPhases(figures, QStringLiteral("cold"), cold);
-        figures.add(QStringLiteral("cold library part"), libraryPart(cold));
+        OpenRun cold;
+        if (!options.warmOnly) {
+            // Cold: no page metadata, no index.
+            removeTree(root + QStringLiteral("/.velumo/pages"));
+            removeTree(appData);
+            cold = runProbeOpen(root, appData);
+            addPhases(figures, QStringLiteral("cold"), cold);
+            figures.add(QStringLiteral("cold library part"), libraryPart(cold));
+        }
         const OpenRun warm = runProbeOpen(root, appData);
         addPhases(figures, QStringLiteral("warm"), warm);
 
         const double statWalk = floorStatWalk(rootBytes);
         const double metaRead = floorMetadataRead(rootBytes);
-        const double hashing = floorHashing(files);
-        const double metaWrite = floorMetadataWrite(options.scratch, pages);
         figures.add(QStringLiteral("floor stat walk"), statWalk);
         figures.add(QStringLiteral("floor metadata read"), metaRead);
+        figures.add(QStringLiteral("warm ratio"), warm.wall / (statWalk + metaRead));
+        if (options.warmOnly) {
+            std::printf("  round %d: floors: stat walk %.2f s, metadata read %.2f s\n    warm %.2f s, %ld MB (%s)\n",
+                        round, statWalk, metaRead, warm.wall, warm.peakMb, qPrintable(phaseText(warm)));
+            std::fflush(stdout);
+            continue;
+        }
+        const double hashing = floorHashing(files);
+        const double metaWrite = floorMetadataWrite(options.scratch, pages);
         figures.add(QStringLiteral("floor hashing"), hashing);
         figures.add(QStringLiteral("floor metadata write"), metaWrite);
-        figures.add(QStringLiteral("warm ratio"), warm.wall / (statWalk + metaRead));
         figures.add(QStringLiteral("cold ratio"), libraryPart(cold) / (hashing + statWalk + metaRead + metaWrite));
         double fts = 0;
         if (options.fts) {
@@ -463,6 +477,8 @@ int main(int argc, char** argv)
             options.quiet = false;
         else if (arg == QLatin1String("--no-fts"))
             options.fts = false;
+        else if (arg == QLatin1String("--warm-only"))
+            options.warmOnly = true;
         else if (arg == QLatin1String("--scratch") && !args.isEmpty())
             options.scratch = args.takeFirst();
         else if (arg.startsWith(QLatin1String("--")))
@@ -472,7 +488,7 @@ int main(int argc, char** argv)
     }
     if (roots.isEmpty() || roots.contains(QString()) || options.rounds == 0) {
         std::fprintf(stderr, "usage: bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] "
-                             "[--scratch DIR] ROOT…\n");
+                             "[--warm-only] [--scratch DIR] ROOT…\n");
         return 2;
     }
     QTemporaryDir scratchDir;

@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "kit/async/pipeline.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
 #include "kit/fs/listing.h"
@@ -14,6 +15,9 @@
 namespace velumo {
 
 namespace {
+
+// New page metadata files encoded together on the thread pool before they are written.
+constexpr int kMetasPerChunk = 256;
 
 QList<PageMeta> values(const PageMetas& metas)
 {
@@ -67,12 +71,24 @@ void Library::apply(const ReconcilePlan& plan)
 {
     m_pathIndex.reset();
     const bool writable = m_store.info().formatVersion() <= 1;
-    for (const PageMeta& meta : plan.created) {
-        // New pages are written unflushed: a first opening of a large folder writes one file per page.
-        if (writable)
-            kit::writeFileAtomic(m_store.pageFile(meta.id()), LibraryStore::encode(meta.toJson()), false);
-        m_metas.insert(meta.id(), meta);
-    }
+    // New pages are written unflushed: a first opening of a large folder writes one file per page. Their
+    // metadata is encoded on the thread pool a chunk at a time and written in order on this thread (one thread
+    // writing many small files is faster than many at once).
+    std::vector<QByteArray> encoded(writable ? size_t(plan.created.size()) : 0);
+    kit::pipeline(
+        int(plan.created.size()), kMetasPerChunk, [](int) {},
+        [&](int i) {
+            if (writable)
+                encoded[size_t(i)] = LibraryStore::encode(plan.created.at(i).toJson());
+        },
+        [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                const PageMeta& meta = plan.created.at(i);
+                if (writable)
+                    kit::writeFileAtomic(m_store.pageFile(meta.id()), std::exchange(encoded[size_t(i)], {}), false);
+                m_metas.insert(meta.id(), meta);
+            }
+        });
     for (const PageMeta& meta : plan.updated) {
         if (writable)
             kit::writeFileAtomic(m_store.pageFile(meta.id()), LibraryStore::encode(meta.toJson()), true);

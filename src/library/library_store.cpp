@@ -1,6 +1,7 @@
 #include "library/library_store.h"
 
 #include "domain/ids.h"
+#include "kit/async/pipeline.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
 #include "kit/fs/listing.h"
@@ -10,8 +11,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QtConcurrent>
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -38,14 +41,30 @@ QString resolvedRoot(const QString& root)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// A whole file, following links: one open, one status, reads to the end. Reading the page metadata files is
+// most of the time a large library takes to open again, so nothing more is done per file.
 QByteArray readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw kit::FileSystemException(QStringLiteral("Cannot open file: ") + file.errorString(), path);
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw kit::FileSystemException(QStringLiteral("Cannot read file: ") + file.errorString(), path);
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot open file"), path);
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    struct stat info;
+    const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    // One byte more than the size, so the end shows in the second read.
+    QByteArray bytes(sized ? qsizetype(info.st_size) + 1 : 4096, Qt::Uninitialized);
+    qsizetype filled = 0;
+    for (;;) {
+        if (filled == bytes.size())
+            bytes.resize(bytes.size() * 2);
+        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EINTR)
+            kit::FileSystemException::throwErrno(QStringLiteral("Cannot read file"), path);
+        filled += std::max<ssize_t>(got, 0);
+    }
+    bytes.truncate(filled);
     return bytes;
 }
 
@@ -63,9 +82,16 @@ Timestamp utcNow()
     return Timestamp::now();
 }
 
-PageMeta readPageMeta(const QString& path, const QString& fileName)
+// Page metadata files read one after another before the thread pool decodes them.
+constexpr int kMetasPerChunk = 256;
+
+// The page metadata in the bytes read from `path`, the file `fileName` of the pages folder.
+PageMeta decodePageMeta(const QByteArray& bytes, const QString& path, const QString& fileName)
 {
-    const kit::Json value = kit::parseJson(readUtf8(path));
+    const auto text = kit::decodeUtf8Strict(bytes);
+    if (!text)
+        throw kit::FileSystemException(QStringLiteral("Cannot decode file as UTF-8"), path);
+    const kit::Json value = kit::parseJson(*text);
     if (!value.is_object())
         throw FormatError(QStringLiteral("顶层不是对象"));
     PageMeta meta = PageMeta::fromJson(value);
@@ -146,31 +172,49 @@ QList<PageMeta> LibraryStore::readAllPageMetas(MetaErrors& errors) const
     const QString folder = joinPath(metaDir(m_root), QStringLiteral("pages"));
     QVector<kit::FsEntry> entries;
     try {
-        entries = kit::listTree(folder, {}, {.recursive = false});
+        entries = kit::listTree(folder, {}, {.recursive = false, .status = false});
     } catch (const kit::FileSystemException& error) {
         if (kit::isMissingFolderError(error.osError()))
             return {};
         throw;
     }
-    // Reading and decoding are independent per file; a large library has one file per page, so they run in
-    // parallel (in the caller's thread too). The result keeps the listing's order.
+    // A large library has one file per page. The files are read one after another on this thread (concurrent
+    // opens of many small files contend in the kernel) and decoded on the thread pool a chunk at a time. The
+    // result keeps the listing's order.
     struct Outcome {
         QString fileName;
+        bool read = false;
+        QByteArray bytes;
         std::optional<PageMeta> meta;
         QString error;
     };
     QVector<Outcome> outcomes;
     for (const kit::FsEntry& entry : std::as_const(entries)) {
         if (!entry.path.startsWith('.') && entry.path.endsWith(".json") && isMetaFile(folder, entry))
-            outcomes.append({QFile::decodeName(entry.path), std::nullopt, {}});
+            outcomes.append({QFile::decodeName(entry.path), false, {}, std::nullopt, {}});
     }
-    QtConcurrent::blockingMap(outcomes, [&folder](Outcome& outcome) {
-        try {
-            outcome.meta = readPageMeta(joinPath(folder, outcome.fileName), outcome.fileName);
-        } catch (const std::exception& error) {
-            outcome.error = kit::describeException(error);
-        }
-    });
+    Outcome* const item = outcomes.data();
+    kit::pipeline(
+        int(outcomes.size()), kMetasPerChunk,
+        [&](int i) {
+            try {
+                item[i].bytes = readFile(joinPath(folder, item[i].fileName));
+                item[i].read = true;
+            } catch (const std::exception& error) {
+                item[i].error = kit::describeException(error);
+            }
+        },
+        [&](int i) {
+            if (!item[i].read)
+                return;
+            try {
+                const QByteArray bytes = std::exchange(item[i].bytes, {});
+                item[i].meta = decodePageMeta(bytes, joinPath(folder, item[i].fileName), item[i].fileName);
+            } catch (const std::exception& error) {
+                item[i].error = kit::describeException(error);
+            }
+        },
+        [](int, int) {});
     QList<PageMeta> metas;
     metas.reserve(outcomes.size());
     for (const Outcome& outcome : std::as_const(outcomes)) {

@@ -59,6 +59,11 @@ TEST(Listing, NeverFollowsLinks)
     EXPECT_EQ(describe(listTree(dir.path(), "a")), QStringList({"a/b.md file", "a/out link"}));
     EXPECT_EQ(describe(listTree(dir.path(), {}, {.descend = [](const FsEntry&) { return false; }})),
               QStringList({"a folder", "linked.md link", "top.md file"}));
+    // Without the status the types are the same and only size and time are left out.
+    const QVector<FsEntry> typed = listTree(dir.path(), {}, {.status = false});
+    EXPECT_EQ(describe(typed), describe(all));
+    for (const FsEntry& entry : typed)
+        EXPECT_TRUE(entry.size == 0 && entry.modifiedMicros == 0) << entry.path.constData();
 
     for (const auto& [sub, error] : {std::pair{"a/out", ENOTDIR}, {"none", ENOENT}, {"top.md", ENOTDIR}}) {
         try {

@@ -51,14 +51,20 @@ public:
             const char* name = item->d_name;
             if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
                 continue;
-            struct stat info;
-            if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
-                continue; // vanished since readdir gave it
             FsEntry entry;
+            if (!m_options.status && item->d_type != DT_UNKNOWN) {
+                entry.type = typeOf(DTTOIF(item->d_type));
+            } else {
+                struct stat info;
+                if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                    continue; // vanished since readdir gave it
+                entry.type = typeOf(info.st_mode);
+                if (m_options.status) {
+                    entry.size = info.st_size;
+                    entry.modifiedMicros = qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
+                }
+            }
             entry.path = prefix.isEmpty() ? QByteArray(name) : prefix + '/' + name;
-            entry.type = typeOf(info.st_mode);
-            entry.size = info.st_size;
-            entry.modifiedMicros = qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
             m_out.append(entry);
             if (entry.type != FsEntry::Type::folder || !m_options.recursive)
                 continue;

@@ -33,6 +33,9 @@ struct ListOptions {
     // Asked before entering a folder (recursive listings only); false keeps the folder's entry but skips
     // what is below it. Unset: every folder is entered.
     std::function<bool(const FsEntry& folder)> descend;
+    // False: each entry's type is taken from the folder listing where the file system gives it there (lstat
+    // only where it does not), and its size and time stay 0. Saves one lstat per entry.
+    bool status = true;
 };
 
 // Lists the folder `sub` (relative, "/"-separated; empty for `base` itself) of `base`, depth first: each

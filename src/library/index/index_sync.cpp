@@ -16,6 +16,7 @@
 #include "library/index/sync_job.h"
 #include "library/library.h"
 
+#include "kit/async/pipeline.h"
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
 #include "kit/sql/database.h"
@@ -24,7 +25,6 @@
 #include <QCoroFuture>
 #include <QDataStream>
 #include <QFileInfo>
-#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QtConcurrent>
 
@@ -201,7 +201,6 @@ struct PageRead {
     const SyncJob::Page* page = nullptr;
     std::optional<QByteArray> bytes; // none: a file-system failure kept it from being read
     PageRow row;
-    std::exception_ptr failure; // any other failure ends the synchronisation
 };
 
 std::optional<QByteArray> readPageFile(const SyncJob& job, const SyncJob::Page& page)
@@ -218,26 +217,22 @@ std::optional<QByteArray> readPageFile(const SyncJob& job, const SyncJob::Page& 
 
 void analyse(PageRead& read)
 {
-    try {
-        const SyncJob::Page& page = *read.page;
-        const QString text = kit::decodeUtf8Lenient(*read.bytes);
-        PageRow& row = read.row;
-        row.pageId = page.id;
-        row.path = page.path;
-        row.title = pageTitle(page.path);
-        row.format = page.format;
-        row.hash = page.contentHash;
-        row.modifiedMs = page.modifiedMs;
-        row.metaTags = page.metaTags;
-        row.ftsTitle = segment(row.title).toUtf8();
-        row.ftsBody = segment(text).toUtf8();
-        PageTerms terms = pageTerms(page.format, text, page.metaTags);
-        row.tags = std::move(terms.tags);
-        row.links = std::move(terms.links);
-        read.bytes = QByteArray(); // the text is in the row now
-    } catch (...) {
-        read.failure = std::current_exception();
-    }
+    const SyncJob::Page& page = *read.page;
+    const QString text = kit::decodeUtf8Lenient(*read.bytes);
+    PageRow& row = read.row;
+    row.pageId = page.id;
+    row.path = page.path;
+    row.title = pageTitle(page.path);
+    row.format = page.format;
+    row.hash = page.contentHash;
+    row.modifiedMs = page.modifiedMs;
+    row.metaTags = page.metaTags;
+    row.ftsTitle = segment(row.title).toUtf8();
+    row.ftsBody = segment(text).toUtf8();
+    PageTerms terms = pageTerms(page.format, text, page.metaTags);
+    row.tags = std::move(terms.tags);
+    row.links = std::move(terms.links);
+    read.bytes = QByteArray(); // the text is in the row now
 }
 
 // Builds the batch of `job` against the index's `rows` (on the sync worker).
@@ -257,8 +252,8 @@ public:
     }
 
 private:
-    // Reads the changed pages in chunks on this thread; while the thread pool analyses one chunk, the next one
-    // is read.
+    // Reads the changed pages one after another on this thread and has the thread pool analyse them a chunk at
+    // a time, while this thread reads the next chunk.
     void addPages()
     {
         QList<const SyncJob::Page*> changed;
@@ -269,47 +264,32 @@ private:
                 || existing->path != page.path || existing->metaTags != page.metaTags)
                 changed.append(&page);
         }
-        std::vector<PageRead> chunks[2];
-        QFuture<void> analysing;
-        bool pending = false; // chunks[1 - current] is being analysed
-        // The pool may still work on a chunk when reading fails: it must be done before the chunks go.
-        const auto waitForPool = qScopeGuard([&analysing] { analysing.waitForFinished(); });
-        int current = 0;
-        for (int start = 0; start < changed.size(); start += kPagesPerChunk) {
-            std::vector<PageRead>& chunk = chunks[current];
-            for (int i = start; i < std::min(start + kPagesPerChunk, changed.size()); ++i)
-                chunk.push_back(PageRead{changed.at(i), readPageFile(m_job, *changed.at(i)), {}, {}});
-            if (pending) {
-                analysing.waitForFinished();
-                addRows(chunks[1 - current]);
-            }
-            analysing = QtConcurrent::map(chunk, [](PageRead& read) {
-                if (read.bytes)
-                    analyse(read);
+        // A page's place is used again two chunks later, when the pipeline is done with it.
+        constexpr int places = 2 * kPagesPerChunk;
+        std::vector<PageRead> reads(size_t(std::min<qsizetype>(changed.size(), places)));
+        const auto read = [&](int i) -> PageRead& { return reads[size_t(i % places)]; };
+        kit::pipeline(
+            int(changed.size()), kPagesPerChunk,
+            [&](int i) { read(i) = PageRead{changed.at(i), readPageFile(m_job, *changed.at(i)), {}}; },
+            [&](int i) {
+                if (read(i).bytes)
+                    analyse(read(i));
+            },
+            [&](int from, int to) {
+                for (int i = from; i < to; ++i)
+                    addRow(read(i));
             });
-            pending = true;
-            current = 1 - current;
-        }
-        if (pending) {
-            analysing.waitForFinished();
-            addRows(chunks[1 - current]);
-        }
     }
 
-    // Gives the analysed pages their row ids, in order.
-    void addRows(std::vector<PageRead>& chunk)
+    // Gives an analysed page its row id, in order.
+    void addRow(PageRead& read)
     {
-        for (PageRead& read : chunk) {
-            if (read.failure)
-                std::rethrow_exception(read.failure);
-            if (!read.bytes)
-                continue;
-            const auto existing = m_rows.pages.constFind(read.page->id);
-            read.row.replaces = existing != m_rows.pages.constEnd();
-            read.row.rowId = read.row.replaces ? existing->rowId : m_nextRowId++;
-            m_batch.pages.append(std::move(read.row));
-        }
-        chunk.clear();
+        if (!read.bytes)
+            return;
+        const auto existing = m_rows.pages.constFind(read.page->id);
+        read.row.replaces = existing != m_rows.pages.constEnd();
+        read.row.rowId = read.row.replaces ? existing->rowId : m_nextRowId++;
+        m_batch.pages.append(std::move(read.row));
     }
 
     void addGonePages()

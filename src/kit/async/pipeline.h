@@ -1,0 +1,67 @@
+#pragma once
+// A two-stage pipeline over numbered items: one stage in order on the calling thread, the other on the thread
+// pool. It serves work on many small files: one thread reading or writing them one after another is faster
+// than many threads at once (concurrent opens contend in the kernel), while decoding, analysing or encoding
+// is spread over the pool.
+
+#include <QMutex>
+#include <QScopeGuard>
+#include <QtConcurrent>
+#include <algorithm>
+#include <exception>
+#include <numeric>
+#include <vector>
+
+namespace velumo::kit {
+
+// Runs, for the items 0 … count-1 taken in chunks of `chunk`:
+//   - first(i) on the calling thread, one item after another in order;
+//   - second(i) on the thread pool, for the items of a chunk once the first stage has done them all;
+//   - done(from, to) on the calling thread, in order, once the second stage has done the items from … to-1.
+// While the pool works on one chunk, the calling thread finishes the chunk before it and then runs the first
+// stage of the next. So done() has been called for item i before first(i + 2 * chunk) runs: per-item state
+// can live in 2 * chunk places, item i in place i % (2 * chunk). A failure of any stage waits for the pool and
+// passes on; for `second`, the first failure of a chunk, instead of that chunk's `done`.
+template<typename First, typename Second, typename Done>
+void pipeline(int count, int chunk, First first, Second second, Done done)
+{
+    std::vector<int> items;
+    QFuture<void> running;
+    QMutex failureLock;
+    std::exception_ptr failure; // of `second` in the running chunk
+    const auto waitForPool = qScopeGuard([&running] { running.waitForFinished(); });
+    int runningFrom = 0;
+    int runningTo = 0;
+    for (int from = 0; from < count; from += chunk) {
+        const int to = std::min(from + chunk, count);
+        for (int i = from; i < to; ++i)
+            first(i);
+        running.waitForFinished();
+        if (failure)
+            std::rethrow_exception(failure);
+        items.resize(size_t(to - from));
+        std::iota(items.begin(), items.end(), from);
+        const int finishedFrom = runningFrom;
+        const int finishedTo = runningTo;
+        running = QtConcurrent::map(items, [&](int i) {
+            try {
+                second(i);
+            } catch (...) {
+                const QMutexLocker locker(&failureLock);
+                if (!failure)
+                    failure = std::current_exception();
+            }
+        });
+        runningFrom = from;
+        runningTo = to;
+        if (finishedTo > finishedFrom)
+            done(finishedFrom, finishedTo);
+    }
+    running.waitForFinished();
+    if (failure)
+        std::rethrow_exception(failure);
+    if (runningTo > runningFrom)
+        done(runningFrom, runningTo);
+}
+
+} // namespace velumo::kit
