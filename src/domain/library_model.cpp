@@ -47,7 +47,7 @@ QString requiredText(const Json& map, const char* key)
     const Json& value = member(map, key);
     if (!value.is_string())
         failRequired(key, value);
-    return fromStd(value.get<std::string>());
+    return fromStd(value.get_ref<const std::string&>());
 }
 
 Timestamp requiredTime(const Json& map, const char* key)

@@ -88,10 +88,9 @@ constexpr int kMetasPerChunk = 256;
 // The page metadata in the bytes read from `path`, the file `fileName` of the pages folder.
 PageMeta decodePageMeta(const QByteArray& bytes, const QString& path, const QString& fileName)
 {
-    const auto text = kit::decodeUtf8Strict(bytes);
-    if (!text)
+    if (!kit::isValidUtf8(bytes))
         throw kit::FileSystemException(QStringLiteral("Cannot decode file as UTF-8"), path);
-    const kit::Json value = kit::parseJson(*text);
+    const kit::Json value = kit::parseJson(bytes);
     if (!value.is_object())
         throw FormatError(QStringLiteral("顶层不是对象"));
     PageMeta meta = PageMeta::fromJson(value);

@@ -41,42 +41,67 @@ constexpr int kPagesPerChunk = 128;
 // Bytes of page rows kept in memory before the rows go to the temporary file.
 constexpr qint64 kRowsInMemory = 32 * 1024 * 1024;
 
-struct ExistingPage {
-    qint64 rowId = 0;
-    QString path;
-    QString hash;
-    QString metaTags;
+// The job's pages by id and files by path, as positions in the job (the keys share the job's texts).
+struct JobPositions {
+    QHash<QString, int> pages;
+    QHash<QString, int> files;
+
+    explicit JobPositions(const SyncJob& job)
+    {
+        pages.reserve(job.pages.size());
+        for (int i = 0; i < job.pages.size(); ++i)
+            pages.insert(job.pages.at(i).id, i);
+        files.reserve(job.files.size());
+        for (int i = 0; i < job.files.size(); ++i)
+            files.insert(job.files.at(i).path, i);
+    }
 };
 
-struct KnownFile {
-    int kind = 0;
-    qint64 size = 0;
-    qint64 modifiedUs = 0;
-    QString hash;
-};
-
-// The index's page and file rows as the last synchronisation left them.
+// The index's page and file rows as the last synchronisation left them, compared with the job while they
+// are read, so that no copy of them is held: for a large library such a copy was most of a synchronisation's
+// memory and time when little had changed.
 struct IndexRows {
-    QHash<QString, ExistingPage> pages;
-    QStringList pageOrder; // page ids in the order they were read
+    std::vector<qint64> pageRowIds;  // per page of the job: the row id of its row, or 0 when it has none
+    std::vector<char> pageUnchanged; // per page of the job: its row has its hash, path and metadata tags
+    QList<std::pair<qint64, QString>> gone; // row id and page id of the rows of pages not in the job
     qint64 nextRowId = 1;
-    QHash<QString, KnownFile> files;
+    std::vector<char> fileUnchanged; // per file of the job: its row has the same hash, size, time and kind
+    QStringList removedFiles;        // rows of files not in the job
 };
 
-IndexRows readIndexRows(Database& db)
+IndexRows readIndexRows(Database& db, const SyncJob& job, const JobPositions& positions)
 {
     IndexRows rows;
+    rows.pageRowIds.assign(size_t(job.pages.size()), 0);
+    rows.pageUnchanged.assign(size_t(job.pages.size()), 0);
+    rows.fileUnchanged.assign(size_t(job.files.size()), 0);
     Statement pages(db, QStringLiteral("SELECT row_id, page_id, path, hash, meta_tags FROM indexed_pages"));
     while (pages.step()) {
         const qint64 rowId = pages.int64(0);
         const QString id = pages.text(1);
         rows.nextRowId = std::max(rows.nextRowId, rowId + 1);
-        rows.pageOrder.append(id);
-        rows.pages.insert(id, ExistingPage{rowId, pages.text(2), pages.text(3), pages.text(4)});
+        const auto at = positions.pages.constFind(id);
+        if (at == positions.pages.constEnd()) {
+            rows.gone.append({rowId, id});
+            continue;
+        }
+        const SyncJob::Page& page = job.pages.at(*at);
+        rows.pageRowIds[size_t(*at)] = rowId;
+        rows.pageUnchanged[size_t(*at)] =
+            pages.text(3) == page.contentHash && pages.text(2) == page.path && pages.text(4) == page.metaTags;
     }
     Statement files(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
-    while (files.step())
-        rows.files.insert(files.text(0), KnownFile{int(files.int64(1)), files.int64(2), files.int64(3), files.text(4)});
+    while (files.step()) {
+        const QString path = files.text(0);
+        const auto at = positions.files.constFind(path);
+        if (at == positions.files.constEnd()) {
+            rows.removedFiles.append(path);
+            continue;
+        }
+        const SyncJob::File& file = job.files.at(*at);
+        rows.fileUnchanged[size_t(*at)] = files.int64(1) == file.kind && files.int64(2) == file.size
+                                          && files.int64(3) == file.modifiedUs && files.text(4) == file.hash;
+    }
     return rows;
 }
 
@@ -199,6 +224,7 @@ struct SyncBatch {
 // A changed page between its reading and its row.
 struct PageRead {
     const SyncJob::Page* page = nullptr;
+    qint64 existingRowId = 0; // 0: the page has no row yet
     std::optional<QByteArray> bytes; // none: a file-system failure kept it from being read
     PageRow row;
 };
@@ -246,8 +272,12 @@ public:
     void build()
     {
         addPages();
-        addGonePages();
-        addFiles();
+        m_batch.gone = m_rows.gone;
+        for (int i = 0; i < m_job.files.size(); ++i) {
+            if (!m_rows.fileUnchanged[size_t(i)])
+                m_batch.changedFiles.append(m_job.files.at(i));
+        }
+        m_batch.removedFiles = m_rows.removedFiles;
         m_batch.orphans = m_job.orphans;
     }
 
@@ -256,13 +286,10 @@ private:
     // a time, while this thread reads the next chunk.
     void addPages()
     {
-        QList<const SyncJob::Page*> changed;
-        for (const SyncJob::Page& page : m_job.pages) {
-            m_seen.insert(page.id);
-            const auto existing = m_rows.pages.constFind(page.id);
-            if (existing == m_rows.pages.constEnd() || existing->hash != page.contentHash
-                || existing->path != page.path || existing->metaTags != page.metaTags)
-                changed.append(&page);
+        QList<int> changed; // positions in the job
+        for (int i = 0; i < m_job.pages.size(); ++i) {
+            if (!m_rows.pageUnchanged[size_t(i)])
+                changed.append(i);
         }
         // A page's place is used again two chunks later, when the pipeline is done with it.
         constexpr int places = 2 * kPagesPerChunk;
@@ -270,7 +297,10 @@ private:
         const auto read = [&](int i) -> PageRead& { return reads[size_t(i % places)]; };
         kit::pipeline(
             int(changed.size()), kPagesPerChunk,
-            [&](int i) { read(i) = PageRead{changed.at(i), readPageFile(m_job, *changed.at(i)), {}}; },
+            [&](int i) {
+                const SyncJob::Page& page = m_job.pages.at(changed.at(i));
+                read(i) = PageRead{&page, m_rows.pageRowIds[size_t(changed.at(i))], readPageFile(m_job, page), {}};
+            },
             [&](int i) {
                 if (read(i).bytes)
                     analyse(read(i));
@@ -286,43 +316,15 @@ private:
     {
         if (!read.bytes)
             return;
-        const auto existing = m_rows.pages.constFind(read.page->id);
-        read.row.replaces = existing != m_rows.pages.constEnd();
-        read.row.rowId = read.row.replaces ? existing->rowId : m_nextRowId++;
+        read.row.replaces = read.existingRowId != 0;
+        read.row.rowId = read.row.replaces ? read.existingRowId : m_nextRowId++;
         m_batch.pages.append(std::move(read.row));
-    }
-
-    void addGonePages()
-    {
-        for (const QString& id : m_rows.pageOrder) {
-            if (!m_seen.contains(id))
-                m_batch.gone.append({m_rows.pages.value(id).rowId, id});
-        }
-    }
-
-    void addFiles()
-    {
-        QSet<QString> paths;
-        paths.reserve(m_job.files.size());
-        for (const SyncJob::File& file : m_job.files) {
-            paths.insert(file.path);
-            const auto known = m_rows.files.constFind(file.path);
-            if (known != m_rows.files.constEnd() && known->hash == file.hash && known->size == file.size
-                && known->modifiedUs == file.modifiedUs && known->kind == file.kind)
-                continue;
-            m_batch.changedFiles.append(file);
-        }
-        for (auto it = m_rows.files.constBegin(); it != m_rows.files.constEnd(); ++it) {
-            if (!paths.contains(it.key()))
-                m_batch.removedFiles.append(it.key());
-        }
     }
 
     const SyncJob& m_job;
     const IndexRows& m_rows;
     SyncBatch& m_batch;
     qint64 m_nextRowId;
-    QSet<QString> m_seen;
 };
 
 // A batch of many pages inserts into the page, tag and link indexes all over them; with SQLite's default page
@@ -418,7 +420,9 @@ void runBatch(Database& db, SyncBatch& batch)
 SyncStats runSync(kit::sql::DbWorker& worker, const QString& folder, const SyncJob& job)
 {
     try {
-        const IndexRows rows = worker.run(readIndexRows).result();
+        const JobPositions positions(job);
+        const IndexRows rows =
+            worker.run([&job, &positions](Database& db) { return readIndexRows(db, job, positions); }).result();
         const auto batch = std::make_shared<SyncBatch>(folder);
         BatchBuilder(job, rows, *batch).build();
         worker.run([batch](Database& db) { runBatch(db, *batch); }).waitForFinished();
