@@ -12,39 +12,80 @@
 
 namespace velumo::kit {
 
+namespace {
+
+// A regular file open for reading, closed with the object. Opening never follows a link in the last
+// segment; O_NONBLOCK keeps a FIFO that replaced the file from blocking the open, and anything but a
+// regular file is refused once open.
+struct RegularFile {
+    int fd = -1;
+    struct stat info {};
+
+    explicit RegularFile(const QString& path)
+    {
+        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            FileSystemException::throwErrno(QStringLiteral("Cannot open file"), path);
+        if (::fstat(fd, &info) != 0) {
+            const int error = errno;
+            ::close(fd);
+            errno = error;
+            FileSystemException::throwErrno(QStringLiteral("Cannot read file status"), path);
+        }
+        if (!S_ISREG(info.st_mode)) {
+            ::close(fd);
+            throw FileSystemException(QStringLiteral("Not a regular file"), path);
+        }
+    }
+    ~RegularFile() { ::close(fd); }
+    RegularFile(const RegularFile&) = delete;
+    RegularFile& operator=(const RegularFile&) = delete;
+};
+
+// One read() into `into`, retried when interrupted; the number of bytes read (0 at the end).
+qsizetype readSome(const QString& path, int fd, char* into, qsizetype size)
+{
+    for (;;) {
+        const ssize_t got = ::read(fd, into, static_cast<size_t>(size));
+        if (got >= 0)
+            return static_cast<qsizetype>(got);
+        if (errno != EINTR)
+            FileSystemException::throwErrno(QStringLiteral("Cannot read file"), path);
+    }
+}
+
+} // namespace
+
 void readRegularFileInChunks(const QString& path, qsizetype maxChunk,
                              const std::function<void(const char* data, qsizetype size)>& consume)
 {
-    // O_NONBLOCK keeps a FIFO that replaced the file from blocking the open; it is refused just below.
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        FileSystemException::throwErrno(QStringLiteral("Cannot open file"), path);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-
-    struct stat info;
-    if (::fstat(fd, &info) != 0)
-        FileSystemException::throwErrno(QStringLiteral("Cannot read file status"), path);
-    if (!S_ISREG(info.st_mode))
-        throw FileSystemException(QStringLiteral("Not a regular file"), path);
+    const RegularFile file(path);
 
     // Small files (most pages) are read in one call into a buffer of their size; one more byte sees the end.
-    const qsizetype chunk = std::clamp<qsizetype>(static_cast<qsizetype>(info.st_size) + 1, 4096,
+    const qsizetype chunk = std::clamp<qsizetype>(static_cast<qsizetype>(file.info.st_size) + 1, 4096,
                                                   std::max<qsizetype>(maxChunk, 4096));
     std::vector<char> buffer(static_cast<size_t>(chunk));
     for (;;) {
-        const ssize_t got = ::read(fd, buffer.data(), static_cast<size_t>(chunk));
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
-            FileSystemException::throwErrno(QStringLiteral("Cannot read file"), path);
-        }
+        const qsizetype got = readSome(path, file.fd, buffer.data(), chunk);
         if (got == 0)
             break;
-        consume(buffer.data(), static_cast<qsizetype>(got));
+        consume(buffer.data(), got);
     }
+}
+
+QByteArray readRegularFilePrefix(const QString& path, qsizetype maxBytes)
+{
+    const RegularFile file(path);
+    QByteArray bytes(std::max<qsizetype>(maxBytes, 0), Qt::Uninitialized);
+    qsizetype have = 0;
+    while (have < bytes.size()) {
+        const qsizetype got = readSome(path, file.fd, bytes.data() + have, bytes.size() - have);
+        if (got == 0)
+            break;
+        have += got;
+    }
+    bytes.truncate(have);
+    return bytes;
 }
 
 QByteArray readRegularFile(const QString& path)

@@ -17,4 +17,8 @@ void readRegularFileInChunks(const QString& path, qsizetype maxChunk,
 // The bytes of the regular file at `path`; fails as readRegularFileInChunks.
 QByteArray readRegularFile(const QString& path);
 
+// At most the first `maxBytes` bytes of the regular file at `path` (fewer when the file is shorter); never
+// reads further, so a huge file costs no more than a small one. Fails as readRegularFileInChunks.
+QByteArray readRegularFilePrefix(const QString& path, qsizetype maxBytes);
+
 } // namespace velumo::kit
