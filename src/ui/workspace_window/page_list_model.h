@@ -1,0 +1,43 @@
+#pragma once
+// The page list's model: one row per listed page, with the snapshot and library root the cards read their
+// times and excerpts from. Rows carry "page:<path>" as their item key and the page's title as display text.
+// UI thread only.
+
+#include "domain/library_model.h"
+#include "library/snapshot.h"
+
+#include <QAbstractListModel>
+#include <QStringList>
+
+namespace velumo {
+
+class PageListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    // Replaces the rows; the model is reset only when the pages or the folder flag changed. Answers whether
+    // it was reset.
+    bool setPages(QList<PageMeta> pages, bool showFolder, Snapshot files, QString root);
+
+    const QList<PageMeta>& pages() const { return m_pages; }
+    const QStringList& ids() const { return m_ids; }
+    bool showFolder() const { return m_showFolder; }
+    const Snapshot& files() const { return m_files; }
+    const QString& root() const { return m_root; }
+    // The row of a page id, or -1.
+    int rowOf(const QString& id) const { return int(m_ids.indexOf(id)); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+private:
+    QList<PageMeta> m_pages;
+    QStringList m_ids;
+    bool m_showFolder = false;
+    Snapshot m_files;
+    QString m_root;
+};
+
+} // namespace velumo

@@ -1,0 +1,106 @@
+#include "ui/workspace_window/page_listing.h"
+
+#include "kit/text/text.h"
+#include "l10n/l.h"
+#include "library/library_session.h"
+#include "ui/workspace/workspace_controller.h"
+
+namespace velumo {
+
+namespace {
+
+// Whether `path` names a file directly in `folder` ("" for the root), without building the parent path.
+bool directlyIn(const QString& path, const QString& folder)
+{
+    if (folder.isEmpty())
+        return !path.contains(QLatin1Char('/'));
+    return path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/')
+           && path.indexOf(QLatin1Char('/'), folder.size() + 1) < 0;
+}
+
+} // namespace
+
+ListMode listModeOf(const WorkspaceController& controller)
+{
+    if (!kit::trimJs(controller.query()).isEmpty())
+        return ListMode::search;
+    if (controller.view())
+        return ListMode::view;
+    return controller.tag() ? ListMode::tag : ListMode::folder;
+}
+
+Timestamp pageTime(const Snapshot& files, const PageMeta& page)
+{
+    const FileEntry* entry = files.find(page.path());
+    return entry ? entry->modified : page.modifiedAt();
+}
+
+Listing listPages(WorkspaceController& controller)
+{
+    Listing listing;
+    listing.mode = listModeOf(controller);
+    listing.showFolder = listing.mode != ListMode::folder;
+    LibrarySession* session = controller.session();
+    if (!session)
+        return listing;
+    const Library& library = session->library();
+    const auto listable = [&](const QString& id) {
+        if (std::optional<PageMeta> page = library.pageById(id))
+            listing.pages.append(std::move(*page));
+    };
+
+    switch (listing.mode) {
+    case ListMode::search:
+        for (const SearchHit& hit : controller.hits())
+            listable(hit.pageId);
+        return listing;
+    case ListMode::view:
+        for (const QString& id : controller.viewPageIds())
+            listable(id);
+        return listing;
+    case ListMode::folder:
+    case ListMode::tag:
+        break;
+    }
+
+    // The live pages in the library's order, so that pages of the same time keep a stable order.
+    QList<PageMeta> pages;
+    QString key;
+    if (listing.mode == ListMode::folder) {
+        key = controller.folder();
+        for (const PageMeta& page : library.pages())
+            if (directlyIn(page.path(), key))
+                pages.append(page);
+    } else {
+        key = QLatin1Char('#') + *controller.tag();
+        const QSet<QString>& ids = controller.tagPageIds();
+        for (const PageMeta& page : library.pages())
+            if (ids.contains(page.id()))
+                pages.append(page);
+    }
+    const Snapshot files = library.files();
+    listing.pages = controller.orderedPages(key, pages, [&files](const PageMeta& page) { return pageTime(files, page); });
+    return listing;
+}
+
+ListHeader listHeader(const WorkspaceController& controller, ListMode mode, qsizetype count, const L& texts)
+{
+    switch (mode) {
+    case ListMode::search:
+        return {texts.search(), texts.resultCount(count)};
+    case ListMode::view:
+        return {controller.view() ? controller.view()->name() : QString(), texts.resultCount(count)};
+    case ListMode::folder: {
+        const QString& folder = controller.folder();
+        QString title = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
+        if (folder.isEmpty() && controller.session())
+            title = controller.session()->library().store().info().name();
+        return {title, texts.pageCount(count) + texts.byDateModified()};
+    }
+    case ListMode::tag:
+        return {QLatin1Char('#') + controller.tag().value_or(QString()), texts.pageCount(count) + texts.byDateModified()};
+    }
+    return {};
+}
+
+} // namespace velumo
