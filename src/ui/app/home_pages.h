@@ -1,7 +1,6 @@
 #pragma once
 // The two screens the root view chooses between. Each comes from its own folder and is wired here with one
-// line; until it exists, an empty placeholder with the screen's objectName ("welcomePage",
-// "workspacePage") stands in its place.
+// line ("welcomePage", "workspacePage").
 //
 // A page is made with the controller and the parent it lives in, and keeps itself up to date: it listens to
 // WorkspaceController::changed (coalesced to one sync per event-loop turn) and re-reads the controller.

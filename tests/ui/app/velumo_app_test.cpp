@@ -145,8 +145,9 @@ TEST(VelumoApp, MenuItemsActOnTheControllerAndFollowItsState)
 
     EXPECT_TRUE(f.app->runMenuItem(QStringLiteral("menu:closeLibrary")));
     EXPECT_FALSE(f.controller.settings().reopenLast()) << "the next start shows the welcome page";
-    for (int i = 0; i < 200 && f.controller.session(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    // The session is dropped at once, but closing it ends later; controller operations run one after the
+    // other, so a second close returns once the menu's close has ended.
+    kit::waitFor(f.controller.closeLibrary());
     turn();
     EXPECT_FALSE(f.controller.session());
     EXPECT_FALSE(f.app->menuBar()->action(QStringLiteral("menu:readOnly"))->isEnabled());
