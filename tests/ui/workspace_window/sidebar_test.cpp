@@ -82,7 +82,7 @@ TEST_F(SidebarTest, SearchFieldDrivesTheSearchAndIsEmptiedBySelecting)
     QTest::keyClicks(search(), QStringLiteral("apple"));
     settle();
     EXPECT_EQ(controller->query(), QStringLiteral("apple"));
-    ASSERT_EQ(controller->hits().size(), 1);
+    ASSERT_TRUE(waitUntil([&] { return controller->hits().size() == 1; }));
     // Rebuilding with the search running leaves the text alone.
     refresh();
     EXPECT_EQ(search()->text(), QStringLiteral("apple"));
@@ -143,6 +143,7 @@ TEST_F(SidebarTest, HintWhileTheFirstIndexSynchronisationRuns)
     const QString dir = folder(QStringLiteral("Slow"));
     test::writeFile(dir + QStringLiteral("/a.md"), "a");
     ASSERT_TRUE(kit::waitFor(controller->openLibrary(dir)));
+    awaitIndex = false;
     show("xuan", "zh");
     EXPECT_TRUE(controller->indexing());
     EXPECT_EQ(search()->placeholderText(), QString::fromUtf8("正在建立索引…"));

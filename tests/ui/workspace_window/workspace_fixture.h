@@ -20,10 +20,15 @@ namespace velumo::test {
 struct WorkspaceFixture : ControllerFixture {
     std::unique_ptr<ThemedWindow> window;
     WorkspacePage* page = nullptr;
+    bool awaitIndex = true;
 
     // Shows a workspace page for the open library in a window of the given theme, language and size.
+    // Searches find every page: unless `awaitIndex` is cleared, the first index synchronisation has ended
+    // first.
     void show(const char* theme = "xuan", const char* language = "en", QSize size = QSize(1200, 800))
     {
+        if (awaitIndex && controller->session())
+            EXPECT_TRUE(waitUntil([&] { return !controller->indexing(); }));
         window = std::make_unique<ThemedWindow>(theme, language);
         window->get()->resize(size);
         page = new WorkspacePage(*controller, window->get());
