@@ -1,0 +1,428 @@
+#include "ui/wysiwyg/wysiwyg_document.h"
+
+#include "kit/error.h"
+#include "kit/fs/file_read.h"
+#include "library/library.h"
+#include "library/library_editor.h"
+#include "markdown/front_matter.h"
+#include "markdown/links.h"
+#include "markdown/tags.h"
+#include "ui/editor/undo_labels.h"
+
+#include <QCoroFuture>
+#include <QDir>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace velumo {
+
+namespace rt = kit::richtext;
+
+namespace {
+
+const QString kDelta = QStringLiteral("delta");
+
+// Lenient decoding for the pre-parse: the text the content will be built from, give or take the
+// replacement characters of bytes that are not UTF-8 (the content decodes again, strictly).
+QString normalized(const QByteArray& bytes)
+{
+    QString text = QString::fromUtf8(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
+}
+
+QFuture<std::optional<QByteArray>> readInBackground(const QString& path)
+{
+    return QtConcurrent::run([path]() -> std::optional<QByteArray> {
+        try {
+            return kit::readRegularFile(path);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    });
+}
+
+// The ranges of a text's inline-code runs, in offsets over all its inserts.
+QList<TextRange> codeRanges(const rt::Delta& delta)
+{
+    QList<TextRange> ranges;
+    int offset = 0;
+    for (const rt::TextInsert& insert : delta.inserts()) {
+        const int end = offset + int(insert.text.size());
+        if (insert.attributes.value(QStringLiteral("code")).isTrue())
+            ranges.append({offset, end});
+        offset = end;
+    }
+    return ranges;
+}
+
+// Deletes the inline tag from every text node under `node` (code and raw blocks left alone).
+void removeTagUnder(const rt::Node& node, const QString& tag, rt::Transaction& transaction)
+{
+    if (node.type() == QLatin1String("velumo_code") || node.type() == QLatin1String("velumo_raw"))
+        return;
+    if (node.hasDelta()) {
+        const rt::Delta delta = node.delta();
+        const QList<TextRange> ranges = inlineTagRanges(delta.plainText(), tag, codeRanges(delta));
+        for (auto range = ranges.crbegin(); range != ranges.crend(); ++range)
+            transaction.deleteText(node.path(), range->first, range->second - range->first);
+    }
+    for (const rt::NodePtr& child : node.children())
+        removeTagUnder(*child, tag, transaction);
+}
+
+} // namespace
+
+void PageEditorState::apply(const rt::Transaction& transaction, rt::ApplyOptions options, bool skipHistoryDebounce,
+                            bool withUpdateSelection)
+{
+    if (isLayoutOnly(transaction))
+        options.recordUndo = false;
+    EditorState::apply(transaction, options, skipHistoryDebounce, withUpdateSelection);
+}
+
+bool isLayoutOnly(const rt::Transaction& transaction)
+{
+    if (transaction.isEmpty())
+        return false;
+    static const QStringList sizes{QStringLiteral("height"), QStringLiteral("width"), QStringLiteral("colsHeight")};
+    for (const rt::Operation& op : transaction.operations()) {
+        const auto* update = std::get_if<rt::UpdateAttributes>(&op);
+        if (!update || update->newAttributes.isEmpty())
+            return false;
+        for (const auto& entry : update->newAttributes)
+            if (!sizes.contains(entry.first))
+                return false;
+    }
+    return true;
+}
+
+void WysiwygDocument::StateDeleter::operator()(PageEditorState* state) const
+{
+    // Views that show the state are rebuilt on changed(); the state goes on a later turn.
+    if (state)
+        state->deleteLater();
+}
+
+WysiwygDocument::WysiwygDocument(DocContext context, QString pageId, QObject* parent)
+    : EditingDoc(std::move(context), std::move(pageId), parent)
+{
+}
+
+WysiwygDocument::~WysiwygDocument()
+{
+    dispose();
+}
+
+void WysiwygDocument::setLocked(bool locked)
+{
+    if (m_locked == locked)
+        return;
+    m_locked = locked;
+    syncEditable();
+}
+
+void WysiwygDocument::syncEditable()
+{
+    if (m_state)
+        m_state->setEditable(editable());
+}
+
+QStringList WysiwygDocument::tags() const
+{
+    if (m_pendingTags)
+        return *m_pendingTags;
+    if (!m_fidelity)
+        return {};
+    for (const SourceBlock& block : m_fidelity->split().blocks)
+        if (block.kind == BlockKind::frontmatter && !block.text.isEmpty())
+            return splitFrontmatter(block.text + QLatin1Char('\n')).tags;
+    return {};
+}
+
+void WysiwygDocument::setTags(const QStringList& tags)
+{
+    if (readOnly() || m_disposed)
+        return;
+    m_pendingTags = normalizeTags(tags);
+    markDirty();
+}
+
+void WysiwygDocument::removeInlineTag(const QString& tag)
+{
+    if (readOnly() || !m_loaded || !m_state)
+        return;
+    rt::Transaction transaction = m_state->transaction();
+    removeTagUnder(m_state->document().root(), tag, transaction);
+    if (transaction.isEmpty())
+        return;
+    m_state->undoManager().seal();
+    m_state->apply(transaction, {}, true);
+    m_inlineTags.removeOne(tag);
+    notify();
+}
+
+QString WysiwygDocument::markdown() const
+{
+    if (!m_fidelity || !m_state)
+        return {};
+    QList<const rt::Node*> nodes;
+    for (const rt::NodePtr& node : m_state->document().blocks())
+        nodes.append(node.get());
+    const QString text = m_fidelity->save(nodes);
+    return m_pendingTags ? setFrontmatterTags(text, *m_pendingTags) : text;
+}
+
+QByteArray WysiwygDocument::bytesOf(const QString& text) const
+{
+    QByteArray bytes = (m_hadCrlf ? QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) : text).toUtf8();
+    if (m_hadBom)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
+void WysiwygDocument::replaceAll(const QString& markdown)
+{
+    if (readOnly() || m_disposed || !pageFilePath())
+        return;
+    const QByteArray bytes = bytesOf(markdown);
+    // A failure passes on to the caller before anything here changed.
+    m_context.editor->writePage(m_pageId, bytes);
+    stopAutosave();
+    ++m_loadGeneration;
+    setContent(bytes);
+    notify();
+}
+
+bool WysiwygDocument::canUndo() const
+{
+    return m_state && m_state->undoManager().canUndo();
+}
+
+std::optional<ChangeDesc> WysiwygDocument::undoChange() const
+{
+    return m_state ? wysiwygUndoChange(*m_state) : std::nullopt;
+}
+
+void WysiwygDocument::undo()
+{
+    if (m_state)
+        m_state->undo();
+}
+
+QCoro::Task<> WysiwygDocument::load()
+{
+    QPointer<WysiwygDocument> self(this);
+    if (const auto meta = m_context.library->pageById(m_pageId)) {
+        m_lastPath = meta->path();
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = kit::readRegularFile(*pageFilePath());
+        } catch (const std::exception&) {
+            m_problem = DocProblem::missing;
+        }
+        if (bytes)
+            co_await loadBytes(*bytes, false);
+    } else {
+        m_problem = DocProblem::missing;
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_loaded = true;
+    notify();
+}
+
+QCoro::Task<> WysiwygDocument::loadBytes(QByteArray bytes, bool onlyIfSaved)
+{
+    const quint64 generation = ++m_loadGeneration;
+    if (bytes.size() <= kPreparseThreshold) {
+        setContent(bytes);
+        co_return;
+    }
+    QPointer<WysiwygDocument> self(this);
+    // A named future: temporaries inside a co_await expression are not safe with this compiler.
+    QFuture<BlockEditorAdapter::PreparsedBlocks> parsing = BlockEditorAdapter::preparse(normalized(bytes));
+    BlockEditorAdapter::PreparsedBlocks preparsed = co_await parsing;
+    if (!self || m_disposed || generation != m_loadGeneration)
+        co_return;
+    if (onlyIfSaved && m_saveState != SaveState::saved)
+        co_return;
+    setContent(bytes, std::move(preparsed));
+}
+
+void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::PreparsedBlocks preparsed)
+{
+    QString text = decode(bytes);
+    m_hadCrlf = text.contains(QStringLiteral("\r\n"));
+    if (m_hadCrlf)
+        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+
+    const QString pagePath = m_lastPath;
+    m_resolver.reset();
+    BlockEditorAdapter adapter(std::move(preparsed), [this, pagePath](const QString& source) {
+        return resolveImage(source, pagePath);
+    });
+    auto fidelity = std::make_unique<FidelityDocument>(std::move(adapter), text);
+
+    if (m_state)
+        QObject::disconnect(m_subscription);
+    rt::NodeList nodes = fidelity->takeNodes();
+    const bool empty = nodes.empty();
+    if (empty)
+        nodes.push_back(rt::Node::create(QStringLiteral("paragraph"), {{kDelta, rt::Delta().toValue()}}));
+    m_fidelity = std::move(fidelity);
+    // The old state (if any) is deleted on a later turn, after the views were rebuilt.
+    m_state.reset(new PageEditorState(std::make_unique<rt::Document>(std::move(nodes))));
+    syncEditable();
+    if (empty && m_state->isEditable()) {
+        QPointer<PageEditorState> state(m_state.get());
+        QTimer::singleShot(0, this, [this, state] {
+            if (!m_disposed && state && state == m_state.get())
+                state->setSelection(rt::Selection::collapsed({{0}, 0}), rt::SelectionReason::uiEvent);
+        });
+    }
+    m_subscription = connect(m_state.get(), &rt::EditorState::transactionEvent, this, &WysiwygDocument::onTransaction);
+
+    m_savedHash = hashBytes(bytes);
+    m_charCount = countChars(text);
+    m_inlineTags = extractInlineTags(splitFrontmatter(text).body);
+    m_pendingTags.reset();
+    m_saveState = SaveState::saved;
+}
+
+void WysiwygDocument::onTransaction(rt::TransactionTime time, const rt::Transaction& transaction)
+{
+    if (time != rt::TransactionTime::after || transaction.isEmpty() || isLayoutOnly(transaction) || readOnly())
+        return;
+    markDirty();
+}
+
+void WysiwygDocument::markDirty()
+{
+    if (m_disposed)
+        return;
+    // An edit after the conflict notice: the user goes on with this version, which the next save writes.
+    releaseConflict();
+    m_saveState = SaveState::dirty;
+    restartAutosave();
+    notify();
+}
+
+std::optional<QString> WysiwygDocument::resolveImage(const QString& source, const QString& pagePath) const
+{
+    if (source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://")))
+        return std::nullopt;
+    std::optional<QString> path;
+    if (source.startsWith(QLatin1String("[[")) && source.endsWith(QLatin1String("]]")) && source.size() >= 4) {
+        const QString target = source.mid(2, source.size() - 4).section(QLatin1Char('|'), 0, 0);
+        if (!m_resolver) {
+            QStringList paths;
+            for (const auto& entry : m_context.library->files())
+                paths.append(entry.first);
+            m_resolver.emplace(std::move(paths));
+        }
+        path = m_resolver->resolve(target);
+    } else {
+        path = LinkResolver::resolveRelative(pagePath, source);
+    }
+    if (!path)
+        return std::nullopt;
+    return QDir(m_context.library->store().root()).filePath(*path);
+}
+
+void WysiwygDocument::save()
+{
+    stopAutosave();
+    if (!m_state || m_saveState == SaveState::saved)
+        return;
+    const auto meta = m_context.library->pageById(m_pageId);
+    if (!meta) {
+        m_problem = DocProblem::missing;
+        m_saveState = SaveState::failed;
+        m_saveError.reset();
+        notify();
+        return;
+    }
+    m_lastPath = meta->path();
+    if (readOnly() || holdsConflict())
+        return;
+
+    const QString text = markdown();
+    const QByteArray bytes = bytesOf(text);
+    m_saveState = SaveState::saving;
+    try {
+        m_context.editor->writePage(m_pageId, bytes);
+        m_savedHash = hashBytes(bytes);
+        m_charCount = countChars(text);
+        m_inlineTags = extractInlineTags(splitFrontmatter(text).body);
+        m_saveError.reset();
+        if (m_problem == DocProblem::externalConflict)
+            m_problem = DocProblem::none;
+        m_saveState = SaveState::saved;
+    } catch (const std::exception& failure) {
+        m_saveState = SaveState::failed;
+        m_saveError = kit::describeException(failure);
+    } catch (...) {
+        m_saveState = SaveState::failed;
+        m_saveError = QStringLiteral("unknown failure");
+    }
+    notify();
+}
+
+QCoro::Task<> WysiwygDocument::onLibraryChanged()
+{
+    if (m_disposed)
+        co_return;
+    const auto meta = m_context.library->pageById(m_pageId);
+    if (!meta) {
+        m_problem = DocProblem::missing;
+        notify();
+        co_return;
+    }
+    if (m_problem == DocProblem::missing)
+        m_problem = DocProblem::none;
+    m_lastPath = meta->path();
+    const auto entry = m_context.library->files().value(meta->path());
+    if (!entry || entry->hash == m_savedHash) {
+        notify();
+        co_return;
+    }
+    if (m_saveState != SaveState::saved) {
+        holdConflict();
+        co_return;
+    }
+
+    const QString hashBefore = m_savedHash;
+    QPointer<WysiwygDocument> self(this);
+    QFuture<std::optional<QByteArray>> reading = readInBackground(*pageFilePath());
+    const std::optional<QByteArray> bytes = co_await reading;
+    if (!self || m_disposed)
+        co_return;
+    if (m_saveState != SaveState::saved) {
+        holdConflict();
+        co_return;
+    }
+    if (!bytes || m_savedHash != hashBefore)
+        co_return;
+    co_await loadBytes(*bytes, true);
+    if (!self || m_disposed)
+        co_return;
+    notify();
+}
+
+void WysiwygDocument::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    save();
+    if (m_state && m_saveState != SaveState::saved)
+        keepRecoveryCopy(bytesOf(markdown()));
+    stopAutosave();
+    QObject::disconnect(m_subscription);
+    m_state.reset();
+}
+
+} // namespace velumo

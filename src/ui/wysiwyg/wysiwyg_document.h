@@ -1,0 +1,116 @@
+#pragma once
+// The editing document of a Markdown page open in the rich-text editor. Its content is a PageEditorState
+// built through a FidelityDocument, so that saving writes back, byte for byte, every block the user did
+// not touch and rewrites only the changed blocks; a byte-order mark and CRLF line ends of the file are
+// kept (CRLF after every line once the file held one).
+//
+// Edits are tracked from the state's "after" transaction events: one with operations that is not a
+// layout-only change (image or table sizes) makes the document dirty and restarts the autosave timer. A
+// page over 65,536 bytes is parsed in a background worker first; the result is dropped when the document
+// was disposed meanwhile (or, for a reload after an outside change, when it was edited meanwhile).
+//
+// Loading, decoding, saving, conflicts and recovery copies are those of EditingDoc; only replaceAll()
+// throws: its write failure reaches the caller and the content stays as it was. A replaced editor state
+// is deleted on a later turn of the event loop, after the views that show it were rebuilt on changed().
+//
+// UI thread only. The library and its editor are borrowed and outlive the document.
+
+#include "kit/richtext/model/editor_state.h"
+#include "markdown/links.h"
+#include "markdown/wysiwyg/fidelity_document.h"
+#include "ui/editor/editing_doc.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace velumo {
+
+// The editor state of a rich-text page: layout-only transactions stay out of the undo history.
+class PageEditorState : public kit::richtext::EditorState {
+    Q_OBJECT
+
+public:
+    using EditorState::EditorState;
+    void apply(const kit::richtext::Transaction& transaction, kit::richtext::ApplyOptions options = {},
+               bool skipHistoryDebounce = false, bool withUpdateSelection = true) override;
+};
+
+// True when the transaction has operations and each only sets a node's "height", "width" or
+// "colsHeight" (a non-empty map of those keys alone).
+bool isLayoutOnly(const kit::richtext::Transaction& transaction);
+
+class WysiwygDocument : public EditingDoc {
+    Q_OBJECT
+
+public:
+    // Nothing is read until load().
+    WysiwygDocument(DocContext context, QString pageId, QObject* parent = nullptr);
+    ~WysiwygDocument() override;
+
+    // The state the editor, its toolbar and find work on; none before the first load and after dispose().
+    PageEditorState* state() const { return m_state.get(); }
+    const FidelityDocument* fidelity() const { return m_fidelity.get(); }
+
+    // The application-wide read-only lock, set by the pane; the state is editable exactly when the page
+    // is neither read-only nor locked.
+    bool locked() const { return m_locked; }
+    void setLocked(bool locked);
+    bool editable() const { return !readOnly() && !m_locked; }
+
+    // The front-matter tags: those set with setTags() until the next reload, else the page's own.
+    QStringList tags() const;
+    // Sets the front-matter tags (normalised); they reach the file with the next save. Nothing when
+    // read-only.
+    void setTags(const QStringList& tags);
+    // The inline tags of the body as last loaded or saved.
+    const QStringList& inlineTags() const { return m_inlineTags; }
+    // Removes every occurrence of an inline tag outside code (with one adjoining space) as one undo step.
+    void removeInlineTag(const QString& tag);
+
+    // The Markdown of the current content.
+    QString markdown() const;
+    // Writes `markdown` as the whole page at once and rebuilds the content from it (the undo history is
+    // gone). Nothing without a page file or when read-only. A failed write throws and changes nothing.
+    void replaceAll(const QString& markdown);
+
+    bool canUndo() const override;
+    std::optional<ChangeDesc> undoChange() const override;
+    void undo() override;
+
+    QCoro::Task<> load() override;
+    void save() override;
+    QCoro::Task<> onLibraryChanged() override;
+    void dispose() override;
+
+    // Pages larger than this many bytes are parsed in a background worker before they are shown.
+    static constexpr int kPreparseThreshold = 65536;
+
+private:
+    struct StateDeleter {
+        void operator()(PageEditorState* state) const;
+    };
+
+    QCoro::Task<> loadBytes(QByteArray bytes, bool onlyIfSaved);
+    void setContent(const QByteArray& bytes, BlockEditorAdapter::PreparsedBlocks preparsed = {});
+    void onTransaction(kit::richtext::TransactionTime time, const kit::richtext::Transaction& transaction);
+    void markDirty();
+    std::optional<QString> resolveImage(const QString& source, const QString& pagePath) const;
+    QByteArray bytesOf(const QString& text) const;
+    void syncEditable();
+
+    std::unique_ptr<FidelityDocument> m_fidelity;
+    std::unique_ptr<PageEditorState, StateDeleter> m_state;
+    bool m_locked = false;
+    bool m_hadCrlf = false;
+    QStringList m_inlineTags;
+    std::optional<QStringList> m_pendingTags;
+    QMetaObject::Connection m_subscription;
+    // Raised while a load is in flight, so that an older pre-parse result cannot replace a newer content.
+    quint64 m_loadGeneration = 0;
+    // Wiki-link image sources are resolved over the library's files as they were at the load.
+    mutable std::optional<LinkResolver> m_resolver;
+};
+
+} // namespace velumo

@@ -1,0 +1,353 @@
+#include "ui/wysiwyg/wysiwyg_editor.h"
+
+#include "kit/richtext/view/components/code_component.h"
+#include "kit/richtext/view/components/list_components.h"
+#include "kit/richtext/view/components/standard_components.h"
+#include "kit/richtext/view/components/text_components.h"
+#include "kit/richtext/view/editing.h"
+#include "kit/richtext/view/editor_widget.h"
+#include "l10n/l.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/body_font.h"
+#include "ui/theme/deco.h"
+#include "ui/theme/palette.h"
+#include "ui/wysiwyg/wysiwyg_commands.h"
+#include "ui/wysiwyg/wysiwyg_document.h"
+#include "ui/wysiwyg/wysiwyg_style.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velumo {
+
+namespace rt = kit::richtext;
+
+namespace {
+
+const QString kCode = QStringLiteral("velumo_code");
+const QString kRaw = QStringLiteral("velumo_raw");
+
+// A slash-menu icon: a short glyph drawn in the menu's colours.
+std::function<QIcon(bool)> glyphIcon(const QString& glyph)
+{
+    return [glyph](bool highlighted) {
+        QPixmap pixmap(36, 36);
+        pixmap.setDevicePixelRatio(2);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QColor color = highlighted ? QColor(0x38, 0x5b, 0xf7) : QColor(0x33, 0x33, 0x33);
+        painter.setPen(color);
+        QFont font;
+        font.setPixelSize(glyph.size() > 1 ? 10 : 14);
+        font.setWeight(QFont::DemiBold);
+        painter.setFont(font);
+        const QRectF box(1, 1, 16, 16);
+        if (glyph.size() == 1 && glyph.at(0).isDigit())
+            painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
+        painter.drawText(box, Qt::AlignCenter, glyph);
+        return QIcon(pixmap);
+    };
+}
+
+rt::SlashItem slashItem(const QString& label, const QString& glyph, QStringList keywords, const QString& type,
+                        rt::Attributes attributes = {})
+{
+    return {label, glyphIcon(glyph), std::move(keywords), [type, attributes](rt::EditorWidget& editor) {
+                turnInto(editor.state(), type, attributes);
+            }};
+}
+
+// Stored text colours "0xff" + rrggbb, shown as stored.
+std::optional<QColor> runColor(const rt::Value& value)
+{
+    const QString stored = value.textOrEmpty();
+    if (stored.size() < 6)
+        return std::nullopt;
+    const QColor color(QLatin1Char('#') + stored.right(6));
+    return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
+}
+
+struct Look {
+    PalettePtr palette;
+    Deco deco;
+    BodyFont body;
+    QString mono;
+};
+
+rt::BlockConfiguration baseConfiguration(const Deco& deco)
+{
+    rt::BlockConfiguration configuration;
+    if (deco.ruled && deco.ruled->spacing > 0)
+        configuration.padding = [](const rt::Node&) { return QMarginsF(); };
+    return configuration;
+}
+
+void configureComponents(rt::ComponentRegistry& registry, const Look& look, const L& texts)
+{
+    const Palette& palette = *look.palette;
+    rt::registerStandardComponents(registry);
+
+    const auto withPlaceholder = [&](const QString& text) {
+        rt::BlockConfiguration configuration = baseConfiguration(look.deco);
+        configuration.placeholder = [text](const rt::Node&) { return text; };
+        return configuration;
+    };
+    registry.add(QStringLiteral("paragraph"),
+                 std::make_shared<rt::TextBlockComponent>(withPlaceholder(texts.wysiwygBodyPlaceholder())));
+
+    rt::BlockConfiguration heading = baseConfiguration(look.deco);
+    heading.placeholder = [&texts](const rt::Node& node) { return texts.wysiwygHeading(rt::headingLevel(node)); };
+    heading.padding = [deco = look.deco](const rt::Node& node) { return headingPadding(rt::headingLevel(node), deco); };
+    heading.textStyle = [look](const rt::Node& node, const rt::TextStyle&) {
+        return headingTextStyle(rt::headingLevel(node), *look.palette, look.deco, look.body);
+    };
+    heading.alignment = [deco = look.deco](const rt::Node& node) { return headingAlignment(rt::headingLevel(node), deco); };
+    registry.add(QStringLiteral("heading"), std::make_shared<rt::TextBlockComponent>(heading));
+
+    registry.add(QStringLiteral("bulleted_list"),
+                 std::make_shared<rt::ListComponent>(rt::ListComponent::Kind::bulleted,
+                                                     withPlaceholder(texts.wysiwygListItemPlaceholder())));
+    registry.add(QStringLiteral("numbered_list"),
+                 std::make_shared<rt::ListComponent>(rt::ListComponent::Kind::numbered,
+                                                     withPlaceholder(texts.wysiwygListItemPlaceholder())));
+    registry.add(QStringLiteral("todo_list"),
+                 std::make_shared<rt::ListComponent>(rt::ListComponent::Kind::todo,
+                                                     withPlaceholder(texts.wysiwygTodoPlaceholder()),
+                                                     rt::standardCheckbox()));
+
+    rt::BlockConfiguration quote = withPlaceholder(texts.wysiwygQuote());
+    quote.textStyle = [color = palette.textSecondary](const rt::Node&, const rt::TextStyle& body) {
+        rt::TextStyle style = body;
+        style.color = color;
+        return style;
+    };
+    registry.add(QStringLiteral("quote"), std::make_shared<rt::QuoteComponent>(quote));
+
+    for (const bool raw : {false, true}) {
+        rt::BlockConfiguration code = rt::codeConfiguration(raw);
+        code.placeholder = [](const rt::Node&) { return QStringLiteral(" "); };
+        code.textStyle = [raw, look](const rt::Node&, const rt::TextStyle& body) {
+            rt::TextStyle style = body;
+            QStringList families{look.mono};
+            families.append(Fonts::monoFallback());
+            style.font = QFont(look.mono);
+            style.font.setFamilies(families);
+            style.font.setStyleHint(QFont::Monospace);
+            style.font.setPixelSize(13);
+            style.lineHeight = 1.6;
+            style.color = raw ? look.palette->textSecondary : look.palette->text;
+            return style;
+        };
+        registry.add(raw ? kRaw : kCode, std::make_shared<rt::CodeComponent>(raw, code));
+    }
+}
+
+} // namespace
+
+QList<rt::SlashItem> slashItems(const L& texts)
+{
+    QList<rt::SlashItem> items;
+    items.append(slashItem(texts.wysiwygBody(), QStringLiteral("¶"),
+                           {QStringLiteral("text"), QStringLiteral("body"), QStringLiteral("zw"), QStringLiteral("正文")},
+                           QStringLiteral("paragraph")));
+    for (int level = 1; level <= 3; ++level)
+        items.append(slashItem(texts.wysiwygHeading(level), QString::number(level),
+                               {QStringLiteral("h%1").arg(level), QStringLiteral("heading"), QStringLiteral("bt"),
+                                QStringLiteral("标题")},
+                               QStringLiteral("heading"), {{QStringLiteral("level"), level}}));
+    items.append(slashItem(texts.wysiwygBulletedList(), QStringLiteral("•"),
+                           {QStringLiteral("list"), QStringLiteral("bullet"), QStringLiteral("lb"), QStringLiteral("列表")},
+                           QStringLiteral("bulleted_list")));
+    items.append(slashItem(texts.wysiwygNumberedList(), QStringLiteral("1."),
+                           {QStringLiteral("number"), QStringLiteral("ordered"), QStringLiteral("lb"), QStringLiteral("列表")},
+                           QStringLiteral("numbered_list")));
+    items.append(slashItem(texts.wysiwygTaskList(), QStringLiteral("☐"),
+                           {QStringLiteral("todo"), QStringLiteral("task"), QStringLiteral("rw"), QStringLiteral("任务")},
+                           QStringLiteral("todo_list"), {{QStringLiteral("checked"), false}}));
+    items.append(slashItem(texts.wysiwygQuote(), QStringLiteral("❝"),
+                           {QStringLiteral("quote"), QStringLiteral("yy"), QStringLiteral("引用")}, QStringLiteral("quote")));
+    items.append(slashItem(texts.wysiwygCodeBlock(), QStringLiteral("</>"),
+                           {QStringLiteral("code"), QStringLiteral("dm"), QStringLiteral("代码")}, kCode,
+                           {{QStringLiteral("language"), QString()}}));
+    return items;
+}
+
+WysiwygEditor::WysiwygEditor(WysiwygEditorConfig config, QWidget* parent) : QWidget(parent), m_config(std::move(config))
+{
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuildView();
+}
+
+WysiwygEditor::~WysiwygEditor() = default;
+
+void WysiwygEditor::setConfig(WysiwygEditorConfig config)
+{
+    const bool newState = config.state != m_config.state;
+    m_config = std::move(config);
+    if (newState || !m_view)
+        rebuildView();
+    else
+        restyle();
+}
+
+void WysiwygEditor::rebuildView()
+{
+    delete m_view;
+    m_view = nullptr;
+    if (!m_config.state)
+        return;
+    m_view = new rt::EditorWidget(m_config.state, this);
+    m_view->setObjectName(QStringLiteral("wysiwyg:editor"));
+    m_view->setLineBlockTypes({kCode, kRaw});
+    // The paper behind (texture, rules, grid) is the pane's: the editor draws only the text.
+    m_view->setFrameShape(QFrame::NoFrame);
+    m_view->viewport()->setAutoFillBackground(false);
+    m_view->setAutoFillBackground(false);
+    layout()->addWidget(m_view);
+    restyle();
+}
+
+bool WysiwygEditor::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    switch (event->type()) {
+    case QEvent::PaletteChange:
+    case QEvent::ParentChange:
+    case QEvent::LocaleChange:
+    case QEvent::Polish:
+        restyle();
+        break;
+    default:
+        break;
+    }
+    return handled;
+}
+
+void WysiwygEditor::restyle()
+{
+    if (!m_view || m_restyling)
+        return;
+    m_restyling = true;
+    const L& texts = L::of(*this);
+    Look look{Palette::of(this), Deco::of(this), BodyFont::of(this), Fonts::mono(this)};
+    const rt::EditorStyle style = wysiwygEditorStyle(*look.palette, look.deco, look.body, look.mono);
+    m_view->setEditorStyle(style);
+
+    rt::ComponentRegistry& registry = m_view->components();
+    configureComponents(registry, look, texts);
+    m_view->componentsChanged();
+
+    const QTextCharFormat link = linkFormat(*look.palette, look.deco);
+    QTextCharFormat unresolved;
+    unresolved.setForeground(look.palette->muted);
+    unresolved.setUnderlineStyle(QTextCharFormat::DashUnderline);
+    unresolved.setUnderlineColor(look.palette->muted);
+    m_view->setRunDecorator([this, link, unresolved](const rt::Node&, int, const rt::TextInsert& run,
+                                                     rt::RunDecoration decoration) {
+        const rt::Attributes& attributes = run.attributes;
+        if (const auto color = runColor(attributes.value(QStringLiteral("font_color"))))
+            decoration.format.setForeground(*color);
+        const rt::Value& size = attributes.value(QStringLiteral("font_size"));
+        if (!size.isNull()) {
+            const int base = decoration.format.intProperty(QTextFormat::FontPixelSize);
+            const qreal pixels = (base > 0 ? base : kWysiwygBodySize) * displayFontScale(size);
+            decoration.format.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(pixels)));
+        }
+        const QString wiki = attributes.value(QStringLiteral("wiki")).textOrEmpty();
+        if (!wiki.isEmpty()) {
+            const bool resolved = m_config.linkResolver && m_config.linkResolver->resolve(wiki);
+            decoration.format.merge(resolved ? link : unresolved);
+            decoration.cursor = Qt::PointingHandCursor;
+            decoration.onClick = [this, wiki](const rt::RunClick& click) {
+                const bool follow = (click.modifiers & (Qt::ControlModifier | Qt::MetaModifier))
+                    || !m_config.state->isEditable();
+                if (follow && m_config.onOpenLink)
+                    m_config.onOpenLink(wiki);
+                return follow;
+            };
+        } else if (attributes.value(QStringLiteral("href")).isText()) {
+            decoration.format.merge(link);
+        }
+        return decoration;
+    });
+
+    QList<rt::CommandShortcut> commands;
+    if (m_config.onTidy)
+        commands.append({QStringLiteral("tidy up (velumo)"), QStringLiteral("tidy up"), QStringLiteral("shift+alt+f"),
+                         QString(), [this](rt::EditorWidget&) {
+                             if (m_config.onTidy)
+                                 m_config.onTidy();
+                             return rt::ShortcutResult::handled;
+                         }});
+    for (rt::CommandShortcut shortcut : rt::standardCommandShortcuts()) {
+        if (shortcut.key == QLatin1String("undo")) {
+            shortcut.macBindings = QStringLiteral("cmd+z");
+            shortcut.otherBindings = QStringLiteral("ctrl+z");
+            shortcut.handler = [this](rt::EditorWidget& editor) {
+                if (!editor.state().undo() && m_config.undoAcross && m_config.undoAcross->action)
+                    m_config.undoAcross->action();
+                return rt::ShortcutResult::handled;
+            };
+        }
+        commands.append(shortcut);
+    }
+    m_view->setCommandShortcuts(commands);
+
+    QList<rt::CharacterShortcut> characters;
+    for (rt::CharacterShortcut shortcut : rt::standardCharacterShortcuts()) {
+        if (shortcut.character == QLatin1Char('\n')) {
+            shortcut.key = QStringLiteral("insert a new line (velumo)");
+            shortcut.handler = [](rt::EditorWidget& editor) {
+                rt::EditorState& state = editor.state();
+                const auto& selection = state.selection();
+                if (selection && selection->isCollapsed()) {
+                    const rt::Node* node = state.document().nodeAt(selection->end.path);
+                    if (node && (node->type() == kCode || node->type() == kRaw))
+                        return rt::editing::insertText(state, QStringLiteral("\n"));
+                }
+                return rt::editing::splitBlock(state);
+            };
+        } else if (shortcut.character == QLatin1Char('/')) {
+            shortcut.handler = [](rt::EditorWidget& editor) {
+                editor.openSlashMenu(slashItems(L::of(editor)));
+                return true;
+            };
+        }
+        characters.append(shortcut);
+    }
+    m_view->setCharacterShortcuts(characters);
+
+    if (m_config.header) {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(int(style.padding.left()), 36, int(style.padding.right()), 8);
+        layout->addWidget(m_config.header);
+        m_config.header = nullptr;
+        m_view->setHeader(box);
+    }
+    if (m_config.footer) {
+        auto* box = new QWidget;
+        auto* layout = new QVBoxLayout(box);
+        layout->setContentsMargins(int(style.padding.left()), 32, int(style.padding.right()), 160);
+        layout->addWidget(m_config.footer);
+        m_config.footer = nullptr;
+        m_view->setFooter(box);
+    }
+    m_view->setEditable(m_config.editable && m_config.state->isEditable());
+    m_restyling = false;
+}
+
+bool WysiwygEditor::jumpToOccurrence(const QString& text, int occurrence)
+{
+    if (!m_config.state)
+        return false;
+    return velumo::jumpToOccurrence(*m_config.state, text, occurrence, [this](int index) {
+        if (m_view)
+            m_view->scrollToIndex(index);
+    });
+}
+
+} // namespace velumo

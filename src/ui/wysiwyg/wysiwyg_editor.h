@@ -1,0 +1,79 @@
+#pragma once
+// WysiwygEditor: the view in which a Markdown page is edited as rich text. It runs the kit's block editor
+// over the page's PageEditorState and configures it in the program's look: text and heading styles from
+// the paper theme (ruled paper fixes the line pitch), placeholders in the window's language, the code and
+// raw blocks, run decorations (text colours, font sizes, links, wiki links that resolve or not and that
+// Ctrl-click follows), the shortcuts it adds or replaces (undo that crosses to the other view, tidy, Enter
+// inside code blocks), the slash menu, the tag header and the backlinks footer.
+//
+// The configuration is made anew when the theme or the language changes; the kit view is made anew only
+// for another editor state, so a rebuild with the same state keeps its selection and scroll position.
+// UI thread only.
+
+#include "kit/richtext/view/slash_menu.h"
+#include "markdown/links.h"
+#include "ui/editor/undo_across.h"
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace velumo {
+
+class L;
+class PageEditorState;
+
+namespace kit::richtext {
+class EditorWidget;
+}
+
+struct WysiwygEditorConfig {
+    PageEditorState* state = nullptr;
+    // Over all file paths of the open library.
+    std::shared_ptr<const LinkResolver> linkResolver;
+    // Follows a wiki link (the pane opens or creates the page).
+    std::function<void(const QString& target)> onOpenLink;
+    // None when the page is read-only or locked.
+    std::function<void()> onTidy;
+    bool editable = true;
+    std::optional<UndoAcross> undoAcross;
+    // Shown above the first and below the last block (the tag bar and the backlinks bar); owned by the
+    // editor once given.
+    QWidget* header = nullptr;
+    QWidget* footer = nullptr;
+};
+
+class WysiwygEditor : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WysiwygEditor(WysiwygEditorConfig config, QWidget* parent = nullptr);
+    ~WysiwygEditor() override;
+
+    // A new configuration: a new state gets a new kit view; the same state keeps it.
+    void setConfig(WysiwygEditorConfig config);
+    const WysiwygEditorConfig& config() const { return m_config; }
+    kit::richtext::EditorWidget* view() const { return m_view; }
+
+    // Selects the occurrence-th occurrence of a text and scrolls to it.
+    bool jumpToOccurrence(const QString& text, int occurrence);
+
+protected:
+    bool event(QEvent* event) override;
+
+private:
+    void rebuildView();
+    void restyle();
+
+    WysiwygEditorConfig m_config;
+    QPointer<kit::richtext::EditorWidget> m_view;
+    bool m_restyling = false;
+};
+
+// The slash menu's items in menu order, labelled in the table's language; each turns the blocks at the
+// caret into its type.
+QList<kit::richtext::SlashItem> slashItems(const L& texts);
+
+} // namespace velumo

@@ -1,0 +1,199 @@
+#include "ui/wysiwyg/wysiwyg_document.h"
+
+#include "kit/async/manual_scheduler.h"
+#include "kit/async/wait_for.h"
+#include "library/library_editor.h"
+#include "platform/system_trash.h"
+#include "support/test_files.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using namespace velumo::test;
+namespace rt = velumo::kit::richtext;
+
+namespace {
+
+struct WysiwygDocFixture : ::testing::Test {
+    std::optional<QTemporaryDir> dir;
+    QTemporaryDir appData;
+    std::optional<Library> library;
+    SystemTrash systemTrash{nullptr};
+    std::unique_ptr<LibraryEditor> editor;
+    kit::ManualScheduler scheduler;
+    std::unique_ptr<WysiwygDocument> doc;
+
+    // Writes the files into a new library and makes (without loading) the document of `path`.
+    void make(const QList<std::pair<QString, QByteArray>>& files, const QString& path)
+    {
+        if (doc)
+            doc->dispose();
+        doc.reset();
+        editor.reset();
+        dir.emplace();
+        for (const auto& [name, bytes] : files)
+            writeFile(dir->filePath(name), bytes);
+        LibraryStore::create(dir->path(), QStringLiteral("lib"));
+        library.emplace(Library::open(dir->path()));
+        editor = std::make_unique<LibraryEditor>(*library, systemTrash);
+        DocContext context;
+        context.library = &*library;
+        context.editor = editor.get();
+        context.appDataDir = appData.path();
+        context.scheduler = &scheduler;
+        const auto meta = library->pageByPath(path);
+        doc = std::make_unique<WysiwygDocument>(context, meta ? meta->id() : QStringLiteral("none"));
+    }
+    void open(const QList<std::pair<QString, QByteArray>>& files, const QString& path)
+    {
+        make(files, path);
+        kit::waitFor(doc->load());
+    }
+    QByteArray onDisk(const QString& path) const { return readFile(dir->filePath(path)); }
+    rt::EditorState& state() { return *doc->state(); }
+    const rt::Node& block(int index) { return *state().document().blocks().at(size_t(index)); }
+    void apply(const std::function<void(rt::Transaction&)>& build)
+    {
+        rt::Transaction transaction = state().transaction();
+        build(transaction);
+        state().apply(transaction);
+    }
+};
+
+} // namespace
+
+TEST_F(WysiwygDocFixture, AnEditRewritesOnlyItsBlockKeepingMarkAndLineBreaks)
+{
+    struct Case {
+        QByteArray file;
+        QByteArray saved; // after typing "x" at the end of the last paragraph
+    };
+    const Case cases[] = {
+        {"# T\n\n*keep*  me \\\nas is\n\npara\n", "# T\n\n*keep*  me \\\nas is\n\nparax\n"},
+        {"# T\r\n\r\n*keep*  me\r\n\r\npara\r\n", "# T\r\n\r\n*keep*  me\r\n\r\nparax\r\n"},
+        // One CRLF: every line break is written CRLF.
+        {"# T\n\n*keep*  me\r\n\r\npara", "# T\r\n\r\n*keep*  me\r\n\r\nparax"},
+        {"\xEF\xBB\xBF# T\n\n*keep*  me\n\npara\n", "\xEF\xBB\xBF# T\n\n*keep*  me\n\nparax\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file.toStdString());
+        open({{"a.md", c.file}}, "a.md");
+        ASSERT_TRUE(doc->state());
+        const int last = int(state().document().blocks().size()) - 1;
+        apply([&](rt::Transaction& t) { t.insertText({last}, block(last).delta().length(), QStringLiteral("x")); });
+        EXPECT_EQ(doc->saveState(), SaveState::dirty);
+        scheduler.advanceBy(600);
+        EXPECT_EQ(doc->saveState(), SaveState::saved);
+        EXPECT_EQ(onDisk("a.md"), c.saved);
+    }
+}
+
+TEST_F(WysiwygDocFixture, ResizingIsNeitherAnEditNorAnUndoStep)
+{
+    open({{"a.md", "text\n\n![a](p.png)\n"}}, "a.md");
+    rt::Transaction resize = state().transaction();
+    resize.updateAttributes({1}, {{QStringLiteral("width"), 120.0}, {QStringLiteral("height"), 80.0}});
+    EXPECT_TRUE(isLayoutOnly(resize));
+    state().apply(resize);
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_FALSE(doc->canUndo());
+
+    // Anything beside a size counts.
+    rt::Transaction alt = state().transaction();
+    alt.updateAttributes({1}, {{QStringLiteral("width"), 100.0}, {QStringLiteral("alt"), QStringLiteral("b")}});
+    EXPECT_FALSE(isLayoutOnly(alt));
+    EXPECT_FALSE(isLayoutOnly(state().transaction()));
+}
+
+TEST_F(WysiwygDocFixture, RemovingAnInlineTagLeavesCodeAndIsOneUndoStep)
+{
+    const QByteArray page = "#idea one `#idea` two #idea\n\n```\n#idea\n```\n\n- #idea item\n";
+    open({{"a.md", page}}, "a.md");
+    EXPECT_EQ(doc->inlineTags(), QStringList{QStringLiteral("idea")});
+    apply([&](rt::Transaction& t) { t.insertText({0}, 0, QStringLiteral("A ")); });
+    doc->removeInlineTag(QStringLiteral("idea"));
+    EXPECT_TRUE(doc->inlineTags().isEmpty());
+    EXPECT_EQ(doc->markdown(), QStringLiteral("A one `#idea` two\n\n```\n#idea\n```\n\n- item\n"));
+    doc->undo();
+    EXPECT_EQ(doc->markdown(), QStringLiteral("A #idea one `#idea` two #idea\n\n```\n#idea\n```\n\n- #idea item\n"));
+    doc->undo();
+    EXPECT_EQ(doc->markdown(), QString::fromUtf8(page));
+}
+
+TEST_F(WysiwygDocFixture, ReadOnlyPagesTakeNoTagChanges)
+{
+    open({{"a.md", "x #t\n"}, {"bad.md", "x #t \xff\n"}}, "bad.md");
+    EXPECT_TRUE(doc->readOnly());
+    EXPECT_FALSE(state().isEditable());
+    doc->setTags({QStringLiteral("n")});
+    doc->removeInlineTag(QStringLiteral("t"));
+    EXPECT_TRUE(doc->tags().isEmpty());
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_FALSE(doc->canUndo());
+}
+
+TEST_F(WysiwygDocFixture, TagsReachTheFileWithTheNextSave)
+{
+    open({{"a.md", "---\ntags: [a]\ntitle: T\n---\nbody\n"}}, "a.md");
+    EXPECT_EQ(doc->tags(), QStringList{QStringLiteral("a")});
+    doc->setTags({QStringLiteral("#b"), QStringLiteral(" a "), QStringLiteral("b")});
+    EXPECT_EQ(doc->tags(), (QStringList{QStringLiteral("b"), QStringLiteral("a")}));
+    EXPECT_EQ(doc->saveState(), SaveState::dirty);
+    scheduler.advanceBy(600);
+    EXPECT_EQ(onDisk("a.md"), "---\ntags: [b, a]\ntitle: T\n---\nbody\n");
+}
+
+TEST_F(WysiwygDocFixture, EmptyPageOpensWithOneParagraphAndTheCaretInIt)
+{
+    open({{"a.md", ""}}, "a.md");
+    ASSERT_EQ(state().document().blocks().size(), 1u);
+    EXPECT_EQ(block(0).type(), QStringLiteral("paragraph"));
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(state().selection());
+    EXPECT_EQ(*state().selection(), rt::Selection::collapsed({{0}, 0}));
+
+    // Locked: no caret.
+    make({{"a.md", ""}}, "a.md");
+    doc->setLocked(true);
+    kit::waitFor(doc->load());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state().isEditable());
+    EXPECT_FALSE(state().selection());
+    doc->setLocked(false);
+    EXPECT_TRUE(state().isEditable());
+}
+
+TEST_F(WysiwygDocFixture, ReplaceAllWritesAtOnceInTheFileLineBreaksAndStartsAFreshHistory)
+{
+    open({{"a.md", "\xEF\xBB\xBFold\r\n"}}, "a.md");
+    apply([&](rt::Transaction& t) { t.insertText({0}, 0, QStringLiteral("x")); });
+    ASSERT_TRUE(doc->canUndo());
+    doc->replaceAll(QStringLiteral("# New\n\ntext\n"));
+    EXPECT_EQ(onDisk("a.md"), "\xEF\xBB\xBF# New\r\n\r\ntext\r\n");
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_FALSE(doc->canUndo());
+    EXPECT_EQ(block(0).type(), QStringLiteral("heading"));
+}
+
+TEST_F(WysiwygDocFixture, LargePagesAreParsedAsideAndDroppedWhenClosedMeanwhile)
+{
+    QByteArray big;
+    while (big.size() <= WysiwygDocument::kPreparseThreshold)
+        big += "A paragraph of **some** text that fills the page.\n\n";
+    open({{"a.md", big}}, "a.md");
+    ASSERT_TRUE(doc->state());
+    EXPECT_EQ(doc->markdown().toUtf8(), big);
+
+    make({{"a.md", big}}, "a.md");
+    QCoro::Task<> loading = doc->load();
+    doc->dispose();
+    kit::waitFor(std::move(loading));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(doc->state());
+    EXPECT_FALSE(doc->loaded());
+}

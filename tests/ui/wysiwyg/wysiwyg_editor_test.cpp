@@ -1,0 +1,116 @@
+#include "ui/wysiwyg/wysiwyg_editor.h"
+
+#include "kit/richtext/view/editor_widget.h"
+#include "l10n/l.h"
+#include "markdown/wysiwyg/fidelity_document.h"
+#include "support/qt_print.h"
+#include "ui/theme/apply_theme.h"
+#include "ui/wysiwyg/wysiwyg_document.h"
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+namespace rt = velumo::kit::richtext;
+
+namespace {
+
+// A themed window showing the rich-text editor over a page's Markdown.
+struct ShownEditor {
+    FidelityDocument fidelity;
+    PageEditorState state;
+    QWidget window;
+    WysiwygEditor* editor;
+    QStringList opened;
+    int undoneAcross = 0;
+
+    explicit ShownEditor(const QString& markdown, const char* locale = "en")
+        : fidelity(BlockEditorAdapter(), markdown),
+          state(std::make_unique<rt::Document>(fidelity.takeNodes()))
+    {
+        window.setLocale(QLocale(QString::fromLatin1(locale)));
+        applyTheme(&window, buildTheme(Palette::byId(QStringLiteral("xuan"))));
+        WysiwygEditorConfig config;
+        config.state = &state;
+        config.linkResolver = std::make_shared<LinkResolver>(QStringList{QStringLiteral("Known.md")});
+        config.onOpenLink = [this](const QString& target) { opened.append(target); };
+        config.undoAcross = UndoAcross{[this] { ++undoneAcross; }, [] { return QStringLiteral("across"); }};
+        editor = new WysiwygEditor(config, &window);
+        editor->resize(600, 400);
+        window.resize(600, 400);
+        window.show();
+        view().setFocus();
+        QApplication::processEvents();
+    }
+    rt::EditorWidget& view() { return *editor->view(); }
+    QString text(int index) { return state.document().blocks().at(size_t(index))->delta().plainText(); }
+    QString markdown()
+    {
+        QList<const rt::Node*> nodes;
+        for (const rt::NodePtr& node : state.document().blocks())
+            nodes.append(node.get());
+        return fidelity.save(nodes);
+    }
+    QPoint pointAt(int block, int offset)
+    {
+        const QRectF rect = view().rangeRects(rt::Selection::single({block}, offset, offset + 1)).first();
+        return rect.center().toPoint();
+    }
+};
+
+} // namespace
+
+TEST(WysiwygEditor, EnterBreaksLinesInsideCodeAndSplitsOtherBlocks)
+{
+    ShownEditor e(QStringLiteral("para\n\n```\ncode\n```\n"));
+    e.state.setSelection(rt::Selection::collapsed({{1}, 2}));
+    QTest::keyClick(&e.view(), Qt::Key_Return);
+    EXPECT_EQ(e.text(1), QStringLiteral("co\nde"));
+    EXPECT_EQ(e.markdown(), QStringLiteral("para\n\n```\nco\nde\n```\n"));
+    e.state.setSelection(rt::Selection::collapsed({{0}, 2}));
+    QTest::keyClick(&e.view(), Qt::Key_Return);
+    EXPECT_EQ(e.text(0), QStringLiteral("pa"));
+    EXPECT_EQ(e.text(1), QStringLiteral("ra"));
+}
+
+TEST(WysiwygEditor, UndoCrossesToTheOtherViewOnlyWhenItsOwnHistoryIsEmpty)
+{
+    ShownEditor e(QStringLiteral("a\n"));
+    e.state.setSelection(rt::Selection::collapsed({{0}, 1}));
+    QTest::keyClicks(&e.view(), "b");
+    QTest::keyClick(&e.view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.text(0), QStringLiteral("a"));
+    EXPECT_EQ(e.undoneAcross, 0);
+    QTest::keyClick(&e.view(), Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_EQ(e.undoneAcross, 1);
+}
+
+TEST(WysiwygEditor, SlashMenuOffersNineBlockKindsInTheWindowsLanguage)
+{
+    ShownEditor e(QStringLiteral("x\n"), "zh");
+    e.state.setSelection(rt::Selection::collapsed({{0}, 1}));
+    QTest::keyClicks(&e.view(), "/");
+    ASSERT_TRUE(e.view().slashMenu().isOpen());
+    QStringList labels;
+    for (const rt::SlashItem& item : e.view().slashMenu().visibleItems())
+        labels.append(item.label);
+    EXPECT_EQ(labels, (QStringList{"正文", "标题 1", "标题 2", "标题 3", "无序列表", "有序列表", "任务列表", "引用",
+                                   "代码块"}));
+    QTest::keyClicks(&e.view(), "rw");
+    QTest::keyClick(&e.view(), Qt::Key_Return);
+    EXPECT_EQ(e.markdown(), QStringLiteral("- [ ] x\n"));
+}
+
+TEST(WysiwygEditor, WikiLinksFollowOnControlClickOrWhenNotEditable)
+{
+    ShownEditor e(QStringLiteral("see [[Known]] and [[Missing]]\n"));
+    QTest::mouseClick(e.view().viewport(), Qt::LeftButton, {}, e.pointAt(0, 5));
+    EXPECT_TRUE(e.opened.isEmpty());
+    QTest::mouseClick(e.view().viewport(), Qt::LeftButton, Qt::ControlModifier, e.pointAt(0, 5));
+    QTest::mouseClick(e.view().viewport(), Qt::LeftButton, Qt::ControlModifier, e.pointAt(0, 16));
+    EXPECT_EQ(e.opened, (QStringList{"Known", "Missing"}));
+    e.state.setEditable(false);
+    QTest::mouseClick(e.view().viewport(), Qt::LeftButton, {}, e.pointAt(0, 5));
+    EXPECT_EQ(e.opened.size(), 3);
+}
