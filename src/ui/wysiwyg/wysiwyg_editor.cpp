@@ -11,6 +11,9 @@
 #include "ui/theme/body_font.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
+#include "ui/editor/text_colors.h"
+#include "ui/wysiwyg/body_decorations.h"
+#include "ui/wysiwyg/code_copy.h"
 #include "ui/wysiwyg/wysiwyg_commands.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_style.h"
@@ -59,22 +62,25 @@ rt::SlashItem slashItem(const QString& label, const QString& glyph, QStringList 
             }};
 }
 
-// Stored text colours "0xff" + rrggbb, shown as stored.
-std::optional<QColor> runColor(const rt::Value& value)
-{
-    const QString stored = value.textOrEmpty();
-    if (stored.size() < 6)
-        return std::nullopt;
-    const QColor color(QLatin1Char('#') + stored.right(6));
-    return color.isValid() ? std::optional<QColor>(color) : std::nullopt;
-}
-
 struct Look {
     PalettePtr palette;
     Deco deco;
     BodyFont body;
     QString mono;
 };
+
+// The theme's to-do checkbox, in an area as wide as the kit's; the kit's own for the standard style.
+rt::CheckboxBuilder todoCheckbox(const Look& look)
+{
+    if (look.deco.checkStyle == CheckStyle::standard)
+        return rt::standardCheckbox();
+    rt::CheckboxBuilder builder;
+    builder.width = 26;
+    builder.paint = [look](QPainter& painter, const QRectF& area, const rt::Node& node, const rt::EditorStyle&) {
+        paintThemedCheckbox(painter, area, node.attribute(QStringLiteral("checked")).isTrue(), *look.palette, look.deco);
+    };
+    return builder;
+}
 
 rt::BlockConfiguration baseConfiguration(const Deco& deco)
 {
@@ -115,7 +121,7 @@ void configureComponents(rt::ComponentRegistry& registry, const Look& look, cons
     registry.add(QStringLiteral("todo_list"),
                  std::make_shared<rt::ListComponent>(rt::ListComponent::Kind::todo,
                                                      withPlaceholder(texts.wysiwygTodoPlaceholder()),
-                                                     rt::standardCheckbox()));
+                                                     todoCheckbox(look)));
 
     rt::BlockConfiguration quote = withPlaceholder(texts.wysiwygQuote());
     quote.textStyle = [color = palette.textSecondary](const rt::Node&, const rt::TextStyle& body) {
@@ -196,6 +202,7 @@ void WysiwygEditor::setConfig(WysiwygEditorConfig config)
 void WysiwygEditor::rebuildView()
 {
     delete m_view;
+    m_copyLayer = nullptr;
     m_view = nullptr;
     if (!m_config.state)
         return;
@@ -207,6 +214,7 @@ void WysiwygEditor::rebuildView()
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setAutoFillBackground(false);
     layout()->addWidget(m_view);
+    m_copyLayer = new CodeCopyLayer(m_view);
     restyle();
 }
 
@@ -239,17 +247,22 @@ void WysiwygEditor::restyle()
     rt::ComponentRegistry& registry = m_view->components();
     configureComponents(registry, look, texts);
     m_view->componentsChanged();
+    m_view->setBlockWrapper(std::make_shared<BodyBlockWrapper>(look.palette, look.deco, look.body, look.mono));
+    if (m_copyLayer)
+        m_copyLayer->restyle();
 
     const QTextCharFormat link = linkFormat(*look.palette, look.deco);
     QTextCharFormat unresolved;
     unresolved.setForeground(look.palette->muted);
     unresolved.setUnderlineStyle(QTextCharFormat::DashUnderline);
     unresolved.setUnderlineColor(look.palette->muted);
-    m_view->setRunDecorator([this, link, unresolved](const rt::Node&, int, const rt::TextInsert& run,
+    m_view->setRunDecorator([this, link, unresolved, palette = look.palette](const rt::Node&, int, const rt::TextInsert& run,
                                                      rt::RunDecoration decoration) {
         const rt::Attributes& attributes = run.attributes;
-        if (const auto color = runColor(attributes.value(QStringLiteral("font_color"))))
-            decoration.format.setForeground(*color);
+        const QString stored = attributes.value(QStringLiteral("font_color")).textOrEmpty();
+        if (stored.size() >= 6)
+            if (const auto color = displayColor(QLatin1Char('#') + stored.right(6), *palette))
+                decoration.format.setForeground(*color);
         const rt::Value& size = attributes.value(QStringLiteral("font_size"));
         if (!size.isNull()) {
             const int base = decoration.format.intProperty(QTextFormat::FontPixelSize);

@@ -4,7 +4,8 @@
 // the paper theme (ruled paper fixes the line pitch), placeholders in the window's language, the code and
 // raw blocks, run decorations (text colours, font sizes, links, wiki links that resolve or not and that
 // Ctrl-click follows), the shortcuts it adds or replaces (undo that crosses to the other view, tidy, Enter
-// inside code blocks), the slash menu, the tag header and the backlinks footer.
+// inside code blocks), the slash menu, the tag header and the backlinks footer; the theme's block
+// decorations (heading ornament, drop cap, ruled lines, checkboxes) and the code copy buttons.
 //
 // The configuration is made anew when the theme or the language changes; the kit view is made anew only
 // for another editor state, so a rebuild with the same state keeps its selection and scroll position.
@@ -22,6 +23,7 @@
 
 namespace velumo {
 
+class CodeCopyLayer;
 class L;
 class PageEditorState;
 
@@ -69,6 +71,7 @@ private:
 
     WysiwygEditorConfig m_config;
     QPointer<kit::richtext::EditorWidget> m_view;
+    CodeCopyLayer* m_copyLayer = nullptr;
     bool m_restyling = false;
 };
 

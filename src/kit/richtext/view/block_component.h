@@ -160,6 +160,9 @@ class BlockWrapper {
 public:
     virtual ~BlockWrapper() = default;
     virtual QMarginsF margins(const Node&, const Node* /*previous*/) const { return {}; }
+    // The least height of the block's content at a width (without the margins), for what the wrapper
+    // draws in place of the content (a drop cap); the block is laid out at least this high.
+    virtual qreal minimumHeight(const Node&, const Node* /*previous*/, qreal /*width*/) const { return 0; }
     virtual bool hidesContent(const WrapContext&) const { return false; }
     virtual void paintBehind(QPainter&, const WrapContext&) const {}
     virtual void paintOver(QPainter&, const WrapContext&) const {}

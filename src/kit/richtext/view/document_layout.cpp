@@ -123,6 +123,12 @@ const BlockBox& DocumentLayout::box(int index, const LayoutContext& context)
         blockContext.blockIndex = index;
         const qreal width = m_width - entry.margins.left() - entry.margins.right();
         entry.box = blockContext.layoutNode(node, {}, 0, 0, std::max<qreal>(40, width));
+        if (m_wrapper) {
+            const qreal least = m_wrapper->minimumHeight(node, index > 0 ? blocks[std::size_t(index - 1)].get() : nullptr,
+                                                         std::max<qreal>(40, width));
+            if (least > entry.box->rect.height())
+                entry.box->rect.setHeight(least);
+        }
         ++m_boxes;
         const qreal height = entry.box->rect.bottom() + entry.margins.top() + entry.margins.bottom();
         if (height != entry.height) {
