@@ -1,5 +1,7 @@
 #include "ui/quickpanel/panel_rows.h"
 
+#include "ui/editor/source_paper.h"
+#include "ui/editor/source_text_style.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/item_key.h"
@@ -14,7 +16,6 @@ namespace velumo {
 
 namespace {
 
-constexpr int kSourceFontPx = 13;
 constexpr int kRenderedFontPx = 14;
 constexpr double kRenderedLineHeight = 1.75;
 constexpr int kTextGap = 14;
@@ -33,10 +34,7 @@ PalettePtr paletteOf(const QStyleOptionViewItem& option)
 
 QFont sourceFont(const QWidget* widget)
 {
-    QFont font(Fonts::mono(widget));
-    font.setFamilies(QStringList{Fonts::mono(widget)} + Fonts::monoFallback());
-    font.setPixelSize(kSourceFontPx);
-    return font;
+    return sourceTextStyle(QColor(), widget).font;
 }
 
 QFont renderedFont(const QWidget* widget)
@@ -46,14 +44,9 @@ QFont renderedFont(const QWidget* widget)
     return font;
 }
 
-int sourceLineHeight(const QFont& font)
+int lineHeightOf(bool rendered)
 {
-    return int(std::ceil(QFontMetricsF(font).height() * 1.5));
-}
-
-int lineHeightOf(bool rendered, const QFont& font)
-{
-    return rendered ? int(std::ceil(kRenderedFontPx * kRenderedLineHeight)) : sourceLineHeight(font);
+    return int(std::ceil(rendered ? kRenderedFontPx * kRenderedLineHeight : sourceLineHeight()));
 }
 
 // The excerpt's lines at the width, at most MatchDelegate::kMaxLines: the number of lines and whether
@@ -357,7 +350,7 @@ CardGeometry geometryOf(const QStyleOptionViewItem& option, const QModelIndex& i
     CardGeometry geometry;
     geometry.rendered = model->rendered();
     geometry.font = geometry.rendered ? renderedFont(option.widget) : sourceFont(option.widget);
-    geometry.lineHeight = lineHeightOf(geometry.rendered, geometry.font);
+    geometry.lineHeight = lineHeightOf(geometry.rendered);
     const bool first = index.data(MatchModel::FirstRole).toBool();
     geometry.gap = geometry.rendered || first ? 0 : geometry.lineHeight;
     geometry.textLeft = geometry.rendered ? 16 : MatchDelegate::kGutter + kTextGap;
@@ -380,22 +373,21 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
     const QRect card = rect.adjusted(0, geometry.gap, 0, 0);
 
     if (!geometry.rendered) {
-        // The source paper: a gutter with a border line at its right, and on ruled and tray papers a rule
-        // under every text line.
+        // On the source paper (drawn around the list): a gutter with its divider, and on the ruled papers a
+        // rule under every text line.
         const bool well = model->paper() == QLatin1String("well");
-        painter->fillRect(rect, palette->paper);
-        const QColor border = well ? palette->line : withAlpha(palette->accent, 0.35);
-        painter->fillRect(QRect(rect.left() + kGutter - 1, rect.top(), 1, rect.height()), border);
+        const PaperColors paper(*palette, palette->isDark);
+        painter->fillRect(QRect(rect.left() + kGutter - 1, rect.top(), 1, rect.height()), well ? palette->line : paper.marginLine);
         if (!well) {
-            const QColor rule = withAlpha(palette->line, 0.8);
             for (int k = 1; k * geometry.lineHeight <= card.height() + 0.5; ++k) {
                 const double y = card.top() + std::floor(k * geometry.lineHeight) - 0.5;
-                painter->fillRect(QRectF(rect.left() + kGutter, y, rect.width() - kGutter, 1), rule);
+                painter->fillRect(QRectF(rect.left(), y, rect.width(), 1), paper.ruleLine);
             }
         }
         if (geometry.gap > 0) {
-            painter->setFont(geometry.font);
-            painter->setPen(palette->muted);
+            const TextStyle number = lineNumberStyle(palette->muted, geometry.lineHeight, option.widget);
+            painter->setFont(number.font);
+            painter->setPen(number.color);
             painter->drawText(QRect(rect.left(), rect.top(), kGutter - 10, geometry.gap), Qt::AlignRight | Qt::AlignVCenter,
                               QString(QChar(0x22EE)));
         }
@@ -408,10 +400,9 @@ void MatchDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
         painter->fillRect(QRect(card.left(), card.top(), 2, card.height()), palette->accent);
     }
     if (!geometry.rendered) {
-        QFont numberFont = geometry.font;
-        numberFont.setPixelSize(11);
-        painter->setFont(numberFont);
-        painter->setPen(palette->muted);
+        const TextStyle number = lineNumberStyle(palette->muted, geometry.lineHeight, option.widget);
+        painter->setFont(number.font);
+        painter->setPen(number.color);
         painter->drawText(QRect(rect.left(), card.top(), kGutter - 10, geometry.lineHeight), Qt::AlignRight | Qt::AlignVCenter,
                           QString::number(match.line + 1));
     }

@@ -3,6 +3,7 @@
 #include "kit/async/spawn.h"
 #include "kit/text/text.h"
 #include "l10n/l.h"
+#include "ui/editor/paper_frame.h"
 #include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_rows.h"
 #include "ui/theme/palette.h"
@@ -177,9 +178,21 @@ void PanelView::build()
     pane->addLayout(top);
     pane->addWidget(new Divider(m_matchPane));
     m_matchModel = new MatchModel(this);
-    m_matchList = listView(m_matchPane, QStringLiteral("panelMatches"), m_matchModel, new MatchDelegate(this));
-    m_matchList->setResizeMode(QListView::Adjust);
-    pane->addWidget(m_matchList, 1);
+    // The source look sits in the main window's source paper; the rendered look on the card itself.
+    m_matchStack = new QStackedWidget(m_matchPane);
+    m_sourceMatches = listView(m_matchStack, QStringLiteral("panelMatches:source"), m_matchModel, new MatchDelegate(this));
+    m_sourceMatches->setResizeMode(QListView::Adjust);
+    m_sourceMatches->setStyleSheet(QStringLiteral("QListView { background: transparent; padding: 14px 0; }"));
+    m_sourceMatches->viewport()->setAutoFillBackground(false);
+    m_paperFrame = new PaperFrame(sourcePaperOf(m_paper), m_sourceMatches, m_matchStack);
+    m_renderedMatches = listView(m_matchStack, QStringLiteral("panelMatches:rendered"), m_matchModel, new MatchDelegate(this));
+    m_renderedMatches->setResizeMode(QListView::Adjust);
+    m_renderedMatches->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
+    m_renderedMatches->viewport()->setAutoFillBackground(false);
+    m_matchStack->addWidget(m_paperFrame);
+    m_matchStack->addWidget(m_renderedMatches);
+    m_matchList = m_sourceMatches;
+    pane->addWidget(m_matchStack, 1);
     search->addWidget(m_matchPane, 1);
     m_content->addWidget(m_searchPage);
     column->addWidget(m_content, 1);
@@ -289,6 +302,7 @@ void PanelView::setPaper(const QString& paper)
     if (m_paper == paper)
         return;
     m_paper = paper;
+    m_paperFrame->setPaper(sourcePaperOf(paper));
     refresh();
 }
 
@@ -342,6 +356,10 @@ void PanelView::refresh()
         const int index = std::clamp(m_matchIndex, 0, count - 1);
         m_matchCount->setText(l.panelMatchCount(index + 1, count));
         const bool rendered = m_hits.value(m_selected).rendered;
+        m_matchList = rendered ? m_renderedMatches : m_sourceMatches;
+        QWidget* page = rendered ? static_cast<QWidget*>(m_renderedMatches) : m_paperFrame;
+        if (m_matchStack->currentWidget() != page)
+            m_matchStack->setCurrentWidget(page);
         m_matchModel->setMatches(*m_matches, index, rendered, m_paper);
     } else {
         m_matchModel->setMatches({}, 0, false, m_paper);
@@ -725,8 +743,10 @@ bool PanelView::eventFilter(QObject* watched, QEvent* event)
             return true;
         }
     }
-    if (watched == m_matchList->viewport() && event->type() == QEvent::MouseButtonRelease) {
-        const QModelIndex index = m_matchList->indexAt(static_cast<QMouseEvent*>(event)->pos());
+    if ((watched == m_sourceMatches->viewport() || watched == m_renderedMatches->viewport())
+        && event->type() == QEvent::MouseButtonRelease) {
+        auto* list = watched == m_sourceMatches->viewport() ? m_sourceMatches : m_renderedMatches;
+        const QModelIndex index = list->indexAt(static_cast<QMouseEvent*>(event)->pos());
         if (const std::optional<int> card = m_matchModel->matchAt(index))
             tapMatch(*card);
         return true;

@@ -134,7 +134,11 @@ private:
     QWidget* m_matchPane = nullptr;
     QLabel* m_matchCount = nullptr;
     QLabel* m_matchHint = nullptr;
-    QListView* m_matchList = nullptr;
+    QListView* m_matchList = nullptr; // the one of the two below that is shown
+    QStackedWidget* m_matchStack = nullptr;
+    class PaperFrame* m_paperFrame = nullptr;
+    QListView* m_sourceMatches = nullptr;
+    QListView* m_renderedMatches = nullptr;
     QLabel* m_footer = nullptr;
     QVariantAnimation* m_intro = nullptr;
     class HitModel* m_hitModel = nullptr;
