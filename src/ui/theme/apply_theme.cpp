@@ -4,6 +4,8 @@
 #include "ui/theme/theme_style.h"
 
 #include <QApplication>
+#include <QEvent>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 #include <memory>
@@ -16,11 +18,37 @@ namespace {
 
 const char* const kThemeProperty = "velumoTheme";
 
+// With style-sheet propagation on, Qt no longer resolves a widget's palette and font against its new parent
+// when it is given one: a widget added under a themed window after the theme kept the application's palette
+// and font (a plain label stayed black on a dark theme). This filter does that resolution on every parent
+// change. setPalette(palette()) keeps the roles the widget set itself and takes the rest from its parent
+// (or, for a window, from the application unless it propagates), the same for the font; when nothing
+// changes Qt does nothing.
+class InheritOnReparent : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ParentChange && watched->isWidgetType()) {
+            auto* widget = static_cast<QWidget*>(watched);
+            widget->setPalette(widget->palette());
+            widget->setFont(widget->font());
+        }
+        return false;
+    }
+};
+
 // Without this attribute the style sheet gives every widget an explicit palette of its own, which would cut
 // the inheritance that palette zones rely on.
 void keepPaletteInheritance()
 {
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
+    static QPointer<InheritOnReparent> filter;
+    if (!filter && qApp) {
+        filter = new InheritOnReparent(qApp);
+        qApp->installEventFilter(filter);
+    }
 }
 
 void carryTheme(QObject* object, const Theme& theme)
