@@ -11,8 +11,9 @@
 //                                                   menu; "cancel" dismisses it
 //   pick PATH|cancel                                answers the open (or next) folder picker or file dialog
 //   wait MS                                         lets the event loop run for MS milliseconds
-//   settle                                          until the controller is idle and 250 ms pass without a
-//                                                   notification
+//   settle                                          until the controller is idle, the window shows the home
+//                                                   page of its state (welcome page or workspace) and 250 ms
+//                                                   pass without a notification
 //   tree [KEY]                                      the visible widgets under KEY (default: every visible
 //                                                   window): key, class, text, enabled, checked, geometry
 //   state                                           the controller's state, as `ctl` prints it
@@ -34,7 +35,9 @@
 #include "ui/app/app_main.h"
 #include "ui/app/app_menus.h"
 #include "ui/app/velumo_app.h"
+#include "ui/welcome/welcome_page.h"
 #include "ui/widgets/dialog_service.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/item_key.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -133,6 +136,8 @@ QString widgetText(QWidget* widget)
         return button->text();
     if (auto* label = qobject_cast<QLabel*>(widget))
         return label->text();
+    if (auto* elided = qobject_cast<ElidedLabel*>(widget))
+        return elided->text();
     if (auto* line = qobject_cast<QLineEdit*>(widget))
         return line->text();
     if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
@@ -310,9 +315,13 @@ private:
     {
         QElapsedTimer timer;
         timer.start();
+        // A close clears the session at once but shows the welcome page only when it has ended, so the
+        // home page is awaited too: the welcome page exactly while no library is open.
         const auto busy = [this] {
+            const bool welcomeShown = qobject_cast<WelcomePage*>(m_app.page()) != nullptr;
             return m_controller.busy() || m_controller.fontDownloadRunning()
-                || (m_controller.session() && !m_controller.session()->queue().isFinished());
+                || (m_controller.session() && !m_controller.session()->queue().isFinished())
+                || welcomeShown != (m_controller.session() == nullptr);
         };
         while ((busy() || m_lastNotification.elapsed() < 250) && timer.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);

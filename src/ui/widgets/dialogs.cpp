@@ -92,6 +92,7 @@ public:
     ConfirmDialog(QWidget* parent, const QString& title, const QString& message, const QString& label)
         : QuestionDialog(parent, title, label), m_message(message)
     {
+        setObjectName(QStringLiteral("confirmDialog"));
         auto* text = new QLabel(message, this);
         text->setObjectName(QStringLiteral("dialog:message"));
         text->setTextFormat(Qt::PlainText);
@@ -118,6 +119,7 @@ public:
     MessageDialog(QWidget* parent, const QString& title, const QString& message)
         : ConfirmDialog(parent, title, message, L::of(*parent).ok())
     {
+        setObjectName(QStringLiteral("messageDialog"));
         cancelButton()->hide();
     }
 };
@@ -127,6 +129,7 @@ public:
     NameDialog(QWidget* parent, const QString& initial, const QString& title, const QString& confirmLabel)
         : QuestionDialog(parent, title, confirmLabel), m_initial(initial)
     {
+        setObjectName(QStringLiteral("promptName"));
         m_field = new QLineEdit(initial, this);
         m_field->setObjectName(QStringLiteral("promptName:field"));
         m_field->setFixedWidth(320);

@@ -1,5 +1,6 @@
 #pragma once
-// The standard dialogs of every screen: confirmDialog, promptName and pickFolder.
+// The standard dialogs of every screen: confirmDialog, promptName and pickFolder. The dialog windows carry
+// the keys "confirmDialog", "messageDialog", "promptName" and "pickFolder".
 //
 // Each opens from PaletteZone::outer(context), so it takes the window's theme even when asked from a
 // re-themed area (sidebar, title bar), goes through the window's DialogService (dialog_service.h) and

@@ -87,6 +87,7 @@ public:
                                            }),
                             m_folders.end());
         }
+        setObjectName(QStringLiteral("pickFolder"));
         confirmButton()->setObjectName(QStringLiteral("folderPicker:ok"));
         confirmButton()->setEnabled(false);
         m_scroll = new QScrollArea(this);

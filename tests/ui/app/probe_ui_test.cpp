@@ -4,6 +4,8 @@
 #include "support/probe_run.h"
 #include "support/test_files.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -77,4 +79,49 @@ TEST(ProbeUi, MenusStateTreeAndShotOnTheRealWindow)
     EXPECT_EQ(lines.back()["size"], kit::Json::array({900, 620}));
     EXPECT_EQ(QImage(shot).size(), QSize(900, 620));
     EXPECT_EQ(code, 1) << "a failed command makes the run fail";
+}
+
+// As a user would: a new library from the welcome page, a folder and a page from the File menu, then the
+// library closed, kept in Recent when forgetting it is declined, and opened again from there.
+TEST(ProbeUi, WelcomePageToNewLibraryToNewPageAndBack)
+{
+    QTemporaryDir appData;
+    QTemporaryDir parent;
+    const QList<kit::Json> lines = runScript(
+        {QStringLiteral("--appdata"), appData.path()},
+        "click newLibrary\n"
+        "answer Notes\n"
+        "pick " + parent.path().toUtf8() + "\n"
+        "settle\n"
+        "menu File>New Folder…\n"
+        "answer Ideas\n"
+        "settle\n"
+        "menu File>New Page…\n"
+        "answer  First page \n"
+        "settle\n"
+        "state\n"
+        "menu File>Close Library\n"
+        "settle\n"
+        "tree welcomeRecent\n"
+        "click forgetRecent:Notes\n"
+        "answer cancel\n"
+        "settle\n"
+        "click recent:Notes\n"
+        "settle\n"
+        "state\n");
+    ASSERT_EQ(lines.size(), 20);
+    for (const kit::Json& line : lines)
+        EXPECT_EQ(line["ok"], true) << line.dump();
+    const std::string root = QDir(parent.path()).filePath(QStringLiteral("Notes")).toStdString();
+    const kit::Json& created = lines[10]["state"];
+    EXPECT_EQ(created["library"], root);
+    EXPECT_EQ(created["folders"], kit::Json::array({"Ideas"}));
+    EXPECT_EQ(created["page"], "Ideas/First page.md") << "the new page goes into the selected folder, its name trimmed";
+    EXPECT_TRUE(QFileInfo(QDir(parent.path()).filePath(QStringLiteral("Notes/Ideas/First page.md"))).isFile());
+
+    EXPECT_TRUE(hasKey(lines[13]["tree"], "recent:Notes")) << "closing shows the welcome page with the library in Recent";
+    const kit::Json& reopened = lines.back()["state"];
+    EXPECT_EQ(reopened["library"], root);
+    EXPECT_EQ(reopened["folders"], kit::Json::array({"Ideas"}));
+    EXPECT_EQ(reopened["error"], nullptr);
 }
