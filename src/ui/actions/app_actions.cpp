@@ -1,6 +1,7 @@
 #include "ui/actions/app_actions.h"
 
 #include "kit/async/spawn.h"
+#include "kit/error.h"
 #include "l10n/l.h"
 #include "platform/app_version.h"
 #include "platform/platform_services.h"
@@ -39,6 +40,9 @@ QCoro::Task<> checkForUpdates(QWidget* context)
     std::optional<QString> failure;
     try {
         update = co_await checkForUpdate(updateFeedUrl(), appVersion());
+    } catch (const kit::Exception& error) {
+        // The update client's own words (English, like the host's), without the type's name.
+        failure = error.message();
     } catch (const std::exception& error) {
         failure = describeFailure(error, L::forLanguage(QStringLiteral("en")));
     }

@@ -1,10 +1,16 @@
 #include "ui/actions/app_actions.h"
 
 #include "l10n/l.h"
+#include "platform/app_version.h"
 #include "platform/platform_services.h"
+#include "support/loopback_http_server.h"
+#include "support/test_files.h"
 #include "ui/workspace/controller_fixture.h"
+#include "../widgets/widget_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QTemporaryDir>
 
 namespace velumo {
 namespace {
@@ -91,6 +97,55 @@ TEST_F(StatusMenuFixture, OutlivesTheWindowsServices)
     controller->setLanguage(QStringLiteral("zh"));
     EXPECT_TRUE(takeSent().isEmpty());
     delete menu;
+}
+
+// Check for Updates… against a feed on a loopback site: each outcome is told in its own dialog.
+TEST(CheckForUpdates, TellsANewerVersionThatNoneIsNewerOrWhyItCouldNotCheck)
+{
+    QTemporaryDir served;
+    test::LoopbackHttpServer server(served.path());
+    qputenv("VELUMO_WEB_SITE", server.origin().toUtf8());
+    const auto feed = [&](const QString& version) {
+        test::writeFile(QDir(served.path()).filePath(QStringLiteral("appcast.xml")),
+                        "<rss><channel><item><title>" + version.toUtf8() + "</title><link>https://velumo.example/r</link>"
+                        "<sparkle:shortVersionString xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\">"
+                            + version.toUtf8() + "</sparkle:shortVersionString></item></channel></rss>");
+    };
+    const L& en = L::forLanguage(QStringLiteral("en"));
+    struct Case {
+        const char* name;
+        std::optional<QString> feedVersion;  // none: no feed on the site
+        QString title;
+    };
+    const Case cases[] = {
+        {"a newer version", QStringLiteral("999.0"), en.updateAvailableTitle()},
+        {"the same version", appVersion(), en.upToDateTitle()},
+        {"no feed", std::nullopt, en.updateCheckFailedTitle()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.feedVersion)
+            feed(*c.feedVersion);
+        else
+            QFile::remove(QDir(served.path()).filePath(QStringLiteral("appcast.xml")));
+        test::ThemedWindow window;
+        test::Started<bool> check([](QWidget* context) -> QCoro::Task<bool> {
+            co_await checkForUpdates(context);
+            co_return true;
+        }(window.get()));
+        const QuestionInfo asked = test::waitForQuestion(window.dialogs());
+        EXPECT_EQ(asked.title, c.title);
+        if (c.feedVersion == QStringLiteral("999.0")) {
+            EXPECT_EQ(asked.text, en.updateAvailable(QStringLiteral("999.0"), appVersion()));
+        }
+        if (!c.feedVersion) {
+            EXPECT_FALSE(asked.text.isEmpty());
+            EXPECT_FALSE(asked.text.contains(QLatin1String("UpdateCheckError"))) << "the client's words, not a type name";
+        }
+        window.dialogs().answer(std::nullopt);
+        check.wait();
+    }
+    qunsetenv("VELUMO_WEB_SITE");
 }
 
 } // namespace
