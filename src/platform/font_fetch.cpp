@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <memory>
+#include <optional>
 
 namespace velumo {
 
@@ -23,16 +24,28 @@ bool isLoopbackHost(const QString& host)
     return !address.isNull() && address.isLoopback();
 }
 
-// Only https reaches a font server; plain http stays possible for a server on this machine.
-void checkAddress(const QUrl& url)
+constexpr int kMaxRedirects = 5;
+
+// Only https reaches a font server; plain http stays possible for a server on this machine, and a
+// redirect reaches plain http only from a server on this machine (never from one elsewhere).
+void checkAddress(const QUrl& url, const QUrl* redirectedFrom = nullptr)
 {
     const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
     if (!url.isValid() || url.host().isEmpty())
         throw HttpError(QStringLiteral("地址无效：") + shown);
     const QString scheme = url.scheme().toLower();
-    if (scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host())))
+    if (scheme == QLatin1String("https"))
+        return;
+    const bool fromLoopback = !redirectedFrom || (redirectedFrom->scheme().toLower() == QLatin1String("http")
+                                                  && isLoopbackHost(redirectedFrom->host()));
+    if (scheme == QLatin1String("http") && isLoopbackHost(url.host()) && fromLoopback)
         return;
     throw HttpError(QStringLiteral("字体服务器只能通过 https 访问：") + shown);
+}
+
+bool isRedirect(int status)
+{
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 // One GET from start to end. Qt delivers the reply through signals; the job turns them into one
@@ -63,6 +76,8 @@ public:
     }
 
     bool isDone() const { return m_done; }
+    // Where a redirect answer sent the request (resolved against the request's address), if it was one.
+    const std::optional<QUrl>& redirect() const { return m_redirect; }
 
     // The body, or the failure thrown.
     QByteArray takeResult()
@@ -93,6 +108,12 @@ private:
         m_headersSeen = true;
         m_connectTimer.stop();
         m_responseTimer.stop();
+        const QUrl location(QString::fromUtf8(m_reply->rawHeader("Location")).trimmed());
+        if (isRedirect(status()) && location.isValid() && !location.isEmpty()) {
+            m_redirect = m_reply->url().resolved(location);
+            finish();
+            return;
+        }
         if (status() != 200) {
             fail(HttpError(QStringLiteral("HTTP ") + QString::number(status())));
             return;
@@ -191,6 +212,7 @@ private:
     QTimer m_idleTimer;
     bool m_headersSeen = false;
     bool m_done = false;
+    std::optional<QUrl> m_redirect;
     QByteArray m_body;
     std::exception_ptr m_error;
 };
@@ -203,12 +225,19 @@ struct DeleteLater {
 
 QCoro::Task<QByteArray> httpFontFetch(QString address, FetchProgress onProgress, FetchLimits limits)
 {
-    const QUrl url(address, QUrl::StrictMode);
+    QUrl url(address, QUrl::StrictMode);
     checkAddress(url);
-    const std::unique_ptr<FetchJob, DeleteLater> job(new FetchJob(url, std::move(onProgress), limits));
-    if (!job->isDone())
-        co_await qCoro(job.get(), &FetchJob::done);
-    co_return job->takeResult();
+    for (int redirects = 0;; ++redirects) {
+        const std::unique_ptr<FetchJob, DeleteLater> job(new FetchJob(url, onProgress, limits));
+        if (!job->isDone())
+            co_await qCoro(job.get(), &FetchJob::done);
+        if (!job->redirect())
+            co_return job->takeResult();
+        if (redirects == kMaxRedirects)
+            throw HttpError(QStringLiteral("重定向次数过多"));
+        checkAddress(*job->redirect(), &url);
+        url = *job->redirect();
+    }
 }
 
 } // namespace velumo

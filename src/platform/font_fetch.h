@@ -36,8 +36,10 @@ struct FetchLimits {
 
 // The body of a GET of `address`, which must answer 200. Every request carries the user agent "Velumo" and
 // "X-Font-Client: velumo-<client token>". Only https addresses (with certificate verification) are fetched;
-// plain http is allowed for a loopback host only. Redirects are not followed. Throws HttpError or
-// TimeoutError.
+// plain http is allowed for a loopback host only. Up to five redirects (301, 302, 303, 307, 308) are
+// followed while they stay on https, or on plain http from one loopback host to another; each hop has the
+// same headers and time-outs. Throws HttpError (also for a sixth redirect, "重定向次数过多", or one that leaves
+// https) or TimeoutError.
 QCoro::Task<QByteArray> httpFontFetch(QString address, FetchProgress onProgress = {}, FetchLimits limits = {});
 
 } // namespace velumo

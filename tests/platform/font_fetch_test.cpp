@@ -93,6 +93,42 @@ TEST_F(FontFetch, EachTimeOutEndsTheFetch)
     }
 }
 
+TEST_F(FontFetch, FollowsAFewRedirectsThatStayOnThisMachine)
+{
+    // Absolute and relative locations, up to five hops; the body is the final answer's.
+    m_server.setRedirect(QStringLiteral("/a"), m_server.origin() + QStringLiteral("/b"));
+    m_server.setRedirect(QStringLiteral("/b"), QStringLiteral("/c"));
+    m_server.setRedirect(QStringLiteral("/c"), QStringLiteral("body.bin"));
+    EXPECT_EQ(kit::waitFor(httpFontFetch(m_server.origin() + QStringLiteral("/a"))), m_body);
+    EXPECT_EQ(m_server.requests().size(), 4);
+    EXPECT_EQ(m_server.requests().last().headers.value("x-font-client"), "velumo-0123456789abcdef01234567");
+
+    struct Case {
+        const char* start;
+        const char* failure;
+    };
+    for (int i = 0; i < 6; ++i)
+        m_server.setRedirect(QStringLiteral("/loop%1").arg(i), QStringLiteral("/loop%1").arg(i + 1));
+    m_server.setRedirect(QStringLiteral("/away"), QStringLiteral("http://fonts.example.com/v1/manifest.json"));
+    m_server.setRedirect(QStringLiteral("/ftp"), QStringLiteral("ftp://127.0.0.1/body.bin"));
+    const Case cases[] = {
+        {"/loop0", "HttpError: 重定向次数过多"},
+        {"/away", "HttpError: 字体服务器只能通过 https 访问：http://fonts.example.com/v1/manifest.json"},
+        {"/ftp", "HttpError: 字体服务器只能通过 https 访问：ftp://127.0.0.1/body.bin"},
+    };
+    for (const Case& c : cases) {
+        try {
+            kit::waitFor(httpFontFetch(m_server.origin() + QString::fromUtf8(c.start)));
+            ADD_FAILURE() << c.start;
+        } catch (const kit::Exception& error) {
+            EXPECT_EQ(error.toString(), QString::fromUtf8(c.failure)) << c.start;
+        }
+    }
+    // Five redirects are followed: the sixth answer ends the chain.
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/loop5")), 1);
+    EXPECT_EQ(m_server.requestCount(QStringLiteral("/loop6")), 0);
+}
+
 TEST_F(FontFetch, OnlyHttpsLeavesThisMachine)
 {
     for (const char* address : {"http://fonts.example.com/v1/manifest.json", "ftp://127.0.0.1/x", "not a url"}) {

@@ -30,6 +30,11 @@ void LoopbackHttpServer::setBehaviour(const QString& path, Behaviour behaviour)
     m_behaviours.insert(path, behaviour);
 }
 
+void LoopbackHttpServer::setRedirect(const QString& path, const QString& location)
+{
+    m_redirects.insert(path, location);
+}
+
 int LoopbackHttpServer::requestCount(const QString& path) const
 {
     return int(std::count_if(m_requests.cbegin(), m_requests.cend(),
@@ -75,6 +80,12 @@ void LoopbackHttpServer::read(QTcpSocket* socket)
 
 void LoopbackHttpServer::answer(QTcpSocket* socket, const Request& request)
 {
+    if (const auto redirect = m_redirects.constFind(request.path); redirect != m_redirects.constEnd()) {
+        socket->write("HTTP/1.1 302 Found\r\nLocation: " + redirect->toUtf8()
+                      + "\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+        socket->disconnectFromHost();
+        return;
+    }
     const Behaviour behaviour = m_behaviours.value(request.path, Behaviour::serve);
     if (behaviour == Behaviour::delayHeaders)
         return;

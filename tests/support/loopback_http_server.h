@@ -35,6 +35,8 @@ public:
     // "http://127.0.0.1:<port>"
     QString origin() const;
     void setBehaviour(const QString& path, Behaviour behaviour);
+    // Answers requests for `path` with a 302 redirect to `location` (taken as it is: absolute or relative).
+    void setRedirect(const QString& path, const QString& location);
     const QList<Request>& requests() const { return m_requests; }
     int requestCount(const QString& path) const;
 
@@ -47,6 +49,7 @@ private:
     QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
     QHash<QString, Behaviour> m_behaviours;
+    QHash<QString, QString> m_redirects;
     QList<Request> m_requests;
 };
 
