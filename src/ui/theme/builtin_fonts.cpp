@@ -1,5 +1,6 @@
 #include "ui/theme/builtin_fonts.h"
 
+#include <QDir>
 #include <QFont>
 #include <QFontDatabase>
 
@@ -8,6 +9,23 @@ namespace velumo {
 namespace {
 
 const QLatin1String kPrefix("velumo-");
+
+// Loads the carried faces of a font; answers the family they registered, or "" when there are none.
+QString loadCarried(const QString& name)
+{
+    static QHash<QString, QString> loaded;
+    if (const auto found = loaded.constFind(name); found != loaded.constEnd())
+        return *found;
+    QString family;
+    const QDir folder(QStringLiteral(":/theme-fonts/") + name);
+    for (const QString& file : folder.entryList({QStringLiteral("*.woff2")}, QDir::Files, QDir::Name)) {
+        const int id = QFontDatabase::addApplicationFont(folder.filePath(file));
+        if (id >= 0 && family.isEmpty())
+            family = QFontDatabase::applicationFontFamilies(id).value(0);
+    }
+    loaded.insert(name, family);
+    return family;
+}
 
 } // namespace
 
@@ -28,10 +46,16 @@ QStringList registerBuiltInFonts()
     QStringList registered;
     for (const QString& family : builtInFamilies()) {
         const QString name = family.mid(kPrefix.size());
-        if (!installed.contains(name, Qt::CaseInsensitive))
+        QString served;
+        if (installed.contains(name, Qt::CaseInsensitive))
+            served = name;
+        else
+            served = loadCarried(name);
+        if (served.isEmpty())
             continue;
-        // The engine answers the built-in name with the installed font of the same name.
-        QFont::insertSubstitution(family, name);
+        // The engine answers the built-in name with the installed or carried font.
+        if (!QFont::substitutes(family).contains(served))
+            QFont::insertSubstitution(family, served);
         registered << family;
     }
     return registered;
