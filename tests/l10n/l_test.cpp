@@ -54,11 +54,11 @@ int placeholderCount(const QString& text)
 TEST(TextTables, AuditEveryEntryInBothLanguages)
 {
     static const QRegularExpression han(QStringLiteral("[\\x{4E00}-\\x{9FFF}]"));
-    // The language names, the product names and the application's name read the same in both tables, and
+    // The language names, the product and font names and the application's name read the same in both tables, and
     // so do the theme names that are not translated (some of them in Chinese, Japanese or Korean in both).
     const QStringList sameInBoth = {QStringLiteral("languageChinese"), QStringLiteral("languageEnglish"),
                                     QStringLiteral("importSourceName"), QStringLiteral("importTargetName"),
-                                    QStringLiteral("appName")};
+                                    QStringLiteral("appName"), QStringLiteral("jetBrainsMono")};
     QSet<QString> members;
     for (const Row& row : kRows) {
         const QString member = QString::fromLatin1(row.member);

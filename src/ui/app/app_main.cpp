@@ -6,9 +6,12 @@
 #include "platform/platform_services.h"
 #include "platform/startup_log.h"
 #include "platform/system_trash.h"
+#include "ui/actions/actions.h"
 #include "ui/app/startup_hooks.h"
 #include "ui/app/velumo_app.h"
 #include "ui/editor_pane/share_menu.h"
+#include "ui/pickers/appearance_buttons.h"
+#include "ui/theme/builtin_fonts.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -134,6 +137,8 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
         QCoreApplication::exit(1);
         co_return;
     }
+    registerBuiltInFonts();
+    screenSlots().appearanceButtons = [](WorkspaceController& controller) { return createAppearanceButtons(controller); };
     const QString appData = options.appDataDir ? *options.appDataDir : platformAppDataDir();
     startupLog(QStringLiteral("应用数据目录 ") + appData);
 

@@ -1,0 +1,199 @@
+#include "ui/pickers/font_picker_model.h"
+
+#include "kit/async/wait_for.h"
+#include "kit/crypto/sha256.h"
+#include "kit/json/json.h"
+#include "l10n/l.h"
+#include "platform/font_library.h"
+#include "support/loopback_http_server.h"
+#include "support/test_files.h"
+#include "ui/workspace/workspace_controller.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace velumo {
+namespace {
+
+using Item = FontPickerItem;
+using test::LoopbackHttpServer;
+
+const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
+
+QString fileUrl(const QString& id)
+{
+    return QStringLiteral("/v1/files/") + id + QStringLiteral("/1/face.ttf");
+}
+
+// A font server on the loopback interface with four fonts (each one DejaVu face): "kai" for Chinese, with a
+// Chinese name; "serif" for Chinese and Latin; "grotesk" for Latin; "mono-x" for code.
+class FontPickerModelTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_dir.isValid());
+        ASSERT_TRUE(QFileInfo::exists(kDejaVu)) << "fonts-dejavu-core is missing";
+        m_face = test::readFile(kDejaVu);
+        kit::Json fonts = kit::Json::array();
+        const struct {
+            const char* id;
+            kit::Json names;
+            kit::Json languages;
+        } entries[] = {
+            {"kai", {{"en", "Kai Script"}, {"zh", "楷体"}}, {"zh-Hans"}},
+            {"serif", {{"en", "<b>Serif</b>"}}, {"zh-Hans", "en"}},
+            {"grotesk", {{"en", "Grotesk"}}, {"en"}},
+            {"mono-x", {{"en", "Mono X"}}, {"code"}},
+        };
+        for (const auto& entry : entries) {
+            const QString id = QString::fromLatin1(entry.id);
+            test::writeFile(served() + fileUrl(id), m_face);
+            const kit::Json file{{"path", kit::toStd(id + QStringLiteral("/1/face.ttf"))},
+                                 {"size", m_face.size()},
+                                 {"sha256", kit::toStd(kit::sha256Hex(m_face))}};
+            fonts.push_back({{"id", entry.id}, {"version", "1"}, {"names", entry.names}, {"languages", entry.languages},
+                             {"files", {file}}, {"preview", file}});
+        }
+        test::writeFile(served() + QStringLiteral("/v1/manifest.json"), kit::encodeJson({{"fonts", fonts}}, kit::FinalNewline::no));
+        m_server = std::make_unique<LoopbackHttpServer>(served());
+        qputenv("VELUMO_FONT_SERVER", m_server->origin().toUtf8());
+        m_controller = std::make_unique<WorkspaceController>(AppEnv{m_dir.path() + QStringLiteral("/data"), nullptr});
+    }
+
+    void TearDown() override { qunsetenv("VELUMO_FONT_SERVER"); }
+
+    QString served() const { return m_dir.path() + QStringLiteral("/served"); }
+    FontLibrary& fonts() const { return m_controller->fonts(); }
+    QList<Item> items(const char* language = "en") const
+    {
+        return fontPickerItems(m_controller->settings(), fonts(), L::forLanguage(QString::fromLatin1(language)));
+    }
+    Item item(const QString& key) const
+    {
+        for (const Item& candidate : items())
+            if (candidate.key == key)
+                return candidate;
+        ADD_FAILURE() << "no item " << key.toStdString();
+        return {};
+    }
+    // "key" for rows, "#text" for headings, "!key" for the offline notice.
+    static QStringList outline(const QList<Item>& list)
+    {
+        QStringList lines;
+        for (const Item& item : list)
+            lines << (item.kind == Item::Kind::heading ? QStringLiteral("#") + item.text
+                      : item.kind == Item::Kind::offline ? QStringLiteral("!") + item.key
+                                                         : item.key);
+        return lines;
+    }
+    void choose(const QString& key) { kit::waitFor(chooseFontItem(*m_controller, item(key))); }
+
+    QTemporaryDir m_dir;
+    QByteArray m_face;
+    std::unique_ptr<LoopbackHttpServer> m_server;
+    std::unique_ptr<WorkspaceController> m_controller;
+};
+
+TEST_F(FontPickerModelTest, WithoutACatalogueOffersTheFixedRowsAndRetry)
+{
+    const QList<Item> list = items();
+    EXPECT_EQ(outline(list), (QStringList{"#Body font", "fontRow:theme", "fontRow:system", "#Code font",
+                                          "sourceFontRow:jetbrains-mono", "!fontRetry"}));
+    EXPECT_EQ(list.at(1).text, QStringLiteral("Match theme"));
+    EXPECT_TRUE(list.at(1).selected);
+    EXPECT_EQ(list.at(2).text, QStringLiteral("System font (PingFang + San Francisco)"));
+    EXPECT_EQ(list.at(4).status, QStringLiteral("Built in"));
+    EXPECT_EQ(list.at(4).family, QStringLiteral("JetBrains Mono"));
+    EXPECT_TRUE(list.at(4).selected);
+    EXPECT_EQ(list.at(5).text, QStringLiteral("Font list unavailable (offline?)"));
+
+    // Retry is a catalogue refresh; then the groups appear.
+    ASSERT_TRUE(kit::waitFor(fonts().refresh()));
+    EXPECT_EQ(outline(items()), (QStringList{"#Body font", "fontRow:theme", "fontRow:system", "#Chinese", "fontRow:kai",
+                                             "fontRow:serif", "#Latin", "fontRow:serif", "fontRow:grotesk", "#Code font",
+                                             "sourceFontRow:jetbrains-mono", "sourceFontRow:mono-x"}));
+}
+
+TEST_F(FontPickerModelTest, NamesTakeTheInterfaceLanguageAndStayPlainText)
+{
+    ASSERT_TRUE(kit::waitFor(fonts().refresh()));
+    const QList<Item> zh = items("zh");
+    EXPECT_EQ(outline(zh).mid(0, 4), (QStringList{"#正文字体", "fontRow:theme", "fontRow:system", "#中文"}));
+    EXPECT_EQ(zh.at(4).text, QStringLiteral("楷体"));
+    EXPECT_EQ(zh.at(5).text, QStringLiteral("<b>Serif</b>")); // no Chinese name: the English one, as it is
+    EXPECT_EQ(zh.at(5).status, QStringLiteral("下载 ") + fontSizeText(m_face.size()));
+    EXPECT_EQ(item(QStringLiteral("fontRow:kai")).text, QStringLiteral("Kai Script"));
+    EXPECT_EQ(item(QStringLiteral("fontRow:kai")).family, QStringLiteral("velumo-preview-kai"));
+}
+
+TEST_F(FontPickerModelTest, RowsFollowTheInstallFromChoiceToDelete)
+{
+    ASSERT_TRUE(kit::waitFor(fonts().refresh()));
+    const QString sizeText = fontSizeText(m_face.size());
+    Item row = item(QStringLiteral("fontRow:grotesk"));
+    EXPECT_EQ(row.status, QStringLiteral("Download ") + sizeText);
+    EXPECT_EQ(row.statusTone, Item::Tone::muted);
+    EXPECT_FALSE(row.deletable);
+
+    // A failed download leaves the setting and shows the failure; a click tries again.
+    m_server->setBehaviour(fileUrl(QStringLiteral("grotesk")), LoopbackHttpServer::Behaviour::wrongBytes);
+    choose(QStringLiteral("fontRow:grotesk"));
+    EXPECT_EQ(m_controller->settings().bodyFont(), QStringLiteral("theme"));
+    row = item(QStringLiteral("fontRow:grotesk"));
+    EXPECT_EQ(row.status, QStringLiteral("Download failed, click to retry"));
+    EXPECT_EQ(row.statusTone, Item::Tone::accent);
+    EXPECT_FALSE(row.selected);
+    EXPECT_TRUE(item(QStringLiteral("fontRow:theme")).selected);
+
+    // While it installs the row shows whole percents and no delete button.
+    m_server->setBehaviour(fileUrl(QStringLiteral("grotesk")), LoopbackHttpServer::Behaviour::serve);
+    auto install = chooseFontItem(*m_controller, item(QStringLiteral("fontRow:grotesk")));
+    row = item(QStringLiteral("fontRow:grotesk"));
+    EXPECT_EQ(row.status, QStringLiteral("0%"));
+    EXPECT_EQ(row.statusTone, Item::Tone::accent);
+    EXPECT_FALSE(row.deletable);
+    kit::waitFor(std::move(install));
+
+    row = item(QStringLiteral("fontRow:grotesk"));
+    EXPECT_EQ(m_controller->settings().bodyFont(), QStringLiteral("grotesk"));
+    EXPECT_TRUE(row.selected);
+    EXPECT_EQ(row.status, QString());
+    EXPECT_EQ(row.family, QStringLiteral("velumo-font-grotesk"));
+    EXPECT_FALSE(row.deletable); // the selected font
+
+    choose(QStringLiteral("fontRow:system"));
+    row = item(QStringLiteral("fontRow:grotesk"));
+    EXPECT_TRUE(row.deletable);
+    EXPECT_EQ(row.sizeText, sizeText);
+    kit::waitFor(fonts().remove(row.fontId));
+    row = item(QStringLiteral("fontRow:grotesk"));
+    EXPECT_EQ(row.status, QStringLiteral("Download ") + sizeText);
+    EXPECT_FALSE(row.deletable);
+    EXPECT_EQ(row.family, QStringLiteral("velumo-font-grotesk")); // still registered for this run
+}
+
+TEST_F(FontPickerModelTest, CodeRowsStoreTheCodeFont)
+{
+    ASSERT_TRUE(kit::waitFor(fonts().refresh()));
+    choose(QStringLiteral("sourceFontRow:mono-x"));
+    EXPECT_EQ(m_controller->settings().sourceFont(), QStringLiteral("mono-x"));
+    EXPECT_EQ(m_controller->settings().bodyFont(), QStringLiteral("theme"));
+    EXPECT_TRUE(item(QStringLiteral("sourceFontRow:mono-x")).selected);
+    EXPECT_FALSE(item(QStringLiteral("sourceFontRow:jetbrains-mono")).selected);
+    choose(QStringLiteral("sourceFontRow:jetbrains-mono"));
+    EXPECT_EQ(m_controller->settings().sourceFont(), QStringLiteral("jetbrains-mono"));
+    EXPECT_TRUE(item(QStringLiteral("sourceFontRow:mono-x")).deletable);
+}
+
+TEST(FontSizeTextTest, KilobytesBelowOneMebibyteThenMegabytes)
+{
+    const std::pair<qint64, const char*> cases[] = {
+        {512000, "500 KB"}, {1048575, "1024 KB"}, {1048576, "1.0 MB"}, {5 * 1048576, "5.0 MB"}, {1300, "1 KB"}, {0, "0 KB"},
+    };
+    for (const auto& [bytes, text] : cases)
+        EXPECT_EQ(fontSizeText(bytes), QString::fromLatin1(text)) << bytes;
+}
+
+} // namespace
+} // namespace velumo
