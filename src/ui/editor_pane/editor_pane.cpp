@@ -148,6 +148,12 @@ EditorPane::~EditorPane()
         disposeDocument(m_previous);
 }
 
+EditingDoc* EditorPane::currentDocument() const { return m_current; }
+EditingDoc* EditorPane::previousDocument() const { return m_previous; }
+FindTarget* EditorPane::findTarget() const { return m_find; }
+SourceEditor* EditorPane::sourceEditor() const { return m_sourceEditor; }
+TagBar* EditorPane::tagBar() const { return m_tagBar; }
+
 bool EditorPane::wantRich() const
 {
     if (!richEditorSlot().makeDocument)

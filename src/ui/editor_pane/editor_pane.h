@@ -56,12 +56,12 @@ public:
     explicit EditorPane(WorkspaceController& controller, QWidget* parent = nullptr);
     ~EditorPane() override;
 
-    EditingDoc* currentDocument() const { return m_current; }
-    EditingDoc* previousDocument() const { return m_previous; }
-    FindTarget* findTarget() const { return m_find; }
+    EditingDoc* currentDocument() const;
+    EditingDoc* previousDocument() const;
+    FindTarget* findTarget() const;
     // The parts shown now (null when not shown).
-    SourceEditor* sourceEditor() const { return m_sourceEditor; }
-    TagBar* tagBar() const { return m_tagBar; }
+    SourceEditor* sourceEditor() const;
+    TagBar* tagBar() const;
     BacklinksBar* backlinksBar() const { return m_backlinks; }
     EditorNotice* notice() const { return m_notice; }
     EditorStatusBar* statusBar() const { return m_status; }
