@@ -8,6 +8,7 @@
 #include "ui/theme/palette.h"
 #include "ui/widgets/bottom_bar.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/workspace_window/page_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -15,28 +16,6 @@
 #include <QTimer>
 
 namespace velumo {
-
-namespace {
-
-// The format's name: "Markdown", "Plain text", "JSON", "YAML", or a code page's language as stored.
-QString formatName(const PageFormat& format, const L& texts)
-{
-    switch (format.kind()) {
-    case PageFormat::Kind::markdown:
-        return QStringLiteral("Markdown");
-    case PageFormat::Kind::text:
-        return texts.statusPlainText();
-    case PageFormat::Kind::json:
-        return QStringLiteral("JSON");
-    case PageFormat::Kind::yaml:
-        return QStringLiteral("YAML");
-    case PageFormat::Kind::code:
-        return format.language();
-    }
-    return {};
-}
-
-} // namespace
 
 // ---- Notice ----
 

@@ -1,5 +1,6 @@
 #include "ui/workspace_window/workspace_panes.h"
 
+#include "ui/editor_pane/editor_pane.h"
 #include "ui/theme/palette.h"
 
 #include <QPainter>
@@ -24,9 +25,9 @@ protected:
 
 } // namespace
 
-QWidget* createEditorPane(WorkspaceController&, QWidget* parent)
+QWidget* createEditorPane(WorkspaceController& controller, QWidget* parent)
 {
-    return new Placeholder(QStringLiteral("editorPane"), parent);
+    return new EditorPane(controller, parent);
 }
 
 QWidget* createTrashList(WorkspaceController&, QWidget* parent)
