@@ -72,7 +72,7 @@ QList<PageMeta> metasOf(const QString& root)
     return metas;
 }
 
-struct WriterFixture : ::testing::Test {
+struct ImportWriterTest : ::testing::Test {
     QTemporaryDir dir;
     QString base = canonicalPath(dir);
     std::shared_ptr<ImportToken> token = std::make_shared<ImportToken>();
@@ -98,7 +98,7 @@ struct WriterFixture : ::testing::Test {
     }
 };
 
-TEST_F(WriterFixture, NewLibrary)
+TEST_F(ImportWriterTest, NewLibrary)
 {
     const ImportPlan plan = samplePlan();
     const QString target = base + "/new/Snippets";
@@ -138,7 +138,7 @@ TEST_F(WriterFixture, NewLibrary)
     EXPECT_EQ(metasOf(target).size(), 3);
 }
 
-TEST_F(WriterFixture, NewLibraryTargets)
+TEST_F(ImportWriterTest, NewLibraryTargets)
 {
     QDir().mkpath(base + "/hidden-only/.git");
     writeFile(base + "/hidden-only/.DS_Store", "x");
@@ -177,7 +177,7 @@ TEST_F(WriterFixture, NewLibraryTargets)
     }
 }
 
-TEST_F(WriterFixture, CancelledImportLeavesNothing)
+TEST_F(ImportWriterTest, CancelledImportLeavesNothing)
 {
     // Cancelled while the second file is being written: the writer stops before the third.
     ImportWriterOptions options;
@@ -211,7 +211,7 @@ TEST_F(WriterFixture, CancelledImportLeavesNothing)
     EXPECT_TRUE(progress.isEmpty());
 }
 
-TEST_F(WriterFixture, FailedFileIsReportedAndTheRestGoOn)
+TEST_F(ImportWriterTest, FailedFileIsReportedAndTheRestGoOn)
 {
     ImportWriterOptions options;
     options.writeFile = [](const QString& path, const QByteArray& bytes) {
@@ -230,7 +230,7 @@ TEST_F(WriterFixture, FailedFileIsReportedAndTheRestGoOn)
     EXPECT_EQ(metasOf(target).size(), 2);
 }
 
-TEST_F(WriterFixture, NewLibraryRefusesToReplaceWhatAppearedMeanwhile)
+TEST_F(ImportWriterTest, NewLibraryRefusesToReplaceWhatAppearedMeanwhile)
 {
     // Another program makes "Work" in the target while the import writes into its staging folder.
     const QString target = base + "/new";
@@ -247,7 +247,7 @@ TEST_F(WriterFixture, NewLibraryRefusesToReplaceWhatAppearedMeanwhile)
               QStringList());
 }
 
-TEST_F(WriterFixture, IntoLibrary)
+TEST_F(ImportWriterTest, IntoLibrary)
 {
     // Taken names: folders whole, files without their extension, in any case.
     const QString root = makeLibrary({"EXPORT/old.md", "export 2.md", "keep.md"});
@@ -287,7 +287,7 @@ TEST_F(WriterFixture, IntoLibrary)
 
 // With the library open in a session, its watcher sees the imported folder only after the library has taken
 // it up: it never makes a second metadata record for an imported page.
-TEST_F(WriterFixture, OpenSessionKeepsOneRecordPerPage)
+TEST_F(ImportWriterTest, OpenSessionKeepsOneRecordPerPage)
 {
     const QString root = makeLibrary({"keep.md"});
     SystemTrash systemTrash{nullptr};
