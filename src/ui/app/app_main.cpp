@@ -162,6 +162,7 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
     startupLog(QStringLiteral("打开上次的库：") + (session ? session->library().store().root() : QStringLiteral("无")));
 
     installShareMenu();
+    startup::installScreens();
     auto* app = new VelumoApp(*controller, engine.window());
     engine.state<MainEngineState>().app = app;
     engine.setRootView(app);

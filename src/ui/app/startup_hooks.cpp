@@ -2,10 +2,12 @@
 
 #include "kit/engines/engine.h"
 #include "quickpanel/quick_panel_service.h"
-#include "ui/quickpanel/panel_engine.h"
-#include "ui/quickpanel/panel_platform.h"
+#include "ui/actions/actions.h"
 #include "ui/actions/app_actions.h"
 #include "ui/app/menu_commands.h"
+#include "ui/import/import_dialog.h"
+#include "ui/quickpanel/panel_engine.h"
+#include "ui/quickpanel/panel_platform.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -22,6 +24,12 @@ QWidget* windowOf(WorkspaceController& controller)
 }
 
 } // namespace
+
+void installScreens()
+{
+    ScreenSlots& screens = screenSlots();
+    screens.showImportDialog = showImportDialog;
+}
 
 void runPanel(kit::Engine& engine)
 {

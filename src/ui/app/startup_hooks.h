@@ -15,6 +15,8 @@ class Engine;
 
 namespace startup {
 
+// Fills screenSlots() (ui/actions/actions.h) with the screens that provide them; before the root view is built.
+void installScreens();
 // The quick panel engine's entry, for an engine started with the argument "panel".
 void runPanel(kit::Engine& engine);
 // The update feed and the daily check; not awaited.

@@ -28,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velumo {
@@ -134,6 +135,7 @@ private:
 ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, ImportFlow::Seams seams)
     : QDialog(parent), m_flow(new ImportFlow(controller, L::of(*parent), std::move(seams), this))
 {
+    setObjectName(QStringLiteral("importDialog"));
     setAttribute(Qt::WA_WindowPropagation);
     setModal(true);
     const L& l = L::of(*parent);
@@ -298,7 +300,9 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_allClean = plainLabel(l.importAllClean(), report);
     m_reportList = new QListWidget(report);
     m_reportList->setObjectName(QStringLiteral("importReportList"));
-    m_reportList->setUniformItemSizes(true);
+    // Rows are measured one by one (uniform sizes would take every row's width from the first, a heading,
+    // and cut the long lines off), in batches so that a report of thousands of rows does not hold the window.
+    m_reportList->setLayoutMode(QListView::Batched);
     m_reportList->setSelectionMode(QAbstractItemView::NoSelection);
     m_reportList->setFocusPolicy(Qt::NoFocus);
     m_reportList->setMinimumHeight(260);
@@ -387,6 +391,14 @@ void ImportDialog::showEvent(QShowEvent* event)
     fitContent();
 }
 
+void ImportDialog::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    // A theme or font that changes while the dialog is open changes the height the step needs.
+    if (m_scroll && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange))
+        fitContent();
+}
+
 void ImportDialog::reject()
 {
     if (m_flow->step() == ImportFlow::Step::running) {
@@ -451,6 +463,19 @@ void ImportDialog::sync()
 }
 
 void ImportDialog::fitContent()
+{
+    fitNow();
+    // Widgets shown by this change lay themselves out on the requests they have posted; fit once more after.
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_fitPending = false;
+        fitNow();
+    });
+}
+
+void ImportDialog::fitNow()
 {
     // The content area is as tall as the step shown needs, up to a limit beyond which it scrolls.
     QLayout* layout = m_steps->layout();
@@ -548,7 +573,9 @@ QCoro::Task<> ImportDialog::saveReport()
 
 QCoro::Task<> showImportDialog(QWidget* context, WorkspaceController& controller)
 {
-    QPointer<ImportDialog> dialog = new ImportDialog(PaletteZone::outer(context), controller);
+    // The window carries the theme and the language, outside every palette zone; and the dialog must outlive
+    // the page it was opened from, which opening the imported library replaces.
+    QPointer<ImportDialog> dialog = new ImportDialog(context->window(), controller);
     kit::Completer<bool> closed;
     QObject::connect(dialog, &QDialog::finished, dialog, [closed]() mutable { closed.complete(true); });
     QObject::connect(dialog, &QObject::destroyed, [closed]() mutable { closed.complete(true); });

@@ -8,7 +8,8 @@
 // Controls carry their keys as object names: importDropZone, importChooseFile, importAsNew,
 // importIntoCurrent, importFolderName, importNext, importPreview, importKeepModified, importNotesAsFiles,
 // importStart, importCancel, importReport, importSaveReport, importClose, importError; also importBack, the
-// choose step's "dialog:cancel" and the report's list importReportList. UI thread only.
+// choose step's "dialog:cancel", the report's list importReportList and the dialog itself, importDialog. UI
+// thread only.
 
 #include "ui/import/import_flow.h"
 
@@ -45,20 +46,23 @@ protected:
     // until the writer has stopped.
     void reject() override;
     void showEvent(QShowEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void sync();
     void syncPreview();
     void syncReport();
     void fitContent();
+    void fitNow();
     QCoro::Task<> chooseFile();
     QCoro::Task<> start();
     QCoro::Task<> saveReport();
 
     ImportFlow* m_flow;
     QLabel* m_title;
-    QScrollArea* m_scroll;
-    QWidget* m_steps;
+    QScrollArea* m_scroll = nullptr;
+    QWidget* m_steps = nullptr;
+    bool m_fitPending = false;
     QList<QWidget*> m_pages;
     // Choose
     DropZone* m_dropZone;
@@ -93,8 +97,8 @@ private:
     QPushButton* m_close;
 };
 
-// Shows the import dialog modally from `context` (outside every palette zone, so it takes the window's
-// theme) and completes when it has closed. After an import into the open library the controller shows the
+// Shows the import dialog modally over the window of `context` (outside every palette zone, so it takes the
+// window's theme; `context` itself may go meanwhile) and completes when it has closed. After an import into the open library the controller shows the
 // new folder; after an import as a new library the controller opens it. The import reports its own failures.
 QCoro::Task<> showImportDialog(QWidget* context, WorkspaceController& controller);
 

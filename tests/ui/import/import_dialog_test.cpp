@@ -68,13 +68,19 @@ struct ImportDialogTest : ControllerFixture {
 TEST_F(ImportDialogTest, NewLibraryEndToEnd)
 {
     ThemedWindow window;
+    // Opened from a page that goes when a library opens, as the welcome page does.
+    QPointer<QWidget> page = new QWidget(window.get());
+    QObject::connect(controller.get(), &WorkspaceController::changed, page, [&] {
+        if (controller->session())
+            delete page;
+    });
     bool closed = false;
     kit::spawn([](QWidget* context, WorkspaceController& controller, bool& closed) -> QCoro::Task<> {
         auto showing = showImportDialog(context, controller);
         co_await std::move(showing);
         closed = true;
-    }(window.get(), *controller, closed));
-    auto* dialog = window.get()->findChild<ImportDialog*>();
+    }(page, *controller, closed));
+    QPointer<ImportDialog> dialog = window.get()->findChild<ImportDialog*>();
     ASSERT_TRUE(dialog);
     EXPECT_TRUE(dialog->isVisible());
     EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Import from Snipora"));
@@ -107,8 +113,11 @@ TEST_F(ImportDialogTest, NewLibraryEndToEnd)
     auto* list = control<QListWidget>(dialog, "importReportList");
     ASSERT_GT(list->count(), 0);
     EXPECT_EQ(list->item(0)->text(), QStringLiteral("Failed (2)"));
-    ASSERT_TRUE(spinUntil([&] { return controller->session() != nullptr; }));
+    // The page goes once the controller reports the opened library; the dialog stays.
+    ASSERT_TRUE(spinUntil([&] { return !page; }));
     EXPECT_EQ(root(), target);
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(closed);
 
     // "Save Report…" proposes the export's name and writes the report there.
     const QString saved = files.path() + "/sample-import.txt";
