@@ -8,6 +8,7 @@
 #include "ui/import/import_dialog.h"
 #include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_platform.h"
+#include "ui/views/view_dialog.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -29,6 +30,7 @@ void installScreens()
 {
     ScreenSlots& screens = screenSlots();
     screens.showImportDialog = showImportDialog;
+    screens.showViewDialog = showViewDialog;
 }
 
 void runPanel(kit::Engine& engine)
