@@ -7,6 +7,7 @@
 #include "ui/import/import_report.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/theme/theme_style.h"
 #include "ui/widgets/file_dialogs.h"
 
 #include <QButtonGroup>
@@ -36,11 +37,6 @@ namespace {
 
 constexpr int kContentWidth = 500;
 constexpr int kMaxContentHeight = 480;
-
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
 {
@@ -249,7 +245,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     }
     auto* rule = new QFrame(table);
     rule->setFrameShape(QFrame::HLine);
-    rule->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette->line)));
+    rule->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(palette->line)));
     m_previewGrid->addWidget(rule, 1, 0, 1, 3);
     // Cells keep to one line: the texts are short, and wrapping cells would make the table's height depend on
     // its width, which the content area cannot size to reliably.
@@ -334,9 +330,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
         if (filled)
             b->setDefault(true);
         else
-            b->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 4px 12px; }"
-                                            "QPushButton:hover { background: %2; }")
-                                 .arg(css(palette->accent), css(palette->hover)));
+            b->setStyleSheet(textButtonStyle(*palette));
         buttons->addWidget(b);
         return b;
     };

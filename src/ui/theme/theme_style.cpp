@@ -6,15 +6,6 @@ namespace velumo {
 
 namespace {
 
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)")
-        .arg(color.red())
-        .arg(color.green())
-        .arg(color.blue())
-        .arg(color.alpha());
-}
-
 QString px(double value)
 {
     return QString::number(value, 'g', 4) + QStringLiteral("px");
@@ -67,27 +58,39 @@ QString themeStyleSheet(const Theme& theme)
 {
     const Palette& p = *theme.palette;
     const PopupMenuStyle& menu = theme.popupMenu;
-    const QString menuBorder = menu.borderColor ? px(menu.borderWidth) + QStringLiteral(" solid ") + css(*menu.borderColor)
+    const QString menuBorder = menu.borderColor ? px(menu.borderWidth) + QStringLiteral(" solid ") + cssColor(*menu.borderColor)
                                                 : QStringLiteral("none");
     const QString button = px(theme.buttonRadius);
     QString sheet;
     sheet += QStringLiteral("QMenu { background: %1; color: %2; border: %3; border-radius: %4; font-size: %5; padding: 4px; }\n")
-                 .arg(css(menu.background), css(menu.textColor), menuBorder, px(menu.radius), px(menu.textSize));
+                 .arg(cssColor(menu.background), cssColor(menu.textColor), menuBorder, px(menu.radius), px(menu.textSize));
     sheet += QStringLiteral("QMenu::item { background: transparent; padding: 4px 16px; border-radius: %1; }\n")
                  .arg(px(theme.buttonRadius));
-    sheet += QStringLiteral("QMenu::item:selected { background: %1; }\n").arg(css(theme.hoverColor));
-    sheet += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(css(p.muted));
-    sheet += QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 4px 8px; }\n").arg(css(theme.dividerColor));
-    sheet += QStringLiteral("QDialog { background: %1; }\n").arg(css(theme.dialogBackground));
+    sheet += QStringLiteral("QMenu::item:selected { background: %1; }\n").arg(cssColor(theme.hoverColor));
+    sheet += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(cssColor(p.muted));
+    sheet += QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 4px 8px; }\n").arg(cssColor(theme.dividerColor));
+    sheet += QStringLiteral("QDialog { background: %1; }\n").arg(cssColor(theme.dialogBackground));
     sheet += QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: 4px 12px; }\n")
-                 .arg(css(p.raised), css(theme.textColor), css(theme.dividerColor), button);
-    sheet += QStringLiteral("QPushButton:hover, QToolButton:hover { background: %1; }\n").arg(css(theme.hoverColor));
-    sheet += QStringLiteral("QPushButton:pressed, QToolButton:pressed { background: %1; }\n").arg(css(theme.highlightColor));
+                 .arg(cssColor(p.raised), cssColor(theme.textColor), cssColor(theme.dividerColor), button);
+    sheet += QStringLiteral("QPushButton:hover, QToolButton:hover { background: %1; }\n").arg(cssColor(theme.hoverColor));
+    sheet += QStringLiteral("QPushButton:pressed, QToolButton:pressed { background: %1; }\n").arg(cssColor(theme.highlightColor));
     sheet += QStringLiteral("QPushButton:default { background: %1; color: %2; border-color: %1; }\n")
-                 .arg(css(theme.colorScheme.primary), css(theme.colorScheme.onPrimary));
-    sheet += QStringLiteral("QPushButton:disabled { color: %1; }\n").arg(css(p.muted));
+                 .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.onPrimary));
+    sheet += QStringLiteral("QPushButton:disabled { color: %1; }\n").arg(cssColor(p.muted));
     sheet += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1; padding: 2px; }\n").arg(button);
     return sheet;
+}
+
+QString cssColor(const QColor& color)
+{
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
+}
+
+QString textButtonStyle(const Palette& palette)
+{
+    return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 4px 12px; }"
+                          "QPushButton:hover { background: %2; }")
+        .arg(cssColor(palette.accent), cssColor(palette.hover));
 }
 
 } // namespace velumo

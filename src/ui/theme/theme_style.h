@@ -20,4 +20,11 @@ QFont themeFont(const Theme& theme, QFont base);
 // Style sheet rules for popup menus, push buttons, tool buttons and dialogs.
 QString themeStyleSheet(const Theme& theme);
 
+// A colour in style-sheet form, "rgba(r, g, b, a)".
+QString cssColor(const QColor& color);
+
+// A dialog's text button ("Cancel", "Back"): the palette's accent on no background, its hover tint under
+// the pointer.
+QString textButtonStyle(const Palette& palette);
+
 } // namespace velumo

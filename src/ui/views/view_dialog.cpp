@@ -7,6 +7,7 @@
 #include "ui/editor/flow_layout.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/theme/theme_style.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/popup_menu.h"
@@ -28,11 +29,6 @@ namespace {
 
 constexpr int kContentWidth = 460;
 constexpr int kLabelWidth = 112;
-
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
 
 QLabel* label(const QString& text, int pixelSize, const QColor& color, QWidget* parent)
 {
@@ -186,8 +182,8 @@ ViewDialog::ViewDialog(QWidget* parent, QStringList folders, SmartView view, QSt
                                            " padding: 2px 10px; color: %2; font-size: 12px; }"
                                            "QPushButton:hover { background: %3; border-radius: 11px; }"
                                            "QPushButton:checked { background: %4; border: 1px solid %5; border-radius: 11px; color: %5; }")
-                                .arg(css(palette->line), css(palette->textSecondary), css(palette->hover),
-                                     css(palette->accentSoft), css(palette->accent)));
+                                .arg(cssColor(palette->line), cssColor(palette->textSecondary), cssColor(palette->hover),
+                                     cssColor(palette->accentSoft), cssColor(palette->accent)));
         connect(chip, &QPushButton::toggled, this, [this, id](bool on) {
             if (on != m_draft.formats.contains(id))
                 m_draft.formats = toggled(m_draft.formats, id);
@@ -261,9 +257,7 @@ ViewDialog::ViewDialog(QWidget* parent, QStringList folders, SmartView view, QSt
     auto* cancel = new QPushButton(l.cancel(), this);
     cancel->setObjectName(QStringLiteral("dialog:cancel"));
     cancel->setAutoDefault(false);
-    cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 4px 12px; }"
-                                         "QPushButton:hover { background: %2; }")
-                              .arg(css(palette->accent), css(palette->hover)));
+    cancel->setStyleSheet(textButtonStyle(*palette));
     auto* save = new QPushButton(l.viewSave(), this);
     save->setObjectName(QStringLiteral("viewSave"));
     save->setAutoDefault(false);
