@@ -14,34 +14,34 @@ namespace velumo::menu {
 
 void newPage(QWidget* context, WorkspaceController& controller)
 {
-    kit::spawn(velumo::newPage(context, controller));
+    startAction(controller, velumo::newPage(context, controller));
 }
 
 void newFolder(QWidget* context, WorkspaceController& controller, const QString& parent)
 {
-    kit::spawn(velumo::newFolder(context, controller, parent));
+    startAction(controller, velumo::newFolder(context, controller, parent));
 }
 
 void newLibraryDialog(QWidget* context, WorkspaceController& controller)
 {
-    kit::spawn(velumo::newLibraryDialog(context, controller));
+    startAction(controller, velumo::newLibraryDialog(context, controller));
 }
 
 void openLibraryDialog(QWidget* context, WorkspaceController& controller)
 {
-    kit::spawn(velumo::openLibraryDialog(context, controller));
+    startAction(controller, velumo::openLibraryDialog(context, controller));
 }
 
 void showImportDialog(QWidget* context, WorkspaceController& controller)
 {
     if (const auto& show = screenSlots().showImportDialog)
-        kit::spawn(show(context, controller));
+        startAction(controller, show(context, controller));
 }
 
 void runShareAction(QWidget* context, WorkspaceController& controller, const PageMeta& page, const QString& action)
 {
     if (const auto& run = screenSlots().runShareAction)
-        kit::spawn(run(context, controller, page, action));
+        startAction(controller, run(context, controller, page, action));
 }
 
 void checkForUpdates(QWidget* context)

@@ -2,7 +2,8 @@
 // The effects of the menu items that other screens and services provide. The menu bar calls only these;
 // each forwards with one line to the screen, dialog or service that does the work, and does nothing while
 // that does not exist yet. `context` is a widget inside the main window (dialogs open from it). None of
-// them throws: asynchronous work is started with kit::spawn and reports its failures itself.
+// them throws: actions are started with startAction, so a failure they let through becomes the controller's
+// last error (the error banner or the welcome page shows it).
 
 #include <QString>
 #include <optional>
