@@ -1,8 +1,9 @@
 // `velumo-probe ui --appdata DIR [--open ROOT] [--lang en|zh] [--theme ID] [--size WxH] --script FILE`: runs
 // the real application (host window, native channel, root view, controller; no background services) under
 // the current Qt platform and runs one command per line of the script, printing one JSON line per command:
-//   click KEY, dclick KEY, rclick KEY, hover KEY   pointer actions on the visible widget (or item-view row)
-//                                                   whose key is KEY, at its centre
+//   click KEY, dclick KEY, rclick KEY, hover KEY   pointer actions on the visible widget (or item-view row,
+//                                                   or part of a row, such as a tag chip) whose key is
+//                                                   KEY, at its centre
 //   type TEXT                                       types into the focused widget
 //   key SEQ                                         one key combination ("Ctrl+N", "Esc") to the focused widget
 //   menu TITLE>ITEM[>ITEM]                          chooses a menu item by its English or Chinese text;
@@ -104,6 +105,13 @@ std::optional<Target> findRow(QWidget* root, const QString& key)
     for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
         if (!isShown(view) || !view->model())
             continue;
+        // A view whose rows hold several targets (chips, swatches, chevrons) says where a key lies.
+        if (view->metaObject()->indexOfMethod("keyRect(QString)") >= 0) {
+            QRect rect;
+            QMetaObject::invokeMethod(view, "keyRect", Qt::DirectConnection, Q_RETURN_ARG(QRect, rect), Q_ARG(QString, key));
+            if (!rect.isEmpty())
+                return Target{view->viewport(), rect.center()};
+        }
         const QModelIndexList found = view->model()->match(view->model()->index(0, 0), ItemKeyRole, key, 1,
                                                            Qt::MatchExactly | Qt::MatchRecursive);
         if (found.isEmpty())

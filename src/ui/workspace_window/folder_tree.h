@@ -34,8 +34,9 @@ public:
     void sync();
 
     // Where a row or a part with this key lies, in viewport coordinates; an empty rectangle when nothing
-    // shown carries the key. Scrolls the key's row into view first.
-    QRect keyRect(const QString& key);
+    // shown carries the key. Scrolls the key's row into view first. (Invokable: `velumo-probe ui` clicks
+    // parts through it.)
+    Q_INVOKABLE QRect keyRect(const QString& key);
     // The keys of every row and part, in list order (for tests and tools).
     QStringList keys() const;
     // The key under the hovered pointer ("" when none).
