@@ -1,7 +1,13 @@
 #pragma once
-// Small helpers shared by the benchmarks: lap times and the process's peak memory.
+// Small helpers shared by the benchmarks: lap times, the process's peak memory, fixture files and a trash
+// that is never asked.
 
+#include "platform/system_trash.h"
+
+#include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QString>
 #include <sys/resource.h>
 
 namespace velumo::bench {
@@ -21,5 +27,20 @@ inline long peakRssMb()
     ::getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }
+
+// Writes a fixture file whole; a benchmark cannot go on without it.
+inline void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// A system trash for controllers in benchmarks that delete nothing.
+class NoTrash : public SystemTrash {
+public:
+    NoTrash() : SystemTrash(nullptr) {}
+    QCoro::Task<std::optional<QString>> moveToTrash(const QString&) const override { co_return std::nullopt; }
+};
 
 } // namespace velumo::bench

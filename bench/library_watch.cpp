@@ -6,6 +6,7 @@
 
 #include "kit/async/wait_for.h"
 #include "library/library_session.h"
+#include "bench_support.h"
 #include "platform/system_trash.h"
 
 #include <QCoreApplication>
@@ -20,13 +21,6 @@
 using namespace velumo;
 
 namespace {
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
 
 // Runs the event loop until `done` holds or `ms` pass.
 template <typename Pred>
@@ -53,7 +47,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < pages; ++i) {
         const QString folder = root + QStringLiteral("/folder-%1").arg(i / 100);
         QDir().mkpath(folder);
-        writeFile(folder + QStringLiteral("/page-%1.md").arg(i), "# Page " + QByteArray::number(i) + "\n\nText.\n");
+        bench::writeFile(folder + QStringLiteral("/page-%1.md").arg(i), "# Page " + QByteArray::number(i) + "\n\nText.\n");
     }
     LibraryStore::create(root, QStringLiteral("bench"));
     SystemTrash systemTrash(nullptr);
@@ -69,7 +63,7 @@ int main(int argc, char** argv)
     events.clear();
     QElapsedTimer timer;
     timer.start();
-    writeFile(root + QStringLiteral("/folder-0/page-0.md"), "# Page 0\n\nChanged by another program.\n");
+    bench::writeFile(root + QStringLiteral("/folder-0/page-0.md"), "# Page 0\n\nChanged by another program.\n");
     const bool arrived = runUntil([&] { return !events.isEmpty(); }, 10000);
     const qint64 oneFileMs = timer.elapsed();
     std::printf("one outside change reaches changes: %s %lld ms (target 250 ms)\n", arrived ? "after" : "NOT within",
@@ -80,7 +74,7 @@ int main(int argc, char** argv)
     for (int i = 0; i < 1000; ++i) {
         const QString folder = root + QStringLiteral("/burst-%1").arg(i % 10);
         QDir().mkpath(folder);
-        writeFile(folder + QStringLiteral("/new-%1.md").arg(i), "# New " + QByteArray::number(i) + "\n");
+        bench::writeFile(folder + QStringLiteral("/new-%1.md").arg(i), "# New " + QByteArray::number(i) + "\n");
     }
     const qint64 writtenMs = timer.elapsed();
     const auto reported = [&] {

@@ -31,20 +31,6 @@ using velumo::bench::seconds;
 
 namespace {
 
-class NoTrash : public SystemTrash {
-public:
-    NoTrash() : SystemTrash(nullptr) {}
-    QCoro::Task<std::optional<QString>> moveToTrash(const QString&) const override { co_return std::nullopt; }
-};
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 template <typename Predicate>
 void runUntil(Predicate done)
 {
@@ -77,12 +63,16 @@ int main(int argc, char** argv)
 
     QTemporaryDir appData;
     QTemporaryDir root;
-    for (int i = 0; i < pages; ++i)
-        writeFile(QDir(root.path()).filePath(QStringLiteral("f%1/page %2.md").arg(i / 100).arg(i)),
-                  "# Page " + QByteArray::number(i) + "\n\nSome text about topic " + QByteArray::number(i % 97) + ".\n");
+    for (int i = 0; i < pages; ++i) {
+        const QString folder = QDir(root.path()).filePath(QStringLiteral("f%1").arg(i / 100));
+        if (i % 100 == 0)
+            QDir().mkpath(folder);
+        bench::writeFile(folder + QStringLiteral("/page %1.md").arg(i),
+                         "# Page " + QByteArray::number(i) + "\n\nSome text about topic " + QByteArray::number(i % 97) + ".\n");
+    }
     std::printf("wrote %d pages: %.1f s\n", pages, seconds(timer));
 
-    WorkspaceController controller(AppEnv{appData.path(), std::make_shared<NoTrash>()});
+    WorkspaceController controller(AppEnv{appData.path(), std::make_shared<bench::NoTrash>()});
     if (!kit::waitFor(controller.openLibrary(root.path())))
         qFatal("cannot open the library");
     runUntil([&] { return !controller.indexing(); });

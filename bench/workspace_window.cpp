@@ -37,19 +37,6 @@ using namespace velumo;
 
 namespace {
 
-class NoTrash : public SystemTrash {
-public:
-    NoTrash() : SystemTrash(nullptr) {}
-    QCoro::Task<std::optional<QString>> moveToTrash(const QString&) const override { co_return std::nullopt; }
-};
-
-void writeFile(const QString& path, const QByteArray& bytes)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
-        qFatal("cannot write %s", qPrintable(path));
-}
-
 QByteArray pageText(int i)
 {
     QByteArray text = "# Page " + QByteArray::number(i) + "\n\n";
@@ -114,12 +101,12 @@ int main(int argc, char** argv)
         const QString folder = root + QLatin1Char('/') + folderOf(i);
         if (i < 10000 ? i == 0 : i < 10000 + 1999)
             QDir().mkpath(folder);
-        writeFile(folder + QStringLiteral("/page-%1.md").arg(i), pageText(i));
+        bench::writeFile(folder + QStringLiteral("/page-%1.md").arg(i), pageText(i));
     }
     LibraryStore::create(root, QStringLiteral("bench"));
     std::printf("pages: %d (generated in %.1f s)\n", pages, bench::seconds(timer));
 
-    WorkspaceController controller(AppEnv{appData.path(), std::make_shared<NoTrash>()});
+    WorkspaceController controller(AppEnv{appData.path(), std::make_shared<bench::NoTrash>()});
     if (!kit::waitFor(controller.openLibrary(root)))
         qFatal("the library did not open");
     std::printf("opened in %.1f s; ", bench::seconds(timer));

@@ -26,7 +26,7 @@ QString trimEndJs(const QString& text)
     return text.left(end);
 }
 
-// The spec's patterns are ECMAScript: \s is the ECMAScript blank set and "." stops at line terminators.
+// The search patterns are ECMAScript: \s is the ECMAScript blank set and "." stops at line terminators.
 QRegularExpression pattern(QString source)
 {
     source.replace(QStringLiteral("\\s"), QString::fromLatin1(kit::kSpaceClass));
