@@ -11,6 +11,7 @@
 #include "ui/views/view_dialog.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
+#include "ui/wysiwyg/rich_editor_area.h"
 
 #include <QWidget>
 
@@ -31,6 +32,7 @@ void installScreens()
     ScreenSlots& screens = screenSlots();
     screens.showImportDialog = showImportDialog;
     screens.showViewDialog = showViewDialog;
+    installRichEditor();
 }
 
 void runPanel(kit::Engine& engine)

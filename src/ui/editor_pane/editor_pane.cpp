@@ -340,9 +340,12 @@ std::optional<UndoAcross> EditorPane::undoAcross() const
         return std::nullopt;
     QPointer<EditorPane> self(const_cast<EditorPane*>(this));
     UndoAcross undo;
+    // Deferred by one turn: the action rebuilds the editor area, whose key or button handler calls it.
     undo.action = [self] {
-        if (self)
-            self->doUndoAcross();
+        QTimer::singleShot(0, self, [self] {
+            if (self)
+                self->doUndoAcross();
+        });
     };
     undo.label = [self]() -> QString {
         if (!self || !self->m_previous)
@@ -388,6 +391,7 @@ EditorPane::AreaKey EditorPane::areaKey() const
     key.format = page ? page->format().id() : PageFormat::text().id();
     key.codeWrap = m_controller.codeWrap();
     key.undoOffered = undoAcross().has_value();
+    key.find = m_find;
     if (auto* source = qobject_cast<PageDocument*>(m_current.data()))
         key.hasEditor = source->controller() != nullptr;
     else if (richEditorSlot().hasEditor)
@@ -454,8 +458,14 @@ void EditorPane::buildArea()
         const QString pagePath = args.pagePath;
         QPointer<EditorPane> self(this);
         args.openLink = [self, pagePath](const QString& target) { if (self) self->openLink(target, pagePath); };
+        // Deferred like the undo across: a tidy replaces the editor state and so rebuilds the area.
         if (m_areaKey->editable)
-            args.tidy = [self] { if (self) self->tidyRich(); };
+            args.tidy = [self] {
+                QTimer::singleShot(0, self, [self] {
+                    if (self)
+                        self->tidyRich();
+                });
+            };
         layout->addWidget(richEditorSlot().makeArea(args, m_area), 1);
     } else {
         layout->addWidget(buildSourceArea(), 1);

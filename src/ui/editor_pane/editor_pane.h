@@ -90,6 +90,8 @@ private:
         QString format;
         bool codeWrap = false;
         bool undoOffered = false;
+        // A new find target means a new editor object (a reloaded or replaced rich-text state).
+        const FindTarget* find = nullptr;
         bool operator==(const AreaKey&) const = default;
     };
 

@@ -16,6 +16,7 @@
 #include "ui/wysiwyg/code_copy.h"
 #include "ui/wysiwyg/wysiwyg_commands.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
+#include "ui/wysiwyg/wysiwyg_find.h"
 #include "ui/wysiwyg/wysiwyg_style.h"
 
 #include <QEvent>
@@ -185,6 +186,7 @@ WysiwygEditor::WysiwygEditor(WysiwygEditorConfig config, QWidget* parent) : QWid
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     rebuildView();
+    connectFind();
 }
 
 WysiwygEditor::~WysiwygEditor() = default;
@@ -197,6 +199,30 @@ void WysiwygEditor::setConfig(WysiwygEditorConfig config)
         rebuildView();
     else
         restyle();
+    connectFind();
+}
+
+void WysiwygEditor::connectFind()
+{
+    for (QMetaObject::Connection& link : m_findLinks)
+        disconnect(link);
+    WysiwygFind* find = m_config.find;
+    if (!find)
+        return;
+    // Queued: the view first takes in the transaction that made the find search again.
+    m_findLinks[0] = connect(find, &WysiwygFind::refreshed, this, [this](const QList<quint64>& blocks) {
+        if (m_view)
+            for (const quint64 id : blocks)
+                m_view->repaintNode(id);
+    }, Qt::QueuedConnection);
+    m_findLinks[1] = connect(find, &WysiwygFind::revealRequested, this, [this](int block) {
+        if (m_view)
+            m_view->scrollToIndex(block);
+    });
+    m_findLinks[2] = connect(find, &WysiwygFind::exited, this, [this] {
+        if (m_view)
+            m_view->setFocus(Qt::OtherFocusReason);
+    });
 }
 
 void WysiwygEditor::rebuildView()
@@ -256,8 +282,9 @@ void WysiwygEditor::restyle()
     unresolved.setForeground(look.palette->muted);
     unresolved.setUnderlineStyle(QTextCharFormat::DashUnderline);
     unresolved.setUnderlineColor(look.palette->muted);
-    m_view->setRunDecorator([this, link, unresolved, palette = look.palette](const rt::Node&, int, const rt::TextInsert& run,
-                                                     rt::RunDecoration decoration) {
+    m_view->setRunDecorator([this, link, unresolved, palette = look.palette](const rt::Node& node, int start,
+                                                                              const rt::TextInsert& run,
+                                                                              rt::RunDecoration decoration) {
         const rt::Attributes& attributes = run.attributes;
         const QString stored = attributes.value(QStringLiteral("font_color")).textOrEmpty();
         if (stored.size() >= 6)
@@ -284,10 +311,32 @@ void WysiwygEditor::restyle()
         } else if (attributes.value(QStringLiteral("href")).isText()) {
             decoration.format.merge(link);
         }
+        if (m_config.find && m_config.find->count() > 0)
+            decoration = highlightFound(std::move(decoration), start, int(run.text.size()),
+                                        m_config.find->rangesIn(node), *palette);
         return decoration;
     });
 
     QList<rt::CommandShortcut> commands;
+    if (m_config.find) {
+        const QPointer<WysiwygFind> find = m_config.find;
+        const auto findCommand = [find](const char* key, const char* description, const char* mac, const char* other,
+                                        std::function<bool(WysiwygFind&)> action) {
+            return rt::CommandShortcut{QLatin1String(key), QLatin1String(description), QLatin1String(mac),
+                                       QLatin1String(other), [find, action](rt::EditorWidget&) {
+                                           return find && action(*find) ? rt::ShortcutResult::handled
+                                                                        : rt::ShortcutResult::ignored;
+                                       }};
+        };
+        commands.append(findCommand("find in page (velumo)", "find", "cmd+f", "ctrl+f",
+                                    [](WysiwygFind& f) { f.activate(); return true; }));
+        commands.append(findCommand("find escape (velumo)", "clear find", "escape", "escape",
+                                    [](WysiwygFind& f) { return f.escape(); }));
+        commands.append(findCommand("find next (velumo)", "find next", "cmd+g", "ctrl+g",
+                                    [](WysiwygFind& f) { f.next(); return true; }));
+        commands.append(findCommand("find previous (velumo)", "find previous", "cmd+shift+g", "ctrl+shift+g",
+                                    [](WysiwygFind& f) { f.previous(); return true; }));
+    }
     if (m_config.onTidy)
         commands.append({QStringLiteral("tidy up (velumo)"), QStringLiteral("tidy up"), QStringLiteral("shift+alt+f"),
                          QString(), [this](rt::EditorWidget&) {

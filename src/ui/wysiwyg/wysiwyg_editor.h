@@ -3,9 +3,10 @@
 // over the page's PageEditorState and configures it in the program's look: text and heading styles from
 // the paper theme (ruled paper fixes the line pitch), placeholders in the window's language, the code and
 // raw blocks, run decorations (text colours, font sizes, links, wiki links that resolve or not and that
-// Ctrl-click follows), the shortcuts it adds or replaces (undo that crosses to the other view, tidy, Enter
-// inside code blocks), the slash menu, the tag header and the backlinks footer; the theme's block
-// decorations (heading ornament, drop cap, ruled lines, checkboxes) and the code copy buttons.
+// Ctrl-click follows, find matches), the shortcuts it adds or replaces (undo that crosses to the other
+// view, tidy, Enter inside code blocks, find in page), the slash menu, the tag header and the backlinks
+// footer; the theme's block decorations (heading ornament, drop cap, ruled lines, checkboxes) and the code
+// copy buttons.
 //
 // The configuration is made anew when the theme or the language changes; the kit view is made anew only
 // for another editor state, so a rebuild with the same state keeps its selection and scroll position.
@@ -26,6 +27,7 @@ namespace velumo {
 class CodeCopyLayer;
 class L;
 class PageEditorState;
+class WysiwygFind;
 
 namespace kit::richtext {
 class EditorWidget;
@@ -41,6 +43,8 @@ struct WysiwygEditorConfig {
     std::function<void()> onTidy;
     bool editable = true;
     std::optional<UndoAcross> undoAcross;
+    // Find in page over the same state, or none: its matches are painted, its keys bound.
+    QPointer<WysiwygFind> find;
     // Shown above the first and below the last block (the tag bar and the backlinks bar); owned by the
     // editor once given.
     QWidget* header = nullptr;
@@ -68,11 +72,13 @@ protected:
 private:
     void rebuildView();
     void restyle();
+    void connectFind();
 
     WysiwygEditorConfig m_config;
     QPointer<kit::richtext::EditorWidget> m_view;
     CodeCopyLayer* m_copyLayer = nullptr;
     bool m_restyling = false;
+    QMetaObject::Connection m_findLinks[3];
 };
 
 // The slash menu's items in menu order, labelled in the table's language; each turns the blocks at the

@@ -1,0 +1,183 @@
+#include "ui/wysiwyg/rich_editor_area.h"
+
+#include "kit/async/manual_scheduler.h"
+#include "kit/codeedit/code_editor.h"
+#include "kit/richtext/view/editor_widget.h"
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/page_document.h"
+#include "ui/editor/source_editor.h"
+#include "ui/editor_pane/backlinks_bar.h"
+#include "ui/editor_pane/editor_pane.h"
+#include "ui/editor_pane/rich_editor_slot.h"
+#include "ui/editor_pane/tag_bar.h"
+#include "ui/widgets/snack_bar.h"
+#include "ui/workspace/controller_fixture.h"
+#include "ui/wysiwyg/wysiwyg_document.h"
+#include "ui/wysiwyg/wysiwyg_editor.h"
+#include "ui/wysiwyg/wysiwyg_find.h"
+#include "../widgets/widget_fixture.h"
+
+#include <QHBoxLayout>
+#include <QTest>
+
+namespace velumo {
+namespace {
+
+namespace rt = kit::richtext;
+using test::readFile;
+
+struct RichPaneFixture : test::ControllerFixture {
+    test::ThemedWindow window;
+    kit::ManualScheduler scheduler;
+    EditorPane* pane = nullptr;
+
+    RichPaneFixture()
+    {
+        installRichEditor();
+        openWith(QStringLiteral("Lib"), {{QStringLiteral("a.md"), "# A\n\nSee [[b]].\n"},
+                                         {QStringLiteral("b.md"), "Bee\n"},
+                                         {QStringLiteral("messy.md"), "##   Title\ntext\n"}});
+        pane = new EditorPane(*controller);
+        pane->setScheduler(&scheduler);
+        (new QHBoxLayout(window.get()))->addWidget(new SnackBarHost(pane));
+        controller->setMode(ViewMode::edit);
+        QApplication::processEvents();
+    }
+
+    ~RichPaneFixture() override
+    {
+        window.window.reset();
+        richEditorSlot() = {};
+    }
+
+    void show(const QString& path)
+    {
+        controller->selectPage(idAt(path));
+        ASSERT_TRUE(waitUntil([&] { return area() && pane->currentDocument()->pageId() == idAt(path); }));
+    }
+    void switchTo(ViewMode mode)
+    {
+        controller->setMode(mode);
+        ASSERT_TRUE(waitUntil([&] { return mode == ViewMode::edit ? area() != nullptr : pane->sourceEditor() != nullptr; }));
+    }
+    RichEditorArea* area() const
+    {
+        auto* document = pane->currentDocument();
+        return document && document->loaded() ? pane->findChild<RichEditorArea*>() : nullptr;
+    }
+    WysiwygDocument* document() const { return qobject_cast<WysiwygDocument*>(pane->currentDocument()); }
+    rt::EditorWidget& view() const { return *area()->editor()->view(); }
+    // Types at a position of the rich-text page, then lets the autosave run.
+    void typeAt(const rt::Position& position, const QString& text)
+    {
+        document()->state()->setSelection(rt::Selection::collapsed(position));
+        view().setFocus();
+        QTest::keyClicks(&view(), text);
+        scheduler.advanceBy(600);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(RichPaneFixture, EditModeShowsThePageInTheRichEditorWithItsBarsAndTypingSaves)
+{
+    show(QStringLiteral("a.md"));
+    ASSERT_NE(document(), nullptr);
+    EXPECT_EQ(pane->sourceEditor(), nullptr);
+    EXPECT_TRUE(view().isEditable());
+    ASSERT_NE(view().header(), nullptr);
+    EXPECT_EQ(view().header()->findChild<TagBar*>(), area()->tagBar());
+    ASSERT_NE(view().footer(), nullptr);
+    EXPECT_NE(view().footer()->findChild<BacklinksBar*>(), nullptr);
+    EXPECT_NE(qobject_cast<WysiwygFind*>(pane->findTarget()), nullptr);
+    ASSERT_TRUE(controller->find());
+
+    typeAt({{1}, 0}, QStringLiteral("Hi "));
+    EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "# A\n\nHi See [[b]].\n");
+
+    // A tag given in the tag bar reaches the file's front matter with the next save.
+    area()->tagBar()->config().onChange({QStringLiteral("work")});
+    controller->flushEditor()();
+    EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "---\ntags: [work]\n---\n# A\n\nHi See [[b]].\n");
+    ASSERT_TRUE(waitUntil([&] { return area() && area()->tagBar()->config().tags == QStringList{"work"}; }));
+}
+
+TEST_F(RichPaneFixture, ModeSwitchesReuseTheRichDocumentOnlyWhileTheFileMatchesIt)
+{
+    show(QStringLiteral("a.md"));
+    WysiwygDocument* first = document();
+    typeAt({{1}, 0}, QStringLiteral("x"));
+
+    // Edit → Source → Edit: the same rich document comes back with its history.
+    switchTo(ViewMode::source);
+    EXPECT_EQ(pane->previousDocument(), first);
+    switchTo(ViewMode::edit);
+    EXPECT_EQ(document(), first);
+    EXPECT_TRUE(first->canUndo());
+
+    // Typing in Source makes the next Edit load the page anew.
+    switchTo(ViewMode::source);
+    EditorController& source = *qobject_cast<PageDocument*>(pane->currentDocument())->controller();
+    source.codeController().setSelection(kit::codeedit::TextSelection::collapsed(0, 2));
+    source.insertText(QStringLiteral("y"));
+    scheduler.advanceBy(600);
+    switchTo(ViewMode::edit);
+    ASSERT_TRUE(waitUntil([&] { return document() && document() != first; }));
+    WysiwygDocument* second = document();
+    EXPECT_EQ(second->state()->document().blocks().at(0)->delta().plainText(), QStringLiteral("yA"));
+
+    // Undo across: Source gives the step back to the rich document, which undoes its last edit.
+    typeAt({{1}, 0}, QStringLiteral("z"));
+    EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "# yA\n\nzxSee [[b]].\n");
+    switchTo(ViewMode::source);
+    ASSERT_TRUE(pane->undoAcross());
+    EXPECT_TRUE(pane->undoAcross()->label().startsWith(QStringLiteral("Undo (back to Edit): ")));
+    pane->undoAcross()->action();
+    ASSERT_TRUE(waitUntil([&] { return area() && document() == second; }));
+    controller->flushEditor()();
+    EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "# yA\n\nxSee [[b]].\n");
+}
+
+TEST_F(RichPaneFixture, TheLockMakesTheRichEditorReadOnly)
+{
+    show(QStringLiteral("a.md"));
+    controller->toggleLock();
+    ASSERT_TRUE(waitUntil([&] { return area() && !view().isEditable(); }));
+    EXPECT_TRUE(document()->locked());
+    EXPECT_FALSE(area()->tagBar()->config().onChange);
+    EXPECT_FALSE(pane->undoAcross());
+    for (const rt::CommandShortcut& shortcut : view().commandShortcuts())
+        EXPECT_NE(shortcut.key, QStringLiteral("tidy up (velumo)"));
+    typeAt({{1}, 0}, QStringLiteral("x"));
+    EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "# A\n\nSee [[b]].\n");
+
+    controller->toggleLock();
+    ASSERT_TRUE(waitUntil([&] { return area() && view().isEditable(); }));
+    EXPECT_FALSE(document()->locked());
+}
+
+TEST_F(RichPaneFixture, AJumpSelectsItsMatchAndTidyRewritesThePage)
+{
+    show(QStringLiteral("b.md"));
+    const QString a = idAt(QStringLiteral("a.md"));
+    controller->revealPage(a, PageJump{a, 2, 0, 3, QStringLiteral("see"), 0});
+    ASSERT_TRUE(waitUntil([&] {
+        return area() && document()->pageId() == a && !controller->jump()
+               && document()->state()->selection() == rt::Selection::single({1}, 0, 3);
+    }));
+
+    show(QStringLiteral("messy.md"));
+    view().setFocus();
+    QTest::keyClick(&view(), Qt::Key_F, Qt::AltModifier | Qt::ShiftModifier);
+    ASSERT_TRUE(waitUntil([&] { return readFile(file(QStringLiteral("messy.md"))) == "## Title\n\ntext\n"; }));
+    // The area follows the new editor state, with a find target over it.
+    ASSERT_TRUE(waitUntil([&] { return area() && area()->editor()->config().state == document()->state(); }));
+    EXPECT_FALSE(document()->canUndo());
+    auto* find = qobject_cast<WysiwygFind*>(pane->findTarget());
+    ASSERT_NE(find, nullptr);
+    find->input().setText(QStringLiteral("title"));
+    EXPECT_EQ(find->count(), 1);
+    EXPECT_EQ(area()->editor()->config().find, find);
+}
+
+} // namespace
+} // namespace velumo
