@@ -3,12 +3,16 @@
 #include "kit/error.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
+#include "kit/fs/file_read.h"
 #include "kit/text/text.h"
 #include "library/library.h"
 #include "library/library_editor.h"
 #include "library/library_session.h"
 
+#include <QCoroFuture>
 #include <QDateTime>
+#include <QPointer>
+#include <QtConcurrent>
 #include <QtDebug>
 
 namespace velumo {
@@ -126,6 +130,18 @@ void EditingDoc::stopAutosave()
 
 namespace {
 
+// The file's bytes, read by a worker thread; none when it cannot be read.
+QFuture<std::optional<QByteArray>> readInBackground(const QString& path)
+{
+    return QtConcurrent::run([path]() -> std::optional<QByteArray> {
+        try {
+            return kit::readRegularFile(path);
+        } catch (const std::exception&) {
+            return std::nullopt;
+        }
+    });
+}
+
 // The extension of a library path with its dot ("" when it has none).
 QString extensionOf(const QString& path)
 {
@@ -172,6 +188,139 @@ void EditingDoc::holdConflict()
     m_conflictHeld = true;
     stopAutosave();
     notify();
+}
+
+QByteArray EditingDoc::bytesOf(const QString& text) const
+{
+    QByteArray bytes = text.toUtf8();
+    if (m_hadBom)
+        bytes.prepend("\xEF\xBB\xBF");
+    return bytes;
+}
+
+void EditingDoc::contentSaved(const QString&) {}
+
+void EditingDoc::releaseContent() {}
+
+QCoro::Task<> EditingDoc::load()
+{
+    QPointer<EditingDoc> self(this);
+    if (const auto meta = m_context.library->pageById(m_pageId)) {
+        m_lastPath = meta->path();
+        std::optional<QByteArray> bytes;
+        try {
+            bytes = kit::readRegularFile(*pageFilePath());
+        } catch (const std::exception&) {
+            m_problem = DocProblem::missing;
+        }
+        if (bytes)
+            co_await loadBytes(std::move(*bytes), false);
+    } else {
+        m_problem = DocProblem::missing;
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_loaded = true;
+    notify();
+}
+
+void EditingDoc::save()
+{
+    // Runs from the autosave timer too: every failure ends here, as the document's state.
+    stopAutosave();
+    if (!hasContent() || m_saveState == SaveState::saved)
+        return;
+    const auto meta = m_context.library->pageById(m_pageId);
+    if (!meta) {
+        m_problem = DocProblem::missing;
+        m_saveState = SaveState::failed;
+        m_saveError.reset();
+        notify();
+        return;
+    }
+    m_lastPath = meta->path();
+    // A held conflict: the other program's version stays until the user edits again.
+    if (readOnly() || holdsConflict())
+        return;
+
+    const QString text = contentText();
+    const QByteArray bytes = bytesOf(text);
+    m_saveState = SaveState::saving;
+    try {
+        // Synchronous: no edit can come between reading the content and this write.
+        m_context.editor->writePage(m_pageId, bytes);
+        m_savedHash = hashBytes(bytes);
+        m_charCount = countChars(text);
+        m_saveError.reset();
+        if (m_problem == DocProblem::externalConflict)
+            m_problem = DocProblem::none;
+        contentSaved(text);
+        m_saveState = SaveState::saved;
+    } catch (const std::exception& failure) {
+        m_saveState = SaveState::failed;
+        m_saveError = kit::describeException(failure);
+    } catch (...) {
+        m_saveState = SaveState::failed;
+        m_saveError = QStringLiteral("unknown failure");
+    }
+    notify();
+}
+
+QCoro::Task<> EditingDoc::onLibraryChanged()
+{
+    if (m_disposed)
+        co_return;
+    const auto meta = m_context.library->pageById(m_pageId);
+    if (!meta) {
+        m_problem = DocProblem::missing;
+        notify();
+        co_return;
+    }
+    if (m_problem == DocProblem::missing)
+        m_problem = DocProblem::none;
+    m_lastPath = meta->path();
+    const auto entry = m_context.library->files().value(meta->path());
+    if (!entry || entry->hash == m_savedHash) {
+        notify();
+        co_return;
+    }
+    if (m_saveState != SaveState::saved) {
+        holdConflict();
+        co_return;
+    }
+
+    const QString hashBefore = m_savedHash;
+    QPointer<EditingDoc> self(this);
+    // A named future: temporaries inside a co_await expression are not safe with this compiler.
+    QFuture<std::optional<QByteArray>> reading = readInBackground(*pageFilePath());
+    const std::optional<QByteArray> bytes = co_await reading;
+    if (!self || m_disposed)
+        co_return;
+    // Edited while the file was read: the edits meet the other version as above.
+    if (m_saveState != SaveState::saved) {
+        holdConflict();
+        co_return;
+    }
+    // Unreadable, or other content was loaded meanwhile.
+    if (!bytes || m_savedHash != hashBefore)
+        co_return;
+    co_await loadBytes(*bytes, true);
+    if (!self || m_disposed)
+        co_return;
+    notify();
+}
+
+void EditingDoc::dispose()
+{
+    if (m_disposed)
+        return;
+    m_disposed = true;
+    save();
+    if (hasContent() && m_saveState != SaveState::saved)
+        keepRecoveryCopy(bytesOf(contentText()));
+    stopAutosave();
+    if (hasContent())
+        releaseContent();
 }
 
 } // namespace velumo

@@ -1,7 +1,9 @@
 #pragma once
 // The editing document of the page open in the editor pane: its content, whether it has unsaved edits,
 // why it may not be edited, and its link to the page file. EditingDoc is the interface the pane, its status
-// bar and notice line use; PageDocument (page_document.h) is the source editor's document.
+// bar and notice line use; PageDocument (page_document.h) is the source editor's document and
+// WysiwygDocument (ui/wysiwyg) the rich-text editor's. The loading, saving, outside-change check and
+// disposing below are shared; each kind of document supplies its content through a few hooks.
 //
 // A document loads the page file, notices every edit, writes the page back through the library editor a
 // moment after the last edit, and compares the library's hash of the file with the one it last read or
@@ -104,13 +106,14 @@ public:
     virtual void undo() = 0;
 
     // Reads the page file; completes when the first content is in place (or the problem is known).
-    virtual QCoro::Task<> load() = 0;
+    virtual QCoro::Task<> load();
     // Writes pending edits now. Synchronous; a failure becomes saveState failed.
-    virtual void save() = 0;
+    virtual void save();
     // The outside-change check, run after each change of the library. Never fails.
-    virtual QCoro::Task<> onLibraryChanged() = 0;
-    // Writes pending edits once more and releases everything; no changed() after it.
-    virtual void dispose() = 0;
+    virtual QCoro::Task<> onLibraryChanged();
+    // Writes pending edits once more and releases everything; no changed() after it. Called by the
+    // destructor of each kind of document, while its content still exists.
+    virtual void dispose();
 
 Q_SIGNALS:
     // Something the screens show has changed.
@@ -125,6 +128,22 @@ Q_SIGNALS:
 
 protected:
     EditingDoc(DocContext context, QString pageId, QObject* parent);
+
+    // What each kind of document adds to the loading, saving, reloading and disposing above.
+    // True while there is content (from the first successful load until dispose()).
+    virtual bool hasContent() const = 0;
+    // Puts the page bytes in place as the saved content (setting savedHash, charCount and saveState
+    // saved). May complete later; with onlyIfSaved (the reload after an outside change) a content edited
+    // meanwhile is kept.
+    virtual QCoro::Task<> loadBytes(QByteArray bytes, bool onlyIfSaved) = 0;
+    // The text the file is to hold now; only called while there is content.
+    virtual QString contentText() const = 0;
+    // The bytes of that text in the file: UTF-8 with the byte-order mark the file had.
+    virtual QByteArray bytesOf(const QString& text) const;
+    // After contentText() was written as `text`: the content remembers it as its saved state.
+    virtual void contentSaved(const QString& text);
+    // Lets go of the content on dispose().
+    virtual void releaseContent();
 
     // Emits changed() unless disposed.
     void notify();

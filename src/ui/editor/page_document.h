@@ -37,14 +37,14 @@ public:
     std::optional<ChangeDesc> undoChange() const override;
     void undo() override;
 
-    QCoro::Task<> load() override;
-    void save() override;
-    QCoro::Task<> onLibraryChanged() override;
-    void dispose() override;
-
 private:
+    bool hasContent() const override { return m_controller != nullptr; }
+    QCoro::Task<> loadBytes(QByteArray bytes, bool onlyIfSaved) override;
+    QString contentText() const override;
+    void contentSaved(const QString& text) override;
+    void releaseContent() override;
+
     void setContent(const QByteArray& bytes);
-    QByteArray bytesOf(const QString& text) const;
     void onControllerChanged();
 
     std::unique_ptr<EditorController> m_controller;

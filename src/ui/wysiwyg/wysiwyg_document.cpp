@@ -1,7 +1,5 @@
 #include "ui/wysiwyg/wysiwyg_document.h"
 
-#include "kit/error.h"
-#include "kit/fs/file_read.h"
 #include "library/library.h"
 #include "library/library_editor.h"
 #include "markdown/front_matter.h"
@@ -12,7 +10,6 @@
 #include <QCoroFuture>
 #include <QDir>
 #include <QTimer>
-#include <QtConcurrent>
 
 namespace velumo {
 
@@ -31,17 +28,6 @@ QString normalized(const QByteArray& bytes)
         text.remove(0, 1);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     return text;
-}
-
-QFuture<std::optional<QByteArray>> readInBackground(const QString& path)
-{
-    return QtConcurrent::run([path]() -> std::optional<QByteArray> {
-        try {
-            return kit::readRegularFile(path);
-        } catch (const std::exception&) {
-            return std::nullopt;
-        }
-    });
 }
 
 // The ranges of a text's inline-code runs, in offsets over all its inserts.
@@ -177,10 +163,7 @@ QString WysiwygDocument::markdown() const
 
 QByteArray WysiwygDocument::bytesOf(const QString& text) const
 {
-    QByteArray bytes = (m_hadCrlf ? QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) : text).toUtf8();
-    if (m_hadBom)
-        bytes.prepend("\xEF\xBB\xBF");
-    return bytes;
+    return EditingDoc::bytesOf(m_hadCrlf ? QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) : text);
 }
 
 void WysiwygDocument::replaceAll(const QString& markdown)
@@ -210,28 +193,6 @@ void WysiwygDocument::undo()
 {
     if (m_state)
         m_state->undo();
-}
-
-QCoro::Task<> WysiwygDocument::load()
-{
-    QPointer<WysiwygDocument> self(this);
-    if (const auto meta = m_context.library->pageById(m_pageId)) {
-        m_lastPath = meta->path();
-        std::optional<QByteArray> bytes;
-        try {
-            bytes = kit::readRegularFile(*pageFilePath());
-        } catch (const std::exception&) {
-            m_problem = DocProblem::missing;
-        }
-        if (bytes)
-            co_await loadBytes(*bytes, false);
-    } else {
-        m_problem = DocProblem::missing;
-    }
-    if (!self || m_disposed)
-        co_return;
-    m_loaded = true;
-    notify();
 }
 
 QCoro::Task<> WysiwygDocument::loadBytes(QByteArray bytes, bool onlyIfSaved)
@@ -332,95 +293,13 @@ std::optional<QString> WysiwygDocument::resolveImage(const QString& source, cons
     return QDir(m_context.library->store().root()).filePath(*path);
 }
 
-void WysiwygDocument::save()
+void WysiwygDocument::contentSaved(const QString& text)
 {
-    stopAutosave();
-    if (!m_state || m_saveState == SaveState::saved)
-        return;
-    const auto meta = m_context.library->pageById(m_pageId);
-    if (!meta) {
-        m_problem = DocProblem::missing;
-        m_saveState = SaveState::failed;
-        m_saveError.reset();
-        notify();
-        return;
-    }
-    m_lastPath = meta->path();
-    if (readOnly() || holdsConflict())
-        return;
-
-    const QString text = markdown();
-    const QByteArray bytes = bytesOf(text);
-    m_saveState = SaveState::saving;
-    try {
-        m_context.editor->writePage(m_pageId, bytes);
-        m_savedHash = hashBytes(bytes);
-        m_charCount = countChars(text);
-        m_inlineTags = extractInlineTags(splitFrontmatter(text).body);
-        m_saveError.reset();
-        if (m_problem == DocProblem::externalConflict)
-            m_problem = DocProblem::none;
-        m_saveState = SaveState::saved;
-    } catch (const std::exception& failure) {
-        m_saveState = SaveState::failed;
-        m_saveError = kit::describeException(failure);
-    } catch (...) {
-        m_saveState = SaveState::failed;
-        m_saveError = QStringLiteral("unknown failure");
-    }
-    notify();
+    m_inlineTags = extractInlineTags(splitFrontmatter(text).body);
 }
 
-QCoro::Task<> WysiwygDocument::onLibraryChanged()
+void WysiwygDocument::releaseContent()
 {
-    if (m_disposed)
-        co_return;
-    const auto meta = m_context.library->pageById(m_pageId);
-    if (!meta) {
-        m_problem = DocProblem::missing;
-        notify();
-        co_return;
-    }
-    if (m_problem == DocProblem::missing)
-        m_problem = DocProblem::none;
-    m_lastPath = meta->path();
-    const auto entry = m_context.library->files().value(meta->path());
-    if (!entry || entry->hash == m_savedHash) {
-        notify();
-        co_return;
-    }
-    if (m_saveState != SaveState::saved) {
-        holdConflict();
-        co_return;
-    }
-
-    const QString hashBefore = m_savedHash;
-    QPointer<WysiwygDocument> self(this);
-    QFuture<std::optional<QByteArray>> reading = readInBackground(*pageFilePath());
-    const std::optional<QByteArray> bytes = co_await reading;
-    if (!self || m_disposed)
-        co_return;
-    if (m_saveState != SaveState::saved) {
-        holdConflict();
-        co_return;
-    }
-    if (!bytes || m_savedHash != hashBefore)
-        co_return;
-    co_await loadBytes(*bytes, true);
-    if (!self || m_disposed)
-        co_return;
-    notify();
-}
-
-void WysiwygDocument::dispose()
-{
-    if (m_disposed)
-        return;
-    m_disposed = true;
-    save();
-    if (m_state && m_saveState != SaveState::saved)
-        keepRecoveryCopy(bytesOf(markdown()));
-    stopAutosave();
     QObject::disconnect(m_subscription);
     m_state.reset();
 }

@@ -79,10 +79,6 @@ public:
     std::optional<ChangeDesc> undoChange() const override;
     void undo() override;
 
-    QCoro::Task<> load() override;
-    void save() override;
-    QCoro::Task<> onLibraryChanged() override;
-    void dispose() override;
 
     // Pages larger than this many bytes are parsed in a background worker before they are shown.
     static constexpr int kPreparseThreshold = 65536;
@@ -92,12 +88,17 @@ private:
         void operator()(PageEditorState* state) const;
     };
 
-    QCoro::Task<> loadBytes(QByteArray bytes, bool onlyIfSaved);
+    bool hasContent() const override { return m_state != nullptr; }
+    QCoro::Task<> loadBytes(QByteArray bytes, bool onlyIfSaved) override;
+    QString contentText() const override { return markdown(); }
+    QByteArray bytesOf(const QString& text) const override;
+    void contentSaved(const QString& text) override;
+    void releaseContent() override;
+
     void setContent(const QByteArray& bytes, BlockEditorAdapter::PreparsedBlocks preparsed = {});
     void onTransaction(kit::richtext::TransactionTime time, const kit::richtext::Transaction& transaction);
     void markDirty();
     std::optional<QString> resolveImage(const QString& source, const QString& pagePath) const;
-    QByteArray bytesOf(const QString& text) const;
     void syncEditable();
 
     std::unique_ptr<FidelityDocument> m_fidelity;

@@ -51,6 +51,9 @@ public:
     void save() override {}
     QCoro::Task<> onLibraryChanged() override { co_return; }
     void dispose() override { m_disposals->append(pageId()); }
+    bool hasContent() const override { return false; }
+    QCoro::Task<> loadBytes(QByteArray, bool) override { co_return; }
+    QString contentText() const override { return {}; }
 
     int undos = 0;
 
