@@ -2,6 +2,7 @@
 
 #include "l10n/l.h"
 #include "ui/theme/palette.h"
+#include "ui/widgets/rounded_box.h"
 #include "ui/workspace/describe_failure.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -9,8 +10,6 @@
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QPainterPath>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -25,25 +24,6 @@ constexpr int kPadX = 14;
 constexpr int kPadY = 9;
 constexpr int kSpacing = 12;
 
-// The card's paper: a rounded rectangle in the raised colour with a hairline in the line colour.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const PalettePtr palette = Palette::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        painter.fillPath(path, palette->raised);
-        painter.setPen(QPen(palette->line, 1));
-        painter.drawPath(path);
-    }
-};
-
 QString colorRule(const QColor& color)
 {
     return QStringLiteral("color: %1; background: transparent; border: none;").arg(color.name(QColor::HexArgb));
@@ -56,7 +36,7 @@ ErrorBanner::ErrorBanner(WorkspaceController& controller, QWidget* parent) : QWi
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    m_card = new Card(this);
+    m_card = new RoundedBox(&Palette::raised, 8, this);
     m_card->setObjectName(QStringLiteral("errorBanner"));
     auto* shadow = new QGraphicsDropShadowEffect(m_card);
     shadow->setBlurRadius(18);

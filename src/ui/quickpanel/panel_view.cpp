@@ -8,6 +8,7 @@
 #include "ui/quickpanel/panel_rows.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/keys.h"
+#include "ui/widgets/rounded_box.h"
 #include "ui/widgets/select_field.h"
 
 #include <QGraphicsOpacityEffect>
@@ -17,7 +18,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPainter>
-#include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QStackedWidget>
@@ -33,25 +33,6 @@ constexpr int kIntroMs = 180;
 constexpr int kHitListWithMatches = 212;
 constexpr int kListPadding = 6;
 constexpr int kInboxValue = -1;
-
-// The card: rounded corners, a one-pixel border in the line colour, on the window's transparent ground.
-class Card : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const PalettePtr palette = Palette::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-        painter.fillPath(path, palette->surface);
-        painter.setPen(QPen(palette->line, 1));
-        painter.drawPath(path);
-    }
-};
 
 class Divider : public QWidget {
 public:
@@ -85,7 +66,7 @@ PanelView::~PanelView()
 
 void PanelView::build()
 {
-    m_card = new Card(this);
+    m_card = new RoundedBox(&Palette::surface, 12, this);
     m_card->setObjectName(QStringLiteral("panelScale"));
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(1, 1, 1, 1);

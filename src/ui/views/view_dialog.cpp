@@ -11,6 +11,7 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/popup_menu.h"
+#include "ui/widgets/rounded_box.h"
 #include "ui/widgets/select_field.h"
 
 #include <QHBoxLayout>
@@ -42,23 +43,6 @@ QLabel* label(const QString& text, int pixelSize, const QColor& color, QWidget* 
     label->setPalette(palette);
     return label;
 }
-
-// A rounded box in the paper colour with a thin outline: a chosen folder.
-class ChipBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        const PalettePtr palette = Palette::of(this);
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(palette->line, 1));
-        painter.setBrush(palette->paper);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
-    }
-};
 
 // The folder chips' row: at least 32 px high over a rule in the palette's line colour.
 class RuledRow : public QWidget {
@@ -297,7 +281,7 @@ void ViewDialog::rebuild()
     for (auto [row, tags] : {std::pair{m_tagsAll, &ViewDraft::tagsAll}, std::pair{m_tagsAny, &ViewDraft::tagsAny}}) {
         clear(row->layout());
         for (const QString& tag : m_draft.*tags) {
-            auto* chip = new ChipBox(row);
+            auto* chip = new RoundedBox(&Palette::paper, 4, row);
             chip->setObjectName(QStringLiteral("tag:") + tag);
             auto* chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(8, 2, 4, 2);
@@ -330,7 +314,7 @@ void ViewDialog::rebuild()
     if (m_draft.folders.isEmpty())
         folders->addWidget(label(l.viewAnyFolder(), 13, palette->muted, m_folderRow));
     for (const QString& folder : m_draft.folders) {
-        auto* chip = new ChipBox(m_folderRow);
+        auto* chip = new RoundedBox(&Palette::paper, 4, m_folderRow);
         chip->setObjectName(QStringLiteral("viewFolderChip:") + folder);
         auto* chipLayout = new QHBoxLayout(chip);
         chipLayout->setContentsMargins(6, 2, 2, 2);
