@@ -12,18 +12,17 @@
 #include "ui/editor_pane/share_menu.h"
 #include "ui/pickers/appearance_buttons.h"
 #include "ui/theme/builtin_fonts.h"
+#include "ui/widgets/after_paint.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
-#include <QEvent>
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QSysInfo>
-#include <QTimer>
 #include <cstdio>
 
 namespace velumo {
@@ -41,34 +40,6 @@ std::optional<QString> variable(const char* name)
         return std::nullopt;
     return qEnvironmentVariable(name);
 }
-
-// Calls `then` once, on the event-loop turn after `view` has first been painted.
-class FirstFrame : public QObject {
-public:
-    FirstFrame(QWidget* view, std::function<void()> then) : QObject(view), m_then(std::move(then))
-    {
-        view->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && m_then) {
-            watched->removeEventFilter(this);
-            // The paint is part of a frame that is flushed to the screen when this event has been handled.
-            QTimer::singleShot(0, this, [this] {
-                auto then = std::move(m_then);
-                m_then = nullptr;
-                then();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
 
 // Quitting (menu, tray, a termination signal) and the end of the desktop session save the open page's
 // pending edits first, so the last keystrokes before the autosave delay are never lost.
@@ -168,7 +139,7 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
     engine.setRootView(app);
     app->syncNow();
 
-    new FirstFrame(app, [guard, options] {
+    afterNextPaint(app, [guard, options] {
         if (!guard)
             return;
         if (options.trace) {

@@ -6,8 +6,8 @@
 #include "platform/startup_log.h"
 #include "quickpanel/panel_placement.h"
 #include "ui/quickpanel/panel_root.h"
+#include "ui/widgets/after_paint.h"
 
-#include <QEvent>
 #include <QLayout>
 #include <QTimer>
 #include <QWidget>
@@ -15,34 +15,6 @@
 namespace velumo {
 
 namespace {
-
-// Calls `then` once, on the event-loop turn after `widget`'s next paint (the frame is on the screen then).
-class AfterNextFrame : public QObject {
-public:
-    AfterNextFrame(QWidget* widget, std::function<void()> then) : QObject(widget), m_then(std::move(then))
-    {
-        widget->installEventFilter(this);
-        widget->update();
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint && m_then) {
-            watched->removeEventFilter(this);
-            QTimer::singleShot(0, this, [this] {
-                auto then = std::move(m_then);
-                m_then = nullptr;
-                then();
-                deleteLater();
-            });
-        }
-        return false;
-    }
-
-private:
-    std::function<void()> m_then;
-};
 
 QVariantList listOf(const QVariant& answer)
 {
@@ -174,7 +146,7 @@ void PanelEngine::show()
         });
     };
     if (widget && widget->isVisible())
-        new AfterNextFrame(widget, afterFrame);
+        afterNextPaint(widget, afterFrame);
     else
         afterFrame();
 }
