@@ -5,6 +5,7 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/theme/theme_style.h"
 #include "ui/widgets/dialog_frame_p.h"
 
 #include <QHBoxLayout>
@@ -14,15 +15,6 @@
 #include <QVBoxLayout>
 
 namespace velumo {
-
-namespace {
-
-QString css(const QColor& color)
-{
-    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(color.red()).arg(color.green()).arg(color.blue()).arg(color.alpha());
-}
-
-} // namespace
 
 QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QString& confirmLabel)
     : QDialog(parent), m_title(title)
@@ -55,9 +47,7 @@ QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QStr
     m_cancel = new QPushButton(l.cancel(), this);
     m_cancel->setObjectName(QStringLiteral("dialog:cancel"));
     m_cancel->setAutoDefault(false);
-    m_cancel->setStyleSheet(QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 4px 12px; }"
-                                           "QPushButton:hover { background: %2; }")
-                                .arg(css(palette.accent), css(palette.hover)));
+    m_cancel->setStyleSheet(textButtonStyle(palette));
     m_confirm = new QPushButton(confirmLabel, this);
     m_confirm->setObjectName(QStringLiteral("dialog:confirm"));
     m_confirm->setDefault(true);
