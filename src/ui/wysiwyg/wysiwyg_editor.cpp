@@ -20,6 +20,7 @@
 #include "ui/wysiwyg/wysiwyg_style.h"
 
 #include <QEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -151,6 +152,39 @@ void configureComponents(rt::ComponentRegistry& registry, const Look& look, cons
     }
 }
 
+// The last node with text in document order, or null.
+const rt::Node* lastTextNode(const rt::Node& node)
+{
+    for (int i = node.childCount() - 1; i >= 0; --i) {
+        const rt::Node& child = *node.child(i);
+        if (const rt::Node* inner = lastTextNode(child))
+            return inner;
+        if (child.hasDelta())
+            return &child;
+    }
+    return nullptr;
+}
+
+// The box around the footer: a press on its empty space below the page puts the caret at the page's end.
+class PageEndBox : public QWidget {
+public:
+    PageEndBox(std::function<void()> onPress) : m_onPress(std::move(onPress)) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (event->button() != Qt::LeftButton) {
+            QWidget::mousePressEvent(event);
+            return;
+        }
+        event->accept();
+        m_onPress();
+    }
+
+private:
+    std::function<void()> m_onPress;
+};
+
 } // namespace
 
 QList<rt::SlashItem> slashItems(const L& texts)
@@ -241,6 +275,8 @@ void WysiwygEditor::rebuildView()
     m_view->setAutoFillBackground(false);
     layout()->addWidget(m_view);
     m_copyLayer = new CodeCopyLayer(m_view);
+    m_view->installEventFilter(this);
+    m_view->viewport()->installEventFilter(this);
     restyle();
 }
 
@@ -391,7 +427,7 @@ void WysiwygEditor::restyle()
         m_view->setHeader(box);
     }
     if (m_config.footer) {
-        auto* box = new QWidget;
+        auto* box = new PageEndBox([this] { placeCaretAtEnd(); });
         auto* layout = new QVBoxLayout(box);
         layout->setContentsMargins(int(style.padding.left()), 32, int(style.padding.right()), 160);
         layout->addWidget(m_config.footer);
@@ -400,6 +436,36 @@ void WysiwygEditor::restyle()
     }
     m_view->setEditable(m_config.editable && m_config.state->isEditable());
     m_restyling = false;
+}
+
+bool WysiwygEditor::eventFilter(QObject* watched, QEvent* event)
+{
+    // A press under the footer (on a page shorter than the view), or one handed to the view itself over the
+    // footer's empty space, also goes to the page's end.
+    if (m_view && (watched == m_view->viewport() || watched == m_view.data()) && event->type() == QEvent::MouseButtonPress) {
+        auto* press = static_cast<QMouseEvent*>(event);
+        const QWidget* footer = m_view->footer();
+        const QPoint at = press->pos();
+        const bool under = footer
+            && (at.y() > footer->geometry().bottom()
+                || (footer->geometry().contains(at) && !footer->childAt(at - footer->pos())));
+        if (press->button() == Qt::LeftButton && under) {
+            placeCaretAtEnd();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WysiwygEditor::placeCaretAtEnd()
+{
+    if (!m_view || !m_config.state || !m_view->isEditable())
+        return;
+    const rt::Node* node = lastTextNode(m_config.state->document().root());
+    if (!node)
+        return;
+    m_view->setFocus(Qt::MouseFocusReason);
+    m_view->updateSelection(rt::Selection::collapsed({node->path(), node->delta().length()}));
 }
 
 bool WysiwygEditor::jumpToOccurrence(const QString& text, int occurrence)

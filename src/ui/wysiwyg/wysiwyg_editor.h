@@ -5,8 +5,8 @@
 // raw blocks, run decorations (text colours, font sizes, links, wiki links that resolve or not and that
 // Ctrl-click follows, find matches), the shortcuts it adds or replaces (undo that crosses to the other
 // view, tidy, Enter inside code blocks, find in page), the slash menu, the tag header and the backlinks
-// footer; the theme's block decorations (heading ornament, drop cap, ruled lines, checkboxes) and the code
-// copy buttons.
+// footer (a press on its empty space or under it puts the caret at the page's end); the theme's block decorations
+// (heading ornament, drop cap, ruled lines, checkboxes) and the code copy buttons.
 //
 // The configuration is made anew when the theme or the language changes; the kit view is made anew only
 // for another editor state, so a rebuild with the same state keeps its selection and scroll position.
@@ -63,11 +63,14 @@ public:
     const WysiwygEditorConfig& config() const { return m_config; }
     kit::richtext::EditorWidget* view() const { return m_view; }
 
+    // Puts the caret at the end of the page's last text and focuses the editor (a press under the page).
+    void placeCaretAtEnd();
     // Selects the occurrence-th occurrence of a text and scrolls to it.
     bool jumpToOccurrence(const QString& text, int occurrence);
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuildView();

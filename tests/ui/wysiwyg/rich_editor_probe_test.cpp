@@ -1,0 +1,58 @@
+// `velumo-probe ui` edits a Markdown page in the rich-text editor and in the source editor, switching modes
+// with Ctrl+E, and the page file follows every step.
+
+#include "kit/json/json.h"
+#include "support/probe_run.h"
+#include "support/test_files.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using velumo::test::readFile;
+using velumo::test::writeFile;
+
+TEST(RichEditorProbe, TypingInEitherModeReachesThePageFile)
+{
+    QTemporaryDir appData;
+    QTemporaryDir library;
+    QTemporaryDir scripts;
+    const QString page = library.filePath(QStringLiteral("a.md"));
+    writeFile(page, "Hello\n");
+    const QString script = scripts.filePath(QStringLiteral("script.txt"));
+    // A press under the page's text puts the caret at its end; Ctrl+E goes to the page list's window.
+    writeFile(script, "settle\n"
+                      "click page:a.md\n"
+                      "settle\n"
+                      "click wysiwyg:editor\n"
+                      "type  world\n"
+                      "click page:a.md\n"
+                      "key Ctrl+E\n"
+                      "settle\n"
+                      "state\n"
+                      "click sourceEditor\n"
+                      "key Ctrl+End\n"
+                      "type more\n"
+                      "click page:a.md\n"
+                      "key Ctrl+E\n"
+                      "settle\n"
+                      "state\n"
+                      "click wysiwyg:editor\n"
+                      "type !\n"
+                      "wait 700\n"
+                      "settle\n");
+    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
+                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
+    QList<kit::Json> lines;
+    for (const QByteArray& line : run.lines())
+        if (!line.isEmpty())
+            lines << kit::parseJson(line);
+    ASSERT_EQ(lines.size(), 20) << run.err.constData();
+    for (const kit::Json& line : lines)
+        EXPECT_EQ(line["ok"], true) << line.dump();
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(lines[8]["state"]["mode"], "source");
+    EXPECT_EQ(lines[15]["state"]["mode"], "edit");
+    // The switch to Source saved the rich-text edit; the switch back saved the source edit and loaded it.
+    EXPECT_EQ(readFile(page), "Hello world\nmore!");
+}
