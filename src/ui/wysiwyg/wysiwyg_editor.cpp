@@ -229,9 +229,10 @@ void WysiwygEditor::setConfig(WysiwygEditorConfig config)
 {
     const bool newState = config.state != m_config.state;
     m_config = std::move(config);
-    if (newState || !m_view)
+    if (newState || !m_view) {
         rebuildView();
-    else
+        Q_EMIT viewChanged();
+    } else
         restyle();
     connectFind();
 }

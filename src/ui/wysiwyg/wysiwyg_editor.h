@@ -68,6 +68,10 @@ public:
     // Selects the occurrence-th occurrence of a text and scrolls to it.
     bool jumpToOccurrence(const QString& text, int occurrence);
 
+Q_SIGNALS:
+    // The kit view was made anew (another state, or none): views over the state follow it.
+    void viewChanged();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

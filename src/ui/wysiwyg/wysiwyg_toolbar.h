@@ -1,0 +1,104 @@
+#pragma once
+// WysiwygToolbar: the toolbar above the rich-text editor of an editable page. Undo and redo (tooltips
+// describe the step; undo crosses to the other view when the editor has nothing left), tidy up, the
+// paragraph-style and font-size drop-downs, bold, italic, underline, strikethrough, the text colour, the
+// block toggles (lists, task list, quote), inline code, wiki link, table, code block, divider and image,
+// and the find box at its right end.
+//
+// Every command works on the editor's state through one transaction (toolbar_commands.h), so each is one
+// undo step. The buttons show the state at the caret: they are read again after every selection change,
+// pending-style change and transaction, once the current event is done. Drop-downs, the colour panel, the
+// link prompt and the image picker remember the selection before they open and set it again when they
+// close, and the editor keeps its focus meanwhile. Buttons carry the keys "fmt:" and their id.
+//
+// The editor and the find target are not owned; the toolbar follows the editor to a new state. UI thread.
+
+#include "ui/editor/undo_across.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <optional>
+#include <utility>
+
+namespace velumo {
+
+class FindField;
+class FindTarget;
+class HoverRow;
+class PageEditorState;
+class ToolbarButton;
+class WorkspaceController;
+class WysiwygEditor;
+struct RichEditorArgs;
+
+namespace kit::richtext {
+struct Selection;
+}
+
+// Asks for an image; answers its wiki link text and its file path, or none.
+using PickRichImage = std::function<QCoro::Task<std::optional<std::pair<QString, QString>>>()>;
+
+struct WysiwygToolbarArgs {
+    WysiwygEditor* editor = nullptr;
+    FindTarget* find = nullptr;               // none: no find box
+    std::optional<UndoAcross> undoAcross;
+    std::function<void()> onTidy;             // none: tidy disabled
+    PickRichImage pickImage;                  // none: the image button does nothing
+    // Failures of the image picker become its last error (else they are logged).
+    WorkspaceController* controller = nullptr;
+};
+
+class WysiwygToolbar : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit WysiwygToolbar(WysiwygToolbarArgs args, QWidget* parent = nullptr);
+    ~WysiwygToolbar() override;
+
+    PageEditorState* state() const { return m_state; }
+    // The button of an id ("undo", "bold", …), or null.
+    ToolbarButton* button(const QString& id) const;
+    HoverRow* styleMenu() const { return m_styleMenu; }
+    HoverRow* sizeMenu() const { return m_sizeMenu; }
+    FindField* findField() const { return m_findField; }
+    // The drop-downs' labels as shown.
+    QString styleLabel() const;
+    QString sizeLabel() const;
+    // Reads the state at the caret again now (it happens by itself after the current event).
+    void refreshNow();
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+private:
+    void listen(PageEditorState* state);
+    void scheduleRefresh();
+    QList<QWidget*> buildItems();
+    void run(QCoro::Task<> task);
+    // Runs a command on the state (nothing without one).
+    std::function<void()> command(std::function<void(PageEditorState&)> action);
+    QCoro::Task<> openMenu(bool style);
+    QCoro::Task<> pickColor();
+    QCoro::Task<> link();
+    QCoro::Task<> image();
+    void restore(PageEditorState* state, const std::optional<kit::richtext::Selection>& remembered);
+
+    WysiwygToolbarArgs m_args;
+    QPointer<WysiwygEditor> m_editor;
+    QPointer<PageEditorState> m_state;
+    QList<QMetaObject::Connection> m_connections;
+    bool m_refreshScheduled = false;
+    FindField* m_findField = nullptr;
+    HoverRow* m_styleMenu = nullptr;
+    HoverRow* m_sizeMenu = nullptr;
+    QWidget* m_styleLabel = nullptr;
+    QWidget* m_sizeLabel = nullptr;
+};
+
+// The toolbar for the pane's rich-text area: its find, undo across, tidy, and the page's image picker.
+WysiwygToolbar* makeWysiwygToolbar(const RichEditorArgs& args, WysiwygEditor* editor, QWidget* parent);
+
+} // namespace velumo
