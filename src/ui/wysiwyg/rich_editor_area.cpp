@@ -17,6 +17,7 @@
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_editor.h"
 #include "ui/wysiwyg/wysiwyg_find.h"
+#include "ui/wysiwyg/wysiwyg_toolbar.h"
 
 #include <QEvent>
 #include <QHash>
@@ -108,9 +109,15 @@ std::shared_ptr<const LinkResolver> linkResolverOf(WorkspaceController* controll
 
 } // namespace
 
-QWidget* makeRichToolbar(const RichToolbarInputs&, QWidget*)
+QWidget* makeRichToolbar(const RichToolbarInputs& inputs, QWidget* parent)
 {
-    return nullptr;
+    WysiwygToolbarArgs args;
+    args.editor = inputs.editor;
+    args.find = inputs.find;
+    args.undoAcross = inputs.undoAcross;
+    args.onTidy = inputs.onTidy;
+    args.pickImage = inputs.pickImage;
+    return new WysiwygToolbar(std::move(args), parent);
 }
 
 RichEditorArea::RichEditorArea(const RichEditorArgs& args, QWidget* parent)

@@ -4,7 +4,6 @@
 #include "kit/richtext/view/editing.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "l10n/l.h"
-#include "ui/actions/actions.h"
 #include "ui/editor/color_panel.h"
 #include "ui/editor/delayed_tooltip.h"
 #include "ui/editor/find_field.h"
@@ -12,7 +11,6 @@
 #include "ui/editor/source_text_style.h"
 #include "ui/editor/toolbar_button.h"
 #include "ui/editor/undo_labels.h"
-#include "ui/editor_pane/rich_editor_slot.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/hover_row.h"
@@ -148,10 +146,7 @@ void WysiwygToolbar::scheduleRefresh()
 
 void WysiwygToolbar::run(QCoro::Task<> task)
 {
-    if (m_args.controller)
-        startAction(*m_args.controller, std::move(task));
-    else
-        kit::spawn(std::move(task));
+    kit::spawn(std::move(task));
 }
 
 std::function<void()> WysiwygToolbar::command(std::function<void(PageEditorState&)> action)
@@ -450,27 +445,6 @@ void WysiwygToolbar::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::LocaleChange)
         scheduleRefresh();
-}
-
-WysiwygToolbar* makeWysiwygToolbar(const RichEditorArgs& args, WysiwygEditor* editor, QWidget* parent)
-{
-    WysiwygToolbarArgs toolbar;
-    toolbar.editor = editor;
-    toolbar.find = args.find;
-    toolbar.undoAcross = args.undoAcross;
-    toolbar.onTidy = args.tidy;
-    toolbar.controller = args.controller;
-    if (args.controller) {
-        QPointer<QWidget> context = parent;
-        WorkspaceController* controller = args.controller;
-        const QString pagePath = args.pagePath;
-        toolbar.pickImage = [context, controller, pagePath]() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
-            if (!context)
-                co_return std::nullopt;
-            co_return co_await pickImageForPage(context.data(), *controller, pagePath);
-        };
-    }
-    return new WysiwygToolbar(std::move(toolbar), parent);
 }
 
 } // namespace velumo

@@ -29,9 +29,7 @@ class FindTarget;
 class HoverRow;
 class PageEditorState;
 class ToolbarButton;
-class WorkspaceController;
 class WysiwygEditor;
-struct RichEditorArgs;
 
 namespace kit::richtext {
 struct Selection;
@@ -46,8 +44,6 @@ struct WysiwygToolbarArgs {
     std::optional<UndoAcross> undoAcross;
     std::function<void()> onTidy;             // none: tidy disabled
     PickRichImage pickImage;                  // none: the image button does nothing
-    // Failures of the image picker become its last error (else they are logged).
-    WorkspaceController* controller = nullptr;
 };
 
 class WysiwygToolbar : public QWidget {
@@ -97,8 +93,5 @@ private:
     QWidget* m_styleLabel = nullptr;
     QWidget* m_sizeLabel = nullptr;
 };
-
-// The toolbar for the pane's rich-text area: its find, undo across, tidy, and the page's image picker.
-WysiwygToolbar* makeWysiwygToolbar(const RichEditorArgs& args, WysiwygEditor* editor, QWidget* parent);
 
 } // namespace velumo
