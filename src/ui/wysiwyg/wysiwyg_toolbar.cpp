@@ -16,6 +16,7 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/popup_menu.h"
+#include "ui/workspace/describe_failure.h"
 #include "ui/wysiwyg/toolbar_commands.h"
 #include "ui/wysiwyg/wysiwyg_commands.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
@@ -94,6 +95,7 @@ QStringList styleTexts(const L& texts)
 WysiwygToolbar::WysiwygToolbar(WysiwygToolbarArgs args, QWidget* parent)
     : QWidget(parent), m_args(std::move(args)), m_editor(m_args.editor)
 {
+    setObjectName(QStringLiteral("wysiwyg:toolbar"));
     setAttribute(Qt::WA_OpaquePaintEvent);
     if (m_args.find)
         m_findField = new FindField(m_args.find);
@@ -422,9 +424,23 @@ QCoro::Task<> WysiwygToolbar::image()
     if (!state || !m_args.pickImage)
         co_return;
     const std::optional<rt::Selection> remembered = state->selection();
-    const std::optional<std::pair<QString, QString>> picked = co_await m_args.pickImage();
+    std::optional<std::pair<QString, QString>> picked;
+    std::optional<QString> failure;
+    try {
+        picked = co_await m_args.pickImage();
+    } catch (const std::exception& error) {
+        // Copying the image into the library failed (full disk, no permission): say so.
+        if (self)
+            failure = describeFailure(error, L::of(*self));
+    }
     if (!self || !state)
         co_return;
+    if (failure) {
+        co_await messageDialog(self, L::of(*self).insertImage(), *failure);
+        if (self)
+            self->restore(state, remembered);
+        co_return;
+    }
     if (picked && remembered) {
         state->setSelection(remembered);
         insertImage(*state, picked->first, picked->second);

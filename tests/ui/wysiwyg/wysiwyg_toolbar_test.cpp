@@ -1,5 +1,6 @@
 #include "ui/wysiwyg/wysiwyg_toolbar.h"
 
+#include "kit/fs/fs_error.h"
 #include "kit/richtext/view/editing.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "support/qt_print.h"
@@ -34,7 +35,8 @@ struct ShownToolbar {
     WysiwygToolbar* toolbar;
     int undoneAcross = 0;
 
-    explicit ShownToolbar(const QStringList& texts, const char* locale = "en", bool across = false)
+    explicit ShownToolbar(const QStringList& texts, const char* locale = "en", bool across = false,
+                          PickRichImage pickImage = {})
     {
         rt::NodeList nodes;
         for (const QString& text : texts)
@@ -50,6 +52,7 @@ struct ShownToolbar {
         args.editor = editor;
         if (across)
             args.undoAcross = UndoAcross{[this] { ++undoneAcross; }, [] { return QStringLiteral("Undo in Source"); }};
+        args.pickImage = std::move(pickImage);
         toolbar = new WysiwygToolbar(args);
         layout->addWidget(toolbar);
         layout->addWidget(editor, 1);
@@ -204,4 +207,44 @@ TEST(WysiwygToolbar, TheLinkButtonAsksForANameAtTheCaret)
         QApplication::processEvents();
     EXPECT_EQ(shown.block(0).delta().plainText(), "see Ideas");
     EXPECT_EQ(*shown.state->selection(), rt::Selection::collapsed({{0}, 9}));
+}
+
+TEST(WysiwygToolbar, AnImageGoesAfterTheCurrentBlockAndAFailedCopyIsShown)
+{
+    struct Case {
+        const char* name;
+        std::optional<std::pair<QString, QString>> picked;
+        bool fails;
+        QStringList types;
+    };
+    const Case cases[] = {
+        {"picked", std::pair<QString, QString>{"[[cat.png]]", "/lib/cat.png"}, false, {"paragraph", "image", "paragraph"}},
+        {"cancelled", std::nullopt, false, {"paragraph", "paragraph"}},
+        {"copy failed", std::nullopt, true, {"paragraph", "paragraph"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PickRichImage pick = [c]() -> QCoro::Task<std::optional<std::pair<QString, QString>>> {
+            if (c.fails)
+                throw kit::FileSystemException(QStringLiteral("copy failed"), QStringLiteral("/lib/attachments/cat.png"), 28);
+            co_return c.picked;
+        };
+        ShownToolbar shown({"alpha", "beta"}, "en", false, pick);
+        const rt::Selection caret = rt::Selection::collapsed({{0}, 2});
+        shown.state->setSelection(caret);
+        if (c.fails)
+            DialogService::of(&shown.window).answer(QStringLiteral("ok"));
+        shown.toolbar->button(QStringLiteral("image"))->press();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        QStringList types;
+        for (const rt::NodePtr& node : shown.state->document().blocks())
+            types.append(node->type());
+        EXPECT_EQ(types, c.types);
+        EXPECT_EQ(*shown.state->selection(), caret);
+        if (c.picked)
+            EXPECT_EQ(shown.block(1).attribute(QStringLiteral("src")).text(), "[[cat.png]]");
+        // The failure's dialog took the queued answer.
+        EXPECT_EQ(DialogService::of(&shown.window).pendingAnswers(), 0);
+    }
 }
