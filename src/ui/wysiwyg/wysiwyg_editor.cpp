@@ -421,26 +421,35 @@ void WysiwygEditor::restyle()
 
     if (m_config.header) {
         auto* box = new QWidget;
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(int(style.padding.left()), 36, int(style.padding.right()), 8);
-        layout->addWidget(m_config.header);
+        (new QVBoxLayout(box))->addWidget(m_config.header);
         m_config.header = nullptr;
         m_view->setHeader(box);
     }
     if (m_config.footer) {
         auto* box = new PageEndBox([this] { placeCaretAtEnd(); });
-        auto* layout = new QVBoxLayout(box);
-        layout->setContentsMargins(int(style.padding.left()), 32, int(style.padding.right()), 160);
-        layout->addWidget(m_config.footer);
+        (new QVBoxLayout(box))->addWidget(m_config.footer);
         m_config.footer = nullptr;
         m_view->setFooter(box);
     }
+    // The paddings follow the theme: the first styling may run before the editor is in the themed window.
+    if (QWidget* header = m_view->header())
+        header->layout()->setContentsMargins(int(style.padding.left()), 36, int(style.padding.right()), 8);
+    if (QWidget* footer = m_view->footer())
+        footer->layout()->setContentsMargins(int(style.padding.left()), 32, int(style.padding.right()), 160);
     m_view->setEditable(m_config.editable && m_config.state->isEditable());
     m_restyling = false;
 }
 
 bool WysiwygEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    // The tag bar or the backlinks bar changed height: setting the same footer again makes the view place
+    // its header and footer anew.
+    if (m_view && watched == m_view->viewport() && event->type() == QEvent::LayoutRequest) {
+        if (QWidget* footer = m_view->footer())
+            m_view->setFooter(footer);
+        else if (QWidget* header = m_view->header())
+            m_view->setHeader(header);
+    }
     // A press under the footer (on a page shorter than the view), or one handed to the view itself over the
     // footer's empty space, also goes to the page's end.
     if (m_view && (watched == m_view->viewport() || watched == m_view.data()) && event->type() == QEvent::MouseButtonPress) {

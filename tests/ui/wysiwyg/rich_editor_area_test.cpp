@@ -87,10 +87,22 @@ TEST_F(RichPaneFixture, EditModeShowsThePageInTheRichEditorWithItsBarsAndTypingS
     ASSERT_NE(view().header(), nullptr);
     EXPECT_EQ(view().header()->findChild<TagBar*>(), area()->tagBar());
     ASSERT_NE(view().footer(), nullptr);
-    EXPECT_NE(view().footer()->findChild<BacklinksBar*>(), nullptr);
+    BacklinksBar* backlinks = view().footer()->findChild<BacklinksBar*>();
+    ASSERT_NE(backlinks, nullptr);
     EXPECT_NE(qobject_cast<WysiwygFind*>(pane->findTarget()), nullptr);
     ASSERT_TRUE(controller->find());
 
+    // b.md is linked from a.md; the footer follows the height of what it holds.
+    show(QStringLiteral("b.md"));
+    backlinks = view().footer()->findChild<BacklinksBar*>();
+    ASSERT_TRUE(waitUntil([&] { return backlinks->backlinks() && !backlinks->backlinks()->isEmpty(); }));
+    EXPECT_NE(backlinks->findChild<QWidget*>(QStringLiteral("backlink:a.md")), nullptr);
+    QWidget* footer = view().footer();
+    const int before = footer->height();
+    backlinks->setFixedHeight(backlinks->height() + 40);
+    ASSERT_TRUE(waitUntil([&] { return footer->height() == before + 40; }));
+
+    show(QStringLiteral("a.md"));
     typeAt({{1}, 0}, QStringLiteral("Hi "));
     EXPECT_EQ(readFile(file(QStringLiteral("a.md"))), "# A\n\nHi See [[b]].\n");
 
