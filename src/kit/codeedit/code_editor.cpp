@@ -195,28 +195,7 @@ void CodeEditor::onValueChanged()
 
 void CodeEditor::setEditorStyle(const CodeEditorStyle& style)
 {
-    const bool handleChanged = style.scrollHandle != m_style.scrollHandle;
     m_style = style;
-    if (handleChanged) {
-        QString sheet;
-        if (style.scrollHandle.isValid()) {
-            const QString handle = QStringLiteral("rgba(%1, %2, %3, %4)")
-                                       .arg(style.scrollHandle.red())
-                                       .arg(style.scrollHandle.green())
-                                       .arg(style.scrollHandle.blue())
-                                       .arg(style.scrollHandle.alpha());
-            sheet = QStringLiteral("QScrollBar { background: transparent; border: none; }"
-                                   "QScrollBar:vertical { width: 10px; } QScrollBar:horizontal { height: 10px; }"
-                                   "QScrollBar::handle { background: %1; border-radius: 3px; margin: 2px; }"
-                                   "QScrollBar::handle:vertical { min-height: 28px; }"
-                                   "QScrollBar::handle:horizontal { min-width: 28px; }"
-                                   "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; border: none; }"
-                                   "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }")
-                        .arg(handle);
-        }
-        verticalScrollBar()->setStyleSheet(sheet);
-        horizontalScrollBar()->setStyleSheet(sheet);
-    }
     applyLayoutOptions();
 }
 

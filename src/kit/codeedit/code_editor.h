@@ -60,8 +60,6 @@ struct CodeEditorStyle {
     std::function<void(QPainter&, const QRectF&)> divider;
     bool wrap = false;
     int tabSpaces = 4;
-    // The scroll bars: thin handles of this colour on a clear track (invalid: the platform's own).
-    QColor scrollHandle;
 };
 
 class CodeEditor : public QAbstractScrollArea {

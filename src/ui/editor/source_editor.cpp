@@ -10,6 +10,7 @@
 #include "ui/editor/source_text_style.h"
 #include "ui/theme/body_font.h"
 #include "ui/theme/color_math.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QEvent>
 #include <QPainter>
@@ -33,6 +34,7 @@ SourceEditor::SourceEditor(Config config, QWidget* parent) : QWidget(parent), m_
     m_area = new QWidget;
     m_editor = new CodeEditor(m_config.controller ? &m_config.controller->codeController() : nullptr, m_area);
     m_editor->setObjectName(QStringLiteral("sourceEditor"));
+    themeScrollBars(m_editor);
     m_area->installEventFilter(this);
     m_frame = new PaperFrame(m_config.paper, m_area, this);
     auto* layout = new QVBoxLayout(this);
@@ -133,7 +135,6 @@ void SourceEditor::restyle()
         };
     }
     style.wrap = m_config.wrap || prose;
-    style.scrollHandle = withAlpha(palette->muted, 0.35);
     m_editor->setEditorStyle(style);
     m_editor->setReadOnly(m_config.readOnly);
 

@@ -9,6 +9,7 @@
 #include "ui/theme/palette.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/item_key.h"
+#include "ui/widgets/scroll_bars.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/folder_rows.h"
 #include "ui/workspace_window/workspace_icons.h"
@@ -510,6 +511,7 @@ FolderTree::FolderTree(WorkspaceController& controller, QWidget* parent)
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
     setAttribute(Qt::WA_Hover);
+    themeScrollBars(this);
     sync();
 }
 

@@ -11,6 +11,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
+#include "ui/widgets/scroll_bars.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_card.h"
 #include "ui/workspace_window/page_list_model.h"
@@ -63,6 +64,7 @@ public:
         setMouseTracking(true);
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
+        themeScrollBars(this);
     }
 
     int hoveredRow() const { return m_hovered; }
