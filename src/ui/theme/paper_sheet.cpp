@@ -18,16 +18,23 @@ constexpr int kCurlSide = 30;
 } // namespace
 
 PaperSheet::PaperSheet(QWidget* child, const QColor& color, const QMargins& padding, bool curl, QWidget* parent)
-    : QWidget(parent), m_child(child), m_color(color)
+    : PaperSheet(child, color, padding, curl, shadowRoom().left(), parent)
+{
+}
+
+PaperSheet::PaperSheet(QWidget* child, const QColor& color, const QMargins& padding, bool curl, int sideRoom,
+                       QWidget* parent)
+    : QWidget(parent), m_child(child), m_color(color),
+      m_room(sideRoom, shadowRoom().top(), sideRoom, shadowRoom().bottom())
 {
     auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(shadowRoom() + padding);
+    layout->setContentsMargins(m_room + padding);
     layout->addWidget(child);
     if (curl) {
         new PaintOverlay(
             this, [this](QPainter& painter, const QSize& size) { paintCurl(painter, size.width(), *Palette::of(this)); },
-            [](const QSize& parentSize) {
-                const QRect box = QRect(QPoint(0, 0), parentSize).marginsRemoved(shadowRoom());
+            [room = m_room](const QSize& parentSize) {
+                const QRect box = QRect(QPoint(0, 0), parentSize).marginsRemoved(room);
                 return QRect(box.right() + 1 - kCurlSide, box.bottom() + 1 - kCurlSide, kCurlSide, kCurlSide);
             });
     }
@@ -51,7 +58,7 @@ QMargins PaperSheet::shadowRoom()
 
 QRect PaperSheet::box() const
 {
-    return rect().marginsRemoved(shadowRoom());
+    return rect().marginsRemoved(m_room);
 }
 
 void PaperSheet::paintEvent(QPaintEvent*)

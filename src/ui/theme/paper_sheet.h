@@ -18,10 +18,14 @@ class PaperSheet : public QWidget {
 public:
     // Takes ownership of child, laid out inside the box with padding.
     PaperSheet(QWidget* child, const QColor& color, const QMargins& padding, bool curl, QWidget* parent = nullptr);
+    // The same in a narrow pane: only `sideRoom` pixels left and right of the box are kept for the shadows
+    // (their faint outer edge is cut), so that the child keeps more of the pane's width.
+    PaperSheet(QWidget* child, const QColor& color, const QMargins& padding, bool curl, int sideRoom,
+               QWidget* parent = nullptr);
 
     // The four edge shadows (1 to 4 pixels down) and the drop shadow (10 + lift down, blur 18 + 2 × lift).
     static QList<BoxShadow> sheetShadow(const Palette& palette, double lift = 0);
-    // The space around the box kept for the shadows.
+    // The space around the box kept for the shadows (unless a side room was given).
     static QMargins shadowRoom();
 
     QWidget* child() const { return m_child; }
@@ -33,6 +37,7 @@ protected:
 private:
     QWidget* m_child;
     QColor m_color;
+    QMargins m_room;
 };
 
 } // namespace velumo

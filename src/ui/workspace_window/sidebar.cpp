@@ -37,6 +37,9 @@ namespace velumo {
 
 namespace {
 
+constexpr int kSheetSideRoom = 12;
+constexpr int kStitchRoom = 8;
+
 QString lastSegment(const QString& path)
 {
     const QString clean = QDir::cleanPath(path);
@@ -383,10 +386,13 @@ void Sidebar::buildFrame()
     m_lookKey = key;
     // Keep the column while the frame around it is replaced.
     m_column->setParent(nullptr);
+    // The leather stitches run 6 px inside the edges: the column keeps the footer and the scroll bar off them.
+    m_column->layout()->setContentsMargins(8, 12, deco.leather ? kStitchRoom : 0, deco.leather ? kStitchRoom : 0);
     QWidget* frame;
     if (deco.sheets) {
         auto* paper = new TexturedPaper(deco.sidebarTexture, m_column);
-        frame = new PaperSheet(paper, Palette::of(m_zone)->paper, QMargins(12, 2, 6, 14), false);
+        // The pane is narrow: half the usual shadow room at the sides leaves folder names their width.
+        frame = new PaperSheet(paper, Palette::of(m_zone)->paper, QMargins(12, 2, 6, 14), false, kSheetSideRoom);
         if (deco.leather)
             new StitchOverlay(paper);
     } else {
