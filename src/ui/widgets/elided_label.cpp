@@ -2,8 +2,11 @@
 
 #include "ui/theme/palette.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QTextDocument>
+#include <QTextLayout>
+#include <cmath>
 
 namespace velumo {
 
@@ -23,6 +26,7 @@ void ElidedLabel::setText(const QString& text)
     if (text == m_text)
         return;
     m_text = text;
+    m_textHeight.reset();
     updateGeometry();
     update();
 }
@@ -44,15 +48,38 @@ bool ElidedLabel::isElided() const
     return fontMetrics().horizontalAdvance(m_text) > width();
 }
 
+int ElidedLabel::textHeight() const
+{
+    // Characters the font lacks come from a fallback font ("＋" and Chinese from a CJK font, say), whose
+    // line can be taller than the font's own: the label takes the height of the line its text makes, so
+    // that centring it clips no descender.
+    if (!m_textHeight) {
+        QTextLayout layout(m_text, font());
+        layout.beginLayout();
+        const QTextLine line = layout.createLine();
+        layout.endLayout();
+        m_textHeight = std::max(fontMetrics().height(), int(std::ceil(line.height())));
+    }
+    return *m_textHeight;
+}
+
 QSize ElidedLabel::sizeHint() const
 {
-    const QFontMetrics metrics = fontMetrics();
-    return {metrics.horizontalAdvance(m_text) + 1, metrics.height()};
+    return {fontMetrics().horizontalAdvance(m_text) + 1, textHeight()};
 }
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {0, fontMetrics().height()};
+    return {0, textHeight()};
+}
+
+void ElidedLabel::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::FontChange) {
+        m_textHeight.reset();
+        updateGeometry();
+    }
+    QWidget::changeEvent(event);
 }
 
 void ElidedLabel::paintEvent(QPaintEvent*)

@@ -4,6 +4,7 @@
 // follows theme changes and selection inks. UI thread only.
 
 #include <QWidget>
+#include <optional>
 
 namespace velumo {
 
@@ -29,9 +30,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
+    int textHeight() const;
+
     QString m_text;
+    mutable std::optional<int> m_textHeight;
     Tone m_tone = Tone::text;
     Qt::Alignment m_alignment = Qt::AlignLeft;
 };
