@@ -21,7 +21,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPointer>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace velumo {
@@ -282,23 +281,16 @@ void FormatToolbar::updateHeadingLabel()
 
 void FormatToolbar::controllerChanged()
 {
-    // Read on every change, rebuilt after the current event when something shown differs.
+    // Read on every change and updated at once when something shown differs, so that the buttons change in
+    // the same frame as the text (the buttons put a replaced content away safely, even their own).
     const int heading = controller() ? controller()->currentHeading() : 0;
     const bool history = readHistory();
     if (heading == m_heading && !history)
         return;
     m_heading = heading;
-    if (m_rebuildScheduled)
-        return;
-    m_rebuildScheduled = true;
-    QTimer::singleShot(0, this, [this] { rebuildNow(); });
-}
-
-void FormatToolbar::rebuildNow()
-{
-    m_rebuildScheduled = false;
     updateHeadingLabel();
-    refreshHistory();
+    if (history)
+        refreshHistory();
 }
 
 void FormatToolbar::chooseHeading(const std::optional<QString>& value)

@@ -11,8 +11,8 @@
 // Both sit on the palette's surface with a line under them, hold the find box (FindField) of the page's
 // SourceFind at their right, and never take the focus from the editor (EditorTapRegion). Undo runs the
 // undo across the Edit/Source switch when the controller has nothing left. They follow the controller:
-// the heading level and whether undo and redo are possible are read on every change (the format toolbar
-// updates after the current event, the plain one at once). Buttons carry the keys "fmt:" and their id.
+// the heading level and whether undo and redo are possible are read on every change, and the buttons
+// change at once, in the same frame as the text. Buttons carry the keys "fmt:" and their id.
 //
 // The controller and the find target are not owned; a controller that is disposed first is let go.
 // UI thread only.
@@ -96,7 +96,6 @@ protected:
     void controllerChanged() override;
 
 private:
-    void rebuildNow();
     void updateHeadingLabel();
     QCoro::Task<> openHeadingMenu();
     QCoro::Task<> openColorPanel();
@@ -104,7 +103,6 @@ private:
 
     PickImage m_pickImage;
     int m_heading = 0;
-    bool m_rebuildScheduled = false;
     HoverRow* m_headingMenu = nullptr;
     QWidget* m_headingLabel = nullptr;
     HoverRow* m_colorButton = nullptr;

@@ -67,7 +67,12 @@ void ToolbarButton::setSpec(ToolbarButtonSpec spec)
 void ToolbarButton::rebuild()
 {
     setObjectName(QStringLiteral("fmt:") + m_spec.id);
-    delete m_content;
+    // A press of the old content may be what changed the spec: it goes on a later turn, out of sight now.
+    if (m_content) {
+        layout()->removeWidget(m_content);
+        m_content->hide();
+        m_content->deleteLater();
+    }
     if (isButtonEnabled()) {
         auto* icon = new EditorIconView(m_spec.icon, kIconSize, m_spec.active ? IconTone::text : IconTone::secondary);
         auto* row = new HoverRow(icon);
@@ -81,6 +86,8 @@ void ToolbarButton::rebuild()
         m_content = new DisabledIcon(m_spec.icon, m_spec.label, this);
     }
     layout()->addWidget(m_content);
+    // A layout shows a widget added to a shown parent only on the next turn: show it in this frame.
+    m_content->setVisible(true);
 }
 
 QString ToolbarButton::toolTipText() const

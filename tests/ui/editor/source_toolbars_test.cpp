@@ -67,6 +67,50 @@ TEST_F(ToolbarFixture, UndoAndRedoFollowTheHistory)
     EXPECT_EQ(tooltipOf(redo), QString::fromUtf8("Redo: typing “!”  Ctrl+Shift+Z"));
 }
 
+// The one content widget of a button that is on the screen.
+QList<QWidget*> shownContent(ToolbarButton* button)
+{
+    QList<QWidget*> shown;
+    for (QWidget* child : button->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->isVisible())
+            shown.append(child);
+    return shown;
+}
+
+TEST_F(ToolbarFixture, HistoryButtonsChangeInTheFrameOfTheEdit)
+{
+    const std::function<SourceToolbarBase*()> toolbars[] = {
+        [&]() -> SourceToolbarBase* { return new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window); },
+        [&]() -> SourceToolbarBase* {
+            return new PlainToolbar(nullptr, controller.get(), std::nullopt, PageFormat::text(), std::nullopt, {}, {},
+                                    &window);
+        },
+    };
+    for (const auto& make : toolbars) {
+        SourceToolbarBase* toolbar = make();
+        toolbar->show();
+        settle();
+        ToolbarButton* undo = toolbar->button("undo");
+        // No turn of the event loop between the edit and the look of the buttons.
+        controller->selectAt(0, 5, 0);
+        controller->insertText("!");
+        ASSERT_TRUE(undo->isButtonEnabled());
+        ASSERT_EQ(shownContent(undo).size(), 1);
+        auto* row = qobject_cast<HoverRow*>(shownContent(undo).constFirst());
+        ASSERT_NE(row, nullptr);
+        // Clicking replaces the very row that was clicked.
+        QTest::mouseClick(row, Qt::LeftButton);
+        EXPECT_EQ(controller->text(), "alpha beta\n# Title\n#### Deep");
+        EXPECT_FALSE(undo->isButtonEnabled());
+        EXPECT_TRUE(toolbar->button("redo")->isButtonEnabled());
+        EXPECT_EQ(shownContent(undo).size(), 1);
+        EXPECT_EQ(qobject_cast<HoverRow*>(shownContent(undo).constFirst()), nullptr);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(undo->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).size(), 1) << "old content gone";
+        delete toolbar;
+    }
+}
+
 TEST_F(ToolbarFixture, UndoAcrossWhenTheHistoryIsEmpty)
 {
     int runs = 0;
