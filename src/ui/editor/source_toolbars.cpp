@@ -13,9 +13,11 @@
 #include "ui/editor/toolbar_button.h"
 #include "ui/editor/undo_labels.h"
 #include "ui/theme/palette.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/popup_menu.h"
+#include "ui/workspace/describe_failure.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -339,8 +341,17 @@ QCoro::Task<> FormatToolbar::insertImage()
     if (!m_pickImage)
         co_return;
     QPointer<FormatToolbar> self = this;
-    const std::optional<QString> link = co_await m_pickImage();
-    if (self && link && self->controller())
+    std::optional<QString> link;
+    std::exception_ptr failure;
+    try {
+        link = co_await m_pickImage();
+    } catch (...) {
+        // Copying the image into the library failed (full disk, no permission): say so.
+        failure = std::current_exception();
+    }
+    if (self && failure)
+        co_await messageDialog(self, L::of(*self).insertImage(), describeFailure(failure, L::of(*self)));
+    else if (self && link && self->controller())
         self->controller()->insertText(QStringLiteral("!") + *link);
 }
 

@@ -425,18 +425,17 @@ QCoro::Task<> WysiwygToolbar::image()
         co_return;
     const std::optional<rt::Selection> remembered = state->selection();
     std::optional<std::pair<QString, QString>> picked;
-    std::optional<QString> failure;
+    std::exception_ptr failure;
     try {
         picked = co_await m_args.pickImage();
-    } catch (const std::exception& error) {
+    } catch (...) {
         // Copying the image into the library failed (full disk, no permission): say so.
-        if (self)
-            failure = describeFailure(error, L::of(*self));
+        failure = std::current_exception();
     }
     if (!self || !state)
         co_return;
     if (failure) {
-        co_await messageDialog(self, L::of(*self).insertImage(), *failure);
+        co_await messageDialog(self, L::of(*self).insertImage(), describeFailure(failure, L::of(*self)));
         if (self)
             self->restore(state, remembered);
         co_return;

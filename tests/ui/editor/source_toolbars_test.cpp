@@ -1,5 +1,6 @@
 #include "ui/editor/source_toolbars.h"
 
+#include "kit/fs/fs_error.h"
 #include "support/qt_print.h"
 #include "support/utf8.h"
 #include "ui/editor/editor_controller.h"
@@ -255,4 +256,21 @@ TEST_F(ToolbarFixture, TheHeadingMenuOffersBodyAndThreeLevels)
     QApplication::processEvents();
     QApplication::processEvents();
     EXPECT_EQ(controller->codeController().lines().at(0), "## alpha beta");
+}
+
+TEST_F(ToolbarFixture, AFailedImageCopyIsShownAndInsertsNothing)
+{
+    PickImage failing = []() -> QCoro::Task<std::optional<QString>> {
+        throw kit::FileSystemException(QStringLiteral("copy failed"), QStringLiteral("/lib/attachments/cat.png"), 28);
+        co_return std::nullopt;
+    };
+    auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, failing, &window);
+    const QStringList before = controller->codeController().lines();
+    // The message dialog takes this answer; without a dialog it would stay pending.
+    DialogService::of(&window).answer(QStringLiteral("ok"));
+    toolbar->button("image")->press();
+    for (int i = 0; i < 10; ++i)
+        QApplication::processEvents();
+    EXPECT_EQ(DialogService::of(&window).pendingAnswers(), 0);
+    EXPECT_EQ(controller->codeController().lines(), before);
 }

@@ -186,6 +186,21 @@ TEST(WysiwygToolbar, ButtonsShowTheStateAtTheCaret)
     EXPECT_TRUE(shown.toolbar->button(QStringLiteral("codeBlock"))->spec().active);
     EXPECT_FALSE(shown.toolbar->button(QStringLiteral("task"))->spec().active);
     EXPECT_EQ(shown.toolbar->styleLabel(), "Code block");
+
+    // A reloaded page brings a new state: the toolbar follows the editor to it.
+    rt::NodeList nodes;
+    nodes.push_back(paragraph(QStringLiteral("fresh")));
+    PageEditorState reloaded(std::make_unique<rt::Document>(std::move(nodes)));
+    WysiwygEditorConfig config = shown.editor->config();
+    config.state = &reloaded;
+    shown.editor->setConfig(config);
+    reloaded.setSelection(rt::Selection::single({0}, 0, 5));
+    shown.settle();
+    EXPECT_EQ(shown.toolbar->state(), &reloaded);
+    EXPECT_EQ(shown.toolbar->styleLabel(), "Body");
+    shown.toolbar->button(QStringLiteral("bold"))->press();
+    EXPECT_TRUE(reloaded.document().blocks().at(0)->delta().attributesAt(0).value(QStringLiteral("bold")).isTrue());
+    shown.editor->setConfig(WysiwygEditorConfig());
 }
 
 TEST(WysiwygToolbar, TheLinkButtonAsksForANameAtTheCaret)
