@@ -12,6 +12,15 @@ qreal pixelSizeOf(const QFont& font)
     return font.pointSizeF() * 96.0 / 72.0;
 }
 
+QStringList fontFamiliesOf(const QFont& font)
+{
+    QStringList families = font.families();
+    if (families.isEmpty() || families.first() != font.family())
+        families.prepend(font.family());
+    families.removeDuplicates();
+    return families;
+}
+
 QTextCharFormat baseFormat(const TextStyle& style)
 {
     QTextCharFormat format;
@@ -38,7 +47,7 @@ QTextCharFormat EditorStyle::markFormat(const QTextCharFormat& base, const Attri
     if (marks.value(QStringLiteral("strikethrough")).isTrue())
         format.setFontStrikeOut(true);
     if (marks.value(QStringLiteral("code")).isTrue()) {
-        format.setFontFamilies({codeFont.family()});
+        format.setFontFamilies(fontFamiliesOf(codeFont));
         format.setFontFixedPitch(true);
         if (codeFont.pixelSize() > 0)
             format.setProperty(QTextFormat::FontPixelSize, codeFont.pixelSize());

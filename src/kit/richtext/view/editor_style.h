@@ -50,6 +50,9 @@ struct EditorStyle {
 // The format of a block's text before marks.
 QTextCharFormat baseFormat(const TextStyle& style);
 
+// The font's family followed by its fallback families.
+QStringList fontFamiliesOf(const QFont& font);
+
 // Pixel size of a font, also for fonts given in points.
 qreal pixelSizeOf(const QFont& font);
 

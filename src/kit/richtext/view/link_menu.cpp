@@ -1,6 +1,7 @@
 #include "kit/richtext/view/link_menu.h"
 
 #include "kit/richtext/view/editor_widget.h"
+#include "l10n/l.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -31,9 +32,9 @@ LinkMenu::LinkMenu(EditorWidget& editor) : QFrame(editor.viewport()), m_editor(e
     setAutoFillBackground(true);
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(4, 2, 4, 2);
-    m_open = button(this, QStringLiteral("Open"), QStringLiteral("linkMenu:open"));
-    m_edit = button(this, QStringLiteral("Edit"), QStringLiteral("linkMenu:edit"));
-    m_remove = button(this, QStringLiteral("Remove"), QStringLiteral("linkMenu:remove"));
+    m_open = button(this, QString(), QStringLiteral("linkMenu:open"));
+    m_edit = button(this, QString(), QStringLiteral("linkMenu:edit"));
+    m_remove = button(this, QString(), QStringLiteral("linkMenu:remove"));
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("linkMenu:field"));
     m_field->setMinimumWidth(220);
@@ -56,6 +57,11 @@ void LinkMenu::open(const Path& path, int start, int length, const QString& url)
     m_start = start;
     m_length = length;
     m_url = url;
+    // The texts follow the editor's language, which may change while the menu is hidden.
+    const L& texts = L::of(m_editor);
+    m_open->setText(texts.wysiwygLinkOpen());
+    m_edit->setText(texts.wysiwygLinkEdit());
+    m_remove->setText(texts.wysiwygLinkRemove());
     m_field->hide();
     m_open->show();
     m_edit->show();

@@ -2,7 +2,7 @@
 // The link menu of an "href" run: Open (hands the address to the editor's link opener), Edit (an inline
 // field with the address; Enter sets it on the whole run, Escape leaves it) and Remove (takes the link off
 // the run, keeping the text). Shown under the link after a single click in an editable editor; any change
-// of the selection away from the link closes it.
+// of the selection away from the link closes it. The texts are the text tables' in the editor's language.
 
 #include "kit/richtext/model/position.h"
 

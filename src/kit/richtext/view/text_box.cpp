@@ -10,16 +10,51 @@ namespace {
 
 const QString kHref = QStringLiteral("href");
 
-// Places the lines of a layout at the given pitch (0: the line's natural height), the leading split evenly
-// above and below the text. Answers the total height.
-qreal layoutLines(QTextLayout& layout, qreal width, qreal pitch)
+// The pixel size a character format sets, or fallback when it sets none.
+qreal formatPixelSize(const QTextCharFormat& format, qreal fallback)
+{
+    if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
+        return format.intProperty(QTextFormat::FontPixelSize);
+    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
+        return format.fontPointSize() * 96.0 / 72.0;
+    return fallback;
+}
+
+// How high the lines of a layout are: a fixed pitch for every line, else the line height (a multiple of
+// the font size) of the largest text on the line, at least that of the block's font; without a line
+// height, each line's natural height.
+struct LinePitch {
+    qreal fixed = 0;
+    qreal lineHeight = 0;
+    qreal basePixelSize = 0;
+
+    qreal of(const QTextLayout& layout, const QTextLine& line) const
+    {
+        if (fixed > 0)
+            return fixed;
+        if (lineHeight <= 0)
+            return line.height();
+        qreal largest = basePixelSize;
+        const int from = line.textStart();
+        const int to = from + line.textLength();
+        for (const QTextLayout::FormatRange& range : layout.formats()) {
+            if (range.start < to && range.start + range.length > from)
+                largest = std::max(largest, formatPixelSize(range.format, basePixelSize));
+        }
+        return lineHeight * largest;
+    }
+};
+
+// Places the lines of a layout at their pitch, the leading split evenly above and below the text.
+// Answers the total height.
+qreal layoutLines(QTextLayout& layout, qreal width, const LinePitch& pitch)
 {
     layout.beginLayout();
     qreal y = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLineWidth(std::max<qreal>(1, width));
         const qreal natural = line.height();
-        const qreal height = pitch > 0 ? pitch : natural;
+        const qreal height = pitch.of(layout, line);
         line.setPosition(QPointF(0, y + (height - natural) / 2));
         y += height;
     }
@@ -44,7 +79,7 @@ TextBox::TextBox(const Node& node, const Params& params) : m_width(params.width)
         RunDecoration decoration;
         decoration.format = style.markFormat(base, run.attributes);
         if (params.forceTextStyle) {
-            decoration.format.setFontFamilies(QStringList{params.textStyle.font.family()});
+            decoration.format.setFontFamilies(fontFamiliesOf(params.textStyle.font));
             if (params.textStyle.font.pointSizeF() > 0)
                 decoration.format.setFontPointSize(params.textStyle.font.pointSizeF());
             if (params.textStyle.font.pixelSize() > 0)
@@ -82,6 +117,16 @@ TextBox::TextBox(const Node& node, const Params& params) : m_width(params.width)
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(Qt::LeftToRight);
     m_layout.setTextOption(option);
+    // Run backgrounds (inline code, find highlights) are painted at their own text's height: the layout
+    // would fill the whole line, which a larger run on the same line makes taller.
+    for (QTextLayout::FormatRange& range : formats) {
+        if (range.format.background().style() == Qt::NoBrush)
+            continue;
+        const QFontMetricsF metrics(range.format.font().resolve(params.textStyle.font));
+        m_runBackgrounds.push_back({range.start, range.length, range.format.background(), metrics.ascent(),
+                                    metrics.descent()});
+        range.format.clearBackground();
+    }
     m_layout.setFormats(formats);
     if (params.preedit && params.preedit->node == node.id()) {
         m_preedit = *params.preedit;
@@ -90,9 +135,7 @@ TextBox::TextBox(const Node& node, const Params& params) : m_width(params.width)
     }
     m_layout.setCacheEnabled(true);
 
-    const qreal pitch = params.linePitch > 0
-        ? params.linePitch
-        : (params.textStyle.lineHeight > 0 ? params.textStyle.lineHeight * pixelSizeOf(params.textStyle.font) : 0);
+    const LinePitch pitch{params.linePitch, params.textStyle.lineHeight, pixelSizeOf(params.textStyle.font)};
     m_height = layoutLines(m_layout, m_width, pitch);
 
     if (m_length == 0 && !m_preedit && !params.placeholder.isEmpty()) {
@@ -258,6 +301,23 @@ void TextBox::draw(QPainter& painter, QPointF origin, int selectionStart, int se
             const QTextLine line = m_layout.lineAt(i);
             painter.fillRect(QRectF(origin + QPointF(line.x(), line.y()), QSizeF(line.naturalTextWidth(), line.height())),
                              m_background);
+        }
+    }
+    for (const RunBackground& background : m_runBackgrounds) {
+        const int start = toLayout(background.start);
+        const int end = toLayout(background.start + background.length);
+        for (int i = 0; i < m_layout.lineCount(); ++i) {
+            const QTextLine line = m_layout.lineAt(i);
+            const int from = std::max(start, line.textStart());
+            const int to = std::min(end, line.textStart() + line.textLength());
+            if (from >= to)
+                continue;
+            const qreal x1 = line.cursorToX(from);
+            const qreal x2 = line.cursorToX(to);
+            const qreal top = line.y() + line.ascent() - background.ascent;
+            painter.fillRect(QRectF(origin + QPointF(std::min(x1, x2), top),
+                                    QSizeF(std::abs(x2 - x1), background.ascent + background.descent)),
+                             background.brush);
         }
     }
     QVector<QTextLayout::FormatRange> selections;

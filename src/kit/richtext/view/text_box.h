@@ -84,6 +84,14 @@ private:
     qreal m_width = 0;
     qreal m_height = 0;
     QColor m_background;
+    struct RunBackground {
+        int start;
+        int length;
+        QBrush brush;
+        qreal ascent;
+        qreal descent;
+    };
+    std::vector<RunBackground> m_runBackgrounds;
     std::optional<Preedit> m_preedit;
     struct DecoratedRun {
         int start;
