@@ -78,7 +78,7 @@ std::unique_ptr<TextBox> LayoutContext::textBox(const Node& node, const BlockCon
     TextBox::Params params;
     params.style = &style;
     params.textStyle = configuration.textStyleOf(node, style.body);
-    params.alignment = configuration.alignmentOf(node);
+    params.alignment = alignment ? *alignment : configuration.alignmentOf(node);
     params.width = width;
     params.linePitch = style.fixedLinePitch;
     if (node.id() == caretNode || onlyBlock)

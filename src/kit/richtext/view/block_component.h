@@ -20,6 +20,7 @@
 #include <QMouseEvent>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace velumo::kit::richtext {
@@ -47,9 +48,11 @@ struct BlockConfiguration {
 };
 
 // A clickable area of a box (a checkbox, a resize handle). press answers whether it took the press; a
-// taken press receives the drag moves and the release.
+// taken press receives the drag moves and the release. A spot with an active test exists only while the
+// test answers true (a handle shown only on a selected block).
 struct HotSpot {
     QRectF rect;
+    std::function<bool(const EditorState&)> active;
     Qt::CursorShape cursor = Qt::ArrowCursor;
     std::function<bool(EditorWidget&)> press;
     std::function<void(EditorWidget&, QPointF delta)> drag;
@@ -59,7 +62,7 @@ struct HotSpot {
 struct PaintContext {
     const EditorStyle& style;
     const EditorState& state;
-    // The node ids inside the current selection, whole (block selection of non-text blocks).
+    // Whether the box's node is selected as a whole (inside a larger selection, or a block selection).
     bool selected = false;
 };
 
@@ -95,6 +98,8 @@ public:
     int blockIndex = 0;
     // The click handler of "href" runs.
     std::function<bool(const RunClick&)> linkClick;
+    // When set, the text alignment of every text box laid out in this context (a table column's).
+    std::optional<Qt::Alignment> alignment = std::nullopt;
 
     // Lays a node out with its registered component at (x, y) and the given width.
     std::unique_ptr<BlockBox> layoutNode(const Node& node, const Path& relativePath, qreal x, qreal y,

@@ -3,7 +3,62 @@
 #include "kit/richtext/view/editing.h"
 #include "kit/richtext/view/text_navigation.h"
 
+#include <QImage>
+#include <QMimeData>
+
 namespace velumo::kit::richtext {
+
+const QString kBlockMimeType = QStringLiteral("application/x-velumo-richtext-block");
+
+namespace {
+
+Json nodeJson(const Node& node)
+{
+    Json children = Json::array();
+    for (const NodePtr& child : node.children())
+        children.push_back(nodeJson(*child));
+    return Json{{"type", toStd(node.type())}, {"attributes", node.attributes().toJson()}, {"children", children}};
+}
+
+NodePtr nodeFromJson(const Json& json, int depth)
+{
+    if (!json.is_object() || depth > 64)
+        return nullptr;
+    const auto type = jsonString(json.value("type", Json()));
+    if (!type || type->isEmpty())
+        return nullptr;
+    NodeList children;
+    const Json list = json.value("children", Json::array());
+    if (list.is_array()) {
+        for (const Json& child : list) {
+            if (NodePtr node = nodeFromJson(child, depth + 1))
+                children.push_back(std::move(node));
+        }
+    }
+    return Node::create(*type, Attributes::fromJson(json.value("attributes", Json::object())), std::move(children));
+}
+
+} // namespace
+
+QMimeData* blockMimeData(const Node& block, const QImage& picture)
+{
+    auto* data = new QMimeData;
+    data->setData(kBlockMimeType, encodeJsonCompact(nodeJson(block)));
+    if (!picture.isNull())
+        data->setImageData(picture);
+    return data;
+}
+
+NodePtr blockFromMimeData(const QMimeData& data)
+{
+    if (!data.hasFormat(kBlockMimeType))
+        return nullptr;
+    try {
+        return nodeFromJson(parseJson(data.data(kBlockMimeType)), 0);
+    } catch (const JsonSyntaxError&) {
+        return nullptr;
+    }
+}
 
 QString selectedPlainText(const Document& document, const Selection& selection)
 {
@@ -53,6 +108,29 @@ bool pastePlainText(EditorState& state, const QString& pasted, const QSet<QStrin
     transaction.insertNodes(first, std::move(paragraphs));
     transaction.setAfterSelection(
         Selection::collapsed({pathWithOffset(at.path, int(lines.size()) - 1), int(lines.last().size())}));
+    state.apply(transaction);
+    return true;
+}
+
+bool pasteBlock(EditorState& state, NodePtr block)
+{
+    if (!block || !state.isEditable() || !state.selection())
+        return false;
+    Transaction transaction = state.transaction();
+    Path target;
+    if (const Node* selected = selectedBlock(state.document(), state.selection())) {
+        target = selected->path();
+        transaction.deleteNode(target);
+    } else {
+        const Position at = deleteRange(transaction, *state.selection());
+        target = {at.path.isEmpty() ? 0 : at.path.first() + 1};
+    }
+    const bool whole = isWholeBlock(*block);
+    transaction.insertNode(target, std::move(block));
+    if (whole)
+        transaction.setAfterSelection(blockSelection(target));
+    else if (const Node* inserted = transaction.nodeAt(target); inserted && inserted->hasDelta())
+        transaction.setAfterSelection(Selection::collapsed({target, textLength(*inserted)}));
     state.apply(transaction);
     return true;
 }

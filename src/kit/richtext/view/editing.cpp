@@ -207,12 +207,48 @@ Attributes typingAttributes(const EditorState& state, const Node& node, int offs
     return attributes.merged(pending);
 }
 
+namespace {
+
+// A position after the node at removed is deleted: later siblings of the node and their descendants move
+// up one place.
+Position afterRemoving(const Path& removed, Position position)
+{
+    const int depth = int(removed.size()) - 1;
+    if (position.path.size() > depth && position.path.mid(0, depth) == removed.mid(0, depth)
+        && position.path[depth] > removed[depth])
+        position.path[depth] -= 1;
+    return position;
+}
+
+// Removes a block selected as a whole; the caret goes to the end of the text before it, else to the start
+// of the text after it, else into an empty paragraph put in its place.
+Position deleteWholeBlock(Transaction& transaction, const Node& block)
+{
+    const Path path = block.path();
+    const Node* previous = previousTextNode(block);
+    const Node* next = nextTextNode(block);
+    std::optional<Position> caret;
+    if (previous)
+        caret = Position{previous->path(), textLength(*previous)};
+    else if (next)
+        caret = afterRemoving(path, Position{next->path(), 0});
+    transaction.deleteNode(path);
+    if (caret)
+        return *caret;
+    transaction.insertNode(path, textNode(kParagraph, {}, Delta()));
+    return Position{path, 0};
+}
+
+} // namespace
+
 Position deleteRange(Transaction& transaction, const Selection& selection)
 {
     const Selection normal = selection.normalized();
     const Position start = normal.start;
     if (normal.isCollapsed())
         return start;
+    if (const Node* block = selectedBlock(transaction.document(), normal))
+        return deleteWholeBlock(transaction, *block);
     if (normal.isSingleNode()) {
         transaction.deleteText(start.path, start.offset, normal.end.offset - start.offset);
         return start;

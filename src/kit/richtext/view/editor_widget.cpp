@@ -70,14 +70,14 @@ void collectTextBoxes(const BlockBox& box, std::vector<const BlockBox*>& boxes)
         collectTextBoxes(*child, boxes);
 }
 
-const HotSpot* hotSpotAt(const BlockBox& box, QPointF local)
+const HotSpot* hotSpotAt(const BlockBox& box, QPointF local, const EditorState& state)
 {
     for (const HotSpot& spot : box.hotSpots) {
-        if (spot.rect.contains(local))
+        if (spot.rect.contains(local) && (!spot.active || spot.active(state)))
             return &spot;
     }
     for (const auto& child : box.children) {
-        if (const HotSpot* spot = hotSpotAt(*child, local))
+        if (const HotSpot* spot = hotSpotAt(*child, local, state))
             return spot;
     }
     return nullptr;
@@ -342,7 +342,8 @@ struct BoxPainter {
         PaintContext context{style, state, false};
         if (!box.text && state.selection() && !state.selection()->isCollapsed()) {
             const Selection normal = state.selection()->normalized();
-            context.selected = comparePaths(normal.start.path, path) < 0 && comparePaths(path, normal.end.path) < 0;
+            context.selected = (comparePaths(normal.start.path, path) < 0 && comparePaths(path, normal.end.path) < 0)
+                || (normal.start.path == path && selectedBlock(state.document(), normal) == box.node);
         }
         box.paintBehind(painter, context);
         if (box.text) {
@@ -654,6 +655,25 @@ void EditorWidget::moveCaret(Move move, bool extend)
     }
     const Selection selection = *current;
     const Document& document = m_state->document();
+    if (const Node* block = selectedBlock(document, current)) {
+        // Off a block selected as a whole: to the text before or after it.
+        const bool back = move == Move::left || move == Move::wordLeft || move == Move::up || move == Move::pageUp
+            || move == Move::lineStart || move == Move::documentStart;
+        const Node* previous = previousTextNode(*block);
+        const Node* next = nextTextNode(*block);
+        std::optional<Position> target;
+        if (move == Move::documentStart || move == Move::documentEnd)
+            target = back ? firstTextPosition(document) : lastTextPosition(document);
+        else if (previous && (back || !next))
+            target = Position{previous->path(), textLength(*previous)};
+        else if (next)
+            target = Position{next->path(), 0};
+        if (target) {
+            updateSelection(Selection::collapsed(*target));
+            ensureCaretVisible();
+        }
+        return;
+    }
     Position caret = selection.end;
     const Node* node = document.nodeAt(caret.path);
     int index = -1;
@@ -810,6 +830,11 @@ void EditorWidget::copy()
     const auto& selection = m_state->selection();
     if (!selection || selection->isCollapsed())
         return;
+    if (const Node* block = selectedBlock(m_state->document(), selection)) {
+        const QString url = block->attribute(QStringLiteral("url")).textOrEmpty();
+        QGuiApplication::clipboard()->setMimeData(blockMimeData(*block, url.isEmpty() ? QImage() : m_images.image(url)));
+        return;
+    }
     QGuiApplication::clipboard()->setText(selectedPlainText(m_state->document(), *selection));
 }
 
@@ -825,7 +850,14 @@ void EditorWidget::cut()
 void EditorWidget::paste()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !data->hasText())
+    if (!data)
+        return;
+    if (NodePtr block = blockFromMimeData(*data)) {
+        editing::pasteBlock(*m_state, std::move(block));
+        ensureCaretVisible();
+        return;
+    }
+    if (!data->hasText())
         return;
     editing::pastePlainText(*m_state, data->text(), m_lineBlockTypes);
     ensureCaretVisible();
@@ -1000,13 +1032,23 @@ void EditorWidget::mousePressEvent(QMouseEvent* event)
         m_pressPoint = event->pos();
         const Hit hit = hitAt(event->pos());
         if (hit.box) {
-            if (const HotSpot* spot = hotSpotAt(m_layout->box(hit.index, layoutContext()), hit.local)) {
+            if (const HotSpot* spot = hotSpotAt(m_layout->box(hit.index, layoutContext()), hit.local, *m_state)) {
                 if (spot->press && spot->press(*this)) {
                     m_hotSpotDrag = spot->drag;
                     m_hotSpotRelease = spot->release;
                     return;
                 }
             }
+        }
+        if (hit.box && hit.box->node && isWholeBlock(*hit.box->node) && hit.box->rect.contains(hit.local)
+            && !(event->modifiers() & Qt::ShiftModifier)) {
+            // A divider or an image is selected as a whole.
+            Path path{hit.index};
+            path.append(hit.box->relativePath);
+            m_dragAnchor.reset();
+            m_lastDoubleClick.invalidate();
+            updateSelection(blockSelection(path));
+            return;
         }
         const auto position = positionAt(event->pos());
         if (!position)
@@ -1054,7 +1096,7 @@ void EditorWidget::mouseMoveEvent(QMouseEvent* event)
         Qt::CursorShape shape = Qt::IBeamCursor;
         const Hit hit = hitAt(event->pos());
         if (hit.box) {
-            if (const HotSpot* spot = hotSpotAt(m_layout->box(hit.index, layoutContext()), hit.local)) {
+            if (const HotSpot* spot = hotSpotAt(m_layout->box(hit.index, layoutContext()), hit.local, *m_state)) {
                 shape = spot->cursor;
             } else if (hit.box->text) {
                 const QPointF local = hit.local - hit.box->textOrigin;
@@ -1088,6 +1130,9 @@ void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event)
         return;
     runGuarded("double click", [&] {
         const Hit hit = hitAt(event->pos());
+        // A block selected as a whole stays selected.
+        if (hit.box && hit.box->node && isWholeBlock(*hit.box->node) && hit.box->rect.contains(hit.local))
+            return;
         m_lastDoubleClick.start();
         if (clickDecoration(hit, *event, 2))
             return;

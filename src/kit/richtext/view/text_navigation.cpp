@@ -97,4 +97,20 @@ int textLength(const Node& node)
     return node.hasDelta() ? node.delta().length() : 0;
 }
 
+bool isWholeBlock(const Node& node)
+{
+    return !node.hasDelta() && node.childCount() == 0;
+}
+
+const Node* selectedBlock(const Document& document, const std::optional<Selection>& selection)
+{
+    if (!selection || selection->isCollapsed() || !selection->isSingleNode())
+        return nullptr;
+    const Selection normal = selection->normalized();
+    if (normal.start.offset != 0 || normal.end.offset != 1)
+        return nullptr;
+    const Node* node = document.nodeAt(normal.start.path);
+    return node && node->parent() && isWholeBlock(*node) ? node : nullptr;
+}
+
 } // namespace velumo::kit::richtext

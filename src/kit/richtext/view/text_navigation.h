@@ -2,6 +2,9 @@
 // Walking a document in reading order: nodes in pre-order (a node before its children), text nodes
 // (nodes with attributed text) and the first and last caret positions. Table cells are walls for
 // editing: tableCellOf tells which cell, if any, holds a node.
+//
+// A block without text and without children (a divider, an image) is selected as a whole by a selection
+// from offset 0 to offset 1 of its path: a block selection.
 
 #include "kit/richtext/model/document.h"
 
@@ -20,5 +23,14 @@ std::optional<Position> lastTextPosition(const Document& document);
 const Node* tableCellOf(const Node* node);
 // The plain-text length of a node (0 without text).
 int textLength(const Node& node);
+// Whether a node can be selected as a whole: no text, no children.
+bool isWholeBlock(const Node& node);
+// The block selection of the node at path.
+inline Selection blockSelection(const Path& path)
+{
+    return Selection::single(path, 0, 1);
+}
+// The node a block selection selects; nullptr for any other selection.
+const Node* selectedBlock(const Document& document, const std::optional<Selection>& selection);
 
 } // namespace velumo::kit::richtext

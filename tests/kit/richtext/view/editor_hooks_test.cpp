@@ -1,4 +1,5 @@
 #include "kit/richtext/view/editor_widget.h"
+#include "kit/richtext/view/text_navigation.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -182,8 +183,9 @@ TEST(RichTextEditorHooks, ImageResizeSetsOnlyWidthAndHeight)
     Shown e(std::move(blocks));
     e.widget.viewport()->repaint();
     const qreal left = e.widget.editorStyle().padding.left();
-    // The handle sits at the picture's bottom-right corner.
+    // The handle sits at the picture's bottom-right corner while the image is selected.
     const QPoint corner(int(left) + 198, 6 + 98);
+    e.state.setSelection(blockSelection({0}));
     QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, corner);
     QMouseEvent move(QEvent::MouseMove, corner + QPoint(100, 50), Qt::LeftButton, Qt::LeftButton, {});
     QApplication::sendEvent(e.widget.viewport(), &move);
@@ -212,8 +214,9 @@ TEST(RichTextEditorHooks, ImageIsPlacedByItsAlignAttribute)
         const QMarginsF padding = e.widget.editorStyle().padding;
         const qreal room = e.widget.viewport()->width() - padding.left() - padding.right() - 200;
         const qreal shift = qstrcmp(align, "left") == 0 ? 0 : qstrcmp(align, "center") == 0 ? room / 2 : room;
-        // Only a press on the handle at the placed picture's corner resizes it.
+        // Only a press on the handle at the placed picture's corner resizes it (the image selected).
         const QPoint corner(qRound(padding.left() + shift) + 198, 6 + 98);
+        e.state.setSelection(blockSelection({0}));
         QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, corner);
         QMouseEvent move(QEvent::MouseMove, corner - QPoint(50, 25), Qt::LeftButton, Qt::LeftButton, {});
         QApplication::sendEvent(e.widget.viewport(), &move);

@@ -1,13 +1,19 @@
 #include "kit/richtext/model/node_builders.h"
+#include "kit/richtext/view/clipboard.h"
+#include "kit/richtext/view/components/table_component.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "kit/richtext/view/link_menu.h"
 #include "kit/richtext/view/slash_menu.h"
+#include "kit/richtext/view/text_navigation.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -442,4 +448,158 @@ TEST(RichTextEditorWidget, LinkMenuEditsTheAddressAndEscapeLeavesIt)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(e.node({0}).delta().attributesAt(4).value("href"), Value("https://b.example"));
     EXPECT_EQ(e.text({0}), "go there");
+}
+
+TEST(RichTextEditorWidget, LinkMenuTextsFollowTheEditorsLanguage)
+{
+    NodeList blocks;
+    Delta delta(QStringLiteral("go "));
+    delta.append(QStringLiteral("there"), {{QStringLiteral("href"), QStringLiteral("https://a.example")}});
+    blocks.push_back(Node::create("paragraph", {{"delta", delta.toValue()}}));
+    Editor e(std::move(blocks));
+    struct Case {
+        const char* locale;
+        QStringList texts;
+    };
+    for (const Case& c : {Case{"en", {"Open", "Edit", "Remove"}}, Case{"zh", {"打开", "编辑", "移除"}}}) {
+        e.widget.setLocale(QLocale(QString::fromLatin1(c.locale)));
+        LinkMenu& menu = e.widget.linkMenu();
+        menu.open({0}, 3, 5, "https://a.example");
+        QStringList shown;
+        for (const char* name : {"linkMenu:open", "linkMenu:edit", "linkMenu:remove"})
+            shown.append(menu.findChild<QPushButton*>(name)->text());
+        EXPECT_EQ(shown, c.texts) << c.locale;
+        menu.close();
+    }
+}
+
+namespace {
+
+// The first viewport row at x whose block is node (a scan; -1 when none).
+int firstRowOf(EditorWidget& widget, int x, const Node& node)
+{
+    for (int y = 0; y < widget.viewport()->height(); ++y) {
+        if (widget.blockAt(QPoint(x, y)) == &node)
+            return y;
+    }
+    return -1;
+}
+
+} // namespace
+
+TEST(RichTextEditorWidget, TableColumnsAlignTheirText)
+{
+    std::vector<NodeList> columns;
+    for (const char* text : {"L", "C", "R", "-"})
+        columns.push_back(list({QString::fromLatin1(text)}));
+    NodeList blocks;
+    blocks.push_back(tableNode(std::move(columns), {{"aligns", ValueList{"left", "center", "right", ""}},
+                                                    {"colDefaultWidth", 120.0}}));
+    Editor e(std::move(blocks));
+    const Node& table = e.node({0});
+    // Columns start at the editor's left padding (24), 120 wide, text inset by the cell padding (6).
+    struct Case {
+        int column;
+        Qt::Alignment alignment;
+    };
+    for (const Case& c : {Case{0, Qt::AlignLeft}, Case{1, Qt::AlignHCenter}, Case{2, Qt::AlignRight},
+                          Case{3, Qt::AlignLeft}}) {
+        const int cell = tableCellIndex(table, c.column, 0);
+        const QRectF text = e.widget.rangeRects(Selection::single({0, cell, 0}, 0, 1)).first();
+        const qreal left = 24 + 120 * c.column + 6;
+        const qreal right = left + 120 - 12;
+        if (c.alignment == Qt::AlignLeft)
+            EXPECT_NEAR(text.left(), left, 1) << c.column;
+        else if (c.alignment == Qt::AlignHCenter)
+            EXPECT_NEAR(text.center().x(), (left + right) / 2, 1) << c.column;
+        else
+            EXPECT_NEAR(text.right(), right, 1) << c.column;
+    }
+}
+
+// Dividers and images are selected as a whole by a click, removed by Backspace or Delete and copied and
+// pasted as blocks.
+TEST(RichTextEditorWidget, DividersAndImagesAreSelectedCopiedAndRemovedWhole)
+{
+    QTemporaryDir dir;
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(dir.filePath("p.png")));
+    struct Case {
+        const char* type;
+        Attributes attributes;
+        int removeKey;
+    };
+    for (const Case& c : {Case{"divider", {}, Qt::Key_Backspace},
+                          Case{"image", {{"url", dir.filePath("p.png")}, {"align", "left"}}, Qt::Key_Delete}}) {
+        NodeList blocks = list({"above"});
+        blocks.push_back(Node::create(c.type, c.attributes));
+        blocks.push_back(paragraph("below"));
+        Editor e(std::move(blocks));
+        const int top = firstRowOf(e.widget, 60, e.node({1}));
+        ASSERT_GE(top, 0) << c.type;
+        QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, {}, QPoint(60, top + 12));
+        EXPECT_EQ(*e.state.selection(), blockSelection({1})) << c.type;
+
+        e.key(Qt::Key_C, Qt::ControlModifier);
+        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kBlockMimeType)) << c.type;
+        e.key(c.removeKey);
+        ASSERT_EQ(e.blocks(), 2) << c.type;
+        EXPECT_EQ(e.caretPosition(), (Position{{0}, 5})) << c.type;
+
+        e.key(Qt::Key_V, Qt::ControlModifier);
+        ASSERT_EQ(e.blocks(), 3) << c.type;
+        EXPECT_EQ(e.node({1}).type(), c.type);
+        EXPECT_EQ(e.node({1}).attributes(), c.attributes) << c.type;
+        EXPECT_EQ(*e.state.selection(), blockSelection({1})) << c.type;
+        e.key(Qt::Key_Right);
+        EXPECT_EQ(e.caretPosition(), (Position{{2}, 0})) << c.type;
+    }
+}
+
+TEST(RichTextEditorWidget, ImageResizeHandleWorksOnlyOnTheSelectedImage)
+{
+    QTemporaryDir dir;
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath("p.png")));
+    NodeList blocks = list({"above"});
+    blocks.push_back(Node::create("image", {{"url", dir.filePath("p.png")}, {"align", "left"}}));
+    Editor e(std::move(blocks));
+    const int top = firstRowOf(e.widget, 60, e.node({1}));
+    ASSERT_GE(top, 0);
+    // The picture's bottom-right corner: left padding 24 + 100, block top + image padding 6 + 50.
+    const QPoint corner(24 + 100 - 4, top + 6 + 50 - 4);
+    auto drag = [&] {
+        QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, corner);
+        QTest::mouseMove(e.widget.viewport(), corner + QPoint(-40, 0));
+        QTest::mouseRelease(e.widget.viewport(), Qt::LeftButton, {}, corner + QPoint(-40, 0));
+    };
+    drag();
+    EXPECT_FALSE(e.node({1}).attributes().contains("width"));
+    EXPECT_EQ(*e.state.selection(), blockSelection({1}));
+    drag();
+    EXPECT_EQ(e.node({1}).attribute("width"), Value(60.0));
+}
+
+// Under a fixed pitch a code block takes whole pitches, so the text after it stays on the grid.
+TEST(RichTextEditorWidget, CodeBlocksKeepTheFixedPitch)
+{
+    NodeList blocks = list({"before"});
+    blocks.push_back(block("code", "one\ntwo"));
+    blocks.push_back(paragraph("after"));
+    Editor e(std::move(blocks));
+    EditorStyle style = e.widget.editorStyle();
+    style.fixedLinePitch = 26;
+    e.widget.setEditorStyle(style);
+    e.widget.components().find("paragraph")->setConfiguration(
+        BlockConfiguration{{}, [](const Node&) { return QMarginsF(); }, {}, {}});
+    e.widget.componentsChanged();
+    const qreal before = e.widget.rangeRects(Selection::collapsed({{0}, 0})).first().top();
+    const qreal after = e.widget.rangeRects(Selection::collapsed({{2}, 0})).first().top();
+    const qreal pitches = (after - before) / 26;
+    EXPECT_NEAR(pitches, std::round(pitches), 0.01);
+    const QList<QRectF> code = e.widget.rangeRects(Selection::single({1}, 0, 7));
+    ASSERT_EQ(code.size(), 2);
+    EXPECT_DOUBLE_EQ(code[1].top() - code[0].top(), 26);
 }

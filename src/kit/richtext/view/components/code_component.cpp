@@ -2,12 +2,19 @@
 
 #include <QFontMetricsF>
 #include <QPainter>
+#include <cmath>
 
 namespace velumo::kit::richtext {
 
 namespace {
 
 const QMarginsF kInner(12, 10, 12, 10);
+
+// A height rounded up to whole pitches (as it is without a pitch).
+qreal roundUp(qreal height, qreal pitch)
+{
+    return pitch > 0 ? std::ceil(height / pitch - 1e-6) * pitch : height;
+}
 
 class CodeBox : public BlockBox {
 public:
@@ -40,12 +47,18 @@ std::unique_ptr<BlockBox> CodeComponent::layout(const Node& node, const LayoutCo
     box->node = &node;
     box->relativePath = relativePath;
     const QMarginsF padding = m_configuration.paddingOf(node);
+    const qreal pitch = context.style.fixedLinePitch;
     box->frame = QRectF(x + padding.left(), y + padding.top(), width - padding.left() - padding.right(), 0);
     const qreal textWidth = std::max<qreal>(20, box->frame.width() - kInner.left() - kInner.right());
     box->text = context.textBox(node, m_configuration, textWidth, true);
-    box->textOrigin = box->frame.topLeft() + QPointF(kInner.left(), kInner.top());
+    // On a fixed pitch the text lines start on a multiple of it and the block takes whole pitches, so the
+    // blocks after it stay on the same grid.
+    const qreal textTop = pitch > 0 ? std::ceil((padding.top() + kInner.top()) / pitch) * pitch
+                                    : padding.top() + kInner.top();
+    box->frame.moveTop(y + textTop - kInner.top());
+    box->textOrigin = QPointF(box->frame.left() + kInner.left(), y + textTop);
     box->frame.setHeight(kInner.top() + box->text->height() + kInner.bottom());
-    box->rect = QRectF(x, y, width, box->frame.bottom() + padding.bottom() - y);
+    box->rect = QRectF(x, y, width, roundUp(box->frame.bottom() + padding.bottom() - y, pitch));
     return box;
 }
 
@@ -54,8 +67,11 @@ qreal CodeComponent::estimateHeight(const Node& node, const EditorStyle& style, 
     const TextStyle text = m_configuration.textStyleOf(node, style.body);
     const QMarginsF padding = m_configuration.paddingOf(node);
     const int lines = int(node.delta().plainText().count(QLatin1Char('\n'))) + 1;
-    return padding.top() + padding.bottom() + kInner.top() + kInner.bottom()
-        + lines * (text.lineHeight > 0 ? text.lineHeight * pixelSizeOf(text.font) : QFontMetricsF(text.font).lineSpacing());
+    const qreal pitch = style.fixedLinePitch > 0
+        ? style.fixedLinePitch
+        : (text.lineHeight > 0 ? text.lineHeight * pixelSizeOf(text.font) : QFontMetricsF(text.font).lineSpacing());
+    return roundUp(padding.top() + padding.bottom() + kInner.top() + kInner.bottom() + lines * pitch,
+                   style.fixedLinePitch);
 }
 
 BlockConfiguration codeConfiguration(bool raw)

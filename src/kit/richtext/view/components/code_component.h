@@ -1,6 +1,7 @@
 #pragma once
 // Code and raw blocks: a box in a monospace font hosting the node's editable text, line breaks included.
-// Raw blocks (Markdown held as source) draw their text in a muted colour.
+// Raw blocks (Markdown held as source) draw their text in a muted colour. Under the editor's fixed line
+// pitch the lines keep the pitch, start on a multiple of it and the block is a whole number of pitches high.
 
 #include "kit/richtext/view/block_component.h"
 

@@ -2,6 +2,7 @@
 
 #include "kit/richtext/view/editor_widget.h"
 #include "kit/richtext/view/image_cache.h"
+#include "kit/richtext/view/text_navigation.h"
 
 #include <QPainter>
 
@@ -43,7 +44,8 @@ public:
             painter.setBrush(Qt::NoBrush);
             painter.drawRect(QRectF(frame.topLeft(), *dragSize));
         }
-        painter.fillRect(QRectF(frame.bottomRight() - QPointF(8, 8), QSizeF(8, 8)), context.style.cursorColor);
+        if (context.selected && context.state.isEditable())
+            painter.fillRect(QRectF(frame.bottomRight() - QPointF(8, 8), QSizeF(8, 8)), context.style.cursorColor);
         painter.restore();
     }
 };
@@ -91,6 +93,11 @@ std::unique_ptr<BlockBox> ImageComponent::layout(const Node& node, const LayoutC
     HotSpot handle;
     handle.rect = QRectF(box->frame.bottomRight() - QPointF(12, 12), QSizeF(16, 16));
     handle.cursor = Qt::SizeFDiagCursor;
+    // The handle exists only on the selected image of an editable page.
+    handle.active = [id](const EditorState& state) {
+        const Node* selected = selectedBlock(state.document(), state.selection());
+        return state.isEditable() && selected && selected->id() == id;
+    };
     handle.press = [](EditorWidget& editor) { return editor.state().isEditable(); };
     auto sizeFor = [start, available](QPointF delta) {
         const qreal w = std::clamp(start.width() + delta.x(), kMinimumSide, available);

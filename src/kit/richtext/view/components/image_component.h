@@ -2,8 +2,9 @@
 // The image block: the picture of the node's "url" (a local file path; remote addresses are not fetched
 // and show the "alt" text in a frame), at the node's "width" and "height" when set, else at its intrinsic
 // size limited to the available width, placed by the configuration's alignment (the standard configuration
-// reads the node's "align": "left", "center" or "right"). A handle at the bottom-right corner resizes it; the resize only
-// sets "width" and "height" (a layout-only change).
+// reads the node's "align": "left", "center" or "right"). While the image is selected as a whole in an
+// editable editor, a handle at the bottom-right corner resizes it; the resize only sets "width" and
+// "height" (a layout-only change).
 
 #include "kit/richtext/view/block_component.h"
 

@@ -39,6 +39,17 @@ public:
 
 } // namespace
 
+std::optional<Qt::Alignment> tableColumnAlignment(const QString& align)
+{
+    if (align == QLatin1String("left"))
+        return Qt::AlignLeft;
+    if (align == QLatin1String("center"))
+        return Qt::AlignHCenter;
+    if (align == QLatin1String("right"))
+        return Qt::AlignRight;
+    return std::nullopt;
+}
+
 QPoint tableCellPosition(const Node& cell)
 {
     return QPoint(int(intAttribute(cell, "colPosition", 0)), int(intAttribute(cell, "rowPosition", 0)));
@@ -85,6 +96,12 @@ std::unique_ptr<BlockBox> TableComponent::layout(const Node& node, const LayoutC
     for (qreal w : widths)
         box->columnEdges.append(box->columnEdges.last() + w);
 
+    // The columns' text alignments ("left", "center", "right"; anything else keeps the cell's own).
+    const ValueList& aligns = node.attribute(QStringLiteral("aligns")).list();
+    std::vector<std::optional<Qt::Alignment>> columnAlignment(static_cast<std::size_t>(columns));
+    for (int c = 0; c < columns && c < int(aligns.size()); ++c)
+        columnAlignment[std::size_t(c)] = tableColumnAlignment(aligns[std::size_t(c)].textOrEmpty());
+
     // Lay every cell out at its column's width, then stack the rows at their tallest cell.
     std::vector<std::vector<std::unique_ptr<BlockBox>>> grid;
     grid.resize(std::size_t(rows));
@@ -100,7 +117,9 @@ std::unique_ptr<BlockBox> TableComponent::layout(const Node& node, const LayoutC
         cellBox->relativePath = relativePath;
         cellBox->relativePath.append(i);
         const qreal left = box->columnEdges[at.x()] + kCellPadding;
-        const qreal bottom = context.layoutChildren(*cellBox, left, 0, widths[at.x()] - 2 * kCellPadding);
+        LayoutContext cellContext = context;
+        cellContext.alignment = columnAlignment[std::size_t(at.x())];
+        const qreal bottom = cellContext.layoutChildren(*cellBox, left, 0, widths[at.x()] - 2 * kCellPadding);
         cellBox->rect = QRectF(box->columnEdges[at.x()], 0, widths[at.x()], bottom + 2 * kCellPadding);
         grid[std::size_t(at.y())][std::size_t(at.x())] = std::move(cellBox);
     }

@@ -2,7 +2,8 @@
 // The table block: a grid of "table/cell" children placed by their "colPosition" and "rowPosition".
 // A column is as wide as its first cell's "width" (else the table's "colDefaultWidth"), the columns shrink
 // together when they do not fit; a row is as high as its tallest cell, at least "rowDefaultHeight". Each
-// cell lays out its own children (normally one paragraph).
+// cell lays out its own children (normally one paragraph), aligned as the table's "aligns" list says for
+// its column ("left", "center", "right"; other entries keep the cell's own alignment).
 
 #include "kit/richtext/view/block_component.h"
 
@@ -16,6 +17,8 @@ public:
     qreal estimateHeight(const Node& node, const EditorStyle& style, qreal width) const override;
 };
 
+// The text alignment of an "aligns" entry; none for an entry that sets none.
+std::optional<Qt::Alignment> tableColumnAlignment(const QString& align);
 // The child index of the cell at (column, row) of a table node; -1 when there is none.
 int tableCellIndex(const Node& table, int column, int row);
 // The column and row of a cell node.
