@@ -22,6 +22,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -73,6 +74,9 @@ struct ReadingChunk {
     ReadingChunkBuild build;
     qreal top = 0;
     qreal height = 0;
+    // The height guessed for the chunk before it is built, and the width it was guessed for.
+    qreal estimate = 0;
+    qreal estimatedFor = -1;
 };
 
 class ReadingViewPrivate {
@@ -204,7 +208,11 @@ public:
             ReadingChunk* toBuild = nullptr;
             for (ReadingChunk& chunk : chunks) {
                 chunk.top = y;
-                chunk.height = chunk.built ? builtHeight(chunk) : estimate(chunk.nodes, width);
+                if (!chunk.built && chunk.estimatedFor != width) {
+                    chunk.estimate = estimate(chunk.nodes, width);
+                    chunk.estimatedFor = width;
+                }
+                chunk.height = chunk.built ? builtHeight(chunk) : chunk.estimate;
                 if (!chunk.built && !toBuild && y < visibleBottom && y + chunk.height > visibleTop)
                     toBuild = &chunk;
                 y += chunk.height;
@@ -318,6 +326,29 @@ public:
             return true;
         });
         return href;
+    }
+
+    // The tool tip of the character (an image) under a point.
+    QString toolTipAt(const QPointF& point) const
+    {
+        QString tip;
+        forEachDocument([&](TextPos, QTextDocument* document, const QRectF& rect, const QPointF& origin) {
+            if (!rect.contains(point))
+                return false;
+            const int pos = document->documentLayout()->hitTest(point - origin, Qt::ExactHit);
+            if (pos >= 0) {
+                // The character after the hit position, else the one before it.
+                QTextCursor cursor(document);
+                for (const int after : {pos + 1, pos}) {
+                    if (tip.isEmpty() && after > 0 && after < document->characterCount()) {
+                        cursor.setPosition(after);
+                        tip = cursor.charFormat().toolTip();
+                    }
+                }
+            }
+            return true;
+        });
+        return tip;
     }
 
     std::function<void()> actionOf(const QPointF& point, const QString& href) const
@@ -624,6 +655,20 @@ bool ReadingView::event(QEvent* event)
         break;
     }
     return QAbstractScrollArea::event(event);
+}
+
+bool ReadingView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const QString tip = d->toolTipAt(help->pos());
+        if (tip.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(help->globalPos(), tip, viewport());
+        return true;
+    }
+    return QAbstractScrollArea::viewportEvent(event);
 }
 
 void ReadingView::paintEvent(QPaintEvent* event)
