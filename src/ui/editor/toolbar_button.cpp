@@ -9,6 +9,7 @@
 #include <QChildEvent>
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QMouseEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 #include <QPainter>
@@ -122,6 +123,22 @@ void ToolbarButton::enterEvent(QEvent* event)
 {
     refreshLabel();
     QWidget::enterEvent(event);
+}
+
+void ToolbarButton::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isButtonEnabled())
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void ToolbarButton::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && isButtonEnabled() && rect().contains(event->pos()))
+        press();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 ToolbarSeparator::ToolbarSeparator(QWidget* parent) : QWidget(parent)

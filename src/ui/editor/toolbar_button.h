@@ -48,6 +48,10 @@ public:
 
 protected:
     void enterEvent(QEvent* event) override;
+    // A click sent to the button itself (tools and tests address it by its key) presses it, as one on
+    // its content does.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void rebuild();

@@ -176,7 +176,8 @@ TEST(WysiwygToolbar, ButtonsShowTheStateAtTheCaret)
     shown.settle();
     EXPECT_TRUE(bold->spec().active);
 
-    shown.toolbar->button(QStringLiteral("task"))->press();
+    // Clicked as tools click it: on the button's key.
+    QTest::mouseClick(shown.toolbar->button(QStringLiteral("task")), Qt::LeftButton);
     shown.settle();
     EXPECT_EQ(shown.block(0).type(), "todo_list");
     EXPECT_TRUE(shown.toolbar->button(QStringLiteral("task"))->spec().active);
