@@ -1,6 +1,8 @@
 #pragma once
 // Runs velumo-probe as a separate process for black-box tests.
 
+#include "kit/json/json.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
@@ -13,6 +15,15 @@ struct ProbeRun {
 
     // The lines of the standard output, without the final line break.
     QList<QByteArray> lines() const { return out.trimmed().split('\n'); }
+    // The non-empty lines of the standard output read as JSON (one per command of a `ui` script).
+    QList<kit::Json> jsonLines() const
+    {
+        QList<kit::Json> parsed;
+        for (const QByteArray& line : lines())
+            if (!line.isEmpty())
+                parsed << kit::parseJson(line);
+        return parsed;
+    }
 };
 
 // Runs the probe with the arguments and waits up to 60 seconds for it to finish.

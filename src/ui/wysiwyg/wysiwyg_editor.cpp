@@ -382,6 +382,9 @@ void WysiwygEditor::restyle()
                              return rt::ShortcutResult::handled;
                          }});
     for (rt::CommandShortcut shortcut : rt::standardCommandShortcuts()) {
+        // Ctrl+E is the window's switch between Edit and Source; inline code stays on the toolbar.
+        if (shortcut.key == QLatin1String("toggle code"))
+            continue;
         if (shortcut.key == QLatin1String("undo")) {
             shortcut.macBindings = QStringLiteral("cmd+z");
             shortcut.otherBindings = QStringLiteral("ctrl+z");

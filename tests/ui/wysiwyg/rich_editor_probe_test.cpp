@@ -20,13 +20,13 @@ TEST(RichEditorProbe, TypingInEitherModeReachesThePageFile)
     const QString page = library.filePath(QStringLiteral("a.md"));
     writeFile(page, "Hello\n");
     const QString script = scripts.filePath(QStringLiteral("script.txt"));
-    // A press under the page's text puts the caret at its end; Ctrl+E goes to the page list's window.
+    // A press under the page's text puts the caret at its end; Ctrl+E switches modes, also from inside the
+    // rich-text editor.
     writeFile(script, "settle\n"
                       "click page:a.md\n"
                       "settle\n"
                       "click wysiwyg:editor\n"
                       "type  world\n"
-                      "click page:a.md\n"
                       "key Ctrl+E\n"
                       "settle\n"
                       "state\n"
@@ -43,16 +43,13 @@ TEST(RichEditorProbe, TypingInEitherModeReachesThePageFile)
                       "settle\n");
     const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
                                             QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
-    QList<kit::Json> lines;
-    for (const QByteArray& line : run.lines())
-        if (!line.isEmpty())
-            lines << kit::parseJson(line);
-    ASSERT_EQ(lines.size(), 20) << run.err.constData();
+    const QList<kit::Json> lines = run.jsonLines();
+    ASSERT_EQ(lines.size(), 19) << run.err.constData();
     for (const kit::Json& line : lines)
         EXPECT_EQ(line["ok"], true) << line.dump();
     EXPECT_EQ(run.code, 0);
-    EXPECT_EQ(lines[8]["state"]["mode"], "source");
-    EXPECT_EQ(lines[15]["state"]["mode"], "edit");
+    EXPECT_EQ(lines[7]["state"]["mode"], "source");
+    EXPECT_EQ(lines[14]["state"]["mode"], "edit");
     // The switch to Source saved the rich-text edit; the switch back saved the source edit and loaded it.
     EXPECT_EQ(readFile(page), "Hello world\nmore!");
 }
