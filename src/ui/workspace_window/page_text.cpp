@@ -139,8 +139,9 @@ QHash<QString, CachedExcerpt>& excerptCache()
     return cache;
 }
 
-// Decodes the first bytes of a file: malformed sequences become replacement characters, and a character
-// that the prefix cut in two becomes one replacement character (Qt would make one per byte).
+} // namespace
+
+// Qt would make one replacement character per byte of a cut character.
 QString decodePrefix(QByteArray bytes)
 {
     qsizetype lead = bytes.size();
@@ -156,7 +157,16 @@ QString decodePrefix(QByteArray bytes)
     return kit::decodeUtf8Lenient(bytes) + QChar(QChar::ReplacementCharacter);
 }
 
-} // namespace
+QString readExcerpt(const QString& file)
+{
+    QString text;
+    try {
+        text = decodePrefix(kit::readRegularFilePrefix(file, kExcerptBytes));
+    } catch (const kit::FileSystemException&) {
+        // An unreadable file has an empty excerpt.
+    }
+    return excerptFromText(text);
+}
 
 QString excerptOf(const QString& root, const QString& path, const QString& hash)
 {
@@ -164,13 +174,7 @@ QString excerptOf(const QString& root, const QString& path, const QString& hash)
     const auto found = cache.constFind(path);
     if (found != cache.constEnd() && found->hash == hash)
         return found->excerpt;
-    QString text;
-    try {
-        text = decodePrefix(kit::readRegularFilePrefix(root + QLatin1Char('/') + path, kExcerptBytes));
-    } catch (const kit::FileSystemException&) {
-        // An unreadable file has an empty excerpt.
-    }
-    const QString excerpt = excerptFromText(text);
+    const QString excerpt = readExcerpt(root + QLatin1Char('/') + path);
     cache.insert(path, CachedExcerpt{hash, excerpt});
     return excerpt;
 }

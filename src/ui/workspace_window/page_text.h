@@ -41,6 +41,14 @@ inline constexpr int kExcerptLength = 160;
 // The bytes of a page file an excerpt is made from.
 inline constexpr qsizetype kExcerptBytes = 2048;
 
+// Decodes the first bytes of a file: malformed sequences become replacement characters, and a character
+// that the prefix cut in two becomes one replacement character.
+QString decodePrefix(QByteArray bytes);
+
+// The excerpt of the file at the absolute `file`, read now (at most kExcerptBytes bytes of a regular file,
+// as excerptOf); empty when it cannot be read.
+QString readExcerpt(const QString& file);
+
 // The excerpt of the page file at `path` below the library root `root`, cached by `path` and reused while
 // `hash` (the content hash the file snapshot holds, "" when it has none) is the one it was made for. Reads
 // at most kExcerptBytes bytes, and only from a regular file (never through a link, never from a FIFO or a

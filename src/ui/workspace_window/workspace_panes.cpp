@@ -1,50 +1,32 @@
 #include "ui/workspace_window/workspace_panes.h"
 
 #include "ui/editor_pane/editor_pane.h"
-#include "ui/theme/palette.h"
+#include "ui/trash/trash_folder_column.h"
+#include "ui/trash/trash_list.h"
+#include "ui/trash/trash_preview.h"
 
-#include <QPainter>
 #include <QWidget>
 
 namespace velumo {
-
-namespace {
-
-// An empty pane on the page paper, standing in for a screen that is not there yet.
-class Placeholder : public QWidget {
-public:
-    Placeholder(const QString& key, QWidget* parent) : QWidget(parent) { setObjectName(key); }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), Palette::of(this)->paper);
-    }
-};
-
-} // namespace
 
 QWidget* createEditorPane(WorkspaceController& controller, QWidget* parent)
 {
     return new EditorPane(controller, parent);
 }
 
-QWidget* createTrashList(WorkspaceController&, QWidget* parent)
+QWidget* createTrashList(WorkspaceController& controller, QWidget* parent)
 {
-    return new Placeholder(QStringLiteral("trashList"), parent);
+    return new TrashList(controller, parent);
 }
 
-QWidget* createTrashFolderColumn(WorkspaceController&, QWidget* parent)
+QWidget* createTrashFolderColumn(WorkspaceController& controller, QWidget* parent)
 {
-    auto* column = new Placeholder(QStringLiteral("trashFolderColumn"), parent);
-    column->setFixedWidth(220);
-    return column;
+    return new TrashFolderColumn(controller, parent);
 }
 
-QWidget* createTrashPreview(WorkspaceController&, QWidget* parent)
+QWidget* createTrashPreview(WorkspaceController& controller, QWidget* parent)
 {
-    return new Placeholder(QStringLiteral("trashPreview"), parent);
+    return new TrashPreview(controller, parent);
 }
 
 } // namespace velumo

@@ -1,0 +1,305 @@
+#include "ui/trash/trash_cards.h"
+
+#include "l10n/l.h"
+#include "ui/theme/palette.h"
+#include "ui/trash/trash_look.h"
+#include "ui/trash/trash_painters.h"
+#include "ui/widgets/hover_row.h"
+#include "ui/widgets/item_key.h"
+#include "ui/workspace/workspace_controller.h"
+#include "ui/workspace_window/page_card.h"
+#include "ui/workspace_window/page_text.h"
+#include "ui/workspace_window/screen_fonts.h"
+#include "ui/workspace_window/workspace_icons.h"
+
+#include <QAbstractItemDelegate>
+#include <QAbstractListModel>
+#include <QDateTime>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <cmath>
+
+namespace velumo {
+
+namespace {
+
+constexpr double kRestoreGap = 6;
+constexpr double kRestorePaddingX = 6;
+constexpr double kRestorePaddingY = 2;
+constexpr double kGridBar = 6;
+constexpr double kGridSquare = 8;
+constexpr double kGridSquareGap = 5;
+
+QFont restoreFont(const QFont& base, bool grid)
+{
+    return sizedFont(base, 11.5, grid ? 600 : 0);
+}
+
+double restoreHeight(const QFont& base)
+{
+    return std::ceil(QFontMetricsF(restoreFont(base, false)).height()) + 2 * kRestorePaddingY;
+}
+
+// The card's box inside the row, and its content inside the card.
+QRectF cardBox(const QRect& row, const TrashCardLook& look)
+{
+    return QRectF(row).marginsRemoved(QMarginsF(look.margins));
+}
+
+QRectF contentBox(const QRectF& card, const TrashCardLook& look)
+{
+    QRectF content = card.marginsRemoved(QMarginsF(look.padding));
+    if (look.bar)
+        content.setLeft(content.left() + kGridBar);
+    return content;
+}
+
+} // namespace
+
+// ---- The cards' texts ----
+
+class TrashCards::Model : public QAbstractListModel {
+public:
+    using QAbstractListModel::QAbstractListModel;
+
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(cards.size()); }
+    QVariant data(const QModelIndex& index, int role) const override
+    {
+        if (!index.isValid() || index.row() >= cards.size())
+            return {};
+        if (role == ItemKeyRole)
+            return cards.at(index.row()).key;
+        if (role == Qt::DisplayRole)
+            return cards.at(index.row()).title;
+        return {};
+    }
+
+    // Replaces the cards; resets the view only when the keys change.
+    void set(QList<TrashCardText> next, const QString& nextSelected)
+    {
+        bool same = next.size() == cards.size();
+        for (qsizetype i = 0; same && i < next.size(); ++i)
+            same = next.at(i).key == cards.at(i).key;
+        if (same) {
+            cards = std::move(next);
+            selected = nextSelected;
+            if (!cards.isEmpty())
+                Q_EMIT dataChanged(index(0), index(int(cards.size()) - 1));
+            return;
+        }
+        beginResetModel();
+        cards = std::move(next);
+        selected = nextSelected;
+        endResetModel();
+    }
+
+    QList<TrashCardText> cards;
+    QString selected;
+};
+
+// ---- Painting a card ----
+
+class TrashCards::Delegate : public QAbstractItemDelegate {
+public:
+    explicit Delegate(TrashCards* view) : QAbstractItemDelegate(view), m_view(view) {}
+
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return {0, m_view->cardHeight()}; }
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const int row = index.row();
+        const TrashCardText& text = m_view->m_model->cards.at(row);
+        const Palette& palette = *Palette::of(m_view);
+        const bool selected = text.id == m_view->m_model->selected;
+        const bool hovered = m_view->m_hovered == row;
+        const TrashStyle style = trashStyle(m_view->m_controller);
+        const TrashCardLook look = trashCardLook(style, palette, hovered && !m_view->m_hoveredRestore, selected);
+        const QRectF card = cardBox(option.rect, look);
+
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(look.fill);
+        painter->drawRoundedRect(card, look.radius, look.radius);
+        if (look.outline) {
+            painter->save();
+            painter->translate(card.topLeft());
+            paintDashedBorder(*painter, card.size(), *look.outline, look.radius, 1, look.dashedOutline, false);
+            painter->restore();
+        }
+        if (look.bar)
+            painter->fillRect(QRectF(card.left(), card.top(), kGridBar, card.height()), *look.bar);
+
+        const PalettePtr ink = look.reink ? palette.onSel() : palette.self();
+        PageCardText content;
+        content.title = text.title;
+        content.excerpt = text.excerptFile.isEmpty() ? text.excerpt : trashExcerpt(text.excerptFile);
+        content.time = formatTime(text.time, QDateTime::currentDateTime(), L::of(*m_view));
+        content.format = text.format;
+        content.selected = selected;
+        content.folder = text.folder;
+        if (text.folderIcon) {
+            const QColor iconColor = ink->textSecondary;
+            content.icon = [iconColor](QPainter& p, const QRectF& box) {
+                paintWorkspaceIcon(p, WorkspaceIcon::folder, box, iconColor);
+            };
+        }
+        paintPageCardText(*painter, contentBox(card, look), content, *ink, m_view);
+
+        if (!text.restoreKey.isEmpty())
+            paintRestore(*painter, m_view->restoreRect(row), palette, selected, hovered && m_view->m_hoveredRestore);
+        painter->restore();
+    }
+
+private:
+    void paintRestore(QPainter& painter, const QRectF& box, const Palette& palette, bool selected,
+                      bool hovered) const
+    {
+        const std::optional<TrashGrid> grid = trashGridOf(palette);
+        const QColor hoverFill = hoverRowLook(palette, false, hovered, SelectStyle::fill, false).fill;
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(hoverFill);
+        painter.drawRoundedRect(box, 4, 4);
+        QColor color = palette.accent;
+        if (grid)
+            color = selected ? palette.selInk.value_or(palette.text) : grid->accent;
+        double x = box.left() + kRestorePaddingX;
+        if (grid) {
+            painter.fillRect(QRectF(x, box.center().y() - kGridSquare / 2, kGridSquare, kGridSquare), color);
+            x += kGridSquare + kGridSquareGap;
+        }
+        painter.setPen(color);
+        painter.setFont(restoreFont(m_view->font(), bool(grid)));
+        painter.drawText(QRectF(x, box.top(), box.right() - x, box.height()), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         L::of(*m_view).putBack());
+    }
+
+    TrashCards* m_view;
+};
+
+// ---- The view ----
+
+TrashCards::TrashCards(WorkspaceController& controller, QWidget* parent)
+    : QListView(parent), m_controller(controller), m_model(new Model(this))
+{
+    setFocusPolicy(Qt::NoFocus);
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setDragEnabled(false);
+    setUniformItemSizes(true);
+    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setFrameShape(QFrame::NoFrame);
+    setMouseTracking(true);
+    setAutoFillBackground(false);
+    viewport()->setAutoFillBackground(false);
+    setModel(m_model);
+    setItemDelegate(new Delegate(this));
+}
+
+TrashCards::~TrashCards() = default;
+
+void TrashCards::setCards(QList<TrashCardText> cards, const QString& selected)
+{
+    const int offset = verticalScrollBar()->value();
+    m_model->set(std::move(cards), selected);
+    doItemsLayout();
+    verticalScrollBar()->setValue(offset);
+    viewport()->update();
+}
+
+const QList<TrashCardText>& TrashCards::cardTexts() const
+{
+    return m_model->cards;
+}
+
+int TrashCards::cardHeight() const
+{
+    const TrashCardLook look = trashCardLook(trashStyle(m_controller), *Palette::of(this), false, false);
+    double height = look.margins.top() + look.margins.bottom() + look.padding.top() + look.padding.bottom()
+                    + pageCardTextHeight(font());
+    const bool restore = std::any_of(m_model->cards.cbegin(), m_model->cards.cend(),
+                                     [](const TrashCardText& card) { return !card.restoreKey.isEmpty(); });
+    if (restore)
+        height += kRestoreGap + restoreHeight(font());
+    return int(std::ceil(height));
+}
+
+QRectF TrashCards::restoreRect(int row) const
+{
+    if (row < 0 || row >= m_model->cards.size() || m_model->cards.at(row).restoreKey.isEmpty())
+        return {};
+    const Palette& palette = *Palette::of(this);
+    const TrashCardLook look = trashCardLook(trashStyle(m_controller), palette, false, false);
+    const QRectF content = contentBox(cardBox(visualRect(m_model->index(row)), look), look);
+    const bool grid = trashGridOf(palette).has_value();
+    const double label = QFontMetricsF(restoreFont(font(), grid)).horizontalAdvance(L::of(*this).putBack());
+    const double width = 2 * kRestorePaddingX + (grid ? kGridSquare + kGridSquareGap : 0) + std::ceil(label);
+    return QRectF(content.left(), content.top() + pageCardTextHeight(font()) + kRestoreGap, width, restoreHeight(font()));
+}
+
+QRect TrashCards::keyRect(const QString& key) const
+{
+    for (int row = 0; row < m_model->cards.size(); ++row) {
+        const TrashCardText& card = m_model->cards.at(row);
+        if (card.key == key) {
+            const TrashCardLook look = trashCardLook(trashStyle(m_controller), *Palette::of(this), false, false);
+            return cardBox(visualRect(m_model->index(row)), look).toAlignedRect();
+        }
+        if (!card.restoreKey.isEmpty() && card.restoreKey == key)
+            return restoreRect(row).toAlignedRect();
+    }
+    return {};
+}
+
+void TrashCards::setHovered(int row, bool restore)
+{
+    if (row == m_hovered && restore == m_hoveredRestore)
+        return;
+    m_hovered = row;
+    m_hoveredRestore = restore;
+    viewport()->update();
+}
+
+void TrashCards::mouseMoveEvent(QMouseEvent* event)
+{
+    const int row = indexAt(event->pos()).row();
+    setHovered(row, restoreRect(row).contains(event->pos()));
+    event->accept();
+}
+
+void TrashCards::leaveEvent(QEvent* event)
+{
+    setHovered(-1, false);
+    QListView::leaveEvent(event);
+}
+
+void TrashCards::mousePressEvent(QMouseEvent* event)
+{
+    event->accept();
+    m_pressed = event->button() == Qt::LeftButton ? indexAt(event->pos()).row() : -1;
+}
+
+void TrashCards::mouseReleaseEvent(QMouseEvent* event)
+{
+    event->accept();
+    if (event->button() != Qt::LeftButton)
+        return;
+    const int row = indexAt(event->pos()).row();
+    if (row < 0 || row != std::exchange(m_pressed, -1))
+        return;
+    if (restoreRect(row).contains(event->pos())) {
+        if (onRestore)
+            onRestore(row);
+    } else if (onTap) {
+        onTap(row);
+    }
+}
+
+void TrashCards::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    mousePressEvent(event);
+}
+
+} // namespace velumo

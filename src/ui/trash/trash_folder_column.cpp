@@ -1,0 +1,107 @@
+#include "ui/trash/trash_folder_column.h"
+
+#include "l10n/l.h"
+#include "ui/theme/palette.h"
+#include "ui/trash/trash_cards.h"
+#include "ui/trash/trash_look.h"
+#include "ui/trash/trash_texts.h"
+#include "ui/widgets/bottom_bar.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/workspace/workspace_controller.h"
+#include "ui/workspace_window/screen_fonts.h"
+
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace velumo {
+
+TrashFolderColumn::TrashFolderColumn(WorkspaceController& controller, QWidget* parent)
+    : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("trashFolderColumn"));
+    setFixedWidth(kWidth);
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 1, 0);
+    column->setSpacing(0);
+
+    auto* header = new QWidget(this);
+    auto* headerLine = new QHBoxLayout(header);
+    headerLine->setContentsMargins(18, 14, 18, 10);
+    m_name = new ElidedLabel(QString(), 0, header);
+    m_name->setObjectName(QStringLiteral("trashFolderName"));
+    m_name->setFont(sizedFont(font(), 15, 600));
+    headerLine->addWidget(m_name, 1);
+    column->addWidget(header);
+
+    m_cards = new TrashCards(controller, this);
+    m_cards->setObjectName(QStringLiteral("trashFolderCards"));
+    m_cards->onTap = [this](int row) { m_controller.selectTrashPage(m_cards->cardTexts().at(row).id); };
+    column->addWidget(m_cards, 1);
+
+    m_emptyState = new QWidget(this);
+    auto* emptyColumn = new QVBoxLayout(m_emptyState);
+    emptyColumn->setContentsMargins(16, 24, 16, 0);
+    m_emptyText = new ElidedLabel(QString(), 13, m_emptyState);
+    m_emptyText->setObjectName(QStringLiteral("trashFolderEmptyText"));
+    m_emptyText->setTone(ElidedLabel::Tone::muted);
+    m_emptyText->setAlignment(Qt::AlignHCenter);
+    emptyColumn->addWidget(m_emptyText);
+    emptyColumn->addStretch(1);
+    column->addWidget(m_emptyState, 1);
+
+    column->addWidget(new BottomBar(new QWidget, 12));
+
+    connect(&m_controller, &WorkspaceController::changed, this, &TrashFolderColumn::syncLater);
+    connect(&m_controller, &WorkspaceController::appearance, this, &TrashFolderColumn::syncLater);
+    sync();
+}
+
+void TrashFolderColumn::syncLater()
+{
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncQueued = false;
+            sync();
+        },
+        Qt::QueuedConnection);
+}
+
+void TrashFolderColumn::sync()
+{
+    const std::optional<TrashItem> item = m_controller.trashItem();
+    QList<TrashCardText> cards;
+    if (item && item->folder()) {
+        m_name->setText(item->name());
+        for (const QString& page : item->pages())
+            cards << trashPageCard(*item, page);
+    }
+    const bool empty = cards.isEmpty();
+    m_cards->setCards(std::move(cards), m_controller.trashPagePath().value_or(QString()));
+    m_cards->setVisible(!empty);
+    m_emptyState->setVisible(empty);
+    m_emptyText->setText(L::of(*this).noPagesInTrashedFolder());
+    update();
+}
+
+void TrashFolderColumn::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const PalettePtr palette = Palette::of(this);
+    paintTrashBackground(painter, QRectF(0, 0, width() - 1, height()), trashBackground(trashStyle(m_controller), *palette));
+    painter.fillRect(QRectF(width() - 1, 0, 1, height()), palette->line);
+}
+
+void TrashFolderColumn::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LocaleChange)
+        syncLater();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velumo

@@ -1,0 +1,289 @@
+#include "ui/trash/trash_preview.h"
+
+#include "l10n/l.h"
+#include "ui/editor/source_text_style.h"
+#include "ui/theme/body_font.h"
+#include "ui/theme/palette.h"
+#include "ui/trash/trash_look.h"
+#include "ui/trash/trash_painters.h"
+#include "ui/trash/trash_texts.h"
+#include "ui/widgets/elided_label.h"
+#include "ui/workspace/workspace_controller.h"
+#include "ui/workspace_window/screen_fonts.h"
+
+#include <QEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTextFrame>
+
+namespace velumo {
+
+namespace {
+
+constexpr int kBarHeight = 38;
+constexpr int kCutHeight = 30;
+
+// How a format is shown.
+enum class PreviewKind { markdown, plain, source };
+
+PreviewKind previewKind(const std::optional<PageFormat>& format)
+{
+    if (format && format->kind() == PageFormat::Kind::markdown)
+        return PreviewKind::markdown;
+    if (format && format->kind() == PageFormat::Kind::text)
+        return PreviewKind::plain;
+    return PreviewKind::source;
+}
+
+// Selectable read-only text at 13.5 px with line height 1.85, with 40 px of space left and right, 28 at the
+// top and 40 at the bottom, scrolling vertically.
+class PreviewTextView : public QTextEdit {
+public:
+    explicit PreviewTextView(QWidget* parent) : QTextEdit(parent)
+    {
+        setObjectName(QStringLiteral("trashPreviewText"));
+        setReadOnly(true);
+        setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        setFrameShape(QFrame::NoFrame);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setAutoFillBackground(false);
+        viewport()->setAutoFillBackground(false);
+        setUndoRedoEnabled(false);
+    }
+
+    void show(const QString& text, const QFont& font, const QColor& color)
+    {
+        QTextDocument* doc = document();
+        doc->clear();
+        doc->setDocumentMargin(0);
+        doc->setDefaultFont(font);
+        QTextFrameFormat frame = doc->rootFrame()->frameFormat();
+        frame.setLeftMargin(40);
+        frame.setRightMargin(40);
+        frame.setTopMargin(28);
+        frame.setBottomMargin(40);
+        doc->rootFrame()->setFrameFormat(frame);
+        // Lines 13.5 × 1.85 px apart (both fonts are 13.5 px).
+        QTextBlockFormat block;
+        const qreal pitch = kSourceFontSize * kSourceLineFactor;
+        block.setLineHeight(std::max(0.0, pitch - QFontMetricsF(font).height()), QTextBlockFormat::LineDistanceHeight);
+        QTextCharFormat chars;
+        chars.setFont(font);
+        chars.setForeground(color);
+        QTextCursor cursor(doc);
+        cursor.setBlockFormat(block);
+        cursor.setCharFormat(chars);
+        // Every new block takes the format of the one it was split from.
+        cursor.insertText(text);
+        m_text = text;
+    }
+
+    const QString& text() const { return m_text; }
+
+private:
+    QString m_text;
+};
+
+QWidget* textPreview(const QString& text, const QFont& font, const QColor& color, QWidget* parent)
+{
+    auto* view = new PreviewTextView(parent);
+    view->show(text, font, color);
+    return view;
+}
+
+QFont bodyTextFont(const QWidget* context)
+{
+    return BodyFont::of(context).apply(fontOfPixelSize(context->font(), kSourceFontSize));
+}
+
+// A Markdown page as the preview shows it: its text in the body font.
+QWidget* markdownPreview(const QString& text, const TrashPreviewFile&, WorkspaceController&, QWidget* parent)
+{
+    return textPreview(text, bodyTextFont(parent), Palette::of(parent)->text, parent);
+}
+
+} // namespace
+
+// ---- The read-only bar ----
+
+class TrashPreview::ReadOnlyBar : public QWidget {
+public:
+    ReadOnlyBar(WorkspaceController& controller, QWidget* parent) : QWidget(parent), m_controller(controller)
+    {
+        setObjectName(QStringLiteral("trashReadOnlyBar"));
+        setFixedHeight(kBarHeight);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        const Palette& palette = *Palette::of(this);
+        const TrashReadOnlyBarLook look = trashReadOnlyBarLook(trashStyle(m_controller), palette);
+        const L& l = L::of(*this);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setRenderHint(QPainter::TextAntialiasing);
+        painter.fillRect(rect(), look.fill);
+        painter.fillRect(QRectF(0, height() - 1, width(), 1), look.bottomLine);
+        double x = look.sidePadding;
+        if (look.leftBar) {
+            painter.fillRect(QRectF(0, 0, 6, height() - 1), *look.leftBar);
+            x += 6;
+        }
+        const double centre = (height() - 1) / 2.0;
+        QFont label = sizedFont(font(), 10.5, look.badgeBorder ? 0 : 700);
+        label.setLetterSpacing(QFont::AbsoluteSpacing, look.badgeBorder ? 0.6 : 0.8);
+        const QFontMetricsF labelMetrics(label);
+        const double labelWidth = labelMetrics.horizontalAdvance(l.readOnly());
+        painter.setFont(label);
+        if (look.badgeBorder) {
+            const QRectF badge(x, centre - labelMetrics.height() / 2 - 1, labelWidth + 14, labelMetrics.height() + 2);
+            painter.setPen(QPen(*look.badgeBorder, 1));
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(badge.adjusted(0.5, 0.5, -0.5, -0.5), 4, 4);
+            painter.setPen(look.label);
+            painter.drawText(badge, Qt::AlignCenter | Qt::TextSingleLine, l.readOnly());
+            x = badge.right();
+        } else {
+            painter.setPen(look.label);
+            painter.drawText(QRectF(x, 0, labelWidth + 1, height() - 1), Qt::AlignLeft | Qt::AlignVCenter, l.readOnly());
+            x += labelWidth + 1;
+        }
+        x += 10;
+        const QFont message = sizedFont(font(), 12);
+        painter.setFont(message);
+        painter.setPen(look.message);
+        const double room = std::max(0.0, width() - look.sidePadding - x);
+        painter.drawText(QRectF(x, 0, room, height() - 1), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                         QFontMetricsF(message).elidedText(l.trashReadOnlyMessage(), Qt::ElideRight, room));
+    }
+
+private:
+    WorkspaceController& m_controller;
+};
+
+// ---- The pane ----
+
+TrashPreview::TrashPreview(WorkspaceController& controller, QWidget* parent) : QWidget(parent), m_controller(controller)
+{
+    setObjectName(QStringLiteral("trashPreview"));
+    m_bar = new ReadOnlyBar(controller, this);
+    m_cut = new ElidedLabel(QString(), 12, this);
+    m_cut->setObjectName(QStringLiteral("trashPreviewCut"));
+    m_cut->setTone(ElidedLabel::Tone::muted);
+    connect(&m_controller, &WorkspaceController::changed, this, &TrashPreview::syncLater);
+    connect(&m_controller, &WorkspaceController::appearance, this, &TrashPreview::syncLater);
+    sync();
+}
+
+void TrashPreview::syncLater()
+{
+    if (m_syncQueued)
+        return;
+    m_syncQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_syncQueued = false;
+            sync();
+        },
+        Qt::QueuedConnection);
+}
+
+void TrashPreview::sync()
+{
+    const TrashPreviewFile shown = trashPreviewFile(m_controller);
+    m_file = shown.file;
+    if (shown.file.isEmpty()) {
+        delete m_content;
+        m_content = nullptr;
+        m_contentKey.clear();
+        m_bar->hide();
+        m_cut->hide();
+        update();
+        return;
+    }
+    const PreviewText preview = readPreviewText(shown.file);
+    const PreviewKind kind = previewKind(shown.format);
+    const Palette& palette = *Palette::of(this);
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(shown.file).arg(int(kind)).arg(palette.id, BodyFont::of(this).family().value_or(QString()));
+    auto* textView = dynamic_cast<PreviewTextView*>(m_content);
+    if (key != m_contentKey || !m_content || (textView && textView->text() != preview.text)) {
+        // The same file keeps its place; another one starts at the top.
+        const bool sameFile = m_contentKey.section(QLatin1Char('|'), 0, 0) == shown.file && textView;
+        const int offset = sameFile ? textView->verticalScrollBar()->value() : 0;
+        delete m_content;
+        switch (kind) {
+        case PreviewKind::markdown:
+            m_content = markdownPreview(preview.text, shown, m_controller, this);
+            break;
+        case PreviewKind::plain:
+            m_content = textPreview(preview.text, bodyTextFont(this), palette.text, this);
+            break;
+        case PreviewKind::source:
+            m_content = textPreview(preview.text, sourceTextStyle(palette.text, this).font, palette.text, this);
+            break;
+        }
+        m_contentKey = key;
+        if (auto* view = dynamic_cast<PreviewTextView*>(m_content))
+            view->verticalScrollBar()->setValue(offset);
+        m_content->show();
+    }
+    m_cut->setText(L::of(*this).trashPreviewCut());
+    m_cut->setVisible(preview.cut);
+    m_bar->show();
+    place();
+    update();
+}
+
+void TrashPreview::place()
+{
+    m_bar->setGeometry(0, 0, width(), kBarHeight);
+    QRect area = rect().adjusted(0, kBarHeight, 0, 0);
+    if (trashSheet(trashStyle(m_controller), *Palette::of(this)))
+        area = area.marginsRemoved(kTrashSheetInset);
+    if (m_cut->isVisible()) {
+        m_cut->setGeometry(area.left() + 40, area.top() + 10, std::max(0, area.width() - 80), kCutHeight - 10);
+        area.setTop(area.top() + kCutHeight);
+    }
+    if (m_content)
+        m_content->setGeometry(area);
+}
+
+void TrashPreview::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const Palette& palette = *Palette::of(this);
+    const TrashStyle style = trashStyle(m_controller);
+    paintTrashBackground(painter, rect(), trashBackground(style, palette, true));
+    if (m_file.isEmpty())
+        return;
+    if (const std::optional<TrashSheet> sheet = trashSheet(style, palette)) {
+        const QRectF tray = QRectF(rect().adjusted(0, kBarHeight, 0, 0)).marginsRemoved(QMarginsF(kTrashSheetInset));
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath fill;
+        fill.addRoundedRect(tray.adjusted(0, 0, 0, 10), 10, 10);
+        painter.setClipRect(tray);
+        painter.fillPath(fill, sheet->fill);
+        painter.setClipping(false);
+        painter.translate(tray.topLeft());
+        paintDashedBorder(painter, tray.size(), sheet->outline, 10, sheet->strokeWidth, sheet->dashed, true);
+    }
+}
+
+void TrashPreview::resizeEvent(QResizeEvent* event)
+{
+    place();
+    QWidget::resizeEvent(event);
+}
+
+void TrashPreview::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::PaletteChange || event->type() == QEvent::LocaleChange)
+        syncLater();
+    QWidget::changeEvent(event);
+}
+
+} // namespace velumo

@@ -1,0 +1,89 @@
+// `velumo-probe ui` deletes a page, opens the trash, previews the page, puts it back, deletes another
+// one and empties the trash, all through the screens' keys and dialogs.
+
+#include "kit/json/json.h"
+#include "support/probe_run.h"
+#include "support/test_files.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using velumo::test::writeFile;
+
+namespace {
+
+// The text of the first node with this key in a `tree` answer, or none.
+std::optional<std::string> textOf(const kit::Json& nodes, const std::string& key)
+{
+    for (const kit::Json& node : nodes) {
+        if (node["key"] == key)
+            return node["text"].get<std::string>();
+        if (node.contains("children"))
+            if (auto found = textOf(node["children"], key))
+                return found;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(TrashProbe, DeletePreviewPutBackAndEmpty)
+{
+    QTemporaryDir appData;
+    QTemporaryDir library;
+    QTemporaryDir scripts;
+    writeFile(library.filePath(QStringLiteral("alpha.md")), "# Alpha\nfirst page\n");
+    writeFile(library.filePath(QStringLiteral("beta.md")), "# Beta\n");
+    const QString script = scripts.filePath(QStringLiteral("script.txt"));
+    writeFile(script, "settle\n"
+                      "rclick page:alpha.md\n"
+                      "answer delete\n"
+                      "answer ok\n"
+                      "settle\n"
+                      "click trashRow\n"
+                      "settle\n"
+                      "click trashItem:alpha.md\n"
+                      "settle\n"
+                      "state\n"
+                      "tree trashPreview\n"
+                      "click trash:restore:alpha.md\n"
+                      "answer ok\n"
+                      "settle\n"
+                      "state\n"
+                      "rclick page:beta.md\n"
+                      "answer delete\n"
+                      "answer ok\n"
+                      "settle\n"
+                      "click trashRow\n"
+                      "settle\n"
+                      "click emptyTrashButton\n"
+                      "answer ok\n"
+                      "settle\n"
+                      "state\n");
+    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
+                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
+    QList<kit::Json> lines;
+    for (const QByteArray& line : run.lines())
+        if (!line.isEmpty())
+            lines << kit::parseJson(line);
+    ASSERT_EQ(lines.size(), 25) << run.err.constData();
+    for (const kit::Json& line : lines)
+        EXPECT_EQ(line["ok"], true) << line.dump();
+    EXPECT_EQ(run.code, 0);
+
+    const kit::Json& previewing = lines[9]["state"];
+    EXPECT_EQ(previewing["trashSelected"], true);
+    EXPECT_EQ(previewing["trash"], kit::Json::array({"alpha.md"}));
+    EXPECT_NE(previewing["trashItemId"], nullptr);
+    EXPECT_EQ(textOf(lines[10]["tree"], "trashPreviewText"), "# Alpha\nfirst page\n") << lines[10].dump();
+
+    const kit::Json& restored = lines[14]["state"];
+    EXPECT_EQ(restored["trash"], kit::Json::array());
+    EXPECT_EQ(restored["trashSelected"], false);
+    EXPECT_EQ(restored["page"], "alpha.md");
+
+    const kit::Json& emptied = lines[24]["state"];
+    EXPECT_EQ(emptied["trash"], kit::Json::array());
+    EXPECT_EQ(emptied["trashSelected"], true);
+}
