@@ -1,9 +1,12 @@
 #include "ui/trash/trash_preview.h"
 
 #include "l10n/l.h"
+#include "library/library_session.h"
+#include "ui/reading/reading_view.h"
 #include "ui/editor/source_text_style.h"
 #include "ui/theme/body_font.h"
 #include "ui/theme/palette.h"
+#include "ui/theme/palette_zone.h"
 #include "ui/trash/trash_look.h"
 #include "ui/trash/trash_painters.h"
 #include "ui/trash/trash_texts.h"
@@ -98,10 +101,35 @@ QFont bodyTextFont(const QWidget* context)
     return BodyFont::of(context).apply(fontOfPixelSize(context->font(), kSourceFontSize));
 }
 
-// A Markdown page as the preview shows it: its text in the body font.
-QWidget* markdownPreview(const QString& text, const TrashPreviewFile&, WorkspaceController&, QWidget* parent)
+// A Markdown page rendered. Links resolve against the page's old place in the library; a link to a live
+// page leaves the trash and opens it, one to a missing page does nothing. The view paints its paper in the
+// colour behind it (the sheet's, or the background's without one).
+QWidget* markdownPreview(const QString& text, const TrashPreviewFile& shown, WorkspaceController& controller,
+                         const QColor& behind, QWidget* parent)
 {
-    return textPreview(text, bodyTextFont(parent), Palette::of(parent)->text, parent);
+    LibrarySession* session = controller.session();
+    ReadingContext context{.libraryRoot = session ? session->library().store().root() : QString(),
+                           .pagePath = shown.libraryPath,
+                           .resolver = LinkResolver(session ? session->library().files().keys() : QStringList()),
+                           .onOpenPage =
+                               [&controller](const QString& path) {
+                                   if (LibrarySession* open = controller.session())
+                                       if (const std::optional<PageMeta> page = open->library().pageByPath(path))
+                                           controller.revealPage(page->id());
+                               },
+                           .onMissing = [](const QString&) {},
+                           .onExternal = openExternal};
+    auto* view = new ReadingView(std::move(context), nullptr, 16);
+    view->setMarkdown(text);
+    return new PaletteZone(
+        [behind](const PalettePtr& outside) -> PalettePtr {
+            if (outside->paper == behind)
+                return outside;
+            auto inside = std::make_shared<Palette>(*outside);
+            inside->paper = behind;
+            return inside;
+        },
+        view, parent);
 }
 
 } // namespace
@@ -200,6 +228,7 @@ void TrashPreview::sync()
         delete m_content;
         m_content = nullptr;
         m_contentKey.clear();
+        m_contentFile.clear();
         m_bar->hide();
         m_cut->hide();
         update();
@@ -208,16 +237,29 @@ void TrashPreview::sync()
     const PreviewText preview = readPreviewText(shown.file);
     const PreviewKind kind = previewKind(shown.format);
     const Palette& palette = *Palette::of(this);
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(shown.file).arg(int(kind)).arg(palette.id, BodyFont::of(this).family().value_or(QString()));
+    const TrashStyle style = trashStyle(m_controller);
+    const QString key = QStringLiteral("%1|%2|%3|%4|%5")
+                            .arg(shown.file)
+                            .arg(int(kind))
+                            .arg(palette.id, BodyFont::of(this).family().value_or(QString()))
+                            .arg(int(style));
     auto* textView = dynamic_cast<PreviewTextView*>(m_content);
-    if (key != m_contentKey || !m_content || (textView && textView->text() != preview.text)) {
+    auto* readingView = m_content ? m_content->findChild<ReadingView*>() : nullptr;
+    const QString shownText = textView ? textView->text() : readingView ? readingView->markdown() : QString();
+    if (key != m_contentKey || !m_content || shownText != preview.text) {
         // The same file keeps its place; another one starts at the top.
-        const bool sameFile = m_contentKey.section(QLatin1Char('|'), 0, 0) == shown.file && textView;
-        const int offset = sameFile ? textView->verticalScrollBar()->value() : 0;
+        auto* scroller = m_content ? qobject_cast<QAbstractScrollArea*>(m_content) : nullptr;
+        if (!scroller && m_content)
+            scroller = m_content->findChild<QAbstractScrollArea*>();
+        const int offset = scroller && m_contentFile == shown.file ? scroller->verticalScrollBar()->value() : 0;
         delete m_content;
         switch (kind) {
-        case PreviewKind::markdown:
-            m_content = markdownPreview(preview.text, shown, m_controller, this);
+        case PreviewKind::markdown: {
+            const std::optional<TrashSheet> sheet = trashSheet(style, palette);
+            m_content = markdownPreview(preview.text, shown, m_controller,
+                                        sheet ? sheet->fill : trashBackground(style, palette, true).fill, this);
+            break;
+        }
             break;
         case PreviewKind::plain:
             m_content = textPreview(preview.text, bodyTextFont(this), palette.text, this);
@@ -227,6 +269,7 @@ void TrashPreview::sync()
             break;
         }
         m_contentKey = key;
+        m_contentFile = shown.file;
         if (auto* view = dynamic_cast<PreviewTextView*>(m_content))
             view->verticalScrollBar()->setValue(offset);
         m_content->show();

@@ -3,13 +3,15 @@
 // bar that says so. Markdown is shown rendered, plain text in the theme's body font, every other format in
 // the source text style; each inside the trash look's sheet on its document background. With nothing to
 // show (no entry selected, or a folder entry with no page chosen in it) only the background is drawn.
+// Markdown goes to the reading view; its links resolve against the page's old place in the library, a
+// link to a live page leaves the trash and opens that page, and a link to a missing page does nothing.
 //
 // The file is read again on every sync (a trashed file does not change, but nothing is kept), at most its
 // first 2 MiB and only when it is a regular file; a longer file shows that prefix with a notice. Another
 // file starts at the top. The pane keeps itself up to date with the controller.
 //
-// Keys: "trashPreview" (the pane), "trashReadOnlyBar", "trashPreviewText" (the text), "trashPreviewCut"
-// (the notice). UI thread only.
+// Keys: "trashPreview" (the pane), "trashReadOnlyBar", "readingView" (Markdown) or "trashPreviewText"
+// (other text), "trashPreviewCut" (the notice). UI thread only.
 
 #include <QWidget>
 
@@ -46,6 +48,7 @@ private:
     QWidget* m_content = nullptr;
     QString m_file;
     QString m_contentKey;
+    QString m_contentFile;
     bool m_syncQueued = false;
 };
 

@@ -3,6 +3,7 @@
 #include "library/library_store.h"
 #include "ui/editor/paper_switcher.h"
 #include "ui/editor/source_text_style.h"
+#include "ui/reading/reading_view.h"
 #include "ui/trash/trash_cards.h"
 #include "ui/trash/trash_folder_column.h"
 #include "ui/trash/trash_preview.h"
@@ -75,10 +76,12 @@ TEST_F(TrashScreensTest, EntriesSelectAndPreviewByFormat)
     click(QStringLiteral("trashItem:a.md"));
     ASSERT_TRUE(controller->trashItem());
     EXPECT_EQ(controller->trashItem()->path(), QStringLiteral("a.md"));
-    ASSERT_TRUE(previewText());
+    // Markdown is rendered by the reading view.
+    auto* reading = find<ReadingView>(QStringLiteral("readingView"));
+    ASSERT_TRUE(reading);
     EXPECT_TRUE(shown("trashReadOnlyBar"));
-    EXPECT_EQ(previewText()->toPlainText(), QStringLiteral("# A\nalpha text\n"));
-    EXPECT_TRUE(previewText()->isReadOnly());
+    EXPECT_EQ(reading->markdown(), QStringLiteral("# A\nalpha text\n"));
+    EXPECT_EQ(reading->context().pagePath, QStringLiteral("a.md"));
 
     // Plain text in the body font, other formats in the source text style.
     click(QStringLiteral("trashItem:notes/b.txt"));
@@ -92,6 +95,21 @@ TEST_F(TrashScreensTest, EntriesSelectAndPreviewByFormat)
     EXPECT_EQ(text("trashFolderName"), QStringLiteral("old"));
     EXPECT_EQ(keys("trashFolderCards"), (QStringList{"trashPage:d.json", "trashPage:sub/c.md"}));
     EXPECT_FALSE(previewText());
+    // A page inside it resolves links against the folder's old place; a link to a live page leaves the
+    // trash and opens it, a link to a missing one does nothing.
+    click(QStringLiteral("trashPage:sub/c.md"), "trashFolderCards");
+    reading = find<ReadingView>(QStringLiteral("readingView"));
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->context().pagePath, QStringLiteral("old/sub/c.md"));
+    reading->context().tapWiki(QStringLiteral("nowhere"));
+    refresh();
+    EXPECT_TRUE(controller->trashSelected());
+    reading->context().tapWiki(QStringLiteral("keep"));
+    refresh();
+    EXPECT_FALSE(controller->trashSelected());
+    EXPECT_EQ(controller->pageId(), idAt(QStringLiteral("keep.md")));
+    controller->selectTrash();
+    refresh();
     click(QStringLiteral("trashPage:d.json"), "trashFolderCards");
     EXPECT_EQ(controller->trashPagePath(), QStringLiteral("d.json"));
     ASSERT_TRUE(previewText());
@@ -155,7 +173,7 @@ TEST_F(TrashScreensTest, ALibraryOfANewerFormatOnlyShowsItsTrash)
     EXPECT_FALSE(shown("emptyTrashButton"));
     // The cards still select and preview.
     click(QStringLiteral("trashItem:a.md"));
-    ASSERT_TRUE(previewText());
+    EXPECT_TRUE(find<ReadingView>(QStringLiteral("readingView")));
 }
 
 TEST_F(TrashScreensTest, StyleSwitcherSavesTheStyleAndTheGridThemeHasNone)

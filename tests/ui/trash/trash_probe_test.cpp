@@ -13,7 +13,7 @@ using velumo::test::writeFile;
 
 namespace {
 
-// The text of the first node with this key in a `tree` answer, or none.
+// The text of the first node with this key in a `tree` answer; none when no node has the key.
 std::optional<std::string> textOf(const kit::Json& nodes, const std::string& key)
 {
     for (const kit::Json& node : nodes) {
@@ -76,7 +76,8 @@ TEST(TrashProbe, DeletePreviewPutBackAndEmpty)
     EXPECT_EQ(previewing["trashSelected"], true);
     EXPECT_EQ(previewing["trash"], kit::Json::array({"alpha.md"}));
     EXPECT_NE(previewing["trashItemId"], nullptr);
-    EXPECT_EQ(textOf(lines[10]["tree"], "trashPreviewText"), "# Alpha\nfirst page\n") << lines[10].dump();
+    EXPECT_TRUE(textOf(lines[10]["tree"], "readingView")) << lines[10].dump();
+    EXPECT_TRUE(textOf(lines[10]["tree"], "trashReadOnlyBar")) << lines[10].dump();
 
     const kit::Json& restored = lines[14]["state"];
     EXPECT_EQ(restored["trash"], kit::Json::array());
