@@ -95,6 +95,13 @@ public:
         reindex();
     }
 
+    // Room for `count` entries without growing.
+    void reserve(qsizetype count)
+    {
+        m_slots.reserve(count);
+        m_index.reserve(count);
+    }
+
     void clear()
     {
         m_slots.clear();

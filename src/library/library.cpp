@@ -19,12 +19,12 @@ namespace {
 // New page metadata files encoded together on the thread pool before they are written.
 constexpr int kMetasPerChunk = 256;
 
-QList<PageMeta> values(const PageMetas& metas)
+QList<const PageMeta*> values(const PageMetas& metas)
 {
-    QList<PageMeta> list;
+    QList<const PageMeta*> list;
     list.reserve(metas.size());
     for (const auto& [id, meta] : metas)
-        list << meta;
+        list << &meta;
     return list;
 }
 
@@ -57,14 +57,30 @@ Library Library::open(const QString& root, const OrphanTimes& orphanSince, const
     timings.reconcile = lap();
     library.apply(plan);
     timings.metadataWritten = lap();
+    library.shareTexts();
+    timings.reconcile += lap();
     return library;
+}
+
+void Library::shareTexts()
+{
+    for (const QString& id : m_metas.keys()) {
+        const PageMeta& meta = *m_metas.find(id);
+        const FileEntry* file = m_files.find(meta.path());
+        if (file && file->hash == meta.contentHash())
+            m_metas.insert(id, meta.copyWith({.path = file->path, .contentHash = file->hash}));
+    }
 }
 
 void Library::readMetas()
 {
     m_pathIndex.reset();
-    for (const PageMeta& meta : m_store.readAllPageMetas(m_metaErrors))
-        m_metas.insert(meta.id(), meta);
+    QList<PageMeta> metas = m_store.readAllPageMetas(m_metaErrors);
+    m_metas.reserve(metas.size());
+    for (PageMeta& meta : metas) {
+        const QString id = meta.id(); // the value is moved before the key is read
+        m_metas.insert(id, std::move(meta));
+    }
 }
 
 void Library::apply(const ReconcilePlan& plan)

@@ -98,6 +98,9 @@ private:
     Library(LibraryStore store, OrphanTimes orphans);
     void readMetas();
     void apply(const ReconcilePlan& plan);
+    // Has each page's metadata use the path and hash texts of its file's entry, which are equal: a large
+    // library then holds each of them once.
+    void shareTexts();
 
     LibraryStore m_store;
     Snapshot m_files;

@@ -7,6 +7,7 @@
 #include "kit/fs/listing.h"
 #include "kit/json/json.h"
 #include "kit/text/text.h"
+#include "library/page_meta_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -90,10 +91,14 @@ PageMeta decodePageMeta(const QByteArray& bytes, const QString& path, const QStr
 {
     if (!kit::isValidUtf8(bytes))
         throw kit::FileSystemException(QStringLiteral("Cannot decode file as UTF-8"), path);
-    const kit::Json value = kit::parseJson(bytes);
-    if (!value.is_object())
-        throw FormatError(QStringLiteral("顶层不是对象"));
-    PageMeta meta = PageMeta::fromJson(value);
+    std::optional<PageMeta> plain = decodePlainPageMeta(std::string_view(bytes.constData(), size_t(bytes.size())));
+    if (!plain) {
+        const kit::Json value = kit::parseJson(bytes);
+        if (!value.is_object())
+            throw FormatError(QStringLiteral("顶层不是对象"));
+        plain = PageMeta::fromJson(value);
+    }
+    PageMeta meta = std::move(*plain);
     if (meta.id() + QStringLiteral(".json") != fileName)
         throw FormatError(QStringLiteral("文件名与 id 不一致"));
     return meta;

@@ -78,13 +78,20 @@ std::optional<QString> pickMovedFile(const QString& oldPath, const QStringList& 
 
 ReconcilePlan reconcile(const Snapshot& files, const QList<PageMeta>& metas, Timestamp now, const OrphanTimes& orphanSince)
 {
+    QList<const PageMeta*> records;
+    records.reserve(metas.size());
+    for (const PageMeta& meta : metas)
+        records << &meta;
+    return reconcile(files, records, now, orphanSince);
+}
+
+ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& metas, Timestamp now,
+                        const OrphanTimes& orphanSince)
+{
     ReconcilePlan plan;
 
     // Claim by path, oldest record first.
-    QList<const PageMeta*> sorted;
-    sorted.reserve(metas.size());
-    for (const PageMeta& meta : metas)
-        sorted << &meta;
+    QList<const PageMeta*> sorted = metas;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const PageMeta* a, const PageMeta* b) { return a->createdAt() < b->createdAt(); });
     kit::OrderedMap<QString, const PageMeta*> bound;

@@ -44,6 +44,10 @@ struct LibraryEvent {
 // follows moves when the new file is unambiguous, creates metadata (ids for `now`, times from the file) for
 // the remaining page files, and orphans or removes the records left without a file.
 ReconcilePlan reconcile(const Snapshot& files, const QList<PageMeta>& metas, Timestamp now, const OrphanTimes& orphanSince);
+// The same over records held elsewhere (a library holds the metadata of every page; a copy of each would
+// cost a large library's open much of its time).
+ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& metas, Timestamp now,
+                        const OrphanTimes& orphanSince);
 
 // The new file of a moved page among `files` (paths of equal content), or none unless the choice is
 // unambiguous: the only file for the only candidate, else the only file with the old base name when exactly

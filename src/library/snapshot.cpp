@@ -107,6 +107,8 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
             continue;
         FileEntry entry{*path, kind, item.size, Timestamp::fromMicros(item.modifiedMicros), {}};
         const FileEntry* known = previous.find(*path);
+        if (known)
+            entry.path = known->path; // one text for both snapshots
         if (known && known->size == entry.size && known->modified == entry.modified)
             entry.hash = known->hash;
         else

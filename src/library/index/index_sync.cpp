@@ -1,5 +1,6 @@
 // A synchronisation of the index runs in three places. The caller's thread captures the SyncJob. A short-lived
-// sync worker asks the database worker for the index's page and file rows, compares them with the job, reads
+// sync worker asks the database worker for the index's page and file rows (the file rows loaded at the opening
+// are kept for the first synchronisation, which then need not read them again), compares them with the job, reads
 // and analyses the pages that changed and builds the whole batch of statements. Only then does the database
 // worker run the batch, as one transaction. Searches and tag queries reach the database worker between these
 // steps, so none of them waits while page files are read.
@@ -69,7 +70,9 @@ struct IndexRows {
     QStringList removedFiles;        // rows of files not in the job
 };
 
-IndexRows readIndexRows(Database& db, const SyncJob& job, const JobPositions& positions)
+// `loadedFiles`, when given, are the file rows as the index loaded them (nothing has written them since).
+IndexRows readIndexRows(Database& db, const SyncJob& job, const JobPositions& positions,
+                        const std::optional<Snapshot>& loadedFiles)
 {
     IndexRows rows;
     rows.pageRowIds.assign(size_t(job.pages.size()), 0);
@@ -90,18 +93,24 @@ IndexRows readIndexRows(Database& db, const SyncJob& job, const JobPositions& po
         rows.pageUnchanged[size_t(*at)] =
             pages.text(3) == page.contentHash && pages.text(2) == page.path && pages.text(4) == page.metaTags;
     }
-    Statement files(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
-    while (files.step()) {
-        const QString path = files.text(0);
+    const auto compareFile = [&](const QString& path, qint64 kind, qint64 size, qint64 modifiedUs, const QString& hash) {
         const auto at = positions.files.constFind(path);
         if (at == positions.files.constEnd()) {
             rows.removedFiles.append(path);
-            continue;
+            return;
         }
         const SyncJob::File& file = job.files.at(*at);
-        rows.fileUnchanged[size_t(*at)] = files.int64(1) == file.kind && files.int64(2) == file.size
-                                          && files.int64(3) == file.modifiedUs && files.text(4) == file.hash;
+        rows.fileUnchanged[size_t(*at)] =
+            kind == file.kind && size == file.size && modifiedUs == file.modifiedUs && hash == file.hash;
+    };
+    if (loadedFiles) {
+        for (const auto& [path, entry] : *loadedFiles)
+            compareFile(path, qint64(entry.kind), entry.size, entry.modified.micros(), entry.hash);
+        return rows;
     }
+    Statement files(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
+    while (files.step())
+        compareFile(files.text(0), files.int64(1), files.int64(2), files.int64(3), files.text(4));
     return rows;
 }
 
@@ -417,15 +426,24 @@ void runBatch(Database& db, SyncBatch& batch)
 
 // The sync worker: reads the index's rows, builds the batch and has the database worker run it. Failures
 // travel through the future unchanged.
-SyncStats runSync(kit::sql::DbWorker& worker, const QString& folder, const SyncJob& job)
+SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFiles, const QString& folder,
+                  const SyncJob& job)
 {
     try {
         const JobPositions positions(job);
-        const IndexRows rows =
-            worker.run([&job, &positions](Database& db) { return readIndexRows(db, job, positions); }).result();
+        const IndexRows rows = worker
+                                   .run([&job, &positions, &loadedFiles](Database& db) {
+                                       return readIndexRows(db, job, positions, std::exchange(loadedFiles, {}));
+                                   })
+                                   .result();
         const auto batch = std::make_shared<SyncBatch>(folder);
         BatchBuilder(job, rows, *batch).build();
-        worker.run([batch](Database& db) { runBatch(db, *batch); }).waitForFinished();
+        worker
+            .run([batch, &loadedFiles](Database& db) {
+                loadedFiles.reset(); // rows loaded since the comparison above are about to change
+                runBatch(db, *batch);
+            })
+            .waitForFinished();
         return SyncStats();
     } catch (...) {
         throw kit::sql::CarriedException(std::current_exception());
@@ -472,7 +490,9 @@ QCoro::Task<SyncStats> SearchIndex::sync(const std::function<SyncJob()>& capture
     const SyncJob job = captureJob();
     const QString folder = QFileInfo(m_path).path();
     kit::sql::DbWorker& worker = m_worker;
-    const QFuture<SyncStats> done = QtConcurrent::run([&worker, folder, job] { return runSync(worker, folder, job); });
+    std::optional<Snapshot>& loadedFiles = m_loadedFiles;
+    const QFuture<SyncStats> done = QtConcurrent::run(
+        [&worker, &loadedFiles, folder, job] { return runSync(worker, loadedFiles, folder, job); });
     co_return co_await done;
 }
 

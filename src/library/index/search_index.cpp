@@ -115,6 +115,7 @@ SearchIndex::SearchIndex(QString path)
                [this](const SqlException& damage) {
                    qWarning("%s", qUtf8Printable(damage.toString()));
                    moveAside(m_path);
+                   m_loadedFiles.reset();
                    announceRebuilt();
                })
 {
@@ -214,13 +215,18 @@ QCoro::Task<QList<LinkCandidate>> SearchIndex::linkCandidates(const QSet<QString
 
 QCoro::Task<Snapshot> SearchIndex::loadSnapshot()
 {
-    return selectRows<Snapshot>(
-        m_worker, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"),
-        [](Snapshot& snapshot, Statement& row) {
-            const QString path = row.text(0);
-            snapshot.insert(path, FileEntry{path, FileKind(row.int64(1)), row.int64(2),
-                                            Timestamp::fromMicros(row.int64(3)), row.text(4)});
-        });
+    const auto loaded = m_worker.run([this](Database& db) {
+        Statement select(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
+        Snapshot snapshot;
+        while (select.step()) {
+            const QString path = select.text(0);
+            snapshot.insert(path, FileEntry{path, FileKind(select.int64(1)), select.int64(2),
+                                            Timestamp::fromMicros(select.int64(3)), select.text(4)});
+        }
+        m_loadedFiles = snapshot;
+        return snapshot;
+    });
+    co_return co_await loaded;
 }
 
 QCoro::Task<OrphanTimes> SearchIndex::loadOrphans()

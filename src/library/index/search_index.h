@@ -82,7 +82,8 @@ public:
     QCoro::Task<QMap<QString, int>> tagCounts();
     // The link rows whose target key is one of `keys` (keys made with linkKey).
     QCoro::Task<QList<LinkCandidate>> linkCandidates(const QSet<QString>& keys);
-    // The stored file snapshot, as the last synchronisation wrote it.
+    // The stored file snapshot, as the last synchronisation wrote it. The index keeps it until the next
+    // synchronisation, which compares the library's files with it instead of reading the rows again.
     QCoro::Task<Snapshot> loadSnapshot();
     // The stored orphans: page id → since when.
     QCoro::Task<OrphanTimes> loadOrphans();
@@ -94,6 +95,9 @@ private:
 
     QString m_path;
     QFuture<void> m_queue;
+    // The file rows as loadSnapshot read them, until a synchronisation takes them or the file is replaced;
+    // used on the worker thread only.
+    std::optional<Snapshot> m_loadedFiles;
     std::atomic<bool> m_closed = false;
     std::mutex m_rebuiltMutex;
     QObject* m_rebuiltContext = nullptr;

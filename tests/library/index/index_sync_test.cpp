@@ -128,6 +128,45 @@ TEST_F(IndexSync, SnapshotAndOrphansMirrorTheJob)
     EXPECT_EQ(orphans.value("other"), Timestamp::fromMillis(99));
 }
 
+TEST_F(IndexSync, FileRowsStayExactWhenTheLoadedSnapshotIsCompared)
+{
+    const auto fileRows = [&] {
+        return query("SELECT path || ',' || kind || ',' || size || ',' || modified_us || ',' || hash FROM indexed_files "
+                     "ORDER BY path");
+    };
+    m_job.files = {{"a.md", 0, 10, 100, "sha256:a"}, {"b.md", 0, 20, 200, "sha256:b"}, {"c.png", 1, 30, 300, "sha256:c"}};
+    sync();
+
+    // After loading the snapshot, a synchronisation compares with what was loaded: a changed, a removed, a new
+    // and an unchanged file.
+    EXPECT_EQ(kit::waitFor(m_index->loadSnapshot()).size(), 3);
+    m_job.files = {{"a.md", 0, 11, 101, "sha256:a2"}, {"c.png", 1, 30, 300, "sha256:c"}, {"d.md", 0, 40, 400, "sha256:d"}};
+    sync();
+    EXPECT_EQ(fileRows(), QStringList({"a.md,0,11,101,sha256:a2", "c.png,1,30,300,sha256:c", "d.md,0,40,400,sha256:d"}));
+
+    // A snapshot loaded while a synchronisation reads its pages is older than what that synchronisation writes;
+    // the next one must not take it for the rows (a file back at its earlier content is written again).
+    putPage("p", "p.txt", "page");
+    SyncJob job = m_job;
+    job.files = {{"a.md", 0, 12, 102, "sha256:a3"}};
+    QSemaphore reading;
+    QSemaphore loaded;
+    job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
+        reading.release();
+        loaded.tryAcquire(1, 60000);
+        return test::readFile(path);
+    };
+    auto syncing = m_index->sync([job] { return job; });
+    reading.acquire();
+    EXPECT_EQ(kit::waitFor(m_index->loadSnapshot()).size(), 3);
+    loaded.release();
+    kit::waitFor(std::move(syncing));
+    EXPECT_EQ(fileRows(), QStringList({"a.md,0,12,102,sha256:a3"}));
+    m_job.files = {{"a.md", 0, 11, 101, "sha256:a2"}, {"c.png", 1, 30, 300, "sha256:c"}, {"d.md", 0, 40, 400, "sha256:d"}};
+    sync();
+    EXPECT_EQ(fileRows(), QStringList({"a.md,0,11,101,sha256:a2", "c.png,1,30,300,sha256:c", "d.md,0,40,400,sha256:d"}));
+}
+
 TEST_F(IndexSync, FailingBatchLeavesTheIndexUnchanged)
 {
     putPage("a", "a.txt", "alpha");
