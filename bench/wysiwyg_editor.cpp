@@ -45,7 +45,7 @@ QByteArray markdownPage(int blocks)
             page += QStringLiteral("> a quoted line, *emphasis* %1 ").arg(i) + words.left(50) + QStringLiteral("\n\n");
         else
             page += QStringLiteral("Block %1: **").arg(i) + words.left(30) + QStringLiteral("** ") + words.mid(30)
-                + QStringLiteral("\n\n");
+                + QStringLiteral("and *further* words on line %1.\n\n").arg(i);
     }
     return page.toUtf8();
 }

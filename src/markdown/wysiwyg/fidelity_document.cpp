@@ -41,6 +41,18 @@ void keepRuleFromOpeningFrontMatter(QList<OutputBlock>& out)
         text.replace(0, 3, QStringLiteral("***"));
 }
 
+// Whether a block's nodes are exactly the ones loaded for it, none changed since.
+bool untouched(const QList<const kit::richtext::Node*>& nodes, const QList<std::pair<quint64, quint64>>& loaded)
+{
+    if (nodes.size() != loaded.size())
+        return false;
+    for (int i = 0; i < nodes.size(); ++i) {
+        if (nodes[i]->id() != loaded[i].first || nodes[i]->revision() != loaded[i].second)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 FidelityDocument::FidelityDocument(BlockEditorAdapter adapter, const QString& source)
@@ -51,15 +63,39 @@ FidelityDocument::FidelityDocument(BlockEditorAdapter adapter, const QString& so
         if (block.kind == BlockKind::frontmatter)
             continue;
         kit::richtext::NodeList nodes = m_adapter.toNodes(block);
-        QList<const Node*> pointers;
+        QList<std::pair<NodeId, quint64>>& loaded = m_loaded[i];
         for (const auto& node : nodes) {
             m_blockOfNode.insert(node->id(), i);
-            pointers.append(node.get());
+            loaded.append({node->id(), node->revision()});
         }
-        m_baseline.insert(i, m_adapter.toMarkdown(pointers));
         for (auto& node : nodes)
             m_nodes.push_back(std::move(node));
     }
+}
+
+const QString& FidelityDocument::baselineOf(int block) const
+{
+    auto it = m_baseline.find(block);
+    if (it == m_baseline.end()) {
+        // The block's nodes as loaded: parsing is deterministic, so they serialise as the loaded ones did.
+        QString markdown;
+        if (block >= 0 && block < m_split.blocks.size() && m_split.blocks[block].kind != BlockKind::frontmatter) {
+            const kit::richtext::NodeList nodes = m_adapter.toNodes(m_split.blocks[block]);
+            QList<const Node*> pointers;
+            for (const auto& node : nodes)
+                pointers.append(node.get());
+            markdown = m_adapter.toMarkdown(pointers);
+        }
+        it = m_baseline.insert(block, markdown);
+    }
+    return *it;
+}
+
+const QHash<int, QString>& FidelityDocument::baseline() const
+{
+    for (auto it = m_loaded.begin(); it != m_loaded.end(); ++it)
+        baselineOf(it.key());
+    return m_baseline;
 }
 
 QString FidelityDocument::save(const QList<const Node*>& nodes) const
@@ -102,9 +138,13 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         const auto group = groups.find(i);
         if (group == groups.end())
             continue;
-        const QString markdown = serializeBlocks(m_adapter.toIr(group->second));
         const QString leading = block.leading.isEmpty() && !out.isEmpty() ? QStringLiteral("\n\n") : block.leading;
-        if (markdown == m_baseline.value(i))
+        if (untouched(group->second, m_loaded.value(i))) {
+            out.append({{block.kind, block.text, leading}, false, i});
+            continue;
+        }
+        const QString markdown = serializeBlocks(m_adapter.toIr(group->second));
+        if (markdown == baselineOf(i))
             out.append({{block.kind, block.text, leading}, false, i});
         else
             out.append({{BlockKind::content, markdown, leading}, true, i});

@@ -12,6 +12,10 @@
 // them deleted) is kept apart from it by a blank line, so that the two do not merge on reload. save() does
 // not change the document: the baseline stays the state at load.
 //
+// A block whose nodes are exactly those loaded, none changed since (same ids and revisions), is written as
+// loaded without being serialised; the baseline of a block is made only when its nodes changed, so
+// opening and saving a large page stay cheap.
+//
 // UI thread; the document owns the split and its maps, the editor owns the nodes once taken.
 
 #include "kit/richtext/model/node.h"
@@ -36,7 +40,9 @@ public:
     // Hands the nodes over to the editor.
     kit::richtext::NodeList takeNodes() { return std::move(m_nodes); }
     const QHash<NodeId, int>& blockOfNode() const { return m_blockOfNode; }
-    const QHash<int, QString>& baseline() const { return m_baseline; }
+    // The Markdown the loaded nodes of block i serialise to, and that of every block.
+    const QString& baselineOf(int block) const;
+    const QHash<int, QString>& baseline() const;
 
     // The page text for the editor's current top-level nodes, in document order.
     QString save(const QList<const Node*>& nodes) const;
@@ -46,7 +52,9 @@ private:
     SplitSource m_split;
     kit::richtext::NodeList m_nodes;
     QHash<NodeId, int> m_blockOfNode;
-    QHash<int, QString> m_baseline;
+    mutable QHash<int, QString> m_baseline;
+    // The (id, revision) of the top-level nodes of each block as loaded.
+    QHash<int, QList<std::pair<NodeId, quint64>>> m_loaded;
 };
 
 } // namespace velumo

@@ -51,6 +51,7 @@ void Document::apply(const Operation& op)
             index(*nodes.back());
         }
         parent->insertChildren(at, std::move(nodes));
+        parent->touch();
     } else if (const auto* remove = std::get_if<DeleteNodes>(&op)) {
         Node& first = nodeForChange(remove->path);
         Node* parent = first.parent();
@@ -58,11 +59,15 @@ void Document::apply(const Operation& op)
         const int count = std::min<int>(int(remove->nodes.size()), parent->childCount() - at);
         for (NodePtr& node : parent->takeChildren(at, count))
             unindex(*node);
+        parent->touch();
     } else if (const auto* update = std::get_if<UpdateAttributes>(&op)) {
         Node& node = nodeForChange(update->path);
         node.m_attributes = node.m_attributes.merged(update->newAttributes);
+        node.touch();
     } else if (const auto* change = std::get_if<UpdateType>(&op)) {
-        nodeForChange(change->path).m_type = change->newType;
+        Node& node = nodeForChange(change->path);
+        node.m_type = change->newType;
+        node.touch();
     }
 }
 

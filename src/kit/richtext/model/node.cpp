@@ -15,11 +15,24 @@ NodeId mintId()
     return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+quint64 mintRevision()
+{
+    static std::atomic<quint64> next{1};
+    return next.fetch_add(1, std::memory_order_relaxed);
+}
+
 } // namespace
 
 Node::Node(NodeId id, QString type, Attributes attributes)
-    : m_id(id), m_type(std::move(type)), m_attributes(std::move(attributes))
+    : m_id(id), m_type(std::move(type)), m_attributes(std::move(attributes)), m_revision(mintRevision())
 {
+}
+
+void Node::touch()
+{
+    const quint64 revision = mintRevision();
+    for (Node* node = this; node; node = node->m_parent)
+        node->m_revision = revision;
 }
 
 Node::~Node() = default;
@@ -97,6 +110,7 @@ NodePtr Node::clone() const
     for (const NodePtr& child : m_children)
         children.push_back(child->clone());
     copy->insertChildren(0, std::move(children));
+    copy->m_revision = m_revision;
     return copy;
 }
 

@@ -56,6 +56,10 @@ public:
     Node* previousSibling() const;
     Node* nextSibling() const;
 
+    // A stamp that changes whenever the node, its attributes or anything below it change in a document
+    // (a process-wide counter); a clone keeps it. Equal id and revision mean equal content.
+    quint64 revision() const { return m_revision; }
+
     // A deep copy with the same ids and no parent.
     NodePtr clone() const;
     // The same type, attributes, ids and children, recursively.
@@ -69,10 +73,13 @@ private:
 
     void insertChildren(int index, NodeList nodes);
     NodeList takeChildren(int index, int count);
+    // A new revision for this node and its ancestors.
+    void touch();
 
     NodeId m_id;
     QString m_type;
     Attributes m_attributes;
+    quint64 m_revision;
     Node* m_parent = nullptr;
     NodeList m_children;
 };

@@ -27,13 +27,20 @@ public:
 
 qreal estimateTextLines(int length, const QFont& font, qreal width)
 {
-    // Averages are cached per font key: estimation runs for thousands of blocks.
+    // Averages are cached per font key: estimation runs for thousands of blocks, most in the font of the
+    // block before (comparing fonts that share their data is cheaper than making a key).
     static QHash<QString, qreal> averages;
-    const QString key = font.key();
-    auto it = averages.find(key);
-    if (it == averages.end())
-        it = averages.insert(key, QFontMetricsF(font).averageCharWidth());
-    const qreal perLine = std::max<qreal>(1, width / std::max<qreal>(1, *it));
+    static QFont lastFont;
+    static qreal lastAverage = -1;
+    if (lastAverage < 0 || !(font == lastFont)) {
+        const QString key = font.key();
+        auto it = averages.find(key);
+        if (it == averages.end())
+            it = averages.insert(key, QFontMetricsF(font).averageCharWidth());
+        lastFont = font;
+        lastAverage = *it;
+    }
+    const qreal perLine = std::max<qreal>(1, width / std::max<qreal>(1, lastAverage));
     return std::max<qreal>(1, std::ceil(length / perLine));
 }
 

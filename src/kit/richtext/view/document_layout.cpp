@@ -24,6 +24,14 @@ void DocumentLayout::reset(qreal width, const EditorStyle& style)
 {
     m_width = width;
     m_style = &style;
+    m_resetPending = true;
+}
+
+void DocumentLayout::settle() const
+{
+    if (!m_resetPending)
+        return;
+    m_resetPending = false;
     m_entries.clear();
     const int blocks = int(m_state.document().blocks().size());
     m_entries.reserve(std::size_t(blocks));
@@ -35,7 +43,7 @@ void DocumentLayout::reset(qreal width, const EditorStyle& style)
 
 void DocumentLayout::invalidate(int index)
 {
-    if (index < 0 || index >= count())
+    if (m_resetPending || index < 0 || index >= count())
         return;
     Entry& entry = m_entries[std::size_t(index)];
     if (entry.box) {
@@ -52,7 +60,8 @@ void DocumentLayout::invalidateAll()
 
 void DocumentLayout::apply(const Transaction& transaction)
 {
-    if (!m_style)
+    // A pending reset estimates the document as it is after the transaction.
+    if (!m_style || m_resetPending)
         return;
     for (const Operation& op : transaction.operations()) {
         const Path& path = operationPath(op);
@@ -89,6 +98,7 @@ void DocumentLayout::apply(const Transaction& transaction)
 
 qreal DocumentLayout::top(int index)
 {
+    settle();
     if (m_topsDirty) {
         m_tops.resize(m_entries.size() + 1);
         qreal y = 0;
@@ -104,6 +114,7 @@ qreal DocumentLayout::top(int index)
 
 int DocumentLayout::indexAt(qreal y)
 {
+    settle();
     if (m_entries.empty())
         return -1;
     top(0);
@@ -113,6 +124,7 @@ int DocumentLayout::indexAt(qreal y)
 
 const BlockBox& DocumentLayout::box(int index, const LayoutContext& context)
 {
+    settle();
     Entry& entry = m_entries[std::size_t(index)];
     if (!entry.box) {
         const NodeList& blocks = m_state.document().blocks();
@@ -141,11 +153,13 @@ const BlockBox& DocumentLayout::box(int index, const LayoutContext& context)
 
 int DocumentLayout::laidOutCount() const
 {
+    settle();
     return m_boxes;
 }
 
 void DocumentLayout::evictOutside(int first, int last, int keep)
 {
+    settle();
     if (m_boxes < 4 * keep)
         return;
     for (int i = 0; i < count(); ++i) {

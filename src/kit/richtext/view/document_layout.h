@@ -17,23 +17,40 @@ public:
     DocumentLayout(const EditorState& state, const ComponentRegistry& registry);
 
     void setWrapper(const BlockWrapper* wrapper) { m_wrapper = wrapper; }
-    // Re-estimates every block for the content width and drops all boxes.
+    // Re-estimates every block for the content width and drops all boxes. The work is done when the layout
+    // is next used, so that several configuration changes in a row estimate a large page once.
     void reset(qreal width, const EditorStyle& style);
     void apply(const Transaction& transaction);
     void invalidate(int index);
     void invalidateAll();
 
-    int count() const { return int(m_entries.size()); }
+    int count() const
+    {
+        settle();
+        return int(m_entries.size());
+    }
     // The top of block index, relative to the first block's top; count() gives the total height.
     qreal top(int index);
-    qreal height(int index) const { return m_entries[std::size_t(index)].height; }
+    qreal height(int index) const
+    {
+        settle();
+        return m_entries[std::size_t(index)].height;
+    }
     // The block whose band holds y (clamped to the blocks).
     int indexAt(qreal y);
     // The wrapper's margins of a block.
-    QMarginsF margins(int index) const { return m_entries[std::size_t(index)].margins; }
+    QMarginsF margins(int index) const
+    {
+        settle();
+        return m_entries[std::size_t(index)].margins;
+    }
     // The laid-out box of a block, laying it out when needed; its height becomes the measured one.
     const BlockBox& box(int index, const LayoutContext& context);
-    bool isLaidOut(int index) const { return bool(m_entries[std::size_t(index)].box); }
+    bool isLaidOut(int index) const
+    {
+        settle();
+        return bool(m_entries[std::size_t(index)].box);
+    }
     int laidOutCount() const;
     // Drops boxes outside [first - keep, last + keep] once more than a few hundred are held.
     void evictOutside(int first, int last, int keep = 100);
@@ -45,16 +62,19 @@ private:
         QMarginsF margins;
     };
     Entry estimate(int index) const;
+    // Does a pending reset.
+    void settle() const;
 
     const EditorState& m_state;
     const ComponentRegistry& m_registry;
     const BlockWrapper* m_wrapper = nullptr;
     const EditorStyle* m_style = nullptr;
     qreal m_width = 0;
-    std::vector<Entry> m_entries;
-    std::vector<qreal> m_tops;
-    bool m_topsDirty = true;
-    int m_boxes = 0;
+    mutable std::vector<Entry> m_entries;
+    mutable std::vector<qreal> m_tops;
+    mutable bool m_topsDirty = true;
+    mutable int m_boxes = 0;
+    mutable bool m_resetPending = false;
 };
 
 } // namespace velumo::kit::richtext
