@@ -83,6 +83,7 @@ void DirectoryWatcher::addTree(const QString& folder)
 {
     ListOptions options;
     options.descend = [](const FsEntry& entry) { return !isHiddenName(entry.name()); };
+    options.status = false; // only the folders are wanted: no status of each file of a large library
     QVector<FsEntry> entries;
     try {
         entries = listTree(folder, {}, options);

@@ -42,7 +42,8 @@ constexpr int kPagesPerChunk = 128;
 // Bytes of page rows kept in memory before the rows go to the temporary file.
 constexpr qint64 kRowsInMemory = 32 * 1024 * 1024;
 
-// The job's pages by id and files by path, as positions in the job (the keys share the job's texts).
+// The job's pages by id and files by path, as positions in the job (the keys share the job's texts). The
+// files are placed only when asked for.
 struct JobPositions {
     QHash<QString, int> pages;
     QHash<QString, int> files;
@@ -52,6 +53,10 @@ struct JobPositions {
         pages.reserve(job.pages.size());
         for (int i = 0; i < job.pages.size(); ++i)
             pages.insert(job.pages.at(i).id, i);
+    }
+
+    void placeFiles(const SyncJob& job)
+    {
         files.reserve(job.files.size());
         for (int i = 0; i < job.files.size(); ++i)
             files.insert(job.files.at(i).path, i);
@@ -71,7 +76,7 @@ struct IndexRows {
 };
 
 // `loadedFiles`, when given, are the file rows as the index loaded them (nothing has written them since).
-IndexRows readIndexRows(Database& db, const SyncJob& job, const JobPositions& positions,
+IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& positions,
                         const std::optional<Snapshot>& loadedFiles)
 {
     IndexRows rows;
@@ -93,24 +98,41 @@ IndexRows readIndexRows(Database& db, const SyncJob& job, const JobPositions& po
         rows.pageUnchanged[size_t(*at)] =
             pages.text(3) == page.contentHash && pages.text(2) == page.path && pages.text(4) == page.metaTags;
     }
-    const auto compareFile = [&](const QString& path, qint64 kind, qint64 size, qint64 modifiedUs, const QString& hash) {
+    if (loadedFiles) {
+        // The loaded rows have a lookup of their own: each file of the job is compared with its row, and only
+        // when rows are left over are the job's files placed to find them.
+        qsizetype matched = 0;
+        for (int i = 0; i < job.files.size(); ++i) {
+            const SyncJob::File& file = job.files.at(i);
+            const FileEntry* row = loadedFiles->find(file.path);
+            if (!row)
+                continue;
+            ++matched;
+            rows.fileUnchanged[size_t(i)] = int(row->kind) == file.kind && row->size == file.size
+                                            && row->modified.micros() == file.modifiedUs && row->hash == file.hash;
+        }
+        if (matched < loadedFiles->size()) {
+            positions.placeFiles(job);
+            for (const auto& [path, entry] : *loadedFiles) {
+                if (!positions.files.contains(path))
+                    rows.removedFiles.append(path);
+            }
+        }
+        return rows;
+    }
+    positions.placeFiles(job);
+    Statement files(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
+    while (files.step()) {
+        const QString path = files.text(0);
         const auto at = positions.files.constFind(path);
         if (at == positions.files.constEnd()) {
             rows.removedFiles.append(path);
-            return;
+            continue;
         }
         const SyncJob::File& file = job.files.at(*at);
-        rows.fileUnchanged[size_t(*at)] =
-            kind == file.kind && size == file.size && modifiedUs == file.modifiedUs && hash == file.hash;
-    };
-    if (loadedFiles) {
-        for (const auto& [path, entry] : *loadedFiles)
-            compareFile(path, qint64(entry.kind), entry.size, entry.modified.micros(), entry.hash);
-        return rows;
+        rows.fileUnchanged[size_t(*at)] = files.int64(1) == file.kind && files.int64(2) == file.size
+                                          && files.int64(3) == file.modifiedUs && files.text(4) == file.hash;
     }
-    Statement files(db, QStringLiteral("SELECT path, kind, size, modified_us, hash FROM indexed_files"));
-    while (files.step())
-        compareFile(files.text(0), files.int64(1), files.int64(2), files.int64(3), files.text(4));
     return rows;
 }
 
@@ -225,9 +247,9 @@ struct SyncBatch {
     PageRows pages;
     // Row id and page id of the pages that are gone.
     QList<std::pair<qint64, QString>> gone;
-    QList<SyncJob::File> changedFiles;
+    QVector<SyncJob::File> changedFiles;
     QStringList removedFiles;
-    QList<SyncJob::Orphan> orphans;
+    QVector<SyncJob::Orphan> orphans;
 };
 
 // A changed page between its reading and its row.
@@ -430,7 +452,7 @@ SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFil
                   const SyncJob& job)
 {
     try {
-        const JobPositions positions(job);
+        JobPositions positions(job);
         const IndexRows rows = worker
                                    .run([&job, &positions, &loadedFiles](Database& db) {
                                        return readIndexRows(db, job, positions, std::exchange(loadedFiles, {}));
@@ -456,6 +478,8 @@ SyncJob captureSyncJob(const Library& library)
 {
     SyncJob job;
     job.root = library.store().root();
+    job.pages.reserve(library.metas().size());
+    job.files.reserve(library.files().size());
     for (const PageMeta& meta : library.pages()) {
         // A Markdown page's tags live in its text; only other formats index their metadata tags.
         const QString metaTags = meta.format().isMarkdown() ? QString() : meta.tags().join(QLatin1Char('\n'));

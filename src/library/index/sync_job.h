@@ -4,7 +4,7 @@
 // Library itself.
 
 #include <QByteArray>
-#include <QList>
+#include <QVector>
 #include <QString>
 #include <functional>
 #include <optional>
@@ -33,9 +33,11 @@ struct SyncJob {
     };
 
     QString root;
-    QList<Page> pages; // in the order of the page metadata
-    QList<File> files;
-    QList<Orphan> orphans;
+    // Vectors rather than lists: a large library's job holds 100,000 pages and files, each one allocation more
+    // in a list.
+    QVector<Page> pages; // in the order of the page metadata
+    QVector<File> files;
+    QVector<Orphan> orphans;
     // Reads a page file (absolute path): its bytes, or none when a file-system failure keeps it from being
     // read. Unset: the regular file is read from the disk. Called on the synchronisation's worker, one page
     // after another; a seam for tests.

@@ -154,6 +154,7 @@ void WorkspaceController::reloadFolders()
             const std::optional<QString> path = decodedPath(folder.path);
             return path && !isHidden(*path);
         };
+        options.status = false; // types only: no status of each file of a large library
         entries = kit::listTree(m_root, {}, options);
     } catch (const std::exception&) {
         entries.clear();
