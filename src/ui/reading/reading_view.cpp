@@ -10,6 +10,7 @@
 #include "ui/reading/reading_chunk.h"
 #include "ui/reading/reading_parse.h"
 #include "ui/reading/reading_style.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -547,6 +548,7 @@ ReadingView::ReadingView(ReadingContext context, QWidget* parent, int chunkSize)
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setMouseTracking(true);
     viewport()->setCursor(Qt::IBeamCursor);
+    themeScrollBars(this);
 }
 
 ReadingView::~ReadingView() = default;
