@@ -114,7 +114,7 @@ public:
         const bool selected = text.id == m_view->m_model->selected;
         const bool hovered = m_view->m_hovered == row;
         const TrashStyle style = trashStyle(m_view->m_controller);
-        const TrashCardLook look = trashCardLook(style, palette, hovered && !m_view->m_hoveredRestore, selected);
+        const TrashCardLook look = trashCardLook(style, palette, hovered, selected);
         const QRectF card = cardBox(option.rect, look);
 
         painter->save();

@@ -20,6 +20,7 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextFrame>
+#include <cmath>
 
 namespace velumo {
 
@@ -285,8 +286,11 @@ void TrashPreview::place()
 {
     m_bar->setGeometry(0, 0, width(), kBarHeight);
     QRect area = rect().adjusted(0, kBarHeight, 0, 0);
-    if (trashSheet(trashStyle(m_controller), *Palette::of(this)))
-        area = area.marginsRemoved(kTrashSheetInset);
+    if (const std::optional<TrashSheet> sheet = trashSheet(trashStyle(m_controller), *Palette::of(this))) {
+        // Inside the tray's outline, which the parent paints under its children.
+        const int stroke = int(std::ceil(sheet->strokeWidth));
+        area = area.marginsRemoved(kTrashSheetInset).adjusted(stroke, stroke, -stroke, 0);
+    }
     if (m_cut->isVisible()) {
         m_cut->setGeometry(area.left() + 40, area.top() + 10, std::max(0, area.width() - 80), kCutHeight - 10);
         area.setTop(area.top() + kCutHeight);

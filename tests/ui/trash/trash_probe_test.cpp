@@ -63,10 +63,7 @@ TEST(TrashProbe, DeletePreviewPutBackAndEmpty)
                       "state\n");
     const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
                                             QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
-    QList<kit::Json> lines;
-    for (const QByteArray& line : run.lines())
-        if (!line.isEmpty())
-            lines << kit::parseJson(line);
+    const QList<kit::Json> lines = run.jsonLines();
     ASSERT_EQ(lines.size(), 25) << run.err.constData();
     for (const kit::Json& line : lines)
         EXPECT_EQ(line["ok"], true) << line.dump();
