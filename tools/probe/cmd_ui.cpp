@@ -12,13 +12,16 @@
 //                                                   menu; "cancel" dismisses it
 //   pick PATH|cancel                                answers the open (or next) folder picker or file dialog
 //   wait MS                                         lets the event loop run for MS milliseconds
-//   settle                                          until the controller is idle, the window shows the home
-//                                                   page of its state (welcome page or workspace) and 250 ms
-//                                                   pass without a notification
+//   settle                                          until the controller is idle, no print or PDF export
+//                                                   runs, the window shows the home page of its state
+//                                                   (welcome page or workspace) and 250 ms pass without a
+//                                                   notification
 //   tree [KEY]                                      the visible widgets under KEY (default: every visible
 //                                                   window): key, class, text, enabled, checked, geometry
 //   state                                           the controller's state, as `ctl` prints it
 //   shot FILE [KEY]                                 a PNG of the main window (or of the widget KEY)
+//   clipboard                                       the clipboard's "text" and "html" (null when absent)
+// PDF export and printing go through the program's web-engine printer.
 // Empty lines and lines starting with "//" are skipped. A command that fails prints "ok": false with the
 // reason and the script goes on; the exit status is then 1.
 
@@ -27,6 +30,7 @@
 #include "ctl_state.h"
 
 #include "host/host.h"
+#include "host/html_printer.h"
 #include "host/main_window.h"
 #include "kit/async/wait_for.h"
 #include "kit/engines/engine.h"
@@ -45,6 +49,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QClipboard>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -54,6 +59,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTextEdit>
@@ -327,7 +333,7 @@ private:
         // home page is awaited too: the welcome page exactly while no library is open.
         const auto busy = [this] {
             const bool welcomeShown = qobject_cast<WelcomePage*>(m_app.page()) != nullptr;
-            return m_controller.busy() || m_controller.fontDownloadRunning()
+            return m_controller.busy() || m_controller.fontDownloadRunning() || !host::HtmlPrinter::running().isEmpty()
                 || (m_controller.session() && !m_controller.session()->queue().isFinished())
                 || welcomeShown != (m_controller.session() == nullptr);
         };
@@ -425,6 +431,10 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
         if (file.isEmpty() || !image.save(file, "PNG"))
             throw ProbeError(QStringLiteral("cannot write ") + file);
         out["size"] = Json::array({image.width(), image.height()});
+    } else if (command == QLatin1String("clipboard")) {
+        const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+        out["text"] = data && data->hasText() ? Json(kit::toStd(data->text())) : Json();
+        out["html"] = data && data->hasHtml() ? Json(kit::toStd(data->html())) : Json();
     } else {
         throw ProbeError(QStringLiteral("unknown command: ") + command);
     }
@@ -476,7 +486,8 @@ int runUi(QStringList args)
     options.appDataDir = *appData;
     options.openLibrary = open;
     options.backgroundServices = false;
-    host::Host host([options](kit::Engine& engine) { return appMain(engine, options); }, host::Host::Options{});
+    host::Host host([options](kit::Engine& engine) { return appMain(engine, options); },
+                    host::Host::Options{QString(), host::HtmlPrinter::print});
     host.window().resize(size.value_or(QSize(1200, 780)));
     host.window().show();
     QApplication::setActiveWindow(&host.window());
