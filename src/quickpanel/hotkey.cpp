@@ -227,14 +227,15 @@ Hotkey panelHotkeyFromSettings(const std::optional<kit::Json>& stored)
 
 QString modifiersLabel(const QStringList& modifiers)
 {
-    // The words and the order of the menus' shortcut labels on Linux ("Ctrl+Shift+N"); the Meta key is
-    // called by the name its desktops give it.
-    static const std::pair<const char*, const char*> names[] = {
-        {"control", "Ctrl+"}, {"alt", "Alt+"}, {"shift", "Shift+"}, {"meta", "Super+"}};
     QString label;
-    for (const auto& [modifier, name] : names)
-        if (modifiers.contains(QLatin1String(modifier)))
-            label += QLatin1String(name);
+    if (modifiers.contains(QLatin1String("control")))
+        label += QChar(0x2303);
+    if (modifiers.contains(QLatin1String("alt")))
+        label += QChar(0x2325);
+    if (modifiers.contains(QLatin1String("shift")))
+        label += QChar(0x21E7);
+    if (modifiers.contains(QLatin1String("meta")))
+        label += QChar(0x2318);
     return label;
 }
 

@@ -42,11 +42,10 @@ Hotkey defaultPanelHotkey();
 // "inapp" makes the form unreadable.
 Hotkey panelHotkeyFromSettings(const std::optional<kit::Json>& stored);
 
-// The modifiers as the menus on Linux write them, each followed by "+", in the order control, alt, shift,
-// meta: "Ctrl+", "Alt+", "Shift+", "Super+" ("Ctrl+Alt+" for control and alt).
+// The modifier symbols in the order ⌃ ⌥ ⇧ ⌘ (control, alt, shift, meta), without separators.
 QString modifiersLabel(const QStringList& modifiers);
-// The modifiers' label followed by the key's name: "Space" for the Space key, else the key's label in
-// upper case, or "?" for a key without one ("Alt+Space", "Ctrl+Super+K", "F5").
+// The modifiers' symbols followed by the key's name: "Space" for the Space key, else the key's label in
+// upper case, or "?" for a key without one ("⌥Space", "⌃⌘K", "F5").
 QString hotkeyLabel(const Hotkey& hotkey);
 
 // The modifier names of Qt modifier flags, in the order control, alt, shift, meta. Ctrl is "control" and

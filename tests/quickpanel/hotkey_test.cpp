@@ -34,7 +34,7 @@ TEST(Hotkey, DefaultIsAltSpaceWithAFreshIdentifierEachTime)
     EXPECT_EQ(a.scope, QStringLiteral("system"));
     EXPECT_FALSE(QUuid::fromString(a.identifier).isNull());
     EXPECT_NE(a.identifier, b.identifier);
-    EXPECT_EQ(hotkeyLabel(a), q("Alt+Space"));
+    EXPECT_EQ(hotkeyLabel(a), q("⌥Space"));
 }
 
 TEST(Hotkey, LabelsPutModifierSymbolsInTheirOrderBeforeTheKeyName)
@@ -45,12 +45,12 @@ TEST(Hotkey, LabelsPutModifierSymbolsInTheirOrderBeforeTheKeyName)
         Hotkey hotkey;
         const char* label;
     } cases[] = {
-        {physical(kUsageK, {QStringLiteral("meta"), QStringLiteral("control")}), "Ctrl+Super+K"},
+        {physical(kUsageK, {QStringLiteral("meta"), QStringLiteral("control")}), "⌃⌘K"},
         {physical(kUsageF5, {}), "F5"},
         {physical(kUsageF5, {QStringLiteral("shift"), QStringLiteral("alt"), QStringLiteral("control"), QStringLiteral("meta")}),
-         "Ctrl+Alt+Shift+Super+F5"},
-        {physical(0x00070099, {QStringLiteral("alt")}), "Alt+?"},
-        {logical, "Alt+K"},
+         "⌃⌥⇧⌘F5"},
+        {physical(0x00070099, {QStringLiteral("alt")}), "⌥?"},
+        {logical, "⌥K"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hotkeyLabel(c.hotkey), q(c.label)) << c.label;
@@ -81,9 +81,9 @@ TEST(Hotkey, StoredFormRoundTripsAndUnreadableFormsGiveTheDefault)
     };
     for (const char* text : unreadable) {
         const Hotkey read = panelHotkeyFromSettings(kit::Json::parse(text));
-        EXPECT_EQ(hotkeyLabel(read), q("Alt+Space")) << text;
+        EXPECT_EQ(hotkeyLabel(read), q("⌥Space")) << text;
     }
-    EXPECT_EQ(hotkeyLabel(panelHotkeyFromSettings(std::nullopt)), q("Alt+Space"));
+    EXPECT_EQ(hotkeyLabel(panelHotkeyFromSettings(std::nullopt)), q("⌥Space"));
 }
 
 TEST(Hotkey, KeyPressesRecordOnlyWithControlAltMetaOrAFunctionKey)
@@ -93,17 +93,17 @@ TEST(Hotkey, KeyPressesRecordOnlyWithControlAltMetaOrAFunctionKey)
         Qt::KeyboardModifiers modifiers;
         const char* label; // nullptr: refused
     } cases[] = {
-        {Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, "Ctrl+Super+K"},
+        {Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, "⌃⌘K"},
         {Qt::Key_K, Qt::NoModifier, nullptr},
         {Qt::Key_K, Qt::ShiftModifier, nullptr},
         {Qt::Key_F5, Qt::NoModifier, "F5"},
-        {Qt::Key_F5, Qt::ShiftModifier, "Shift+F5"},
+        {Qt::Key_F5, Qt::ShiftModifier, "⇧F5"},
         {Qt::Key_F21, Qt::NoModifier, nullptr},
-        {Qt::Key_Space, Qt::AltModifier, "Alt+Space"},
-        {Qt::Key_Exclam, Qt::AltModifier | Qt::ShiftModifier, "Alt+Shift+1"},
+        {Qt::Key_Space, Qt::AltModifier, "⌥Space"},
+        {Qt::Key_Exclam, Qt::AltModifier | Qt::ShiftModifier, "⌥⇧1"},
         {Qt::Key_Alt, Qt::AltModifier, nullptr},
         {Qt::Key_Control, Qt::ControlModifier | Qt::AltModifier, nullptr},
-        {Qt::Key_Escape, Qt::ControlModifier, "Ctrl+ESCAPE"},
+        {Qt::Key_Escape, Qt::ControlModifier, "⌃ESCAPE"},
     };
     for (const auto& c : cases) {
         const std::optional<Hotkey> hotkey = hotkeyFromEvent(c.key, c.modifiers);

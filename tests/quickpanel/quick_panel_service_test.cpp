@@ -174,10 +174,10 @@ TEST_F(QuickPanelService_, HotkeyRegistrationFallsBackAndChangesAreStored)
     takeNotifications();
     EXPECT_FALSE(kit::waitFor(panelService.changeHotkey(taken)));
     EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{altSpace});
-    EXPECT_EQ(hotkeyLabel(panelService.hotkey()), QString::fromUtf8("Alt+Space"));
+    EXPECT_EQ(hotkeyLabel(panelService.hotkey()), QString::fromUtf8("⌥Space"));
     EXPECT_FALSE(controller->settings().quickPanelHotkey());
     EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("en"))),
-              QString::fromUtf8("Could not register Ctrl+Super+K; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
+              QString::fromUtf8("Could not register ⌃⌘K; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
     EXPECT_GE(takeNotifications(), 1);
 
     // A free one is registered and stored; a reset removes the setting and registers Alt+Space.
@@ -187,7 +187,7 @@ TEST_F(QuickPanelService_, HotkeyRegistrationFallsBackAndChangesAreStored)
     ASSERT_TRUE(controller->settings().quickPanelHotkey());
     EXPECT_EQ(*controller->settings().quickPanelHotkey(), taken.toJson());
     EXPECT_EQ(hotkeyLabel(panelHotkeyFromSettings(AppSettings::load(appData.path()).quickPanelHotkey())),
-              QString::fromUtf8("Ctrl+Super+K"));
+              QString::fromUtf8("⌃⌘K"));
     EXPECT_GE(takeNotifications(), 1);
     EXPECT_TRUE(kit::waitFor(panelService.changeHotkey(std::nullopt)));
     EXPECT_FALSE(controller->settings().quickPanelHotkey());

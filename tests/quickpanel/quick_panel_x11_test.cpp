@@ -89,7 +89,7 @@ TEST_F(QuickPanelX11, AltSpaceTogglesThePanelAndATakenCombinationIsReported)
     const Hotkey taken = hotkeyFromEvent(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier).value();
     EXPECT_FALSE(kit::waitFor(service()->changeHotkey(taken)));
     EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("en"))),
-              QString::fromUtf8("Could not register Ctrl+Alt+F5; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
+              QString::fromUtf8("Could not register ⌃⌥F5; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
     EXPECT_FALSE(controller->settings().quickPanelHotkey());
     press(QStringLiteral("alt+space"));
     ASSERT_TRUE(waitUntil([&] { return panelWindow()->isVisible(); }));

@@ -25,9 +25,9 @@ TEST(DescribeFailure, EachKindInBothLanguages)
     } cases[] = {
         {std::make_exception_ptr(FolderExistsException(QStringLiteral("/home/u/Notes"))),
          QStringLiteral("A folder with this name already exists: /home/u/Notes"), QStringLiteral("已存在同名文件夹：/home/u/Notes")},
-        {std::make_exception_ptr(HotkeyRegisterFailure(QStringLiteral("Alt+Space"))),
-         QStringLiteral("Could not register Alt+Space; another app may be using it. Choose another in “Quick Panel Shortcut…”."),
-         QStringLiteral("快捷键 Alt+Space 注册失败，可能被其他应用占用。请在菜单“快速面板快捷键…”中更换。")},
+        {std::make_exception_ptr(HotkeyRegisterFailure(QStringLiteral("⌥Space"))),
+         QStringLiteral("Could not register ⌥Space; another app may be using it. Choose another in “Quick Panel Shortcut…”."),
+         QStringLiteral("快捷键 ⌥Space 注册失败，可能被其他应用占用。请在菜单“快速面板快捷键…”中更换。")},
         {std::make_exception_ptr(LibraryException(QStringLiteral("库已被另一个实例打开"))),
          QStringLiteral("库已被另一个实例打开"), QStringLiteral("库已被另一个实例打开")},
         {std::make_exception_ptr(EditException(QStringLiteral("目标已存在"))), QStringLiteral("目标已存在"),
