@@ -4,6 +4,7 @@
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/keys.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_list.h"
 #include "ui/workspace_window/pane_splitter.h"
@@ -33,7 +34,8 @@ WorkspacePage::WorkspacePage(WorkspaceController& controller, QWidget* parent)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     column->addWidget(m_titleBar);
-    column->addWidget(m_panes, 1);
+    // Short messages (copied, exported, links updated) show over the panes, at their bottom centre.
+    column->addWidget(new SnackBarHost(m_panes, this), 1);
 
     m_sidebar = new Sidebar(controller, m_panes);
     m_pageList = new PageList(controller, m_panes);

@@ -1,9 +1,11 @@
 #include "ui/workspace_window/workspace_page.h"
 
 #include "kit/async/wait_for.h"
+#include "ui/widgets/snack_bar.h"
 #include "ui/workspace_window/pane_splitter.h"
 #include "workspace_fixture.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -73,6 +75,16 @@ TEST_F(WorkspacePageTest, NormalAndTrashLayouts)
     kit::waitFor(controller->setQuery(QString()));
     refresh();
     EXPECT_TRUE(shown("trashList"));
+}
+
+TEST_F(WorkspacePageTest, MessagesFromThePanesShowOverThem)
+{
+    openLibrary();
+    ASSERT_TRUE(showSnackBar(pane("editorPane"), QStringLiteral("Copied to clipboard")));
+    auto* text = page->findChild<QLabel*>(QStringLiteral("snackBar:text"));
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), QStringLiteral("Copied to clipboard"));
 }
 
 TEST_F(WorkspacePageTest, SplittersDragStoreOnReleaseAndResetOnDoubleClick)
