@@ -6,6 +6,7 @@
 #include "ui/trash/trash_painters.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/item_key.h"
+#include "ui/widgets/scroll_bars.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_card.h"
 #include "ui/workspace_window/page_text.h"
@@ -193,6 +194,7 @@ TrashCards::TrashCards(WorkspaceController& controller, QWidget* parent)
     setFrameShape(QFrame::NoFrame);
     setMouseTracking(true);
     setAutoFillBackground(false);
+    themeScrollBars(this);
     viewport()->setAutoFillBackground(false);
     setModel(m_model);
     setItemDelegate(new Delegate(this));

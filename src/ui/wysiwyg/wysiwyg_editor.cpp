@@ -12,6 +12,7 @@
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
 #include "ui/editor/text_colors.h"
+#include "ui/widgets/scroll_bars.h"
 #include "ui/wysiwyg/body_decorations.h"
 #include "ui/wysiwyg/code_copy.h"
 #include "ui/wysiwyg/wysiwyg_commands.h"
@@ -274,6 +275,7 @@ void WysiwygEditor::rebuildView()
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->setAutoFillBackground(false);
     m_view->setAutoFillBackground(false);
+    themeScrollBars(m_view);
     layout()->addWidget(m_view);
     m_copyLayer = new CodeCopyLayer(m_view);
     m_view->installEventFilter(this);
