@@ -60,16 +60,7 @@ TrashFolderColumn::TrashFolderColumn(WorkspaceController& controller, QWidget* p
 
 void TrashFolderColumn::syncLater()
 {
-    if (m_syncQueued)
-        return;
-    m_syncQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_syncQueued = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    m_syncLater.request();
 }
 
 void TrashFolderColumn::sync()

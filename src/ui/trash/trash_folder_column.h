@@ -7,6 +7,8 @@
 // Keys: "trashFolderColumn" (the pane), "trashFolderCards" (the cards; each row "trashPage:<page path>"),
 // "trashFolderName", "trashFolderEmptyText". UI thread only.
 
+#include "ui/widgets/coalesced_sync.h"
+
 #include <QWidget>
 
 namespace velumo {
@@ -37,7 +39,7 @@ private:
     TrashCards* m_cards;
     QWidget* m_emptyState;
     ElidedLabel* m_emptyText;
-    bool m_syncQueued = false;
+    CoalescedSync m_syncLater{this, [this] { sync(); }};
 };
 
 } // namespace velumo

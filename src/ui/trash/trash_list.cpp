@@ -85,16 +85,7 @@ TrashList::TrashList(WorkspaceController& controller, QWidget* parent) : QWidget
 
 void TrashList::syncLater()
 {
-    if (m_syncQueued)
-        return;
-    m_syncQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_syncQueued = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    m_syncLater.request();
 }
 
 void TrashList::sync()

@@ -10,6 +10,8 @@
 // "trash:restore:<path>"), "trashItemCount", "trashEmptyText", "emptyTrashButton", "trashStyle:<name>".
 // UI thread only.
 
+#include "ui/widgets/coalesced_sync.h"
+
 #include <QWidget>
 
 namespace velumo {
@@ -48,7 +50,7 @@ private:
     QWidget* m_footer;
     QWidget* m_switcher = nullptr;
     QString m_switcherKey;
-    bool m_syncQueued = false;
+    CoalescedSync m_syncLater{this, [this] { sync(); }};
 };
 
 } // namespace velumo

@@ -209,16 +209,7 @@ TrashPreview::TrashPreview(WorkspaceController& controller, QWidget* parent) : Q
 
 void TrashPreview::syncLater()
 {
-    if (m_syncQueued)
-        return;
-    m_syncQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_syncQueued = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    m_syncLater.request();
 }
 
 void TrashPreview::sync()

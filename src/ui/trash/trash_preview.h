@@ -13,6 +13,8 @@
 // Keys: "trashPreview" (the pane), "trashReadOnlyBar", "readingView" (Markdown) or "trashPreviewText"
 // (other text), "trashPreviewCut" (the notice). UI thread only.
 
+#include "ui/widgets/coalesced_sync.h"
+
 #include <QWidget>
 
 namespace velumo {
@@ -49,7 +51,7 @@ private:
     QString m_file;
     QString m_contentKey;
     QString m_contentFile;
-    bool m_syncQueued = false;
+    CoalescedSync m_syncLater{this, [this] { sync(); }};
 };
 
 } // namespace velumo

@@ -212,16 +212,7 @@ WelcomePage::~WelcomePage() = default;
 
 void WelcomePage::syncLater()
 {
-    if (m_syncQueued)
-        return;
-    m_syncQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_syncQueued = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    m_syncLater.request();
 }
 
 void WelcomePage::sync()

@@ -12,6 +12,8 @@
 // for at most two seconds before treating the folder as missing. Keys: "newLibrary", "openLibrary",
 // "importSnipora", "recent:<name>", "revealRecent:<name>", "forgetRecent:<name>". UI thread only.
 
+#include "ui/widgets/coalesced_sync.h"
+
 #include <QStringList>
 #include <QWidget>
 
@@ -63,7 +65,7 @@ private:
     QLabel* m_recentHeading;
     QVBoxLayout* m_recentRows;
     QStringList m_shownRoots;
-    bool m_syncQueued = false;
+    CoalescedSync m_syncLater{this, [this] { sync(); }};
 };
 
 } // namespace velumo

@@ -94,16 +94,7 @@ PaneWidths WorkspacePage::drawnWidths() const
 
 void WorkspacePage::syncLater()
 {
-    if (m_syncQueued)
-        return;
-    m_syncQueued = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            m_syncQueued = false;
-            sync();
-        },
-        Qt::QueuedConnection);
+    m_syncLater.request();
 }
 
 void WorkspacePage::sync()

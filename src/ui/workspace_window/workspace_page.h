@@ -20,6 +20,7 @@
 // The root view makes one page per library session, so opening another library starts afresh. The page
 // re-reads the controller after every notification, once per event-loop turn. UI thread only.
 
+#include "ui/widgets/coalesced_sync.h"
 #include "ui/workspace_window/pane_layout.h"
 
 #include <QPointer>
@@ -83,7 +84,7 @@ private:
     std::optional<double> m_sidebarDrag;
     std::optional<double> m_listDrag;
     bool m_showsTrash = false;
-    bool m_syncQueued = false;
+    CoalescedSync m_syncLater{this, [this] { sync(); }};
     bool m_focusQueued = false;
 };
 
