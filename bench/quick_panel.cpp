@@ -89,15 +89,17 @@ int main(int argc, char** argv)
     });
     kit::Engine& mainEngine = engines.startMain(&mainWindow);
     kit::Engine* panelEngine = nullptr;
-    kit::QtWindowService windows;
-    kit::FakeHotkeys hotkeys;
+    // The service outlives this scope's locals (the controller owns it), so it owns its window and hotkey services.
+    auto windows = std::make_shared<kit::QtWindowService>();
+    auto hotkeys = std::make_shared<kit::FakeHotkeys>();
     QuickPanelService::Platform platform;
     platform.createPanelEngine = [&]() -> kit::BinaryMessenger* {
         panelEngine = &engines.createEngine(mainEngine, QStringLiteral("panel"));
         return mainEngine.messengerTo(panelEngine->id());
     };
-    platform.windows = &windows;
-    platform.hotkeys = &hotkeys;
+    platform.windows = windows.get();
+    platform.hotkeys = hotkeys.get();
+    platform.owned = {windows, hotkeys};
     bool started = false;
     kit::spawn([](WorkspaceController& controller, QuickPanelService::Platform platform, bool& started) -> QCoro::Task<> {
         co_await QuickPanelService::start(controller, std::move(platform));
