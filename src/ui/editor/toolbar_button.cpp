@@ -68,7 +68,7 @@ void ToolbarButton::setSpec(ToolbarButtonSpec spec)
 void ToolbarButton::rebuild()
 {
     setObjectName(QStringLiteral("fmt:") + m_spec.id);
-    // A press of the old content may be what changed the spec: it goes on a later turn, out of sight now.
+    // A press of the old content may be what changed the button: it goes on a later turn, out of sight now.
     if (m_content) {
         layout()->removeWidget(m_content);
         m_content->hide();
