@@ -1,5 +1,5 @@
 #pragma once
-// Small helpers shared by the benchmarks: lap times, the process's peak memory, fixture files and a trash
+// Small helpers shared by the benchmarks: lap times, timed runs, the process's peak memory, fixture files and a trash
 // that is never asked.
 
 #include "platform/system_trash.h"
@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QString>
+#include <algorithm>
 #include <sys/resource.h>
 
 namespace velumo::bench {
@@ -18,6 +19,40 @@ inline double seconds(QElapsedTimer& timer)
     const double s = timer.nsecsElapsed() / 1e9;
     timer.restart();
     return s;
+}
+
+// Milliseconds since the timer started or last restarted.
+inline double ms(const QElapsedTimer& timer)
+{
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The average and the slowest of `count` timed runs of `step`, in milliseconds; `untimed` runs after each.
+struct Laps {
+    double average = 0;
+    double worst = 0;
+};
+template <class Step, class Untimed>
+Laps timeEach(int count, Step step, Untimed untimed)
+{
+    Laps laps;
+    double total = 0;
+    for (int i = 0; i < count; ++i) {
+        QElapsedTimer one;
+        one.start();
+        step();
+        const double took = ms(one);
+        total += took;
+        laps.worst = std::max(laps.worst, took);
+        untimed();
+    }
+    laps.average = count > 0 ? total / count : 0;
+    return laps;
+}
+template <class Step>
+Laps timeEach(int count, Step step)
+{
+    return timeEach(count, step, [] {});
 }
 
 // The peak resident memory of the process so far, in MB.

@@ -1,6 +1,7 @@
 // Scenario benchmark of the rich-text editor view on a large page: about 20,000 blocks (2 MB of text)
 // built directly as model nodes. Reports the time to the first paint, the cost of scrolling one screen
 // and of a keystroke at the end of the page. Runs offscreen; prints one line per figure.
+#include "bench_support.h"
 #include "kit/richtext/model/editor_state.h"
 #include "kit/richtext/view/editor_widget.h"
 
@@ -11,6 +12,7 @@
 #include <cstdio>
 
 using namespace velumo::kit::richtext;
+using velumo::bench::ms;
 
 namespace {
 
@@ -45,11 +47,6 @@ NodeList largePage(int blocks, qint64* bytes)
             nodes.push_back(textBlock("paragraph", delta));
     }
     return nodes;
-}
-
-double ms(QElapsedTimer& timer)
-{
-    return timer.nsecsElapsed() / 1e6;
 }
 
 } // namespace
@@ -91,18 +88,13 @@ int main(int argc, char** argv)
     editor.scrollToIndex(last);
     editor.viewport()->repaint();
     const int keys = 50;
-    double worst = 0;
-    timer.restart();
-    for (int i = 0; i < keys; ++i) {
-        QElapsedTimer one;
-        one.start();
+    const velumo::bench::Laps typing = velumo::bench::timeEach(keys, [&] {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
         QApplication::sendEvent(&editor, &press);
         editor.viewport()->repaint();
-        worst = std::max(worst, ms(one));
-    }
+    });
     std::printf("keystroke at the end: %.2f ms on average, %.2f ms at worst over %d keys (target 16 ms)\n",
-                ms(timer) / keys, worst, keys);
+                typing.average, typing.worst, keys);
 
     // Enter splits the block: a structural change of the page.
     const int enters = 10;

@@ -3,6 +3,7 @@
 // 1 MB Markdown page, a keystroke at the end of a 20,000-line page with the highlighting of the changed
 // line and the repaint it causes, find over the 1 MB page, and scrolling one screen. Runs offscreen;
 // prints one line per figure. Run: build/bench/bench_source_editor [lines]
+#include "bench_support.h"
 #include "kit/codeedit/code_editor.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/source_editor.h"
@@ -19,6 +20,7 @@
 #include <cstdio>
 
 using namespace velumo;
+using bench::ms;
 
 namespace {
 
@@ -49,11 +51,6 @@ QString markdownPage(int lines)
             page += QStringLiteral("Line %1: ").arg(i) + words.left(40) + QLatin1Char('\n');
     }
     return page;
-}
-
-double ms(const QElapsedTimer& timer)
-{
-    return timer.nsecsElapsed() / 1e6;
 }
 
 // The editor inside the page texture of a themed window, as the editor pane shows it.

@@ -21,6 +21,7 @@
 #include <cstdio>
 
 using namespace velumo;
+using bench::ms;
 namespace rt = velumo::kit::richtext;
 
 namespace {
@@ -48,11 +49,6 @@ QByteArray markdownPage(int blocks)
                 + QStringLiteral("and *further* words on line %1.\n\n").arg(i);
     }
     return page.toUtf8();
-}
-
-double ms(const QElapsedTimer& timer)
-{
-    return timer.nsecsElapsed() / 1e6;
 }
 
 // A library holding the page, and the page's rich-text document over it.
@@ -168,30 +164,15 @@ int main(int argc, char** argv)
     shown.view().scrollToIndex(last);
     shown.view().viewport()->repaint();
     const int keys = 50;
-    double worst = 0;
-    timer.restart();
-    for (int i = 0; i < keys; ++i) {
-        QElapsedTimer one;
-        one.start();
-        key(shown.view(), Qt::Key_X, QStringLiteral("x"));
-        worst = std::max(worst, ms(one));
-    }
+    const bench::Laps typing = bench::timeEach(keys, [&] { key(shown.view(), Qt::Key_X, QStringLiteral("x")); });
     std::printf("keystroke at the end: %.2f ms on average, %.2f ms at worst over %d keys (target 16 ms)\n",
-                ms(timer) / keys, worst, keys);
+                typing.average, typing.worst, keys);
     const int enters = 20;
-    worst = 0;
-    double total = 0;
-    for (int i = 0; i < enters; ++i) {
-        QElapsedTimer one;
-        one.start();
-        key(shown.view(), Qt::Key_Return, QStringLiteral("\r"));
-        const double took = ms(one);
-        worst = std::max(worst, took);
-        total += took;
-        key(shown.view(), Qt::Key_Y, QStringLiteral("y"));
-    }
-    std::printf("enter at the end: %.2f ms on average, %.2f ms at worst over %d (target 16 ms)\n", total / enters,
-                worst, enters);
+    const bench::Laps entering = bench::timeEach(
+        enters, [&] { key(shown.view(), Qt::Key_Return, QStringLiteral("\r")); },
+        [&] { key(shown.view(), Qt::Key_Y, QStringLiteral("y")); });
+    std::printf("enter at the end: %.2f ms on average, %.2f ms at worst over %d (target 16 ms)\n", entering.average,
+                entering.worst, enters);
     std::printf("peak memory: %ld MB\n", bench::peakRssMb());
     doc->dispose();
     return 0;
