@@ -11,6 +11,7 @@
 #include "ui/app/menu_commands.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/apply_theme.h"
+#include "ui/theme/theme_style.h"
 #include "ui/widgets/workspace_provider.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -230,25 +231,13 @@ void VelumoApp::applyAppearance(bool animate)
         if (animate && m_themed && target->isVisible())
             crossFade();
         applyTheme(target, theme);
-        styleMenuBar(*theme.palette, theme);
+        m_menuBar->setStyleSheet(menuBarStyleSheet(*theme.palette));
         m_themeKey = themeKey;
         m_themed = true;
     }
     if (appearance.language != m_appearance.language || target->locale().language() != localeFor(appearance.language).language())
         target->setLocale(localeFor(appearance.language));
     m_appearance = appearance;
-}
-
-void VelumoApp::styleMenuBar(const Palette& palette, const Theme& theme)
-{
-    const auto css = [](const QColor& color) { return color.name(QColor::HexArgb); };
-    m_menuBar->setStyleSheet(
-        QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; padding: 2px 6px; }"
-                       "QMenuBar::item { background: transparent; padding: 3px 9px; border-radius: 4px; }"
-                       "QMenuBar::item:selected { background: %4; }"
-                       "QMenuBar::item:pressed { background: %5; }")
-            .arg(css(palette.paper2), css(theme.textColor), css(palette.line), css(theme.hoverColor),
-                 css(theme.highlightColor)));
 }
 
 void VelumoApp::crossFade()

@@ -68,7 +68,6 @@ private:
     MenuState menuState() const;
     void run(const QString& key);
     void crossFade();
-    void styleMenuBar(const Palette& palette, const Theme& theme);
 
     WorkspaceController& m_controller;
     SystemColorScheme* m_colorScheme;

@@ -35,6 +35,7 @@ constexpr qreal kQuoteSpace = 14;
 constexpr qreal kListIndent = 24;
 
 const QString kActionPrefix = QStringLiteral("action:");
+constexpr int kMarkerProperty = QTextFormat::UserProperty + 1;
 
 enum class Icon { globe, brokenImage };
 
@@ -228,8 +229,14 @@ private:
         QTextListFormat format;
         static constexpr QTextListFormat::Style bullets[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
                                                              QTextListFormat::ListSquare};
-        format.setStyle(ordered ? QTextListFormat::ListDecimal : bullets[scope.listDepth % 3]);
+        format.setStyle(bullets[scope.listDepth % 3]);
         format.setIndent(0); // the indent is the blocks' left margin
+        // Qt 5's lists always count from 1: numbered items carry their number as a block property instead,
+        // painted in the margin like a list marker, so it stays out of selections and copies.
+        bool numbered = false;
+        int number = ordered ? node.attribute(QStringLiteral("start")).toInt(&numbered) : 0;
+        if (ordered && !numbered)
+            number = 1;
         QTextList* list = nullptr;
         Scope inner = scope;
         inner.listDepth += 1;
@@ -243,10 +250,18 @@ private:
             newParagraph(blockFormat, bullet);
             // A task item shows its check box instead of a bullet.
             const bool task = item.attribute(QStringLiteral("class")) == QLatin1String("task-list-item");
-            if (!task && list)
+            if (ordered) {
+                if (!task) {
+                    QTextBlockFormat marked = m_cursor.blockFormat();
+                    marked.setProperty(kMarkerProperty, QString(QString::number(number) + QLatin1Char('.')));
+                    m_cursor.setBlockFormat(marked);
+                }
+                ++number;
+            } else if (!task && list) {
                 list->add(m_cursor.block());
-            else if (!task)
+            } else if (!task) {
                 list = m_cursor.createList(format);
+            }
             // The item's first paragraph shares the bullet's line; later blocks stand below it, indented.
             bool lineUsed = false;
             for (const md::Node& child : item.children()) {
@@ -414,8 +429,10 @@ private:
         const ImageSource source = m_in.context.imageSource(src);
         QImage picture;
         QString href;
-        // The tool tip is the image's alt text, or a placeholder's message.
+        // The tool tip is the image's alt text, or a placeholder's message; assistive tools get the alt
+        // text of a shown file and what a placeholder says.
         QString tip = label;
+        bool shown = false;
         if (source.kind == ImageSource::Kind::web) {
             picture = placeholderImage(Icon::globe, label, m_in.style, m_in.devicePixelRatio, m_in.width);
             if (m_in.context.onExternal) {
@@ -428,7 +445,8 @@ private:
             picture = placeholderImage(Icon::brokenImage, tip, m_in.style, m_in.devicePixelRatio, m_in.width);
         } else {
             picture = m_in.images.image(m_in.context.libraryRoot + QLatin1Char('/') + source.path);
-            if (picture.isNull()) {
+            shown = !picture.isNull();
+            if (!shown) {
                 tip = m_in.texts.readingCannotDisplay(source.path);
                 picture = placeholderImage(Icon::brokenImage, tip, m_in.style, m_in.devicePixelRatio, m_in.width);
             }
@@ -448,6 +466,7 @@ private:
             format.setAnchor(true);
             format.setAnchorHref(href);
         }
+        m_out.images.push_back({int(m_out.blocks.size()), m_cursor.position(), shown ? alt : tip});
         m_cursor.insertImage(format);
     }
 
@@ -575,6 +594,55 @@ std::unique_ptr<QTextDocument> buildTagRow(const QStringList& tags, const Readin
     }
     document->setTextWidth(std::max<qreal>(1, width));
     return document;
+}
+
+QString readingMarkerOf(const QTextBlock& block)
+{
+    return block.blockFormat().stringProperty(kMarkerProperty);
+}
+
+QRectF readingImageRect(const QTextDocument& document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    QTextLayout* layout = block.layout();
+    if (!layout || layout->lineCount() == 0)
+        return {};
+    document.documentLayout()->blockBoundingRect(block); // lays the block out
+    const int inBlock = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(inBlock);
+    if (!line.isValid())
+        return {};
+    QTextCursor cursor(const_cast<QTextDocument*>(&document));
+    cursor.setPosition(position + 1);
+    const QTextImageFormat image = cursor.charFormat().toImageFormat();
+    const qreal x = line.cursorToX(inBlock);
+    const QPointF origin = layout->position();
+    return QRectF(origin.x() + x, origin.y() + line.y() + line.ascent() - image.height(), image.width(), image.height());
+}
+
+void paintReadingMarkers(QPainter& painter, const QTextDocument& document, const QRectF& clip)
+{
+    QAbstractTextDocumentLayout* layout = document.documentLayout();
+    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+        const QString marker = readingMarkerOf(block);
+        if (marker.isEmpty() || !block.layout() || block.layout()->lineCount() == 0)
+            continue;
+        const QRectF rect = layout->blockBoundingRect(block);
+        if (rect.bottom() < clip.top() || rect.top() > clip.bottom())
+            continue;
+        // Like a list marker: right-aligned, a space's width before the item's text, on its first line.
+        const QTextCharFormat format = block.charFormat();
+        const QFontMetricsF metrics(format.font());
+        const QTextLine line = block.layout()->lineAt(0);
+        const QPointF origin = block.layout()->position();
+        const qreal right = origin.x() + line.x() - metrics.horizontalAdvance(QLatin1Char(' '));
+        const qreal baseline = origin.y() + line.y() + line.ascent();
+        painter.save();
+        painter.setFont(format.font());
+        painter.setPen(format.foreground().color());
+        painter.drawText(QPointF(right - metrics.horizontalAdvance(marker), baseline), marker);
+        painter.restore();
+    }
 }
 
 int readingActionOf(const QString& anchor)

@@ -6,12 +6,15 @@
 #include "kit/markdown/node.h"
 
 #include <QColor>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <vector>
 
+class QPainter;
+class QTextBlock;
 class QTextDocument;
 
 namespace velumo {
@@ -49,10 +52,19 @@ struct ReadingBlock {
     qreal codeViewport(qreal width) const;
 };
 
+// An image (or its placeholder) in a block's document and what assistive tools call it: the alt text of
+// a shown file, the text of a placeholder.
+struct ReadingImage {
+    int block = 0;
+    int position = 0;
+    QString label;
+};
+
 // Links carry the anchor "action:" + the index of their action.
 struct ReadingChunkBuild {
     std::vector<ReadingBlock> blocks;
     std::vector<std::function<void()>> actions;
+    std::vector<ReadingImage> images;
 };
 
 
@@ -69,6 +81,13 @@ ReadingChunkBuild buildReadingChunk(const kit::markdown::NodeList& nodes, const 
 
 // A text document of the tag row ("#a  #b …", 12.5 in the muted colour) laid out at `width`.
 std::unique_ptr<QTextDocument> buildTagRow(const QStringList& tags, const ReadingStyle& style, qreal width);
+
+// The number of a numbered list item ("5."), painted in its left margin; empty for other blocks.
+QString readingMarkerOf(const QTextBlock& block);
+// Where the image at `position` stands in its document.
+QRectF readingImageRect(const QTextDocument& document, int position);
+// Paints the numbers of the numbered list items of a document drawn at the painter's origin.
+void paintReadingMarkers(QPainter& painter, const QTextDocument& document, const QRectF& clip);
 
 // The action index of an anchor, or -1.
 int readingActionOf(const QString& anchor);

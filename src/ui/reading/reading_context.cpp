@@ -53,7 +53,12 @@ void ReadingContext::tapHref(const QString& href) const
             onExternal(QUrl(href));
         return;
     }
-    const std::optional<QString> path = LinkResolver::resolveRelative(pagePath, href);
+    // A "#section" part names a place inside the page, not a file: the link opens the page itself, and
+    // a link to a place in this page has nothing to open.
+    const QString file = href.left(href.indexOf(QLatin1Char('#')));
+    if (file.isEmpty())
+        return;
+    const std::optional<QString> path = LinkResolver::resolveRelative(pagePath, file);
     if (!path)
         return;
     if (fileExists(*path)) {

@@ -93,4 +93,21 @@ QString textButtonStyle(const Palette& palette)
         .arg(cssColor(palette.accent), cssColor(palette.hover));
 }
 
+MenuBarColors menuBarColors(const Palette& palette)
+{
+    const PalettePtr band = palette.titleBar();
+    return {band->paper, band->text, band->line, band->hover, band->highlight};
+}
+
+QString menuBarStyleSheet(const Palette& palette)
+{
+    const MenuBarColors colors = menuBarColors(palette);
+    return QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; padding: 2px 6px; }"
+                          "QMenuBar::item { background: transparent; padding: 3px 9px; border-radius: 4px; }"
+                          "QMenuBar::item:selected { background: %4; }"
+                          "QMenuBar::item:pressed { background: %5; }")
+        .arg(cssColor(colors.background), cssColor(colors.text), cssColor(colors.line), cssColor(colors.hover),
+             cssColor(colors.pressed));
+}
+
 } // namespace velumo

@@ -27,4 +27,16 @@ QString cssColor(const QColor& color);
 // the pointer.
 QString textButtonStyle(const Palette& palette);
 
+// The window's menu bar sits in the window's top band, so it takes the title bar's palette: a theme whose
+// title bar is dark over a light page (bauhaus) gets light menu titles on the dark band.
+struct MenuBarColors {
+    QColor background;
+    QColor text;
+    QColor line;
+    QColor hover;
+    QColor pressed;
+};
+MenuBarColors menuBarColors(const Palette& palette);
+QString menuBarStyleSheet(const Palette& palette);
+
 } // namespace velumo

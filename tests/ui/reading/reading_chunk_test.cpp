@@ -169,16 +169,18 @@ TEST(ReadingChunk, imagesShowTheFileOrAPlaceholderThatSaysWhy)
         const char* markdown;
         const char* tip;
         QSize size;   // of a shown file
+        const char* label; // for assistive tools
     } cases[] = {
-        {"![[photo.png]]", "photo.png", QSize(30, 20)},
-        {"![A photo](photo.png)", "A photo", QSize(30, 20)},
-        {"![[missing.png|Lost]]", "Not found: Lost", {}},
-        {"![](gone.png)", "Not found: gone.png", {}},
-        {"![Bad](broken.png)", "Cannot display: broken.png", {}},
-        {"![Web](https://example.org/p.png)", "Web", {}},
+        {"![[photo.png]]", "photo.png", QSize(30, 20), "photo.png"},
+        {"![A photo](photo.png)", "A photo", QSize(30, 20), "A photo"},
+        {"![](photo.png)", "photo.png", QSize(30, 20), ""},
+        {"![[missing.png|Lost]]", "Not found: Lost", {}, "Not found: Lost"},
+        {"![](gone.png)", "Not found: gone.png", {}, "Not found: gone.png"},
+        {"![Bad](broken.png)", "Cannot display: broken.png", {}, "Cannot display: broken.png"},
+        {"![Web](https://example.org/p.png)", "Web", {}, "Web"},
     };
     for (const auto& c : cases) {
-        const ReadingChunkBuild build = f.build(QString::fromUtf8(c.markdown));
+        const ReadingChunkBuild build = f.build(QStringLiteral("Text ") + QString::fromUtf8(c.markdown));
         const QTextDocument& document = *build.blocks.at(0).document;
         std::optional<QTextImageFormat> image;
         for (const Fragment& fragment : fragments(document))
@@ -186,6 +188,13 @@ TEST(ReadingChunk, imagesShowTheFileOrAPlaceholderThatSaysWhy)
                 image = fragment.format.toImageFormat();
         ASSERT_TRUE(image) << c.markdown;
         EXPECT_EQ(image->toolTip(), QString::fromUtf8(c.tip)) << c.markdown;
+        ASSERT_EQ(build.images.size(), 1u) << c.markdown;
+        EXPECT_EQ(build.images[0].label, QString::fromUtf8(c.label)) << c.markdown;
+        EXPECT_EQ(document.characterAt(build.images[0].position), QChar::ObjectReplacementCharacter) << c.markdown;
+        // The image stands after "Text ", its size as laid out.
+        const QRectF rect = readingImageRect(document, build.images[0].position);
+        EXPECT_GT(rect.left(), 10) << c.markdown;
+        EXPECT_EQ(rect.size(), QSizeF(image->width(), image->height())) << c.markdown;
         if (c.size.isValid()) {
             const QImage shown = document.resource(QTextDocument::ImageResource, QUrl(image->name())).value<QImage>();
             EXPECT_EQ(shown.size(), c.size) << c.markdown;
@@ -196,4 +205,32 @@ TEST(ReadingChunk, imagesShowTheFileOrAPlaceholderThatSaysWhy)
     ASSERT_EQ(web.actions.size(), 1u);
     web.actions[0]();
     EXPECT_EQ(f.external, QStringList{"https://example.org/p.png"});
+}
+
+TEST(ReadingChunk, numberedListsCountFromTheirFirstNumber)
+{
+    Fixture f;
+    const struct {
+        const char* markdown;
+        QStringList markers; // per item, in order ("" for none)
+    } cases[] = {
+        {"5. a\n6. b", {"5.", "6."}},
+        {"1. a\n2. b\n3. c", {"1.", "2.", "3."}},
+        {"0. a", {"0."}},
+        {"9. a\n9. b", {"9.", "10."}},
+        {"3. a\n   7. b\n4. c", {"3.", "7.", "4."}},
+        {"- a\n- b", {"", ""}},
+        {"2. [ ] task\n3. b", {"", "3."}},
+    };
+    for (const auto& c : cases) {
+        const ReadingChunkBuild build = f.build(QString::fromUtf8(c.markdown));
+        ASSERT_EQ(build.blocks.size(), 1u) << c.markdown;
+        const QTextDocument& document = *build.blocks[0].document;
+        QStringList markers;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            markers << readingMarkerOf(block);
+        EXPECT_EQ(markers, c.markers) << c.markdown;
+        // The numbers are painted, never part of the text that is selected and copied.
+        EXPECT_FALSE(document.toPlainText().contains(QLatin1Char('.'))) << c.markdown;
+    }
 }

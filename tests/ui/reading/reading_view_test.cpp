@@ -3,6 +3,7 @@
 #include "ui/reading/reading_parse.h"
 #include "ui/widgets/widget_fixture.h"
 
+#include <QAccessible>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -153,4 +154,31 @@ TEST(ReadingView, longCodeLinesScrollSidewaysInsideTheirBlock)
     const QImage after = v.view->viewport()->grab().toImage();
     EXPECT_NE(before, after);
     EXPECT_EQ(v.view->verticalScrollBar()->value(), 0);
+}
+
+TEST(ReadingView, assistiveToolsSeeItsImagesByTheirLabels)
+{
+    View v;
+    v.view->setMarkdown(QStringLiteral("Intro\n\n![Web](https://example.org/p.png)\n\n![[Nowhere.png|Lost]]"));
+    QAccessibleInterface* view = QAccessible::queryAccessibleInterface(v.view);
+    ASSERT_TRUE(view);
+    QStringList names;
+    for (int i = 0; i < view->childCount(); ++i) {
+        QAccessibleInterface* child = view->child(i);
+        ASSERT_TRUE(child);
+        EXPECT_EQ(view->indexOfChild(child), i);
+        if (child->role() != QAccessible::Graphic)
+            continue;
+        names << child->text(QAccessible::Name);
+        EXPECT_EQ(child->parent(), view);
+        // The image lies inside the view, where a pointer finds it.
+        const QRect rect = child->rect();
+        EXPECT_TRUE(QRect(v.view->mapToGlobal(QPoint()), v.view->size()).contains(rect)) << child->text(QAccessible::Name).toStdString();
+        EXPECT_EQ(view->childAt(rect.center().x(), rect.center().y()), child);
+    }
+    EXPECT_EQ(names, (QStringList{"Web", "Not found: Lost"}));
+
+    v.view->setMarkdown(QStringLiteral("No images"));
+    for (int i = 0; i < view->childCount(); ++i)
+        EXPECT_NE(view->child(i)->role(), QAccessible::Graphic);
 }
