@@ -37,7 +37,10 @@ namespace velumo {
 
 namespace {
 
-constexpr int kSheetSideRoom = 12;
+// The sheet keeps 12 + 6 px of the pane's width beside it, split evenly, for the shadows (their faint outer
+// edge is cut); its column has the rest of the width, so that the footer's "＋ New Folder" has room beside
+// the appearance buttons.
+constexpr int kSheetSideRoom = (12 + 6) / 2;
 constexpr int kStitchRoom = 8;
 
 QString lastSegment(const QString& path)
@@ -391,8 +394,7 @@ void Sidebar::buildFrame()
     QWidget* frame;
     if (deco.sheets) {
         auto* paper = new TexturedPaper(deco.sidebarTexture, m_column);
-        // The pane is narrow: half the usual shadow room at the sides leaves folder names their width.
-        frame = new PaperSheet(paper, Palette::of(m_zone)->paper, QMargins(12, 2, 6, 14), false, kSheetSideRoom);
+        frame = new PaperSheet(paper, Palette::of(m_zone)->paper, QMargins(0, 2, 0, 14), false, kSheetSideRoom);
         if (deco.leather)
             new StitchOverlay(paper);
     } else {

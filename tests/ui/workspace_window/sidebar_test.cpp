@@ -3,6 +3,8 @@
 #include "kit/async/completer.h"
 #include "kit/async/wait_for.h"
 #include "library/index/search_index.h"
+#include "ui/actions/actions.h"
+#include "ui/pickers/appearance_buttons.h"
 #include "ui/widgets/elided_label.h"
 #include "workspace_fixture.h"
 
@@ -165,6 +167,27 @@ TEST_F(SidebarTest, ALibraryOfANewerFormatReadsReadOnly)
     show();
     EXPECT_EQ(page->findChild<QWidget*>(QStringLiteral("libraryName"))->accessibleName(),
               QString::fromUtf8("Newer ▾ Read-only"));
+}
+
+TEST_F(SidebarTest, NewFolderLabelShowsWholeBesideTheAppearanceButtons)
+{
+    openWith(QStringLiteral("Lib"), {});
+    screenSlots().appearanceButtons = [](WorkspaceController& controller) { return createAppearanceButtons(controller); };
+    // At the sidebar's default width; the sheet look keeps only 12 + 6 px of it for the sheet's edges.
+    const struct {
+        const char* theme;
+        const char* language;
+    } cases[] = {{"xuan", "en"}, {"xuan", "zh"}, {"paper3d", "zh"}, {"paper3d-dark", "zh"}, {"bauhaus", "en"}};
+    for (const auto& c : cases) {
+        show(c.theme, c.language);
+        settle();
+        const auto* label = sidebar()->findChild<ElidedLabel*>(QStringLiteral("newFolderLabel"));
+        const auto* appearance = sidebar()->findChild<QWidget*>(QStringLiteral("appearanceButtons"));
+        ASSERT_TRUE(label && appearance);
+        EXPECT_GT(appearance->width(), 70) << c.theme;
+        EXPECT_GE(label->width(), QFontMetrics(label->font()).horizontalAdvance(label->text())) << c.theme << " " << c.language;
+    }
+    screenSlots().appearanceButtons = nullptr;
 }
 
 } // namespace
