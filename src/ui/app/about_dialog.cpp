@@ -4,6 +4,7 @@
 #include "ui/app/licences.h"
 #include "ui/theme/apply_theme.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -41,6 +42,8 @@ void showLicences(QWidget* parent)
     auto* text = new QPlainTextEdit(split);
     text->setObjectName(QStringLiteral("licences:text"));
     text->setReadOnly(true);
+    themeScrollBars(list);
+    themeScrollBars(text);
     split->setStretchFactor(1, 1);
     collectFontLicences(assetsDir(), [&](const LicenceEntry& entry) {
         auto* item = new QListWidgetItem(entry.package, list);

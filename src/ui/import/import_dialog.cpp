@@ -9,6 +9,7 @@
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/theme_style.h"
 #include "ui/widgets/file_dialogs.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -159,6 +160,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_scroll->setWidget(m_steps);
     m_scroll->setWidgetResizable(true);
+    themeScrollBars(m_scroll);
     m_scroll->setFixedWidth(kContentWidth + m_scroll->verticalScrollBar()->sizeHint().width());
     layout->addWidget(m_scroll, 1);
 
@@ -302,6 +304,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_reportList->setSelectionMode(QAbstractItemView::NoSelection);
     m_reportList->setFocusPolicy(Qt::NoFocus);
     m_reportList->setMinimumHeight(260);
+    themeScrollBars(m_reportList);
     // Long lines scroll sideways instead of losing their middle.
     m_reportList->setTextElideMode(Qt::ElideNone);
     m_reportList->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -13,6 +13,7 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
 #include "ui/workspace/workspace_controller.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -68,6 +69,7 @@ public:
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(true);
+        themeScrollBars(m_scroll);
         m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         layout->addWidget(m_scroll, 1);
         m_footer = makeText(QString(), 11, Palette::of(this)->muted, this);

@@ -15,6 +15,7 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/popup_menu.h"
 #include "ui/workspace/workspace_controller.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -137,6 +138,7 @@ public:
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(true);
         m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+        themeScrollBars(m_scroll);
         layout->addWidget(m_scroll);
         connect(&controller, &WorkspaceController::appearance, this, [this] {
             // After the window has taken up the new theme.

@@ -13,6 +13,7 @@
 #include "ui/widgets/popup_menu.h"
 #include "ui/widgets/rounded_box.h"
 #include "ui/widgets/select_field.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -232,6 +233,7 @@ ViewDialog::ViewDialog(QWidget* parent, QStringList folders, SmartView view, QSt
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidgetResizable(true);
     scroll->setWidget(content);
+    themeScrollBars(scroll);
     scroll->setMinimumWidth(kContentWidth + scroll->verticalScrollBar()->sizeHint().width());
     layout->addWidget(scroll, 1);
 

@@ -11,6 +11,7 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
 #include "ui/workspace/workspace_controller.h"
+#include "ui/widgets/scroll_bars.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -96,6 +97,7 @@ public:
         m_scroll->setWidgetResizable(true);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->viewport()->setAutoFillBackground(false);
+        themeScrollBars(m_scroll);
         body()->addWidget(m_scroll);
         rebuild();
     }
