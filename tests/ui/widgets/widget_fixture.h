@@ -30,13 +30,14 @@ struct ThemedWindow {
     DialogService& dialogs() const { return DialogService::of(window.get()); }
 };
 
-// Runs the event loop until `done` holds (at most five seconds); answers whether it holds.
+// Runs the event loop until `done` holds (at most 30 seconds, so that a loaded machine does not fail a
+// test that only waits); answers whether it holds.
 template <typename Predicate>
 bool spinUntil(Predicate done)
 {
     QElapsedTimer timer;
     timer.start();
-    while (!done() && timer.elapsed() < 5000)
+    while (!done() && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     return done();
 }

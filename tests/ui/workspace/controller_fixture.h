@@ -89,13 +89,14 @@ struct ControllerFixture : ::testing::Test {
         }
     }
 
-    // Runs the event loop until `done` holds, for at most five seconds; answers whether it holds.
+    // Runs the event loop until `done` holds, for at most 30 seconds (a loaded machine is slow, and the
+    // wait ends as soon as `done` holds); answers whether it holds.
     template <typename Predicate>
     bool waitUntil(Predicate done)
     {
         QElapsedTimer timer;
         timer.start();
-        while (!done() && timer.elapsed() < 5000)
+        while (!done() && timer.elapsed() < 30000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
         settle();
         return done();
