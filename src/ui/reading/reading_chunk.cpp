@@ -13,7 +13,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextList>
 #include <QTextTable>
 
 namespace velumo {
@@ -225,19 +224,15 @@ private:
 
     void list(const md::Node& node, const Scope& scope)
     {
+        // Markers are a block property painted in the margin (in the muted colour, which Qt's list bullets
+        // do not take, and from any start number, which Qt 5's lists lack), so they stay out of selections
+        // and copies.
         const bool ordered = node.tag() == QLatin1String("ol");
-        QTextListFormat format;
-        static constexpr QTextListFormat::Style bullets[] = {QTextListFormat::ListDisc, QTextListFormat::ListCircle,
-                                                             QTextListFormat::ListSquare};
-        format.setStyle(bullets[scope.listDepth % 3]);
-        format.setIndent(0); // the indent is the blocks' left margin
-        // Qt 5's lists always count from 1: numbered items carry their number as a block property instead,
-        // painted in the margin like a list marker, so it stays out of selections and copies.
+        static const QString bullets[] = {QStringLiteral("•"), QStringLiteral("◦"), QStringLiteral("▪")};
         bool numbered = false;
         int number = ordered ? node.attribute(QStringLiteral("start")).toInt(&numbered) : 0;
         if (ordered && !numbered)
             number = 1;
-        QTextList* list = nullptr;
         Scope inner = scope;
         inner.listDepth += 1;
         inner.indent += kListIndent;
@@ -247,21 +242,12 @@ private:
             if (item.tag() != QLatin1String("li"))
                 continue;
             QTextBlockFormat blockFormat = paragraphFormat(inner, kReadingBodySize * kReadingBodyLineHeight);
+            // A task item shows its check box instead of a marker.
+            if (item.attribute(QStringLiteral("class")) != QLatin1String("task-list-item"))
+                blockFormat.setProperty(kMarkerProperty, ordered ? QString(QString::number(number) + QLatin1Char('.'))
+                                                                 : bullets[scope.listDepth % 3]);
+            ++number;
             newParagraph(blockFormat, bullet);
-            // A task item shows its check box instead of a bullet.
-            const bool task = item.attribute(QStringLiteral("class")) == QLatin1String("task-list-item");
-            if (ordered) {
-                if (!task) {
-                    QTextBlockFormat marked = m_cursor.blockFormat();
-                    marked.setProperty(kMarkerProperty, QString(QString::number(number) + QLatin1Char('.')));
-                    m_cursor.setBlockFormat(marked);
-                }
-                ++number;
-            } else if (!task && list) {
-                list->add(m_cursor.block());
-            } else if (!task) {
-                list = m_cursor.createList(format);
-            }
             // The item's first paragraph shares the bullet's line; later blocks stand below it, indented.
             bool lineUsed = false;
             for (const md::Node& child : item.children()) {

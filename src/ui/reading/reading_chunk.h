@@ -82,11 +82,11 @@ ReadingChunkBuild buildReadingChunk(const kit::markdown::NodeList& nodes, const 
 // A text document of the tag row ("#a  #b …", 12.5 in the muted colour) laid out at `width`.
 std::unique_ptr<QTextDocument> buildTagRow(const QStringList& tags, const ReadingStyle& style, qreal width);
 
-// The number of a numbered list item ("5."), painted in its left margin; empty for other blocks.
+// The marker of a list item ("•", "5."), painted in its left margin; empty for other blocks.
 QString readingMarkerOf(const QTextBlock& block);
 // Where the image at `position` stands in its document.
 QRectF readingImageRect(const QTextDocument& document, int position);
-// Paints the numbers of the numbered list items of a document drawn at the painter's origin.
+// Paints the markers of the list items of a document drawn at the painter's origin.
 void paintReadingMarkers(QPainter& painter, const QTextDocument& document, const QRectF& clip);
 
 // The action index of an anchor, or -1.

@@ -495,7 +495,7 @@ public:
                 selected.format.setBackground(selection);
                 context.selections.append(selected);
             }
-            // List numbers stand in the margin left of the block.
+            // List markers stand in the margin left of the block.
             paintReadingMarkers(painter, *document, context.clip);
             painter.setClipRect(context.clip);
             document->documentLayout()->draw(&painter, context);

@@ -207,7 +207,7 @@ TEST(ReadingChunk, imagesShowTheFileOrAPlaceholderThatSaysWhy)
     EXPECT_EQ(f.external, QStringList{"https://example.org/p.png"});
 }
 
-TEST(ReadingChunk, numberedListsCountFromTheirFirstNumber)
+TEST(ReadingChunk, listMarkersAreMutedAndNumbersCountFromTheFirst)
 {
     Fixture f;
     const struct {
@@ -218,9 +218,11 @@ TEST(ReadingChunk, numberedListsCountFromTheirFirstNumber)
         {"1. a\n2. b\n3. c", {"1.", "2.", "3."}},
         {"0. a", {"0."}},
         {"9. a\n9. b", {"9.", "10."}},
-        {"3. a\n   7. b\n4. c", {"3.", "7.", "4."}},
-        {"- a\n- b", {"", ""}},
+        {"3. a\n\n   7. b\n4. c", {"3.", "7.", "4."}},
+        {"- a\n- b", {"•", "•"}},
+        {"- a\n  - b\n    - c\n      - d", {"•", "◦", "▪", "•"}},
         {"2. [ ] task\n3. b", {"", "3."}},
+        {"- [x] done\n- b", {"", "•"}},
     };
     for (const auto& c : cases) {
         const ReadingChunkBuild build = f.build(QString::fromUtf8(c.markdown));
@@ -230,7 +232,10 @@ TEST(ReadingChunk, numberedListsCountFromTheirFirstNumber)
         for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
             markers << readingMarkerOf(block);
         EXPECT_EQ(markers, c.markers) << c.markdown;
-        // The numbers are painted, never part of the text that is selected and copied.
-        EXPECT_FALSE(document.toPlainText().contains(QLatin1Char('.'))) << c.markdown;
+        // Markers are painted in the muted colour, never part of the text that is selected and copied.
+        for (const QString& marker : c.markers)
+            if (!marker.isEmpty())
+                EXPECT_FALSE(document.toPlainText().contains(marker)) << c.markdown;
+        EXPECT_EQ(document.begin().charFormat().foreground().color(), f.style.colors().muted) << c.markdown;
     }
 }
