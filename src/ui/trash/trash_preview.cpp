@@ -11,6 +11,7 @@
 #include "ui/trash/trash_painters.h"
 #include "ui/trash/trash_texts.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/scroll_bars.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/screen_fonts.h"
 
@@ -55,6 +56,7 @@ public:
         setAutoFillBackground(false);
         viewport()->setAutoFillBackground(false);
         setUndoRedoEnabled(false);
+        themeScrollBars(this);
     }
 
     void show(const QString& text, const QFont& font, const QColor& color)
