@@ -447,14 +447,6 @@ void WysiwygEditor::restyle()
 
 bool WysiwygEditor::eventFilter(QObject* watched, QEvent* event)
 {
-    // The tag bar or the backlinks bar changed height: setting the same footer again makes the view place
-    // its header and footer anew.
-    if (m_view && watched == m_view->viewport() && event->type() == QEvent::LayoutRequest) {
-        if (QWidget* footer = m_view->footer())
-            m_view->setFooter(footer);
-        else if (QWidget* header = m_view->header())
-            m_view->setHeader(header);
-    }
     // A press under the footer (on a page shorter than the view), or one handed to the view itself over the
     // footer's empty space, also goes to the page's end.
     if (m_view && (watched == m_view->viewport() || watched == m_view.data()) && event->type() == QEvent::MouseButtonPress) {

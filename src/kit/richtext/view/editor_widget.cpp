@@ -937,6 +937,17 @@ bool EditorWidget::event(QEvent* event)
     return QAbstractScrollArea::event(event);
 }
 
+bool EditorWidget::viewportEvent(QEvent* event)
+{
+    // A header or footer whose size hint changed (its content grew or shrank) asks its parent, the
+    // viewport, to lay out again: the blocks below it and the footer move.
+    if (event->type() == QEvent::LayoutRequest && (m_header || m_footer)) {
+        updateGeometries();
+        viewport()->update();
+    }
+    return QAbstractScrollArea::viewportEvent(event);
+}
+
 bool EditorWidget::typeCharacter(const QString& text)
 {
     if (!m_state->isEditable() || !m_state->selection())

@@ -55,7 +55,7 @@ public:
     void setRunDecorator(RunDecorator decorator);
     void setBlockWrapper(std::shared_ptr<BlockWrapper> wrapper);
     // Widgets shown above the first and below the last block (owned by the editor from then on; they take
-    // part in no selection). nullptr removes one.
+    // part in no selection). nullptr removes one. When one's size hint changes, the page is placed anew.
     void setHeader(QWidget* header);
     void setFooter(QWidget* footer);
     QWidget* header() const { return m_header; }
@@ -114,6 +114,7 @@ Q_SIGNALS:
 
 protected:
     bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;

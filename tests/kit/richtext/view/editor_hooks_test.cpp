@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTest>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace velumo::kit::richtext;
@@ -116,6 +117,28 @@ TEST(RichTextEditorHooks, HeaderAndFooterSurroundTheBlocks)
     e.state.setSelection(std::nullopt);
     QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_FALSE(e.state.selection());
+}
+
+// A header whose content grows pushes the blocks and the footer down, with no call on the editor.
+TEST(RichTextEditorHooks, HeaderGrowingMovesTheBlocksDown)
+{
+    Shown e(paragraphs({"a"}));
+    auto* header = new QWidget;
+    auto* content = new QLabel("tags");
+    content->setFixedHeight(20);
+    (new QVBoxLayout(header))->addWidget(content);
+    auto* footer = new QLabel("footer");
+    e.widget.setHeader(header);
+    e.widget.setFooter(footer);
+    e.widget.viewport()->repaint();
+    const qreal top = e.widget.rangeRects(Selection::collapsed({{0}, 0})).first().top();
+    const int footerTop = footer->geometry().top();
+
+    content->setFixedHeight(80);
+    QApplication::processEvents();
+    EXPECT_NEAR(e.widget.rangeRects(Selection::collapsed({{0}, 0})).first().top() - top, 60, 0.5);
+    EXPECT_EQ(footer->geometry().top() - footerTop, 60);
+    EXPECT_EQ(header->height(), header->sizeHint().height());
 }
 
 TEST(RichTextEditorHooks, ShortcutTablesAreFilteredAndExtended)
