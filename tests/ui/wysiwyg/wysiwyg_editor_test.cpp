@@ -1,5 +1,6 @@
 #include "ui/wysiwyg/wysiwyg_editor.h"
 
+#include "kit/richtext/view/components/table_component.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "l10n/l.h"
 #include "markdown/wysiwyg/fidelity_document.h"
@@ -113,4 +114,30 @@ TEST(WysiwygEditor, WikiLinksFollowOnControlClickOrWhenNotEditable)
     e.state.setEditable(false);
     QTest::mouseClick(e.view().viewport(), Qt::LeftButton, {}, e.pointAt(0, 5));
     EXPECT_EQ(e.opened.size(), 3);
+}
+
+// A column drag is layout only: no undo step, no edit for the document to save, the Markdown unchanged.
+TEST(WysiwygEditor, DraggingATableColumnIsNeitherAnEditNorAnUndoStep)
+{
+    const QString page = QStringLiteral("| a | b |\n| --- | --- |\n| c | d |\n");
+    ShownEditor e(page);
+    const rt::Node& table = *e.state.document().blocks().at(0);
+    ASSERT_EQ(table.type(), QStringLiteral("table"));
+    const int second = rt::tableCellIndex(table, 1, 0);
+    // The second column's text starts 6 right of the first column's right edge.
+    const QRectF text = e.view().rangeRects(rt::Selection::single({0, second, 0}, 0, 1)).first();
+    const QPoint edge(qRound(text.left()) - 6, qRound(text.center().y()));
+    QList<bool> layoutOnly;
+    QObject::connect(&e.state, &rt::EditorState::transactionEvent,
+                     [&](rt::TransactionTime time, const rt::Transaction& transaction) {
+                         if (time == rt::TransactionTime::after)
+                             layoutOnly.append(isLayoutOnly(transaction));
+                     });
+    QTest::mousePress(e.view().viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(e.view().viewport(), edge + QPoint(50, 0));
+    QTest::mouseRelease(e.view().viewport(), Qt::LeftButton, {}, edge + QPoint(50, 0));
+    EXPECT_EQ(layoutOnly, QList<bool>{true});
+    EXPECT_FALSE(e.state.undoManager().canUndo());
+    EXPECT_EQ(e.markdown(), page);
+    EXPECT_NEAR(e.view().rangeRects(rt::Selection::single({0, second, 0}, 0, 1)).first().left(), text.left() + 50, 1);
 }

@@ -517,6 +517,80 @@ TEST(RichTextEditorWidget, TableColumnsAlignTheirText)
     }
 }
 
+// A table of one row per text list, one column per list.
+static NodePtr twoColumnTable(std::initializer_list<QString> left, std::initializer_list<QString> right)
+{
+    std::vector<NodeList> columns;
+    columns.push_back(list(left));
+    columns.push_back(list(right));
+    return tableNode(std::move(columns), {{"colDefaultWidth", 120.0}});
+}
+
+// Dragging a column's right edge sets the width of the column's cells, between the minimum and the room
+// the other columns leave; a read-only page keeps its widths.
+TEST(RichTextEditorWidget, TableColumnEdgesDragTheirWidth)
+{
+    struct Case {
+        const char* name;
+        int column;
+        int dx;
+        bool editable;
+        std::optional<qreal> width0;
+        std::optional<qreal> width1;
+    };
+    // The two columns are 120 wide from x = 24 (the left padding); a width of 0 here stands for all the
+    // room the first column leaves on the page (the viewport less the paddings of 24).
+    for (const Case& c : {Case{"wider", 0, 60, true, 180.0, std::nullopt},
+                          Case{"narrower than the minimum", 0, -200, true, 40.0, std::nullopt},
+                          Case{"last edge past the page", 1, 2000, true, std::nullopt, 0.0},
+                          Case{"read-only", 0, 60, false, std::nullopt, std::nullopt}}) {
+        NodeList blocks;
+        blocks.push_back(twoColumnTable({"a", "b"}, {"c", "d"}));
+        Editor e(std::move(blocks));
+        const qreal room = e.widget.viewport()->width() - 48 - 120;
+        e.state.setEditable(c.editable);
+        const QPoint edge(24 + 120 * (c.column + 1), 20);
+        QTest::mouseMove(e.widget.viewport(), edge);
+        EXPECT_EQ(e.widget.viewport()->cursor().shape(), c.editable ? Qt::SplitHCursor : Qt::IBeamCursor) << c.name;
+        QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, edge);
+        QTest::mouseMove(e.widget.viewport(), edge + QPoint(c.dx, 0));
+        QTest::mouseRelease(e.widget.viewport(), Qt::LeftButton, {}, edge + QPoint(c.dx, 0));
+        const Node& table = e.node({0});
+        for (int row = 0; row < 2; ++row) {
+            for (const auto& [column, width] : {std::pair{0, c.width0}, std::pair{1, c.width1}}) {
+                const Value stored = table.child(tableCellIndex(table, column, row))->attribute("width");
+                EXPECT_EQ(stored, width ? Value(*width == 0 ? room : *width) : Value())
+                    << c.name << " " << column << "," << row;
+            }
+        }
+    }
+}
+
+// After a drag the cells are laid out anew: text re-wraps at the new width and clicks find the moved cells.
+TEST(RichTextEditorWidget, TableCellsLayOutAgainAfterAColumnDrag)
+{
+    NodeList blocks;
+    blocks.push_back(twoColumnTable({"alpha beta gamma delta epsilon"}, {"right"}));
+    Editor e(std::move(blocks));
+    const Node& table = e.node({0});
+    const int left = tableCellIndex(table, 0, 0);
+    const int right = tableCellIndex(table, 1, 0);
+    const auto lines = [&] { return e.widget.rangeRects(Selection::single({0, left, 0}, 0, 29)).size(); };
+    ASSERT_GT(lines(), 1);
+
+    const QPoint edge(24 + 120, 20);
+    QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, edge);
+    QTest::mouseMove(e.widget.viewport(), edge + QPoint(220, 0));
+    QTest::mouseRelease(e.widget.viewport(), Qt::LeftButton, {}, edge + QPoint(220, 0));
+    e.widget.viewport()->repaint();
+    EXPECT_EQ(lines(), 1);
+    // The right column now starts at 24 + 340: a click there places the caret in its text.
+    const QRectF text = e.widget.rangeRects(Selection::single({0, right, 0}, 0, 5)).first();
+    EXPECT_NEAR(text.left(), 24 + 340 + 6, 1);
+    QTest::mouseClick(e.widget.viewport(), Qt::LeftButton, {}, text.center().toPoint());
+    EXPECT_EQ(e.caretPosition().path, (Path{0, right, 0}));
+}
+
 // Dividers and images are selected as a whole by a click, removed by Backspace or Delete and copied and
 // pasted as blocks.
 TEST(RichTextEditorWidget, DividersAndImagesAreSelectedCopiedAndRemovedWhole)

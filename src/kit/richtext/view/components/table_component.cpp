@@ -1,5 +1,7 @@
 #include "kit/richtext/view/components/table_component.h"
 
+#include "kit/richtext/view/editor_widget.h"
+
 #include <QPainter>
 
 namespace velumo::kit::richtext {
@@ -7,6 +9,9 @@ namespace velumo::kit::richtext {
 namespace {
 
 constexpr qreal kCellPadding = 6;
+// Half the width of the strip around a column's right edge that drags the edge.
+constexpr qreal kEdgeGrip = 3;
+const QString kWidth = QStringLiteral("width");
 
 qint64 intAttribute(const Node& node, const char* key, qint64 fallback)
 {
@@ -22,6 +27,7 @@ class TableBox : public BlockBox {
 public:
     QVector<qreal> columnEdges;
     QVector<qreal> rowEdges;
+    std::shared_ptr<const TableComponent::ColumnDrag> drag;
 
     void paintBehind(QPainter& painter, const PaintContext& context) const override
     {
@@ -35,7 +41,55 @@ public:
             painter.drawLine(QPointF(columnEdges.first(), y + 0.5), QPointF(columnEdges.last(), y + 0.5));
         painter.restore();
     }
+
+    void paintOver(QPainter& painter, const PaintContext& context) const override
+    {
+        // The column edge being dragged, where the release will put it.
+        if (!drag || drag->table != node->id())
+            return;
+        painter.save();
+        painter.setPen(QPen(context.style.cursorColor, 2));
+        painter.drawLine(QPointF(drag->edge, rowEdges.first()), QPointF(drag->edge, rowEdges.last()));
+        painter.restore();
+    }
 };
+
+// The column widths after a column's right edge moved by dx: that column clamped between the minimum
+// and the room the other columns leave; the others as shown.
+QVector<qreal> resizedWidths(QVector<qreal> widths, int column, qreal dx, qreal minimum, qreal available)
+{
+    qreal others = 0;
+    for (int c = 0; c < widths.size(); ++c) {
+        if (c != column)
+            others += widths[c];
+    }
+    widths[column] = std::clamp(widths[column] + dx, minimum, std::max(minimum, available - others));
+    return widths;
+}
+
+// Sets the widths of the columns whose stored width differs from the one given, on every cell of the
+// column (the layout reads the first row's). Width changes are layout only: the page's text is untouched.
+void applyWidths(EditorWidget& editor, NodeId tableId, const QVector<qreal>& widths)
+{
+    EditorState& state = editor.state();
+    const Node* table = state.document().nodeById(tableId);
+    if (!table)
+        return;
+    const qreal defaultWidth = realAttribute(*table, "colDefaultWidth", 160);
+    Transaction transaction = state.transaction();
+    for (int c = 0; c < widths.size(); ++c) {
+        const qreal width = qRound(widths[c]) * 1.0;
+        const int first = tableCellIndex(*table, c, 0);
+        if (first >= 0 && table->child(first)->attribute(kWidth).number().value_or(defaultWidth) == width)
+            continue;
+        for (int i = 0; i < table->childCount(); ++i) {
+            if (tableCellPosition(*table->child(i)).x() == c)
+                transaction.updateAttributes(table->child(i)->path(), {{kWidth, width}});
+        }
+    }
+    if (!transaction.operations().empty())
+        state.apply(transaction);
+}
 
 } // namespace
 
@@ -95,6 +149,7 @@ std::unique_ptr<BlockBox> TableComponent::layout(const Node& node, const LayoutC
     box->columnEdges.append(x + padding.left());
     for (qreal w : widths)
         box->columnEdges.append(box->columnEdges.last() + w);
+    box->drag = m_drag;
 
     // The columns' text alignments ("left", "center", "right"; anything else keeps the cell's own).
     const ValueList& aligns = node.attribute(QStringLiteral("aligns")).list();
@@ -159,6 +214,36 @@ std::unique_ptr<BlockBox> TableComponent::layout(const Node& node, const LayoutC
     std::sort(box->children.begin(), box->children.end(),
               [](const auto& a, const auto& b) { return a->relativePath.last() < b->relativePath.last(); });
     box->rect = QRectF(x, y, width, top + padding.bottom() - y);
+
+    // The right edge of every column drags its width on an editable page; the drag shows the new edge and
+    // the release sets it.
+    const NodeId id = node.id();
+    const qreal tableTop = box->rowEdges.first();
+    const qreal tableHeight = box->rowEdges.last() - tableTop;
+    for (int c = 0; c < columns; ++c) {
+        const qreal edge = box->columnEdges[c + 1];
+        HotSpot grip;
+        grip.rect = QRectF(edge - kEdgeGrip, tableTop, 2 * kEdgeGrip, tableHeight);
+        grip.cursor = Qt::SplitHCursor;
+        grip.active = [](const EditorState& state) { return state.isEditable(); };
+        grip.press = [](EditorWidget& editor) { return editor.state().isEditable(); };
+        auto resized = [widths, c, minimumWidth, available](QPointF delta) {
+            return resizedWidths(widths, c, delta.x(), minimumWidth, available);
+        };
+        const qreal left = box->columnEdges[c];
+        std::shared_ptr<ColumnDrag> drag = m_drag;
+        grip.drag = [drag, resized, id, c, left](EditorWidget& editor, QPointF delta) {
+            *drag = ColumnDrag{id, left + resized(delta)[c]};
+            editor.repaintNode(id);
+        };
+        grip.release = [drag, resized, id](EditorWidget& editor, QPointF delta) {
+            *drag = ColumnDrag{};
+            if (delta.x() != 0)
+                applyWidths(editor, id, resized(delta));
+            editor.repaintNode(id);
+        };
+        box->hotSpots.push_back(std::move(grip));
+    }
     return box;
 }
 
