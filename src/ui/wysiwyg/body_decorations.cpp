@@ -177,7 +177,10 @@ DropCapText::DropCapText(const rt::Delta& text, const Palette& palette, const Bo
                          qreal maxWidth)
     : m_textColor(palette.text)
 {
-    const QString plain = text.plainText();
+    // Soft line breaks ("\n") break lines here as they do in the paragraph (one code unit for one, so
+    // offsets stay those of the text).
+    QString plain = text.plainText();
+    plain.replace(QLatin1Char('\n'), QChar::LineSeparator);
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, plain);
     const int capLength = plain.isEmpty() ? 0 : std::max(1, int(finder.toNextBoundary()));
 
@@ -210,8 +213,11 @@ DropCapText::DropCapText(const rt::Delta& text, const Palette& palette, const Bo
         const QTextLine third = rest->lineAt(2);
         m_split = capLength + third.textStart() + third.textLength();
     }
-    m_beside = laidOut(plain.mid(capLength, m_split - capLength), bodyFont,
-                       runFormats(text, capLength, m_split, palette.accent, monoFamily), m_wrapWidth);
+    // A break that ends the third line would open an empty fourth one beside the cap.
+    const int besideEnd =
+        m_split < length && m_split > capLength && plain.at(m_split - 1) == QChar::LineSeparator ? m_split - 1 : m_split;
+    m_beside = laidOut(plain.mid(capLength, besideEnd - capLength), bodyFont,
+                       runFormats(text, capLength, besideEnd, palette.accent, monoFamily), m_wrapWidth);
     if (m_split < length) {
         int from = m_split;
         while (from < length && plain.at(from).isSpace())

@@ -3,6 +3,7 @@
 #include "kit/richtext/model/document.h"
 
 #include <QGuiApplication>
+#include <cmath>
 #include <QImage>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -87,6 +88,30 @@ TEST(BodyDecorations, DropCapTextKeepsThreeLinesBesideTheCapAndSurvivesANarrowPa
         EXPECT_EQ(narrow.wrapWidth(), std::max(1.0, width));
         EXPECT_GT(narrow.height(), 0);
     }
+}
+
+// The drop-cap rendering draws the runs' marks in the body size: a run set to a larger size or a colour
+// keeps the body's line pitch (the size shows when the caret is in the paragraph); soft line breaks break
+// lines beside the cap as in the paragraph.
+TEST(BodyDecorations, DropCapTextKeepsTheBodyPitchAndBreaksAtSoftLineBreaks)
+{
+    const Palette& palette = *Palette::byId(QStringLiteral("xuan"));
+    const QString start = QStringLiteral("Spring came early this year, ");
+    const QString large = QStringLiteral("and the tulips along the south wall opened in March.");
+    rt::Delta plain(start + large);
+    rt::Delta styled(start);
+    styled.append(large, {{QStringLiteral("font_size"), 30.0}, {QStringLiteral("font_color"), QStringLiteral("0xffcc0000")},
+                          {QStringLiteral("bold"), true}});
+    const DropCapText body(plain, palette, BodyFont(), QStringLiteral("x"), 320);
+    const DropCapText marked(styled, palette, BodyFont(), QStringLiteral("x"), 320);
+    EXPECT_EQ(std::fmod(marked.height() - 8, DropCapText::kLineHeight), 0.0);
+    EXPECT_LE(std::abs(marked.height() - body.height()), DropCapText::kLineHeight);
+
+    // Five short lines: three beside the cap, the rest below from the fourth line's start.
+    const QString lines = QStringLiteral("One\ntwo\nthree\nfour\nfive");
+    const DropCapText broken(rt::Delta(lines), palette, BodyFont(), QStringLiteral("x"), 600);
+    EXPECT_EQ(broken.splitPoint(), lines.indexOf(QStringLiteral("four")));
+    EXPECT_EQ(broken.height(), 8 + 5 * DropCapText::kLineHeight);
 }
 
 TEST(BodyDecorations, RuledPageGridLinesAndRules)
