@@ -22,53 +22,63 @@ QString withoutTrailingSlashes(QString name)
     return name;
 }
 
-QString trimStartJs(const QString& line)
-{
-    int start = 0;
-    while (start < line.size() && kit::isJsSpace(line.at(start).unicode()))
-        ++start;
-    return line.mid(start);
-}
-
 } // namespace
 
 QStringList extractInlineTags(const QString& body)
 {
-    thread_local const QRegularExpression fence(QStringLiteral("^(`{3,}|~{3,})"));
+    QStringList tags;
+    QChar fence;
+    const QStringView text(body);
+    for (qsizetype start = 0;;) {
+        qsizetype end = text.indexOf(QLatin1Char('\n'), start);
+        if (end < 0)
+            end = text.size();
+        for (const QString& name : inlineTagsOfLine(text.mid(start, end - start), fence)) {
+            if (!tags.contains(name))
+                tags << name;
+        }
+        if (end == text.size())
+            return tags;
+        start = end + 1;
+    }
+}
+
+QStringList inlineTagsOfLine(QStringView line, QChar& fence)
+{
     thread_local const QRegularExpression codeSpan(QStringLiteral("`+[^`]*`+"));
     thread_local const QRegularExpression html(QStringLiteral("<[^>\\n]*>"));
     thread_local const QRegularExpression onlyDigits(QStringLiteral("^[0-9_\\-/]+\\z"));
 
-    QStringList tags;
-    QChar fenceMarker; // null outside a fence
-    for (const QString& line : body.split(QLatin1Char('\n'))) {
-        QString trimmed = trimStartJs(line);
-        const QRegularExpressionMatch fenceMatch = fence.match(trimmed);
-        if (fenceMatch.hasMatch()) {
-            const QChar run = fenceMatch.captured(1).at(0);
-            if (fenceMarker.isNull())
-                fenceMarker = run;
-            else if (run == fenceMarker)
-                fenceMarker = QChar();
-            continue;
-        }
-        if (!fenceMarker.isNull())
-            continue;
-        if (line.startsWith(QLatin1String("    ")) || line.startsWith(QLatin1Char('\t')))
-            continue;
-        // Most lines hold no tag; the replacements below cannot make a "#".
-        if (!trimmed.contains(QLatin1Char('#')))
-            continue;
-        trimmed.replace(codeSpan, QStringLiteral(" "));
-        trimmed.replace(html, QStringLiteral(" "));
-        for (auto it = tagPattern().globalMatch(trimmed); it.hasNext();) {
-            const QString name = withoutTrailingSlashes(it.next().captured(1));
-            if (name.isEmpty() || onlyDigits.match(name).hasMatch() || tags.contains(name))
-                continue;
-            tags << name;
-        }
+    qsizetype indent = 0;
+    while (indent < line.size() && kit::isJsSpace(line[indent].unicode()))
+        ++indent;
+    const QStringView trimmed = line.mid(indent);
+    // Three or more backticks or tildes open a fence, or close the one the same character opened.
+    if (trimmed.size() >= 3 && (trimmed[0] == QLatin1Char('`') || trimmed[0] == QLatin1Char('~'))
+        && trimmed[1] == trimmed[0] && trimmed[2] == trimmed[0]) {
+        if (fence.isNull())
+            fence = trimmed[0];
+        else if (trimmed[0] == fence)
+            fence = QChar();
+        return {};
     }
-    return tags;
+    if (!fence.isNull())
+        return {};
+    if (line.startsWith(QLatin1String("    ")) || line.startsWith(QLatin1Char('\t')))
+        return {};
+    // Most lines hold no tag; the replacements below cannot make a "#".
+    if (!trimmed.contains(QLatin1Char('#')))
+        return {};
+    QString text = trimmed.toString();
+    text.replace(codeSpan, QStringLiteral(" "));
+    text.replace(html, QStringLiteral(" "));
+    QStringList names;
+    for (auto it = tagPattern().globalMatch(text); it.hasNext();) {
+        const QString name = withoutTrailingSlashes(it.next().captured(1));
+        if (!name.isEmpty() && !onlyDigits.match(name).hasMatch())
+            names << name;
+    }
+    return names;
 }
 
 QList<TextRange> inlineTagRanges(const QString& text, const QString& tag, const QList<TextRange>& skip)

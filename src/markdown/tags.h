@@ -17,6 +17,11 @@ using TextRange = QPair<int, int>; // (start, end), end exclusive
 // code, code spans and HTML tags are not searched.
 QStringList extractInlineTags(const QString& body);
 
+// extractInlineTags one line at a time: the tag names on one line of a body, in order and with repeats,
+// given the fence character of the fenced code the lines before it left open (null outside one), which it
+// moves past the line.
+QStringList inlineTagsOfLine(QStringView line, QChar& fence);
+
 // Where the inline tag `tag` stands in `text`, each range widened by one adjoining space (the one after it,
 // else the one before it unless the previous range took it), ascending and never overlapping. Occurrences
 // starting inside a `skip` range are ignored. Callers delete the ranges from the last to the first.

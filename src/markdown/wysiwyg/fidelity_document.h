@@ -23,6 +23,7 @@
 #include "markdown/wysiwyg/source_split.h"
 
 #include <QHash>
+#include <vector>
 
 namespace velumo {
 
@@ -53,8 +54,10 @@ private:
     kit::richtext::NodeList m_nodes;
     QHash<NodeId, int> m_blockOfNode;
     mutable QHash<int, QString> m_baseline;
-    // The (id, revision) of the top-level nodes of each block as loaded.
-    QHash<int, QList<std::pair<NodeId, quint64>>> m_loaded;
+    // The (id, revision) of the top-level nodes as loaded, block after block: those of block i are
+    // m_loaded[m_loadedFrom[i] .. m_loadedFrom[i + 1]).
+    std::vector<std::pair<NodeId, quint64>> m_loaded;
+    std::vector<int> m_loadedFrom;
 };
 
 } // namespace velumo

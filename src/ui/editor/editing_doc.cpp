@@ -4,6 +4,7 @@
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
 #include "kit/fs/file_read.h"
+#include "kit/text/changed_span.h"
 #include "kit/text/text.h"
 #include "library/library.h"
 #include "library/library_editor.h"
@@ -54,14 +55,27 @@ DecodedPage decodePageBytes(const QByteArray& bytes)
     return page;
 }
 
-int countChars(const QString& text)
+int countChars(QStringView text)
 {
+    // Every white-space character is a single code unit; a surrogate pair is one character, and so is a
+    // lone surrogate.
     int count = 0;
-    for (const char32_t c : text.toStdU32String()) {
-        if (!kit::isJsSpace(c))
-            ++count;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+            ++i;
+        else if (kit::isJsSpace(c.unicode()))
+            continue;
+        ++count;
     }
     return count;
+}
+
+int recountChars(QStringView before, int beforeCount, QStringView after)
+{
+    const kit::ChangedSpan span = kit::changedSpan(before, after);
+    return beforeCount - countChars(before.mid(span.start, span.beforeEnd - span.start))
+         + countChars(after.mid(span.start, span.afterEnd - span.start));
 }
 
 DocContext DocContext::of(LibrarySession& session, const QString& appDataDir)
@@ -86,6 +100,12 @@ bool EditingDoc::readOnly() const
         return true;
     const auto meta = m_context.library->pageById(m_pageId);
     return !meta || meta->readOnly();
+}
+
+void EditingDoc::setSavedText(const QString& text)
+{
+    m_savedText = text;
+    m_charCount = countChars(text);
 }
 
 void EditingDoc::notify()
@@ -250,7 +270,8 @@ void EditingDoc::save()
         // Synchronous: no edit can come between reading the content and this write.
         m_context.editor->writePage(m_pageId, bytes);
         m_savedHash = hashBytes(bytes);
-        m_charCount = countChars(text);
+        m_charCount = recountChars(m_savedText, m_charCount, text);
+        m_savedText = text;
         m_saveError.reset();
         if (m_problem == DocProblem::externalConflict)
             m_problem = DocProblem::none;

@@ -63,7 +63,13 @@ struct DecodedPage {
 DecodedPage decodePageBytes(const QByteArray& bytes);
 
 // The number of code points of `text` that are not ECMAScript white space.
-int countChars(const QString& text);
+int countChars(QStringView text);
+inline int countChars(const QString& text)
+{
+    return countChars(QStringView(text));
+}
+// countChars(after) from countChars(before) == beforeCount, counting only where the texts differ.
+int recountChars(QStringView before, int beforeCount, QStringView after);
 
 // What a document works with: the open library's model and editor, the application data folder (for
 // recovery copies), the scheduler of the autosave timer, whose time also decides which edits merge into
@@ -145,6 +151,10 @@ protected:
     // Lets go of the content on dispose().
     virtual void releaseContent();
 
+    // The content's text as last read from the file: charCount counts it. A save counts only the part of
+    // its text that differs from this one.
+    void setSavedText(const QString& text);
+
     // Emits changed() unless disposed.
     void notify();
     // Decodes page bytes, moving problem to or from notUtf8 and setting hadBom.
@@ -172,6 +182,8 @@ protected:
     DocProblem m_problem = DocProblem::none;
     std::optional<QString> m_saveError;
     int m_charCount = 0;
+    // The text last read or written, which m_charCount counts.
+    QString m_savedText;
     QString m_savedHash;
     std::optional<kit::Scheduler::TimerId> m_autosaveTimer;
     bool m_disposed = false;

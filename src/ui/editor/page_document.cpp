@@ -50,7 +50,7 @@ void PageDocument::setContent(const QByteArray& bytes)
     }
     m_savedLines = m_controller->linesIdentity();
     m_savedHash = hashBytes(bytes);
-    m_charCount = countChars(text);
+    setSavedText(text);
     m_saveState = SaveState::saved;
 }
 

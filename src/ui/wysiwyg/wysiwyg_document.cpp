@@ -155,6 +155,7 @@ QString WysiwygDocument::markdown() const
     if (!m_fidelity || !m_state)
         return {};
     QList<const rt::Node*> nodes;
+    nodes.reserve(int(m_state->document().blocks().size()));
     for (const rt::NodePtr& node : m_state->document().blocks())
         nodes.append(node.get());
     const QString text = m_fidelity->save(nodes);
@@ -247,8 +248,9 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
     m_subscription = connect(m_state.get(), &rt::EditorState::transactionEvent, this, &WysiwygDocument::onTransaction);
 
     m_savedHash = hashBytes(bytes);
-    m_charCount = countChars(text);
-    m_inlineTags = extractInlineTags(splitFrontmatter(text).body);
+    setSavedText(text);
+    m_tagIndex = InlineTagIndex(splitFrontmatter(text).body);
+    m_inlineTags = m_tagIndex.tags();
     m_pendingTags.reset();
     m_saveState = SaveState::saved;
 }
@@ -295,7 +297,8 @@ std::optional<QString> WysiwygDocument::resolveImage(const QString& source, cons
 
 void WysiwygDocument::contentSaved(const QString& text)
 {
-    m_inlineTags = extractInlineTags(splitFrontmatter(text).body);
+    m_tagIndex.update(splitFrontmatter(text).body);
+    m_inlineTags = m_tagIndex.tags();
 }
 
 void WysiwygDocument::releaseContent()

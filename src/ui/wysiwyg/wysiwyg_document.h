@@ -16,6 +16,7 @@
 // UI thread only. The library and its editor are borrowed and outlive the document.
 
 #include "kit/richtext/model/editor_state.h"
+#include "markdown/inline_tag_index.h"
 #include "markdown/links.h"
 #include "markdown/wysiwyg/fidelity_document.h"
 #include "ui/editor/editing_doc.h"
@@ -106,6 +107,8 @@ private:
     bool m_locked = false;
     bool m_hadCrlf = false;
     QStringList m_inlineTags;
+    // The inline tags of the body as last read or written; a save scans only the lines that changed.
+    InlineTagIndex m_tagIndex;
     std::optional<QStringList> m_pendingTags;
     QMetaObject::Connection m_subscription;
     // Raised while a load is in flight, so that an older pre-parse result cannot replace a newer content.

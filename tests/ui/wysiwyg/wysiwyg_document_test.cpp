@@ -3,6 +3,8 @@
 #include "kit/async/manual_scheduler.h"
 #include "kit/async/wait_for.h"
 #include "library/library_editor.h"
+#include "markdown/front_matter.h"
+#include "markdown/tags.h"
 #include "platform/system_trash.h"
 #include "support/test_files.h"
 
@@ -89,6 +91,48 @@ TEST_F(WysiwygDocFixture, AnEditRewritesOnlyItsBlockKeepingMarkAndLineBreaks)
         scheduler.advanceBy(600);
         EXPECT_EQ(doc->saveState(), SaveState::saved);
         EXPECT_EQ(onDisk("a.md"), c.saved);
+    }
+}
+
+// A save counts characters and finds inline tags only where the text changed: the results must be those of
+// the whole page read afresh.
+TEST_F(WysiwygDocFixture, CountsAndInlineTagsAfterEachSaveAreThoseOfTheWholePage)
+{
+    const QByteArray page = "---\ntags: [fm]\n---\n# Title #alpha\n\nFirst #beta para\n\n```\n#fenced\n```\n\n"
+                            "- item #gamma\n\n\xE4\xB8\xAD\xE6\x96\x87 #\xE6\xA0\x87 text\n\nlast #alpha\n";
+    const struct {
+        const char* what;
+        std::function<void()> edit;
+    } edits[] = {
+        {"a tag typed at the end of a block",
+         [&] { apply([&](rt::Transaction& t) { t.insertText({1}, block(1).delta().length(), QStringLiteral(" #new")); }); }},
+        {"a block deleted", [&] { apply([&](rt::Transaction& t) { t.deleteNode({2}); }); }},
+        {"a block inserted with a CJK tag",
+         [&] {
+             apply([&](rt::Transaction& t) {
+                 t.insertNode({1}, rt::Node::create(QStringLiteral("paragraph"),
+                                                    {{QStringLiteral("delta"),
+                                                      rt::Delta(QStringLiteral(u"新的 #标签 段落 #新")).toValue()}}));
+             });
+         }},
+        {"a tag removed from the page", [&] { doc->removeInlineTag(QStringLiteral("alpha")); }},
+        {"spaces and text deleted", [&] { apply([&](rt::Transaction& t) { t.deleteText({0}, 0, 3); }); }},
+        {"front-matter tags set", [&] { doc->setTags({QStringLiteral("other")}); }},
+    };
+    const QByteArray files[] = {page, QByteArray(page).replace("\n", "\r\n"), "\xEF\xBB\xBF" + page};
+    for (const QByteArray& file : files) {
+        open({{"a.md", file}}, "a.md");
+        for (const auto& edit : edits) {
+            SCOPED_TRACE(std::string(edit.what) + (file.contains('\r') ? " (CRLF)" : file.startsWith('\xEF') ? " (BOM)" : ""));
+            edit.edit();
+            doc->save();
+            ASSERT_EQ(doc->saveState(), SaveState::saved);
+            const QString text = decodePageBytes(onDisk("a.md")).text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+            EXPECT_EQ(doc->charCount(), countChars(text));
+            EXPECT_EQ(doc->inlineTags(), extractInlineTags(splitFrontmatter(text).body));
+        }
+        EXPECT_FALSE(doc->inlineTags().contains(QStringLiteral("alpha")));
+        EXPECT_TRUE(doc->inlineTags().contains(QStringLiteral(u"标签")));
     }
 }
 
