@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QtConcurrent>
 #include <cerrno>
+#include <future>
 #include <unistd.h>
 
 namespace velumo {
@@ -44,12 +45,19 @@ Library Library::open(const QString& root, const OrphanTimes& orphanSince, const
         timer.restart();
         return ms;
     };
-    library.readMetas();
-    timings.metadataRead = lap();
-    // A root that exists but cannot be listed would look like a library whose files were all deleted.
-    kit::listTree(library.m_store.root(), {}, {.recursive = false});
+    // The tree is scanned on a thread of its own while this one reads the page metadata files: the two walk
+    // different folders and neither needs the other. Each record takes the texts of the previous snapshot's
+    // entry of its file, which the scan takes over too, so a large library holds each path and hash once.
     ScanTimings scanTimings;
-    library.m_files = scan(library.m_store.root(), previous, true, {}, &scanTimings);
+    const QString& libraryRoot = library.m_store.root();
+    auto scanning = std::async(std::launch::async, [&libraryRoot, &previous, &scanTimings] {
+        // A root that exists but cannot be listed would look like a library whose files were all deleted.
+        kit::listTree(libraryRoot, {}, {.recursive = false});
+        return scan(libraryRoot, previous, true, {}, &scanTimings);
+    });
+    library.readMetas(&previous);
+    timings.metadataRead = lap();
+    library.m_files = scanning.get();
     lap();
     timings.scan = scanTimings.listing;
     timings.hashing = scanTimings.hashing;
@@ -64,23 +72,30 @@ Library Library::open(const QString& root, const OrphanTimes& orphanSince, const
 
 void Library::shareTexts()
 {
-    for (const QString& id : m_metas.keys()) {
-        const PageMeta& meta = *m_metas.find(id);
+    QList<PageMeta> shared;
+    for (const auto& [id, meta] : m_metas) {
         const FileEntry* file = m_files.find(meta.path());
-        if (file && file->hash == meta.contentHash())
-            m_metas.insert(id, meta.copyWith({.path = file->path, .contentHash = file->hash}));
+        if (!file || (file->path.constData() == meta.path().constData()
+                      && file->hash.constData() == meta.contentHash().constData()))
+            continue;
+        if (file->hash == meta.contentHash())
+            shared << meta.copyWith({.path = file->path, .contentHash = file->hash});
     }
-}
-
-void Library::readMetas()
-{
-    m_pathIndex.reset();
-    QList<PageMeta> metas = m_store.readAllPageMetas(m_metaErrors);
-    m_metas.reserve(metas.size());
-    for (PageMeta& meta : metas) {
+    for (PageMeta& meta : shared) {
         const QString id = meta.id(); // the value is moved before the key is read
         m_metas.insert(id, std::move(meta));
     }
+}
+
+void Library::readMetas(const Snapshot* texts)
+{
+    m_pathIndex.reset();
+    m_store.readAllPageMetas(
+        m_metaErrors, texts, [this](qsizetype count) { m_metas.reserve(m_metas.size() + count); },
+        [this](PageMeta&& meta) {
+            const QString id = meta.id(); // the value is moved before the key is read
+            m_metas.insert(id, std::move(meta));
+        });
 }
 
 void Library::apply(const ReconcilePlan& plan)
@@ -139,7 +154,7 @@ void Library::reloadMetas()
 {
     m_metas.clear();
     m_metaErrors.clear();
-    readMetas();
+    readMetas(&m_files);
 }
 
 std::optional<PageMeta> Library::pageById(const QString& id) const

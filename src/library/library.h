@@ -17,7 +17,8 @@ namespace velumo {
 
 using PageMetas = kit::OrderedMap<QString, PageMeta>;
 
-// How long the steps of Library::open took, in milliseconds.
+// How long the steps of Library::open took, in milliseconds. The metadata read and the scan (with its
+// hashing) run at the same time; each is timed on its own.
 struct OpenTimings {
     // Reading and decoding every page metadata file.
     double metadataRead = 0;
@@ -96,10 +97,11 @@ public:
 
 private:
     Library(LibraryStore store, OrphanTimes orphans);
-    void readMetas();
+    // Reads every metadata file; records equal to an entry of `texts` in path and hash take its texts.
+    void readMetas(const Snapshot* texts = nullptr);
     void apply(const ReconcilePlan& plan);
-    // Has each page's metadata use the path and hash texts of its file's entry, which are equal: a large
-    // library then holds each of them once.
+    // Has each page's metadata use the path and hash texts of its file's entry, which are equal, where it
+    // does not already: a large library then holds each of them once.
     void shareTexts();
 
     LibraryStore m_store;

@@ -173,18 +173,37 @@ LibraryStore LibraryStore::create(const QString& root, const QString& name)
 
 QList<PageMeta> LibraryStore::readAllPageMetas(MetaErrors& errors) const
 {
+    QList<PageMeta> metas;
+    readAllPageMetas(
+        errors, nullptr, [&metas](qsizetype count) { metas.reserve(count); },
+        [&metas](PageMeta&& meta) { metas.append(std::move(meta)); });
+    return metas;
+}
+
+void LibraryStore::readAllPageMetas(MetaErrors& errors, const Snapshot* texts,
+                                    const std::function<void(qsizetype count)>& expect,
+                                    const std::function<void(PageMeta&& meta)>& take) const
+{
     const QString folder = joinPath(metaDir(m_root), QStringLiteral("pages"));
     QVector<kit::FsEntry> entries;
     try {
         entries = kit::listTree(folder, {}, {.recursive = false, .status = false});
     } catch (const kit::FileSystemException& error) {
         if (kit::isMissingFolderError(error.osError()))
-            return {};
+            return;
         throw;
     }
     // A large library has one file per page. The files are read one after another on this thread (concurrent
-    // opens of many small files contend in the kernel) and decoded on the thread pool a chunk at a time. The
-    // result keeps the listing's order.
+    // opens of many small files contend in the kernel) and decoded on the thread pool a chunk at a time; the
+    // records are handed on in the listing's order. A file's place is used again two chunks later.
+    std::vector<int> files; // positions in the listing
+    files.reserve(size_t(entries.size()));
+    for (int i = 0; i < entries.size(); ++i) {
+        const kit::FsEntry& entry = entries.at(i);
+        if (!entry.path.startsWith('.') && entry.path.endsWith(".json") && isMetaFile(folder, entry))
+            files.push_back(i);
+    }
+    expect(qsizetype(files.size()));
     struct Outcome {
         QString fileName;
         bool read = false;
@@ -192,42 +211,47 @@ QList<PageMeta> LibraryStore::readAllPageMetas(MetaErrors& errors) const
         std::optional<PageMeta> meta;
         QString error;
     };
-    QVector<Outcome> outcomes;
-    for (const kit::FsEntry& entry : std::as_const(entries)) {
-        if (!entry.path.startsWith('.') && entry.path.endsWith(".json") && isMetaFile(folder, entry))
-            outcomes.append({QFile::decodeName(entry.path), false, {}, std::nullopt, {}});
-    }
-    Outcome* const item = outcomes.data();
+    constexpr int places = 2 * kMetasPerChunk;
+    std::vector<Outcome> outcomes(std::min(files.size(), size_t(places)));
+    const auto item = [&outcomes](int i) -> Outcome& { return outcomes[size_t(i % places)]; };
     kit::pipeline(
-        int(outcomes.size()), kMetasPerChunk,
+        int(files.size()), kMetasPerChunk,
         [&](int i) {
+            Outcome& outcome = item(i);
+            outcome = Outcome{QFile::decodeName(entries.at(files[size_t(i)]).path), false, {}, std::nullopt, {}};
             try {
-                item[i].bytes = readFile(joinPath(folder, item[i].fileName));
-                item[i].read = true;
+                outcome.bytes = readFile(joinPath(folder, outcome.fileName));
+                outcome.read = true;
             } catch (const std::exception& error) {
-                item[i].error = kit::describeException(error);
+                outcome.error = kit::describeException(error);
             }
         },
         [&](int i) {
-            if (!item[i].read)
+            Outcome& outcome = item(i);
+            if (!outcome.read)
                 return;
             try {
-                const QByteArray bytes = std::exchange(item[i].bytes, {});
-                item[i].meta = decodePageMeta(bytes, joinPath(folder, item[i].fileName), item[i].fileName);
+                const QByteArray bytes = std::exchange(outcome.bytes, {});
+                outcome.meta = decodePageMeta(bytes, joinPath(folder, outcome.fileName), outcome.fileName);
             } catch (const std::exception& error) {
-                item[i].error = kit::describeException(error);
+                outcome.error = kit::describeException(error);
+                return;
             }
+            // The record holds the texts of its file's entry when they are equal, so each is held once.
+            const FileEntry* file = texts ? texts->find(outcome.meta->path()) : nullptr;
+            if (file && file->hash == outcome.meta->contentHash())
+                outcome.meta = outcome.meta->copyWith({.path = file->path, .contentHash = file->hash});
         },
-        [](int, int) {});
-    QList<PageMeta> metas;
-    metas.reserve(outcomes.size());
-    for (const Outcome& outcome : std::as_const(outcomes)) {
-        if (outcome.meta)
-            metas.append(*outcome.meta);
-        else
-            errors.insert(outcome.fileName, outcome.error);
-    }
-    return metas;
+        [&](int from, int to) {
+            for (int i = from; i < to; ++i) {
+                Outcome& outcome = item(i);
+                if (outcome.meta)
+                    take(std::move(*outcome.meta));
+                else
+                    errors.insert(outcome.fileName, outcome.error);
+                outcome = Outcome();
+            }
+        });
 }
 
 void LibraryStore::writePageMeta(const PageMeta& meta, bool durable) const

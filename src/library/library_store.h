@@ -14,8 +14,10 @@
 #include "domain/library_model.h"
 #include "domain/timestamp.h"
 #include "kit/error.h"
+#include "library/snapshot.h"
 
 #include <QMap>
+#include <functional>
 
 namespace velumo {
 
@@ -49,6 +51,11 @@ public:
     // Every readable page metadata file, in the folder's listing order. An unreadable or invalid file is left
     // out and reported in `errors` under its file name; this never fails for a single file.
     QList<PageMeta> readAllPageMetas(MetaErrors& errors) const;
+    // The same, handed on one by one: `expect` first gets the number of metadata files, then `take` each
+    // record in the listing's order. A record whose path and content hash are those of an entry of `texts`
+    // (when given) takes that entry's texts, so that they are held once.
+    void readAllPageMetas(MetaErrors& errors, const Snapshot* texts, const std::function<void(qsizetype count)>& expect,
+                          const std::function<void(PageMeta&& meta)>& take) const;
     // Writes the page's metadata file atomically; `durable` flushes it to the disk before the rename.
     void writePageMeta(const PageMeta& meta, bool durable = true) const;
     // Deletes the page's metadata file if it exists.
