@@ -656,6 +656,52 @@ TEST(RichTextEditorWidget, ImageResizeHandleWorksOnlyOnTheSelectedImage)
     EXPECT_EQ(e.node({1}).attribute("width"), Value(60.0));
 }
 
+// While a resize is dragged, the new size shows in the caret colour (an outline of the image, a line at
+// the column's new edge) before the release sets it.
+TEST(RichTextEditorWidget, ResizeDragsShowTheNewSizeBeforeTheRelease)
+{
+    QTemporaryDir dir;
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(dir.filePath("p.png")));
+    struct Case {
+        const char* name;
+        bool image;
+    };
+    for (const Case& c : {Case{"image", true}, Case{"table", false}}) {
+        NodeList blocks;
+        if (c.image)
+            blocks.push_back(Node::create("image", {{"url", dir.filePath("p.png")}, {"align", "left"}}));
+        else
+            blocks.push_back(twoColumnTable({"a"}, {"b"}));
+        Editor e(std::move(blocks));
+        EditorStyle style = e.widget.editorStyle();
+        style.cursorColor = QColor(0xff, 0x00, 0xff);
+        e.widget.setEditorStyle(style);
+        // The image block's first row; the table's rows start below its top padding of 6.
+        const int top = c.image ? firstRowOf(e.widget, 40, e.node({0})) : 6;
+        ASSERT_GE(top, 0) << c.name;
+        if (c.image)
+            e.state.setSelection(blockSelection({0}));
+        // The image's bottom-right corner (24 + 100, top + 6 + 50), or the first column's right edge.
+        const QPoint from = c.image ? QPoint(24 + 100 - 4, top + 6 + 50 - 4) : QPoint(24 + 120, top + 12);
+        const QPoint to = from + QPoint(80, 0);
+        QTest::mousePress(e.widget.viewport(), Qt::LeftButton, {}, from);
+        QMouseEvent move(QEvent::MouseMove, to, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(e.widget.viewport(), &move);
+        const QImage shot = e.widget.viewport()->grab().toImage();
+        // The new right edge: the image's 180 wide from 24; the column's 200 from 24.
+        const int edge = c.image ? 24 + 180 : 24 + 200;
+        int marked = 0;
+        for (int y = top; y < top + 40; ++y) {
+            for (int x = edge - 2; x <= edge + 1; ++x)
+                marked += shot.pixelColor(x, y) == style.cursorColor;
+        }
+        EXPECT_GT(marked, 0) << c.name;
+        QTest::mouseRelease(e.widget.viewport(), Qt::LeftButton, {}, to);
+    }
+}
+
 // Under a fixed pitch a code block takes whole pitches, so the text after it stays on the grid.
 TEST(RichTextEditorWidget, CodeBlocksKeepTheFixedPitch)
 {

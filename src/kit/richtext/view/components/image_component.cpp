@@ -20,8 +20,7 @@ public:
     QImage image;
     QString alt;
     QRectF frame;
-    // The size being dragged, shown as an outline until the release applies it.
-    std::shared_ptr<QSizeF> dragSize = std::make_shared<QSizeF>();
+    std::shared_ptr<const ImageComponent::SizeDrag> drag;
 
     void paintBehind(QPainter& painter, const PaintContext& context) const override
     {
@@ -39,10 +38,10 @@ public:
         }
         if (context.selected)
             painter.fillRect(frame, context.style.selectionColor);
-        if (dragSize->isValid()) {
+        if (drag && drag->image == node->id()) {
             painter.setPen(QPen(context.style.cursorColor, 1, Qt::DashLine));
             painter.setBrush(Qt::NoBrush);
-            painter.drawRect(QRectF(frame.topLeft(), *dragSize));
+            painter.drawRect(QRectF(frame.topLeft(), drag->size));
         }
         if (context.selected && context.state.isEditable())
             painter.fillRect(QRectF(frame.bottomRight() - QPointF(8, 8), QSizeF(8, 8)), context.style.cursorColor);
@@ -89,7 +88,8 @@ std::unique_ptr<BlockBox> ImageComponent::layout(const Node& node, const LayoutC
 
     const NodeId id = node.id();
     const QSizeF start = size;
-    std::shared_ptr<QSizeF> dragSize = box->dragSize;
+    box->drag = m_drag;
+    std::shared_ptr<SizeDrag> drag = m_drag;
     HotSpot handle;
     handle.rect = QRectF(box->frame.bottomRight() - QPointF(12, 12), QSizeF(16, 16));
     handle.cursor = Qt::SizeFDiagCursor;
@@ -104,12 +104,13 @@ std::unique_ptr<BlockBox> ImageComponent::layout(const Node& node, const LayoutC
         const qreal h = std::max(kMinimumSide, start.height() + delta.y());
         return QSizeF(w, h);
     };
-    handle.drag = [dragSize, sizeFor, id](EditorWidget& editor, QPointF delta) {
-        *dragSize = sizeFor(delta);
+    handle.drag = [drag, sizeFor, id](EditorWidget& editor, QPointF delta) {
+        *drag = SizeDrag{id, sizeFor(delta)};
         editor.repaintNode(id);
     };
-    handle.release = [dragSize, sizeFor, id](EditorWidget& editor, QPointF delta) {
-        *dragSize = QSizeF();
+    handle.release = [drag, sizeFor, id](EditorWidget& editor, QPointF delta) {
+        *drag = SizeDrag{};
+        editor.repaintNode(id);
         EditorState& state = editor.state();
         const Node* target = state.document().nodeById(id);
         if (!target)

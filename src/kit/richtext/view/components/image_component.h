@@ -12,10 +12,20 @@ namespace velumo::kit::richtext {
 
 class ImageComponent : public BlockComponent {
 public:
+    // The size being dragged (no image while none is), shown as an outline until the release applies it;
+    // shared by the handles and the boxes so that it outlives a layout made during the drag.
+    struct SizeDrag {
+        NodeId image = 0;
+        QSizeF size;
+    };
+
     using BlockComponent::BlockComponent;
     std::unique_ptr<BlockBox> layout(const Node& node, const LayoutContext& context, const Path& relativePath, qreal x,
                                      qreal y, qreal width) const override;
     qreal estimateHeight(const Node& node, const EditorStyle& style, qreal width) const override;
+
+private:
+    std::shared_ptr<SizeDrag> m_drag = std::make_shared<SizeDrag>();
 };
 
 } // namespace velumo::kit::richtext
