@@ -28,6 +28,23 @@ QFuture<void> DbWorker::close()
     return promise->future();
 }
 
+QFuture<void> DbWorker::discardDamaged(const SqlException& damage)
+{
+    auto promise = std::make_shared<QFutureInterface<void>>();
+    promise->reportStarted();
+    post([this, promise, damage] {
+        m_db.reset();
+        try {
+            if (m_discardDamaged)
+                m_discardDamaged(damage);
+        } catch (...) {
+            promise->reportException(CarriedException(std::current_exception()));
+        }
+        promise->reportFinished();
+    });
+    return promise->future();
+}
+
 void DbWorker::post(std::function<void()> task)
 {
     {

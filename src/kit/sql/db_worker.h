@@ -84,6 +84,11 @@ public:
     // Closes the connection after the jobs posted before; a later job connects again.
     QFuture<void> close();
 
+    // After the jobs posted before: closes the connection and has `discardDamaged` move the file out of the
+    // way, for damage found by another connection to the same file. A worker without `discardDamaged` only
+    // closes its connection.
+    QFuture<void> discardDamaged(const SqlException& damage);
+
 private:
     void post(std::function<void()> task);
     void loop();

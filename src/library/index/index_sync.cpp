@@ -1,14 +1,13 @@
 // A synchronisation of the index runs in three places. The caller's thread captures the SyncJob. A short-lived
 // sync worker asks the database worker for the index's page and file rows (the file rows loaded at the opening
-// are kept for the first synchronisation, which then need not read them again), compares them with the job, reads
-// and analyses the pages that changed and builds the whole batch of statements. Only then does the database
-// worker run the batch, as one transaction. Searches and tag queries reach the database worker between these
-// steps, so none of them waits while page files are read.
+// are kept for the first synchronisation, which then need not read them again) and compares them with the job.
+// It then opens a connection of its own to the index, reads and analyses the pages that changed and writes
+// everything in one transaction there. The index is in write-ahead-log mode, so the database worker goes on
+// answering searches and tag queries from the last committed state all the while: none of them waits for the
+// synchronisation's reading or writing, and none sees it before it commits.
 //
 // Page files are read one after another on the sync worker (concurrent opens of many small files contend in
-// the kernel) and analysed on the thread pool a chunk at a time. The rows of the pages to write are kept in
-// memory up to a budget and the rest in an unnamed temporary file beside the index, so the first
-// synchronisation of a large library never holds every page's text at once.
+// the kernel) and analysed on the thread pool a chunk at a time, while the sync worker inserts the chunk before.
 
 #include "library/index/search_index.h"
 
@@ -24,9 +23,6 @@
 #include "kit/text/text.h"
 
 #include <QCoroFuture>
-#include <QDataStream>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <QtConcurrent>
 
 namespace velumo {
@@ -39,8 +35,6 @@ namespace {
 
 // Pages read one after another and then analysed together on the thread pool.
 constexpr int kPagesPerChunk = 128;
-// Bytes of page rows kept in memory before the rows go to the temporary file.
-constexpr qint64 kRowsInMemory = 32 * 1024 * 1024;
 
 // The job's pages by id and files by path, as positions in the job (the keys share the job's texts). The
 // files are placed only when asked for.
@@ -136,7 +130,7 @@ IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& position
     return rows;
 }
 
-// One page to write: its row, its full-text entry, its tags and its links.
+// One page to write: its full-text entry, its row, its tags and its links.
 struct PageRow {
     qint64 rowId = 0;
     bool replaces = false; // the page had a row, whose full-text entry is deleted first
@@ -151,105 +145,6 @@ struct PageRow {
     QByteArray ftsBody;  // segmented, UTF-8
     QStringList tags;
     QStringList links;
-
-    qint64 approximateBytes() const
-    {
-        qint64 bytes = 256 + ftsTitle.size() + ftsBody.size()
-                       + 2 * (pageId.size() + path.size() + title.size() + format.size() + hash.size() + metaTags.size());
-        for (const QStringList* list : {&tags, &links}) {
-            for (const QString& text : *list)
-                bytes += 32 + 2 * text.size();
-        }
-        return bytes;
-    }
-};
-
-QDataStream& operator<<(QDataStream& out, const PageRow& row)
-{
-    return out << row.rowId << row.replaces << row.pageId << row.path << row.title << row.format << row.hash
-               << row.modifiedMs << row.metaTags << row.ftsTitle << row.ftsBody << row.tags << row.links;
-}
-
-QDataStream& operator>>(QDataStream& in, PageRow& row)
-{
-    return in >> row.rowId >> row.replaces >> row.pageId >> row.path >> row.title >> row.format >> row.hash
-           >> row.modifiedMs >> row.metaTags >> row.ftsTitle >> row.ftsBody >> row.tags >> row.links;
-}
-
-// The page rows of a batch in their order: in memory up to kRowsInMemory bytes, then in an unnamed temporary
-// file in `folder` (Qt makes it without a name where the file system allows, so nothing stays behind).
-class PageRows {
-public:
-    explicit PageRows(QString folder) : m_folder(std::move(folder)) {}
-
-    void append(PageRow row)
-    {
-        m_bytes += row.approximateBytes();
-        m_rows.append(std::move(row));
-        if (m_bytes > kRowsInMemory)
-            spill();
-    }
-
-    // Hands every row to `visit` in the order they were appended.
-    template<typename Visit>
-    void forEach(Visit visit)
-    {
-        if (m_file) {
-            if (!m_file->flush() || !m_file->seek(0))
-                throw kit::FileSystemException(QStringLiteral("Cannot read temporary file: ") + m_file->errorString(),
-                                               m_folder);
-            QDataStream in(m_file.get());
-            for (qint64 i = 0; i < m_spilled; ++i) {
-                PageRow row;
-                in >> row;
-                if (in.status() != QDataStream::Ok)
-                    throw kit::FileSystemException(QStringLiteral("Cannot read temporary file"), m_folder);
-                visit(row);
-            }
-        }
-        for (const PageRow& row : std::as_const(m_rows))
-            visit(row);
-    }
-
-private:
-    void spill()
-    {
-        if (!m_file) {
-            m_file = std::make_unique<QTemporaryFile>(m_folder + QStringLiteral("/.sync-XXXXXX"));
-            if (!m_file->open())
-                throw kit::FileSystemException(QStringLiteral("Cannot create temporary file: ") + m_file->errorString(),
-                                               m_folder);
-            m_out.setDevice(m_file.get());
-            m_out.setVersion(QDataStream::Qt_5_15);
-        }
-        for (const PageRow& row : std::as_const(m_rows))
-            m_out << row;
-        if (m_out.status() != QDataStream::Ok)
-            throw kit::FileSystemException(QStringLiteral("Cannot write temporary file: ") + m_file->errorString(),
-                                           m_folder);
-        m_spilled += m_rows.size();
-        m_rows.clear();
-        m_bytes = 0;
-    }
-
-    QString m_folder;
-    QList<PageRow> m_rows;
-    qint64 m_bytes = 0;
-    std::unique_ptr<QTemporaryFile> m_file;
-    QDataStream m_out;
-    qint64 m_spilled = 0;
-};
-
-// Every statement of one synchronisation, complete before the first of them runs.
-struct SyncBatch {
-    explicit SyncBatch(const QString& folder) : pages(folder) {}
-
-    PageRows pages;
-    // Row id and page id of the pages that are gone.
-    QList<std::pair<qint64, QString>> gone;
-    QVector<SyncJob::File> changedFiles;
-    QStringList removedFiles;
-    QVector<SyncJob::Orphan> orphans;
 };
 
 // A changed page between its reading and its row.
@@ -292,30 +187,68 @@ void analyse(PageRead& read)
     read.bytes = QByteArray(); // the text is in the row now
 }
 
-// Builds the batch of `job` against the index's `rows` (on the sync worker).
-class BatchBuilder {
+// The synchronisation's own connection to the index, which holds its transaction. The index is in
+// write-ahead-log mode, so the database worker's connection goes on answering queries from the last committed
+// state while this one writes, and none of them sees the transaction before it commits.
+std::unique_ptr<Database> openWriter(const QString& path)
+{
+    auto db = std::make_unique<Database>(path);
+    {
+        Statement mode(*db, QStringLiteral("PRAGMA journal_mode"));
+        if (!mode.step() || mode.text(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+            throw kit::sql::SqlException(QStringLiteral("the index %1 is not in write-ahead-log mode").arg(path), 0);
+    }
+    db->exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+    // Inserts into the page, tag and link indexes land all over them; with SQLite's default page cache of
+    // 2 MB most of them read their pages back first.
+    db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
+    db->exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+    return db;
+}
+
+// Writes one synchronisation as one transaction on the sync's own connection, on the sync worker.
+//
+// The changed pages are read one after another on this thread and analysed on the thread pool a chunk at a
+// time; each analysed chunk is written while the pool analyses the next one, so the reading and analysis
+// overlap the index's own work and no page text is held longer than its chunk.
+//
+// FTS5 writes its pending entries to disk whenever a statement of the transaction opens a statement savepoint,
+// as INSERT OR REPLACE does; between such statements it gathers them in memory. So a page that is new to the
+// index has its rows written beside its entry with plain inserts (it has no row to replace), while the rows of
+// pages that had one are replaced after all entries are written: interleaving those wrote one small segment
+// per page and merged them over and over.
+class BatchWriter {
 public:
-    BatchBuilder(const SyncJob& job, const IndexRows& rows, SyncBatch& batch)
-        : m_job(job), m_rows(rows), m_batch(batch), m_nextRowId(rows.nextRowId)
+    BatchWriter(Database& db, const SyncJob& job, const IndexRows& rows)
+        : m_db(db), m_job(job), m_rows(rows), m_nextRowId(rows.nextRowId),
+          m_deleteEntry(db, QStringLiteral("DELETE FROM fts WHERE rowid = ?")),
+          m_insertEntry(db, QStringLiteral("INSERT INTO fts(rowid, title, body) VALUES (?, ?, ?)")),
+          m_insertPage(db, QStringLiteral("INSERT INTO indexed_pages (row_id, page_id, path, title, format, hash, "
+                                          "modified_ms, meta_tags) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")),
+          m_upsertPage(db, QStringLiteral("INSERT OR REPLACE INTO indexed_pages (row_id, page_id, path, title, "
+                                          "format, hash, modified_ms, meta_tags) VALUES (?, ?, ?, ?, ?, ?, ?, ?)")),
+          m_deleteTags(db, QStringLiteral("DELETE FROM page_tags WHERE page_id = ?")),
+          m_deleteLinks(db, QStringLiteral("DELETE FROM page_links WHERE page_id = ?")),
+          m_insertTag(db, QStringLiteral("INSERT OR IGNORE INTO page_tags (page_id, tag) VALUES (?, ?)")),
+          m_insertLink(db, QStringLiteral("INSERT INTO page_links (page_id, target, target_key) VALUES (?, ?, ?)"))
     {
     }
 
-    void build()
+    void run()
     {
-        addPages();
-        m_batch.gone = m_rows.gone;
-        for (int i = 0; i < m_job.files.size(); ++i) {
-            if (!m_rows.fileUnchanged[size_t(i)])
-                m_batch.changedFiles.append(m_job.files.at(i));
-        }
-        m_batch.removedFiles = m_rows.removedFiles;
-        m_batch.orphans = m_job.orphans;
+        Transaction transaction(m_db);
+        // An entry is deleted before its row id is used again.
+        for (const auto& [rowId, id] : m_rows.gone)
+            m_deleteEntry.bind(1, rowId).run();
+        writePages();
+        for (const PageRow& row : std::as_const(m_replaced))
+            writeRows(m_upsertPage, row);
+        writeGoneFilesAndOrphans();
+        transaction.commit();
     }
 
 private:
-    // Reads the changed pages one after another on this thread and has the thread pool analyse them a chunk at
-    // a time, while this thread reads the next chunk.
-    void addPages()
+    void writePages()
     {
         QList<int> changed; // positions in the job
         for (int i = 0; i < m_job.pages.size(); ++i) {
@@ -338,135 +271,115 @@ private:
             },
             [&](int from, int to) {
                 for (int i = from; i < to; ++i)
-                    addRow(read(i));
+                    writePage(read(i));
             });
     }
 
-    // Gives an analysed page its row id, in order.
-    void addRow(PageRead& read)
+    // Gives an analysed page its row id, in order, and writes its entry, and its rows when it is new.
+    void writePage(PageRead& read)
     {
         if (!read.bytes)
             return;
-        read.row.replaces = read.existingRowId != 0;
-        read.row.rowId = read.row.replaces ? read.existingRowId : m_nextRowId++;
-        m_batch.pages.append(std::move(read.row));
-    }
-
-    const SyncJob& m_job;
-    const IndexRows& m_rows;
-    SyncBatch& m_batch;
-    qint64 m_nextRowId;
-};
-
-// A batch of many pages inserts into the page, tag and link indexes all over them; with SQLite's default page
-// cache of 2 MB most of those inserts read their pages back first, which made the rows of a first
-// synchronisation of 100,000 pages take twice as long. The larger cache is held only while a batch runs.
-class LargerCache {
-public:
-    explicit LargerCache(Database& db) : m_db(db), m_previous(db.queryInt(QStringLiteral("PRAGMA cache_size")))
-    {
-        db.exec(QStringLiteral("PRAGMA cache_size = -65536"));
-    }
-    ~LargerCache()
-    {
-        try {
-            m_db.exec(QStringLiteral("PRAGMA cache_size = %1").arg(m_previous));
-        } catch (const std::exception& error) {
-            qWarning("cannot restore the index's page cache: %s", error.what());
+        PageRow& row = read.row;
+        row.replaces = read.existingRowId != 0;
+        row.rowId = row.replaces ? read.existingRowId : m_nextRowId++;
+        if (row.replaces)
+            m_deleteEntry.bind(1, row.rowId).run();
+        m_insertEntry.bind(1, row.rowId).bindUtf8(2, row.ftsTitle).bindUtf8(3, row.ftsBody).run();
+        if (!row.replaces) {
+            writeRows(m_insertPage, row);
+            return;
         }
+        row.ftsTitle = QByteArray();
+        row.ftsBody = QByteArray();
+        m_replaced.append(std::move(row));
     }
 
-private:
-    Database& m_db;
-    qint64 m_previous;
-};
-
-// Runs the batch as one transaction (on the database worker). The full-text entries come last: FTS5 writes its
-// pending entries to disk whenever a later statement of the transaction opens a statement savepoint (as
-// INSERT OR REPLACE does), so interleaving them with the other rows wrote one small segment per page and
-// merged them over and over, which made a first synchronisation several times slower.
-void runBatch(Database& db, SyncBatch& batch)
-{
-    const LargerCache cache(db);
-    Transaction transaction(db);
-    Statement deleteTags(db, QStringLiteral("DELETE FROM page_tags WHERE page_id = ?"));
-    Statement deleteLinks(db, QStringLiteral("DELETE FROM page_links WHERE page_id = ?"));
+    void writeRows(Statement& writePageRow, const PageRow& row)
     {
-        Statement upsertPage(db, QStringLiteral("INSERT OR REPLACE INTO indexed_pages (row_id, page_id, path, title, "
-                                                "format, hash, modified_ms, meta_tags) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"));
-        Statement insertTag(db, QStringLiteral("INSERT OR IGNORE INTO page_tags (page_id, tag) VALUES (?, ?)"));
-        Statement insertLink(db, QStringLiteral("INSERT INTO page_links (page_id, target, target_key) VALUES (?, ?, ?)"));
-        batch.pages.forEach([&](const PageRow& row) {
-            upsertPage.bindAll(row.rowId, row.pageId, row.path, row.title, row.format, row.hash, row.modifiedMs,
-                               row.metaTags)
-                .run();
-            deleteTags.bind(1, row.pageId).run();
-            deleteLinks.bind(1, row.pageId).run();
-            for (const QString& tag : row.tags)
-                insertTag.bindAll(row.pageId, tag).run();
-            for (const QString& target : row.links)
-                insertLink.bindAll(row.pageId, target, linkKey(target)).run();
-        });
+        writePageRow.bindAll(row.rowId, row.pageId, row.path, row.title, row.format, row.hash, row.modifiedMs,
+                             row.metaTags)
+            .run();
+        m_deleteTags.bind(1, row.pageId).run();
+        m_deleteLinks.bind(1, row.pageId).run();
+        for (const QString& tag : row.tags)
+            m_insertTag.bindAll(row.pageId, tag).run();
+        for (const QString& target : row.links)
+            m_insertLink.bindAll(row.pageId, target, linkKey(target)).run();
     }
+
+    void writeGoneFilesAndOrphans()
     {
-        Statement deletePage(db, QStringLiteral("DELETE FROM indexed_pages WHERE row_id = ?"));
-        for (const auto& [rowId, id] : std::as_const(batch.gone)) {
-            deletePage.bind(1, rowId).run();
-            deleteTags.bind(1, id).run();
-            deleteLinks.bind(1, id).run();
+        {
+            Statement deletePage(m_db, QStringLiteral("DELETE FROM indexed_pages WHERE row_id = ?"));
+            for (const auto& [rowId, id] : m_rows.gone) {
+                deletePage.bind(1, rowId).run();
+                m_deleteTags.bind(1, id).run();
+                m_deleteLinks.bind(1, id).run();
+            }
         }
-    }
-    {
-        Statement upsert(db, QStringLiteral("INSERT OR REPLACE INTO indexed_files (path, kind, size, modified_us, "
-                                            "hash) VALUES (?, ?, ?, ?, ?)"));
-        for (const SyncJob::File& file : std::as_const(batch.changedFiles))
-            upsert.bindAll(file.path, file.kind, file.size, file.modifiedUs, file.hash).run();
-        Statement remove(db, QStringLiteral("DELETE FROM indexed_files WHERE path = ?"));
-        for (const QString& path : std::as_const(batch.removedFiles))
-            remove.bind(1, path).run();
-    }
-    db.exec(QStringLiteral("DELETE FROM orphans"));
-    {
-        Statement insertOrphan(db, QStringLiteral("INSERT INTO orphans (page_id, since_ms) VALUES (?, ?)"));
-        for (const SyncJob::Orphan& orphan : std::as_const(batch.orphans))
+        {
+            Statement upsert(m_db, QStringLiteral("INSERT OR REPLACE INTO indexed_files (path, kind, size, "
+                                                  "modified_us, hash) VALUES (?, ?, ?, ?, ?)"));
+            for (int i = 0; i < m_job.files.size(); ++i) {
+                if (m_rows.fileUnchanged[size_t(i)])
+                    continue;
+                const SyncJob::File& file = m_job.files.at(i);
+                upsert.bindAll(file.path, file.kind, file.size, file.modifiedUs, file.hash).run();
+            }
+            Statement remove(m_db, QStringLiteral("DELETE FROM indexed_files WHERE path = ?"));
+            for (const QString& path : m_rows.removedFiles)
+                remove.bind(1, path).run();
+        }
+        m_db.exec(QStringLiteral("DELETE FROM orphans"));
+        Statement insertOrphan(m_db, QStringLiteral("INSERT INTO orphans (page_id, since_ms) VALUES (?, ?)"));
+        for (const SyncJob::Orphan& orphan : m_job.orphans)
             insertOrphan.bindAll(orphan.id, orphan.sinceMs).run();
     }
-    {
-        // An entry is deleted before its row id is used again.
-        Statement deleteFts(db, QStringLiteral("DELETE FROM fts WHERE rowid = ?"));
-        for (const auto& [rowId, id] : std::as_const(batch.gone))
-            deleteFts.bind(1, rowId).run();
-        Statement insertFts(db, QStringLiteral("INSERT INTO fts(rowid, title, body) VALUES (?, ?, ?)"));
-        batch.pages.forEach([&](const PageRow& row) {
-            if (row.replaces)
-                deleteFts.bind(1, row.rowId).run();
-            insertFts.bind(1, row.rowId).bindUtf8(2, row.ftsTitle).bindUtf8(3, row.ftsBody).run();
-        });
-    }
-    transaction.commit();
-}
 
-// The sync worker: reads the index's rows, builds the batch and has the database worker run it. Failures
-// travel through the future unchanged.
-SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFiles, const QString& folder,
+    Database& m_db;
+    const SyncJob& m_job;
+    const IndexRows& m_rows;
+    qint64 m_nextRowId;
+    Statement m_deleteEntry;
+    Statement m_insertEntry;
+    Statement m_insertPage;
+    Statement m_upsertPage;
+    Statement m_deleteTags;
+    Statement m_deleteLinks;
+    Statement m_insertTag;
+    Statement m_insertLink;
+    QVector<PageRow> m_replaced; // pages that had rows, whose entries are written and rows not yet
+};
+
+// The sync worker: compares the index's rows with the job on the database worker, then writes the batch on
+// its own connection. Failures travel through the future unchanged.
+SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFiles, const QString& path,
                   const SyncJob& job)
 {
     try {
-        JobPositions positions(job);
-        const IndexRows rows = worker
-                                   .run([&job, &positions, &loadedFiles](Database& db) {
-                                       return readIndexRows(db, job, positions, std::exchange(loadedFiles, {}));
-                                   })
-                                   .result();
-        const auto batch = std::make_shared<SyncBatch>(folder);
-        BatchBuilder(job, rows, *batch).build();
-        worker
-            .run([batch, &loadedFiles](Database& db) {
-                loadedFiles.reset(); // rows loaded since the comparison above are about to change
-                runBatch(db, *batch);
-            })
-            .waitForFinished();
-        return SyncStats();
+        for (bool again = true;; again = false) {
+            JobPositions positions(job);
+            const IndexRows rows = worker
+                                       .run([&job, &positions, &loadedFiles](Database& db) {
+                                           return readIndexRows(db, job, positions, std::exchange(loadedFiles, {}));
+                                       })
+                                       .result();
+            try {
+                const std::unique_ptr<Database> db = openWriter(path);
+                BatchWriter(*db, job, rows).run();
+            } catch (const kit::sql::SqlException& error) {
+                if (!again || !error.isDamagedFile())
+                    throw;
+                // The database worker replaces the damaged file as it does when its own statements find one,
+                // and the synchronisation runs once more on the new file.
+                worker.discardDamaged(error).waitForFinished();
+                continue;
+            }
+            // File rows loaded while this synchronisation wrote are older than what it committed.
+            worker.run([&loadedFiles](Database&) { loadedFiles.reset(); }).waitForFinished();
+            return SyncStats();
+        }
     } catch (...) {
         throw kit::sql::CarriedException(std::current_exception());
     }
@@ -512,11 +425,11 @@ QCoro::Task<SyncStats> SearchIndex::sync(const std::function<SyncJob()>& capture
     co_await previous;
     // The job is taken when this synchronisation's turn comes, so it sees what the previous one left.
     const SyncJob job = captureJob();
-    const QString folder = QFileInfo(m_path).path();
+    const QString path = m_path;
     kit::sql::DbWorker& worker = m_worker;
     std::optional<Snapshot>& loadedFiles = m_loadedFiles;
     const QFuture<SyncStats> done = QtConcurrent::run(
-        [&worker, &loadedFiles, folder, job] { return runSync(worker, loadedFiles, folder, job); });
+        [&worker, &loadedFiles, path, job] { return runSync(worker, loadedFiles, path, job); });
     co_return co_await done;
 }
 

@@ -69,7 +69,8 @@ public:
     QFuture<void> queue() const { return m_queue; }
 
     // Queues a synchronisation: when its turn comes, `capture` builds the job on the caller's thread, then the
-    // job runs on the database worker as one transaction. Completes when it is committed.
+    // job runs on a worker of its own as one transaction on a connection of its own (queries go on seeing the
+    // last committed state meanwhile). Completes when it is committed.
     QCoro::Task<SyncStats> sync(const std::function<SyncJob()>& capture);
     // The same with the job taken from `library`, which must outlive the returned task.
     QCoro::Task<SyncStats> sync(const Library& library);

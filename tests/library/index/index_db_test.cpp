@@ -171,6 +171,38 @@ TEST(IndexDb, DamageFoundByAnyStatementRebuildsTheIndex)
     }
 }
 
+TEST(IndexDb, DamageFoundByTheSynchronisationsWritesRebuildsTheIndex)
+{
+    // Only the full-text table is damaged and nothing reads it before the synchronisation writes a changed
+    // page's entry on its own connection.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.db"));
+    test::writeFile(dir.filePath("root/a.md"), "hello world");
+    SyncJob job;
+    job.root = dir.filePath("root");
+    job.pages = {{"p1", "a.md", "markdown", "sha256:aa", 1, {}}};
+    {
+        auto index = kit::waitFor(SearchIndex::open(path));
+        kit::waitFor(index->sync([job] { return job; }));
+        kit::waitFor(index->close());
+    }
+    test::damageTable(path, QStringLiteral("fts_data"));
+    test::writeFile(dir.filePath("root/a.md"), "changed words");
+    job.pages = {{"p1", "a.md", "markdown", "sha256:bb", 2, {}}};
+
+    auto index = kit::waitFor(SearchIndex::open(path));
+    int rebuilt = 0;
+    QObject context;
+    index->setRebuiltHandler(&context, [&] { ++rebuilt; });
+    kit::waitFor(index->sync([job] { return job; }));
+    EXPECT_EQ(hitIds(*index, "changed"), QStringList({"p1"}));
+    EXPECT_EQ(hitIds(*index, "hello"), QStringList());
+    kit::waitFor(index->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("index.db.broken-*")}).size(), 1);
+}
+
 TEST(IndexDb, FailuresNameTheIndexPath)
 {
     QTemporaryDir dir;

@@ -244,10 +244,49 @@ TEST_F(IndexSync, QueriesAreAnsweredWhileASyncReadsItsPages)
     EXPECT_EQ(kit::waitFor(m_index->tagCounts()), (QMap<QString, int>{{"tagged", 1}}));
 }
 
+TEST_F(IndexSync, QueriesSeeTheIndexBeforeTheSyncWhileItWrites)
+{
+    putPage("a", "a.txt", "alpha");
+    sync();
+
+    // Enough pages that the first ones' entries are written before the last one is read; the sync stops there
+    // until the queries have been answered.
+    putPage("a", "a.txt", "changed");
+    for (int i = 0; i < 300; ++i)
+        putPage(QStringLiteral("p%1").arg(i), QStringLiteral("p%1.md").arg(i), "bravo #tagged", "markdown");
+    SyncJob job = m_job;
+    QSemaphore reading;
+    QSemaphore answered;
+    bool heldUntilAnswered = false;
+    job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
+        if (path.endsWith(QLatin1String("/p299.md"))) {
+            reading.release();
+            heldUntilAnswered = answered.tryAcquire(1, 60000);
+        }
+        return test::readFile(path);
+    };
+    auto syncing = m_index->sync([job] { return job; });
+    reading.acquire();
+
+    EXPECT_EQ(hits("alpha"), QStringList({"a"}));
+    EXPECT_EQ(hits("changed"), QStringList());
+    EXPECT_EQ(hits("bravo"), QStringList());
+    EXPECT_TRUE(kit::waitFor(m_index->tagCounts()).isEmpty());
+    answered.release();
+
+    kit::waitFor(std::move(syncing));
+    EXPECT_TRUE(heldUntilAnswered);
+    EXPECT_EQ(hits("alpha"), QStringList());
+    EXPECT_EQ(hits("changed"), QStringList({"a"}));
+    EXPECT_EQ(hits("bravo", 500).size(), 300);
+    EXPECT_EQ(kit::waitFor(m_index->tagCounts()), (QMap<QString, int>{{"tagged", 300}}));
+    EXPECT_EQ(rows().size(), 301);
+}
+
 TEST_F(IndexSync, ALargeBatchIsWrittenWholeAndInOrder)
 {
-    // About 40 MB of page text (blanks, quick to index): more than the batch keeps in memory, so most rows go
-    // through its temporary file.
+    // About 40 MB of page text (blanks, quick to index), written a chunk at a time: every page lands, in
+    // order, and nothing is left beside the index.
     const QByteArray filler(70000, ' ');
     for (int i = 0; i < 600; ++i) {
         const QByteArray word = "word" + QByteArray::number(i);
