@@ -90,11 +90,15 @@ ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& met
 {
     ReconcilePlan plan;
 
-    // Claim by path, oldest record first.
+    // Claim by path, oldest record first. Claims are kept by file entry (its address in `files`), in the order
+    // of the first claim of each file, so that no path is looked up more than once.
     QList<const PageMeta*> sorted = metas;
     std::stable_sort(sorted.begin(), sorted.end(),
                      [](const PageMeta* a, const PageMeta* b) { return a->createdAt() < b->createdAt(); });
-    kit::OrderedMap<QString, const PageMeta*> bound;
+    std::vector<std::pair<const FileEntry*, const PageMeta*>> claims;
+    claims.reserve(size_t(sorted.size()));
+    QHash<const FileEntry*, qsizetype> claimOf;
+    claimOf.reserve(sorted.size());
     QList<const PageMeta*> unbound;
     for (const PageMeta* meta : std::as_const(sorted)) {
         const FileEntry* file = files.find(meta->path());
@@ -102,20 +106,23 @@ ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& met
             unbound << meta;
             continue;
         }
-        const PageMeta* const* holder = bound.find(meta->path());
-        if (!holder) {
-            bound.insert(meta->path(), meta);
-        } else if ((*holder)->contentHash() == file->hash || meta->contentHash() != file->hash) {
+        const auto claim = claimOf.constFind(file);
+        if (claim == claimOf.constEnd()) {
+            claimOf.insert(file, qsizetype(claims.size()));
+            claims.emplace_back(file, meta);
+            continue;
+        }
+        const PageMeta*& holder = claims[size_t(*claim)].second;
+        if (holder->contentHash() == file->hash || meta->contentHash() != file->hash) {
             unbound << meta;
         } else {
-            unbound << *holder;
-            bound.insert(meta->path(), meta);
+            unbound << holder;
+            holder = meta;
         }
     }
 
     // Content changes of held paths.
-    for (const auto& [path, holder] : bound) {
-        const FileEntry* file = files.find(path);
+    for (const auto& [file, holder] : claims) {
         if (holder->contentHash() != file->hash)
             plan.updated << holder->copyWith({.contentHash = file->hash, .modifiedAt = file->modified});
     }
@@ -124,7 +131,7 @@ ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& met
     QList<const FileEntry*> unclaimed;
     Groups<const FileEntry*> unclaimedByHash;
     for (const auto& [path, file] : files) {
-        if (file.kind == FileKind::page && !bound.contains(path)) {
+        if (file.kind == FileKind::page && !claimOf.contains(&file)) {
             unclaimed << &file;
             unclaimedByHash.add(file.hash, &file);
         }
