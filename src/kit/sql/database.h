@@ -11,6 +11,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -94,6 +95,8 @@ public:
 
     qint64 int64(int column) const;
     QString text(int column) const;
+    // The column's text as SQLite holds it (UTF-8), without a conversion; valid until the next step or reset.
+    std::string_view utf8(int column) const;
 
 private:
     Database* m_db;

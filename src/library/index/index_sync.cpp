@@ -36,18 +36,80 @@ namespace {
 // Pages read one after another and then analysed together on the thread pool.
 constexpr int kPagesPerChunk = 128;
 
-// The job's pages by id and files by path, as positions in the job (the keys share the job's texts). The
-// files are placed only when asked for.
-struct JobPositions {
-    QHash<QString, int> pages;
-    QHash<QString, int> files;
+// Hands the UTF-8 bytes of `text` to `put` one by one; false (and stops) at a lone surrogate, which has no
+// UTF-8 form.
+template<typename Put>
+bool forEachUtf8Byte(QStringView text, Put put)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        char32_t c = text.at(i).unicode();
+        if (c < 0x80) {
+            if (!put(char(c)))
+                return false;
+            continue;
+        }
+        if (QChar::isSurrogate(c)) {
+            if (!QChar::isHighSurrogate(c) || i + 1 == text.size() || !text.at(i + 1).isLowSurrogate())
+                return false;
+            c = QChar::surrogateToUcs4(char16_t(c), text.at(++i).unicode());
+        }
+        const int length = c < 0x800 ? 2 : c < 0x10000 ? 3 : 4;
+        const uchar lead[] = {0, 0, 0xC0, 0xE0, 0xF0};
+        if (!put(char(lead[length] | (c >> (6 * (length - 1))))))
+            return false;
+        for (int k = length - 2; k >= 0; --k) {
+            if (!put(char(0x80 | ((c >> (6 * k)) & 0x3F))))
+                return false;
+        }
+    }
+    return true;
+}
 
+// True when `bytes` are the UTF-8 form of `text`. The index's rows are compared as SQLite holds them, without a
+// QString for each column of 100,000 rows; the index only holds texts written from QStrings (valid UTF-8), for
+// which this is the same as comparing the decoded text.
+bool isUtf8Of(std::string_view bytes, QStringView text)
+{
+    size_t at = 0;
+    return forEachUtf8Byte(text, [&](char byte) { return at < bytes.size() && bytes[at++] == byte; })
+           && at == bytes.size();
+}
+
+// The job's pages by the UTF-8 form of their ids (in an open-addressing table over one buffer), looked up with
+// the index's page ids as they come; and its files by path, placed only when asked for.
+class JobPositions {
+public:
     explicit JobPositions(const SyncJob& job)
     {
-        pages.reserve(job.pages.size());
-        for (int i = 0; i < job.pages.size(); ++i)
-            pages.insert(job.pages.at(i).id, i);
+        const size_t count = size_t(job.pages.size());
+        m_starts.reserve(count + 1);
+        m_ids.reserve(count * 37);
+        size_t slots = 16;
+        while (slots < 2 * count)
+            slots *= 2;
+        m_slots.assign(slots, -1);
+        for (size_t i = 0; i < count; ++i) {
+            const size_t start = m_ids.size();
+            m_starts.push_back(start);
+            const bool encoded = forEachUtf8Byte(job.pages.at(qsizetype(i)).id, [&](char byte) {
+                m_ids.push_back(byte);
+                return true;
+            });
+            if (!encoded) {
+                m_ids.resize(start); // no row can carry this id
+                continue;
+            }
+            // A repeated id is found at its last place.
+            int& slot = m_slots[slotOf(std::string_view(m_ids).substr(start))];
+            slot = int(i);
+        }
+        m_starts.push_back(m_ids.size());
     }
+
+    // The place in the job of the page with this id, or -1.
+    int page(std::string_view id) const { return m_slots[slotOf(id)]; }
+
+    QHash<QString, int> files;
 
     void placeFiles(const SyncJob& job)
     {
@@ -55,6 +117,25 @@ struct JobPositions {
         for (int i = 0; i < job.files.size(); ++i)
             files.insert(job.files.at(i).path, i);
     }
+
+private:
+    std::string_view idAt(int i) const
+    {
+        return std::string_view(m_ids).substr(m_starts[size_t(i)], m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
+    }
+    // The slot holding `id`, or the empty slot where it would go.
+    size_t slotOf(std::string_view id) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = qHashBits(id.data(), id.size()) & mask;
+        while (m_slots[at] >= 0 && idAt(m_slots[at]) != id)
+            at = (at + 1) & mask;
+        return at;
+    }
+
+    std::string m_ids;
+    std::vector<size_t> m_starts;
+    std::vector<int> m_slots;
 };
 
 // The index's page and file rows as the last synchronisation left them, compared with the job while they
@@ -80,17 +161,16 @@ IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& position
     Statement pages(db, QStringLiteral("SELECT row_id, page_id, path, hash, meta_tags FROM indexed_pages"));
     while (pages.step()) {
         const qint64 rowId = pages.int64(0);
-        const QString id = pages.text(1);
         rows.nextRowId = std::max(rows.nextRowId, rowId + 1);
-        const auto at = positions.pages.constFind(id);
-        if (at == positions.pages.constEnd()) {
-            rows.gone.append({rowId, id});
+        const int at = positions.page(pages.utf8(1));
+        if (at < 0) {
+            rows.gone.append({rowId, pages.text(1)});
             continue;
         }
-        const SyncJob::Page& page = job.pages.at(*at);
-        rows.pageRowIds[size_t(*at)] = rowId;
-        rows.pageUnchanged[size_t(*at)] =
-            pages.text(3) == page.contentHash && pages.text(2) == page.path && pages.text(4) == page.metaTags;
+        const SyncJob::Page& page = job.pages.at(at);
+        rows.pageRowIds[size_t(at)] = rowId;
+        rows.pageUnchanged[size_t(at)] = isUtf8Of(pages.utf8(3), page.contentHash) && isUtf8Of(pages.utf8(2), page.path)
+                                         && isUtf8Of(pages.utf8(4), page.metaTags);
     }
     if (loadedFiles) {
         // The loaded rows have a lookup of their own: each file of the job is compared with its row, and only

@@ -167,6 +167,44 @@ TEST_F(IndexSync, FileRowsStayExactWhenTheLoadedSnapshotIsCompared)
     EXPECT_EQ(fileRows(), QStringList({"a.md,0,11,101,sha256:a2", "c.png,1,30,300,sha256:c", "d.md,0,40,400,sha256:d"}));
 }
 
+TEST_F(IndexSync, OnlyPagesWhoseRowDiffersAreReadAgain)
+{
+    // Ids, paths and metadata tags with two-, three- and four-byte characters, composed and decomposed.
+    struct Page {
+        QString id, path, metaTags;
+    };
+    const QList<Page> pages = {
+        {"ascii", "notes/a.txt", ""},
+        {"笔记-1", "笔记/中文 页.txt", "标签\n二"},
+        {"😀", "😀/🎉.txt", "😀"},
+        {"composed", "café.txt", "ß"},
+        {"decomposed", "cafe\u0301.txt", ""},
+    };
+    for (const Page& page : pages)
+        putPage(page.id, page.path, page.path.toUtf8(), "text", page.metaTags);
+    QStringList reads;
+    m_job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
+        reads << path.mid(m_job.root.size() + 1);
+        return test::readFile(path);
+    };
+    sync();
+    EXPECT_EQ(reads.size(), pages.size());
+    const QStringList firstRows = rows();
+
+    reads.clear();
+    sync();
+    EXPECT_EQ(reads, QStringList());
+
+    // A path one character apart, metadata tags one character apart, new content; each page keeps its row.
+    putPage("😀", "😀/🎊.txt", "😀/🎉.txt", "text", "😀");
+    putPage("笔记-1", "笔记/中文 页.txt", "笔记/中文 页.txt", "text", "标签\n三");
+    putPage("decomposed", "cafe\u0301.txt", "changed");
+    sync();
+    reads.sort();
+    EXPECT_EQ(reads, QStringList({"cafe\u0301.txt", "笔记/中文 页.txt", "😀/🎊.txt"}));
+    EXPECT_EQ(rows(), firstRows);
+}
+
 TEST_F(IndexSync, FailingBatchLeavesTheIndexUnchanged)
 {
     putPage("a", "a.txt", "alpha");
