@@ -50,14 +50,16 @@ Library Library::open(const QString& root, const OrphanTimes& orphanSince, const
     // entry of its file, which the scan takes over too, so a large library holds each path and hash once.
     ScanTimings scanTimings;
     const QString& libraryRoot = library.m_store.root();
-    auto scanning = std::async(std::launch::async, [&libraryRoot, &previous, &scanTimings] {
+    FolderCollector folders;
+    auto scanning = std::async(std::launch::async, [&libraryRoot, &previous, &scanTimings, &folders] {
         // A root that exists but cannot be listed would look like a library whose files were all deleted.
         kit::listTree(libraryRoot, {}, {.recursive = false});
-        return scan(libraryRoot, previous, true, {}, &scanTimings);
+        return scan(libraryRoot, previous, true, {}, &scanTimings, &folders);
     });
     library.readMetas(&previous);
     timings.metadataRead = lap();
     library.m_files = scanning.get();
+    library.m_openFolders = folders.take();
     lap();
     timings.scan = scanTimings.listing;
     timings.hashing = scanTimings.hashing;
@@ -139,6 +141,7 @@ void Library::apply(const ReconcilePlan& plan)
 ReconcilePlan Library::applySnapshot(const Snapshot& snapshot)
 {
     m_files = snapshot;
+    m_openFolders.reset();
     m_pathIndex.reset();
     ReconcilePlan plan = reconcile(m_files, values(m_metas), m_store.now(), m_orphans);
     apply(plan);

@@ -51,6 +51,9 @@ public:
     const MetaErrors& metaErrors() const { return m_metaErrors; }
     // How long each step of the open() that made this library took.
     const OpenTimings& openTimings() const { return m_openTimings; }
+    // The folders the open's scan listed, while the snapshot is still that scan's (none once it changed).
+    // Folders made or removed since without a change of files are not in it.
+    const std::optional<ScannedFolders>& openFolders() const { return m_openFolders; }
 
     // Makes `snapshot` current, reconciles it with the metadata at the store's clock's time, applies the
     // plan (writing and deleting metadata files) and gives it. A failing write passes on; the records
@@ -110,6 +113,7 @@ private:
     OrphanTimes m_orphans;
     MetaErrors m_metaErrors;
     OpenTimings m_openTimings;
+    std::optional<ScannedFolders> m_openFolders;
     // path -> id of the first live page at that path; rebuilt on demand after any change.
     mutable std::optional<QHash<QString, QString>> m_pathIndex;
 };

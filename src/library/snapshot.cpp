@@ -71,7 +71,8 @@ void keepPrevious(Snapshot& result, const Snapshot& previous, const QString& fol
 
 } // namespace
 
-Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, const QString& sub, ScanTimings* timings)
+Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, const QString& sub, ScanTimings* timings,
+              FolderCollector* folders)
 {
     QElapsedTimer timer;
     timer.start();
@@ -92,6 +93,8 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
     QVector<FileEntry> entries;
     QVector<qsizetype> toHash;
     for (const kit::FsEntry& item : std::as_const(listed)) {
+        if (folders)
+            folders->add(item);
         if (item.type == kit::FsEntry::Type::folder && item.listError != 0) {
             if (const auto folder = libraryPath(item.path))
                 unlistable << *folder;

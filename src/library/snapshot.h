@@ -11,6 +11,7 @@
 #include "domain/page_format.h"
 #include "domain/timestamp.h"
 #include "kit/ordered_map.h"
+#include "library/folder_scan.h"
 
 #include <QByteArray>
 #include <QString>
@@ -49,9 +50,9 @@ struct ScanTimings {
 // an I/O error) keeps its entry of `previous`, if any, so that its page is not taken for deleted. When `sub`
 // is missing (or is not a folder) the result is empty; when it, or a folder below it, exists but cannot be listed, the entries of
 // `previous` below that folder are kept. `root` must be absolute with links resolved (LibraryStore::root).
-// `timings`, when given, receives the time of each step.
+// `timings`, when given, receives the time of each step; `folders`, when given, takes every listed entry.
 Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {},
-              ScanTimings* timings = nullptr);
+              ScanTimings* timings = nullptr, FolderCollector* folders = nullptr);
 
 // `previous` with the files directly in each folder of `dirs` and everything below each folder of `trees`
 // scanned again (an empty text is the root). Untouched entries keep their order; rescanned ones follow.

@@ -220,7 +220,7 @@ QCoro::Task<> WorkspaceController::open(QString root)
         m_chosenColorFilter.reset();
         m_filterExpanded.clear();
         m_folderColors = FolderColorStore(session->library().store()).read();
-        reloadFolders();
+        reloadFolders(true);
         for (const QString& folder : m_settings.expandedFolders(m_root))
             if (m_folders.contains(folder))
                 m_expanded.insert(folder);

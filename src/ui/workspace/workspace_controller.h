@@ -342,7 +342,8 @@ private:
     QCoro::Task<> refreshTags();
     QCoro::Task<> refreshViews();
     void refreshTrash();
-    void reloadFolders();
+    // `afterOpen`: right after the session opened, when the library's open scan may stand for the walk.
+    void reloadFolders(bool afterOpen = false);
     QCoro::Task<> search();
     // Clears the search, its hits and the picked pages.
     void clearSearch();

@@ -2,15 +2,11 @@
 
 #include "ui/workspace/workspace_controller.h"
 
-#include "domain/ids.h"
-#include "domain/name_order.h"
-#include "domain/page_format.h"
 #include "kit/async/spawn.h"
-#include "kit/fs/listing.h"
+#include "library/folder_scan.h"
 #include "library/index/search_index.h"
 #include "library/view_evaluation.h"
 
-#include <QFile>
 #include <algorithm>
 
 namespace velumo {
@@ -117,95 +113,16 @@ void WorkspaceController::refreshTrash()
     }
 }
 
-namespace {
-
-struct FolderFlags {
-    bool page = false;
-    bool other = false;
-};
-
-// The library-relative text of a listed path, or none for a name that is no valid library path.
-std::optional<QString> decodedPath(const QByteArray& bytes)
-{
-    const QString path = QString::fromUtf8(bytes);
-    if (path.toUtf8() != bytes || !isValidRelativePath(path))
-        return std::nullopt;
-    return path;
-}
-
-bool isHidden(const QString& path)
-{
-    return path.startsWith(QLatin1Char('.')) || path.contains(QStringLiteral("/."));
-}
-
-} // namespace
-
-// Lists the library folder without following links, hidden entries left out. A folder is listed when a page
-// lies somewhere below it or no other file does; a folder of attachments only is not. A folder that cannot
-// be read is skipped with what lies below it, and the walk goes on.
-void WorkspaceController::reloadFolders()
+// Lists the library folder without following links, hidden entries left out (see listedFolders). Right
+// after opening, the folders the library's own scan saw are used instead of a second walk.
+void WorkspaceController::reloadFolders(bool afterOpen)
 {
     if (!m_session)
         return;
-    QVector<kit::FsEntry> entries;
-    try {
-        kit::ListOptions options;
-        options.descend = [](const kit::FsEntry& folder) {
-            const std::optional<QString> path = decodedPath(folder.path);
-            return path && !isHidden(*path);
-        };
-        options.status = false; // types only: no status of each file of a large library
-        entries = kit::listTree(m_root, {}, options);
-    } catch (const std::exception&) {
-        entries.clear();
-    }
-
-    QStringList order;
-    QHash<QString, FolderFlags> flags;
-    QSet<QString> seen;
-    for (const kit::FsEntry& entry : entries) {
-        const std::optional<QString> path = decodedPath(entry.path);
-        if (!path || isHidden(*path))
-            continue;
-        if (entry.type == kit::FsEntry::Type::folder) {
-            if (!flags.contains(parentDir(*path)) && !parentDir(*path).isEmpty())
-                continue; // below a folder that was skipped
-            seen.insert(*path);
-            order.append(*path);
-            flags.insert(*path, {});
-            continue;
-        }
-        if (entry.type != kit::FsEntry::Type::file)
-            continue;
-        const bool page = classifyFileName(path->section(QLatin1Char('/'), -1)) == FileKind::page;
-        for (QString folder = parentDir(*path); !folder.isEmpty(); folder = parentDir(folder)) {
-            auto it = flags.find(folder);
-            if (it == flags.end())
-                break;
-            (page ? it->page : it->other) = true;
-        }
-    }
-
-    QStringList listed;
-    for (const QString& folder : order) {
-        const FolderFlags f = flags.value(folder);
-        if (!(f.page || !f.other))
-            continue;
-        // A folder below one that is not listed is not listed either.
-        bool hiddenAbove = false;
-        for (QString up = parentDir(folder); !up.isEmpty(); up = parentDir(up)) {
-            const FolderFlags g = flags.value(up);
-            if (!(g.page || !g.other)) {
-                hiddenAbove = true;
-                break;
-            }
-        }
-        if (!hiddenAbove)
-            listed.append(folder);
-    }
-    std::sort(listed.begin(), listed.end(), nameLess);
-    m_folders = listed;
-    m_knownDirs = seen;
+    const std::optional<ScannedFolders>& scanned = m_session->library().openFolders();
+    ListedFolders folders = listedFolders(afterOpen && scanned ? *scanned : scanFolders(m_root));
+    m_folders = std::move(folders.listed);
+    m_knownDirs = std::move(folders.seen);
 }
 
 } // namespace velumo

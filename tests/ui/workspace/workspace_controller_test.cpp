@@ -297,6 +297,34 @@ TEST_F(FolderScan, ListsFoldersWithPagesOrNothingAndSkipsHiddenOnes)
     settle();
 }
 
+// Opening takes the folder list from the library's own scan; a walk afterwards (here the one after an
+// import) lists the same, and folders made after the open appear only through such a walk or the next open.
+TEST_F(FolderScan, TheListAtOpeningIsTheListOfAWalk)
+{
+    openWith("same", {{"a/p.md", "x"}, {"pics/p.png", "png"}, {"pics/in/q.png", "png"}, {"docs/x.docx", "doc"},
+                      {".hidden/h.md", "x"}});
+    QDir().mkpath(root() + "/empty/inner");
+    kit::waitFor(controller->closeLibrary());
+    const QString dir = QDir(libraries.path()).filePath("same");
+    ASSERT_TRUE(kit::waitFor(controller->openLibrary(dir)));
+    ASSERT_TRUE(controller->session()->library().openFolders());
+    const QStringList opened = controller->folders();
+    const QSet<QString> known = controller->knownDirs();
+    EXPECT_EQ(opened, (QStringList{"a", "empty", "empty/inner"}));
+    kit::waitFor(controller->afterImport(""));
+    EXPECT_EQ(controller->folders(), opened);
+    EXPECT_EQ(controller->knownDirs(), known);
+
+    QDir().mkpath(root() + "/made");
+    kit::waitFor(controller->afterImport(""));
+    EXPECT_EQ(controller->folders(), (QStringList{"a", "empty", "empty/inner", "made"}));
+    QDir().mkpath(root() + "/later");
+    kit::waitFor(controller->closeLibrary());
+    ASSERT_TRUE(kit::waitFor(controller->openLibrary(dir)));
+    EXPECT_EQ(controller->folders(), (QStringList{"a", "empty", "empty/inner", "later", "made"}));
+    settle();
+}
+
 // A folder that cannot be read is skipped alone; the folders after it are still listed.
 TEST_F(FolderScan, AnUnreadableFolderSkipsOnlyItsOwnSubtree)
 {
