@@ -217,6 +217,55 @@ bool isItemLine(const QString& content)
     return content.size() == 1 || kit::isJsSpace(content.at(1).unicode());
 }
 
+// The tags of front matter that is only a flow list of plain words, "tags: [a, b/c, 标签]" followed by its line
+// break, the form written by setFrontmatterTags for ordinary tags: read without the YAML reader, which is most
+// of the cost of reading such a page. A word starts with a letter or digit and holds only letters, digits,
+// "_", "-", "/" and "."; the YAML null words are left to the reader. Anything else answers none.
+std::optional<QStringList> plainFlowListTags(const QString& yaml)
+{
+    const QLatin1String opening("tags: [");
+    if (!yaml.startsWith(opening))
+        return std::nullopt;
+    qsizetype end = yaml.size();
+    if (yaml.endsWith(QLatin1String("]\r\n")))
+        end -= 3;
+    else if (yaml.endsWith(QLatin1String("]\n")))
+        end -= 2;
+    else
+        return std::nullopt;
+    QStringList tags;
+    qsizetype i = opening.size();
+    while (i < end) {
+        const qsizetype start = i;
+        while (i < end) {
+            const QChar c = yaml.at(i);
+            const bool word = c.isLetterOrNumber() && !c.isSurrogate();
+            if (!(word || (i > start && (c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('/')
+                                         || c == QLatin1Char('.')))))
+                break;
+            ++i;
+        }
+        if (i == start)
+            return std::nullopt;
+        const QString tag = yaml.mid(start, i - start);
+        if (isNullWord(tag))
+            return std::nullopt;
+        tags << tag;
+        if (i == end)
+            break;
+        if (yaml.at(i) != QLatin1Char(','))
+            return std::nullopt;
+        ++i;
+        while (i < end && yaml.at(i) == QLatin1Char(' '))
+            ++i;
+        if (i == end)
+            return std::nullopt;
+    }
+    if (tags.isEmpty())
+        return std::nullopt;
+    return tags;
+}
+
 } // namespace
 
 Frontmatter splitFrontmatter(const QString& text)
@@ -226,7 +275,9 @@ Frontmatter splitFrontmatter(const QString& text)
         return {text, {}};
     Frontmatter result{text.mid(block->closeEnd), {}};
     const QString yaml = text.mid(block->openEnd, block->closeStart - block->openEnd);
-    if (const auto document = loadYaml(yaml); document && document->IsMap())
+    if (auto tags = plainFlowListTags(yaml))
+        result.tags = std::move(*tags);
+    else if (const auto document = loadYaml(yaml); document && document->IsMap())
         result.tags = tagsOf((*document)["tags"]);
     return result;
 }

@@ -42,6 +42,19 @@ TEST(FrontMatter, Split)
         {"---\nnote: |\n  [kept?]\ntags: [a?]\n---\n", "", {"a?"}},
         {"---\ntags: [a, ? b]\n---\n", "", {"a", "{b: ~}"}},       // "? " is a key there
         {"---\ntags: [a?, [b\n---\n", "", {}},                       // still not YAML
+        // Lists of plain words, read without the YAML reader, and forms next to them that need it.
+        {"---\ntags: [标签, read, home]\n---\nb", "b", {"标签", "read", "home"}},
+        {"---\r\ntags: [work/project, v1.2, a-b_c, 2024]\r\n---\r\nb", "b", {"work/project", "v1.2", "a-b_c", "2024"}},
+        {"---\ntags: [a,b,   c]\n---\n", "", {"a", "b", "c"}},
+        {"---\ntags: [null, Null, NULL, x]\n---\n", "", {"x"}},
+        {"---\ntags: [ a , b ]\n---\n", "", {"a", "b"}},
+        {"---\ntags: [a, ]\n---\n", "", {"a"}},
+        {"---\ntags: []\n---\n", "", {}},
+        {"---\ntags: [a] # c\n---\n", "", {"a"}},
+        {"---\ntags: [a]\ntitle: x\n---\n", "", {"a"}},
+        {"---\ntags: [a]\ntags: [b]\n---\n", "", {"a"}},
+        {"---\ntags: [-a, .b, a b, x:y]\n---\n", "", {"-a", ".b", "a b", "x:y"}},
+        {"---\ntags: [a, &x b, *x]\n---\n", "", {"a", "b", "b"}},
     };
     for (const auto& c : cases) {
         const Frontmatter fm = splitFrontmatter(QString::fromUtf8(c.text));

@@ -3,6 +3,7 @@
 #include "kit/text/text.h"
 
 #include <QStringList>
+#include <algorithm>
 
 namespace velumo {
 
@@ -77,26 +78,52 @@ bool isCjk(char32_t c)
         || (c >= 0xF900 && c <= 0xFAFF) || (c >= 0x20000 && c <= 0x2FA1F);
 }
 
+namespace {
+
+// Calls `visit(start, length)` for each CJK character of the text. Units below U+3040 are neither
+// CJK nor surrogates, so most of a text is passed over without decoding it.
+template<typename Visit>
+void forEachCjk(const QString& text, Visit visit)
+{
+    const QChar* units = text.constData();
+    const int size = int(text.size());
+    for (int i = 0; i < size; ++i) {
+        const char16_t u = units[i].unicode();
+        if (u < 0x3040)
+            continue;
+        if (QChar::isHighSurrogate(u) && i + 1 < size && units[i + 1].isLowSurrogate()) {
+            const char32_t c = QChar::surrogateToUcs4(u, units[i + 1].unicode());
+            if (isCjk(c))
+                visit(i, 2);
+            ++i;
+        } else if (isCjk(u)) {
+            visit(i, 1);
+        }
+    }
+}
+
+} // namespace
+
 QString segment(const QString& text)
 {
     // The CJK characters are counted first: most texts have none and are given back without a copy, and the
     // others are written once into a result of the right size.
     qsizetype cjk = 0;
-    forEachCodePoint(text, [&](char32_t c, int, int) { cjk += isCjk(c) ? 1 : 0; });
+    forEachCjk(text, [&](int, int) { ++cjk; });
     if (cjk == 0)
         return text;
     QString result(text.size() + 2 * cjk, Qt::Uninitialized);
     QChar* out = result.data();
     const QChar* in = text.constData();
-    forEachCodePoint(text, [&](char32_t c, int start, int length) {
-        const bool setApart = isCjk(c);
-        if (setApart)
-            *out++ = QLatin1Char(' ');
-        for (int i = 0; i < length; ++i)
-            *out++ = in[start + i];
-        if (setApart)
-            *out++ = QLatin1Char(' ');
+    int copied = 0; // units of the text written so far
+    forEachCjk(text, [&](int start, int length) {
+        out = std::copy(in + copied, in + start, out);
+        *out++ = QLatin1Char(' ');
+        out = std::copy(in + start, in + start + length, out);
+        *out++ = QLatin1Char(' ');
+        copied = start + length;
     });
+    std::copy(in + copied, in + text.size(), out);
     return result;
 }
 

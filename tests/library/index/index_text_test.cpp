@@ -10,6 +10,12 @@ TEST(IndexText, SegmentSetsCjkCharactersApart)
     EXPECT_EQ(segment(QStringLiteral("カナ한국")), QStringLiteral(" カ  ナ 한국"));
     EXPECT_EQ(segment(QStringLiteral("𠀀x")), QStringLiteral(" 𠀀 x")); // supplementary ideograph: one character
     EXPECT_EQ(segment(QStringLiteral("  plain ")), QStringLiteral("  plain "));
+    // The ends of the ranges, characters outside the basic plane that are not CJK, and lone surrogates.
+    const QString lone = QString(QChar(0xD840)) + QStringLiteral("a") + QChar(0xDC00) + QChar(0xD840);
+    EXPECT_EQ(segment(QString::fromUtf16(u"\u303F\u3040\u30FF\u3100\u33FF\u3400\u9FFF\uA000\uF900\uFB00")),
+              QString::fromUtf16(u"\u303F \u3040  \u30FF \u3100\u33FF \u3400  \u9FFF \uA000 \uF900 \uFB00"));
+    EXPECT_EQ(segment(QStringLiteral("😀\U0002FA1F\U0002FA20")), QStringLiteral("😀 \U0002FA1F \U0002FA20"));
+    EXPECT_EQ(segment(lone + QStringLiteral("字")), lone + QStringLiteral(" 字 "));
 }
 
 TEST(IndexText, LinkKeyTrimsLeadingSlashesAndCase)
