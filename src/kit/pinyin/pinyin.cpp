@@ -45,9 +45,24 @@ bool isSortHan(char32_t c)
     return c == 0x3007 || (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF);
 }
 
-QString toPinyin(const QString& text)
+namespace {
+
+PinyinConverter& threadConverter()
 {
     thread_local PinyinConverter converter;
+    return converter;
+}
+
+} // namespace
+
+void preparePinyin()
+{
+    threadConverter();
+}
+
+QString toPinyin(const QString& text)
+{
+    PinyinConverter& converter = threadConverter();
     QString result;
     result.reserve(text.size() * 4);
     for (const char32_t c : text.toUcs4()) {

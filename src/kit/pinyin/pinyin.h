@@ -12,4 +12,9 @@ bool isSortHan(char32_t c);
 // Syllables are memoised per code point and thread; ICU failures leave the character as it is.
 QString toPinyin(const QString& text);
 
+// Makes this thread's converter. The first one in the process compiles ICU's transform rules, which takes a
+// noticeable fraction of a second; ICU keeps them, so converters made afterwards in other threads are quick.
+// Start-up calls it on a worker thread, long before the first sorted list needs pinyin.
+void preparePinyin();
+
 } // namespace velumo::kit

@@ -2,6 +2,7 @@
 
 #include "kit/async/spawn.h"
 #include "kit/engines/engine.h"
+#include "kit/pinyin/pinyin.h"
 #include "library/library_session.h"
 #include "platform/platform_services.h"
 #include "platform/startup_log.h"
@@ -22,6 +23,7 @@
 #include <QGuiApplication>
 #include <QSessionManager>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QSysInfo>
 #include <cstdio>
 
@@ -108,6 +110,9 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
         QCoreApplication::exit(1);
         co_return;
     }
+    // The folder tree sorts names with Chinese characters by their pinyin: the transform is compiled while the
+    // library opens instead of in the first frame.
+    QThreadPool::globalInstance()->start([] { kit::preparePinyin(); });
     registerBuiltInFonts();
     screenSlots().appearanceButtons = [](WorkspaceController& controller) { return createAppearanceButtons(controller); };
     const QString appData = options.appDataDir ? *options.appDataDir : platformAppDataDir();

@@ -1,8 +1,11 @@
 #include "ui/workspace_window/folder_rows.h"
 
+#include "library/library.h"
+#include "support/test_files.h"
 #include "support/utf8.h"
 
 #include <QSet>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace velumo {
@@ -63,6 +66,19 @@ TEST(FolderRowsTest, PageCountsAreTheFoldersOwnPages)
     // a/b holds no page itself: no count, even though a/b/c has five.
     EXPECT_EQ(describe(buildFolderRows(in)),
               (QStringList{"(root)@0 2", "a@0 +", "a/b@1 +", "a/d@1 1", "e@0 +"}));
+}
+
+TEST(FolderRowsTest, PagesAreCountedInTheFolderThatHoldsThem)
+{
+    QTemporaryDir dir;
+    const QString root = test::canonicalPath(dir);
+    LibraryStore::create(root, QStringLiteral("lib"));
+    for (const char* path : {"one.md", "two.txt", "a/b/p.md", "a/b/c/p.md", "a/b/c/q.md", "a/bc/p.md", "中文/页.md",
+                             "a/b/c/pic.png", "pics/x.png"})
+        test::writeFile(root + QLatin1Char('/') + QString::fromUtf8(path), "x");
+    const QHash<QString, int> expected{{QString(), 2},        {QStringLiteral("a/b"), 1}, {QStringLiteral("a/b/c"), 2},
+                                       {QStringLiteral("a/bc"), 1}, {QStringLiteral("中文"), 1}};
+    EXPECT_EQ(pageCountsByFolder(Library::open(root)), expected);
 }
 
 TEST(FolderRowsTest, AFolderWhoseParentIsNotListedNeverAppears)
