@@ -2,7 +2,9 @@
 // pane shows it (the page's rich-text document over a library, the themed editor view): the time to open
 // it (read, parse in the background worker, build the nodes) and to its first paint, a keystroke and an
 // Enter at the end of the page, and saving after one edit in the middle, with the bytes that changed on
-// disk. Runs offscreen; prints one line per figure. Run: build/bench/bench_wysiwyg_editor [blocks]
+// disk. The page stands in a folder of 100 pages of a library of other small pages (2,000 by default), so
+// that the library's work after a save is measured too. Runs offscreen; prints one line per figure.
+// Run: build/bench/bench_wysiwyg_editor [blocks] [other pages]
 #include "bench_support.h"
 #include "kit/async/wait_for.h"
 #include "kit/richtext/view/editor_widget.h"
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QVBoxLayout>
@@ -51,7 +54,9 @@ QByteArray markdownPage(int blocks)
     return page.toUtf8();
 }
 
-// A library holding the page, and the page's rich-text document over it.
+const QString kPagePath = QStringLiteral("notes-0/page.md");
+
+// A library holding the page among `others` small pages, and the page's rich-text document over it.
 struct Library_ {
     QTemporaryDir dir;
     QTemporaryDir appData;
@@ -59,9 +64,17 @@ struct Library_ {
     bench::NoTrash trash;
     std::unique_ptr<LibraryEditor> editor;
 
-    explicit Library_(const QByteArray& page)
+    Library_(const QByteArray& page, int others)
     {
-        bench::writeFile(dir.filePath(QStringLiteral("page.md")), page);
+        const auto put = [&](const QString& path, const QByteArray& bytes) {
+            QDir(dir.path()).mkpath(QFileInfo(path).path());
+            bench::writeFile(dir.filePath(path), bytes);
+        };
+        put(kPagePath, page);
+        for (int i = 0; i < others; ++i) {
+            put(QStringLiteral("notes-%1/note %2.md").arg((i + 1) / 100).arg(i),
+                QStringLiteral("# Note %1\n\nA short page with #tag%2 and [[Note %3]].\n").arg(i).arg(i % 50).arg(i + 1).toUtf8());
+        }
         LibraryStore::create(dir.path(), QStringLiteral("bench"));
         library.emplace(Library::open(dir.path()));
         editor = std::make_unique<LibraryEditor>(*library, trash);
@@ -72,11 +85,11 @@ struct Library_ {
         context.library = &*library;
         context.editor = editor.get();
         context.appDataDir = appData.path();
-        return std::make_unique<WysiwygDocument>(context, library->pageByPath(QStringLiteral("page.md"))->id());
+        return std::make_unique<WysiwygDocument>(context, library->pageByPath(kPagePath)->id());
     }
     QByteArray onDisk() const
     {
-        QFile file(dir.filePath(QStringLiteral("page.md")));
+        QFile file(dir.filePath(kPagePath));
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 };
@@ -117,9 +130,11 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("QT_QPA_PLATFORM", QStringLiteral("offscreen")).toUtf8());
     QApplication app(argc, argv);
     const int blocks = argc > 1 ? std::max(1, atoi(argv[1])) : 20000;
+    const int others = argc > 2 ? std::max(0, atoi(argv[2])) : 2000;
     const QByteArray page = markdownPage(blocks);
-    Library_ library(page);
-    std::printf("page: %d source blocks, %.2f MB of Markdown\n", blocks, page.size() / 1e6);
+    Library_ library(page, others);
+    std::printf("page: %d source blocks, %.2f MB of Markdown, in a library of %d other pages\n", blocks,
+                page.size() / 1e6, others);
 
     // Opening: read, parse in the worker, build the nodes; then the editor's first paint.
     QElapsedTimer timer;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <QtConcurrent>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -184,12 +185,15 @@ void LibraryEditor::_rename(const QString& from, const QString& to) const
     }
 }
 
-void LibraryEditor::_apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta)
+void LibraryEditor::_apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta, const FileEntry* written)
 {
     if (reloadMeta)
         m_library.reloadMetas();
     const Snapshot before = m_library.files();
-    const Snapshot after = rescanParts(_root(), before, dirs, trees);
+    Snapshot known = before;
+    if (written)
+        known.insert(written->path, *written);
+    const Snapshot after = rescanParts(_root(), known, dirs, trees);
     LibraryEvent change{changedPaths(before, after), m_library.applySnapshot(after)};
     QMetaObject::invokeMethod(
         this,
@@ -227,13 +231,20 @@ QString LibraryEditor::createFolder(const QString& parent, const QString& name)
     return path;
 }
 
-void LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
+QString LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
 {
     const PageMeta meta = _page(id);
     if (meta.readOnly())
         throw EditException(QStringLiteral("页是只读的：") + meta.path());
-    kit::writeFileAtomic(_abs(meta.path()), bytes, true);
-    _apply({parentDir(meta.path())}, {}, false);
+    // Hashed by a worker while this thread writes and flushes the file (the worker keeps its own copy of
+    // the bytes when the write fails).
+    QFuture<QString> hashing = QtConcurrent::run([bytes] { return hashBytes(bytes); });
+    kit::WrittenStamp stamp;
+    kit::writeFileAtomic(_abs(meta.path()), bytes, true, &stamp);
+    const QString hash = hashing.result();
+    const FileEntry written{meta.path(), FileKind::page, stamp.size, Timestamp::fromMicros(stamp.modifiedMicros), hash};
+    _apply({parentDir(meta.path())}, {}, false, &written);
+    return hash;
 }
 
 PageMeta LibraryEditor::movePage(const QString& id, const QString& targetFolder)

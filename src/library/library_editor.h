@@ -45,7 +45,9 @@ public:
 
     PageMeta createPage(const QString& folder, const QString& title, const QString& text);
     QString createFolder(const QString& parent, const QString& name);
-    void writePage(const QString& id, const QByteArray& bytes);
+    // Replaces the page's file with `bytes` and answers their hashBytes, the content hash the library now
+    // holds for the file (the file just written is not read back to hash it).
+    QString writePage(const QString& id, const QByteArray& bytes);
     PageMeta movePage(const QString& id, const QString& targetFolder);
     PageMeta renamePage(const QString& id, const QString& newName);
     PageMeta convertPage(const QString& id);
@@ -76,7 +78,9 @@ private:
     PageMeta _movePage(const PageMeta& meta, const QString& newPath);
     QString _moveFolder(const QString& folder, const QString& newPath);
     void _rename(const QString& from, const QString& to) const;
-    void _apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta);
+    // `written`: a file this editor has just written, whose hash the rescan takes over while the file keeps
+    // the size and modification time of that write.
+    void _apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta, const FileEntry* written = nullptr);
 
     Library& m_library;
     const SystemTrash& m_systemTrash;

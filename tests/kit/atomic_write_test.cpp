@@ -40,6 +40,13 @@ TEST(AtomicWrite, CreatesFoldersAndReplacesKeepingPermissions)
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_TRUE(temporaries(dir.path() + QStringLiteral("/a/b")).isEmpty());
+
+    // The stamp of the write is the file's own, as a scan of the folder reads it.
+    WrittenStamp stamp;
+    writeFileAtomic(path, "three!", true, &stamp);
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(stamp.size, 6);
+    EXPECT_EQ(stamp.modifiedMicros, qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000);
 }
 
 TEST(AtomicWrite, FailedRenameLeavesDestinationAndNoTemporary)

@@ -140,12 +140,14 @@ TEST_F(EditorFixture, WritePageUpdatesHashAndRefusesReadOnlyAndOrphans)
     open();
     const QString id = idAt("Plan.md");
     takeEvents();
-    editor->writePage(id, "new");
+    EXPECT_EQ(editor->writePage(id, "new"), hashBytes("new"));
     EXPECT_EQ(readFile(root + "/Plan.md"), "new");
     auto delivered = takeEvents();
     ASSERT_EQ(delivered.size(), 1);
     EXPECT_EQ(delivered[0].paths, QStringList({"Plan.md"}));
     EXPECT_EQ(library->pageById(id)->contentHash(), hashBytes("new"));
+    EXPECT_EQ(library->files().value("Plan.md")->hash, hashBytes("new"));
+    EXPECT_EQ(library->files().value("Plan.md")->size, 3);
     editor->writePage(id, "new");
     delivered = takeEvents();
     ASSERT_EQ(delivered.size(), 1);

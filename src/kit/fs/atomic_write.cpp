@@ -40,8 +40,10 @@ int createTemporary(const QString& path, QString& temporary)
 
 // Writes the bytes to a new temporary sibling of `path` (in a folder created when missing), closed and
 // flushed when `flush`; a replaced file's permission bits are copied when `keepMode`. Answers the temporary's
-// encoded path; on failure nothing is left and FileSystemException is thrown.
-QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flush, bool keepMode)
+// encoded path, and its size and modification time in `written` when given; on failure nothing is left and
+// FileSystemException is thrown.
+QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flush, bool keepMode,
+                          WrittenStamp* written = nullptr)
 {
     const QString folder = QFileInfo(path).path();
     if (!QDir().mkpath(folder))
@@ -58,6 +60,10 @@ QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flu
         writeAll(fd, bytes, temporary);
         if (flush && ::fsync(fd) != 0)
             FileSystemException::throwErrno(QStringLiteral("Cannot flush file"), temporary);
+        // From the file itself: the rename keeps both, and no one else has the file before it.
+        struct stat status;
+        if (written && ::fstat(fd, &status) == 0)
+            *written = {qint64(status.st_size), qint64(status.st_mtim.tv_sec) * 1'000'000 + status.st_mtim.tv_nsec / 1000};
     } catch (...) {
         ::close(fd);
         ::unlink(encodedTemporary.constData());
@@ -75,9 +81,9 @@ QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flu
 
 } // namespace
 
-void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush)
+void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush, WrittenStamp* written)
 {
-    const QByteArray temporary = writeTemporary(path, bytes, flush, true);
+    const QByteArray temporary = writeTemporary(path, bytes, flush, true, written);
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());

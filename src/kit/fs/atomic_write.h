@@ -11,7 +11,13 @@ namespace velumo::kit {
 // takes the destination's permission bits, is flushed to the disk when `flush` is true, and is renamed over
 // `path`. Missing parent folders are created. On failure the temporary file is removed, the destination
 // keeps its old content, and FileSystemException is thrown. The containing folder is not flushed.
-void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush = true);
+// `written`, when given, receives the file's size and modification time as the write left them.
+struct WrittenStamp {
+    qint64 size = 0;
+    // st_mtim in microseconds.
+    qint64 modifiedMicros = 0;
+};
+void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush = true, WrittenStamp* written = nullptr);
 
 // Creates the new file `path` holding `bytes`, never replacing what is there (a link included): the bytes
 // go to a temporary sibling as above, flushed, which is then renamed to `path` without replacing

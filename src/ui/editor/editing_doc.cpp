@@ -268,8 +268,7 @@ void EditingDoc::save()
     m_saveState = SaveState::saving;
     try {
         // Synchronous: no edit can come between reading the content and this write.
-        m_context.editor->writePage(m_pageId, bytes);
-        m_savedHash = hashBytes(bytes);
+        m_savedHash = m_context.editor->writePage(m_pageId, bytes);
         m_charCount = recountChars(m_savedText, m_charCount, text);
         m_savedText = text;
         m_saveError.reset();
