@@ -174,11 +174,23 @@ IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& position
     }
     if (loadedFiles) {
         // The loaded rows have a lookup of their own: each file of the job is compared with its row, and only
-        // when rows are left over are the job's files placed to find them.
+        // when rows are left over are the job's files placed to find them. The job's files mostly come in the
+        // order of the rows (both follow the scans' order), so the row after the last one matched is tried first.
         qsizetype matched = 0;
+        auto next = loadedFiles->begin();
+        const auto end = loadedFiles->end();
         for (int i = 0; i < job.files.size(); ++i) {
             const SyncJob::File& file = job.files.at(i);
-            const FileEntry* row = loadedFiles->find(file.path);
+            const FileEntry* row = nullptr;
+            if (next != end && next->first == file.path) {
+                row = &next->second;
+                ++next;
+            } else if (auto after = next; next != end && ++after != end && after->first == file.path) {
+                row = &after->second; // the row before it is of a file that is gone
+                next = ++after;
+            } else {
+                row = loadedFiles->find(file.path);
+            }
             if (!row)
                 continue;
             ++matched;
