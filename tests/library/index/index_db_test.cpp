@@ -50,6 +50,14 @@ void writeVersion1(const QString& path, const std::optional<QString>& tokenizer)
         Statement(db, QStringLiteral("INSERT INTO settings VALUES ('tokenizer', ?)")).bind(1, *tokenizer).run();
 }
 
+// Opens the index at `path`, synchronises it with `job` and closes it.
+void syncAndClose(const QString& path, const SyncJob& job)
+{
+    auto index = kit::waitFor(SearchIndex::open(path));
+    kit::waitFor(index->sync([job] { return job; }));
+    kit::waitFor(index->close());
+}
+
 QStringList hitIds(SearchIndex& index, const QString& text)
 {
     QStringList ids;
@@ -145,11 +153,7 @@ TEST(IndexDb, DamageFoundByAnyStatementRebuildsTheIndex)
         job.root = dir.filePath("root");
         job.pages = {{"p1", "a.md", "markdown", "sha256:aa", 1, {}}};
         job.files = {{"a.md", 0, 11, 1000, "sha256:aa"}};
-        {
-            auto index = kit::waitFor(SearchIndex::open(path));
-            kit::waitFor(index->sync([job] { return job; }));
-            kit::waitFor(index->close());
-        }
+        syncAndClose(path, job);
         test::damageTable(path, table);
 
         auto index = kit::waitFor(SearchIndex::open(path));
@@ -181,11 +185,7 @@ TEST(IndexDb, DamageFoundByTheSynchronisationsWritesRebuildsTheIndex)
     SyncJob job;
     job.root = dir.filePath("root");
     job.pages = {{"p1", "a.md", "markdown", "sha256:aa", 1, {}}};
-    {
-        auto index = kit::waitFor(SearchIndex::open(path));
-        kit::waitFor(index->sync([job] { return job; }));
-        kit::waitFor(index->close());
-    }
+    syncAndClose(path, job);
     test::damageTable(path, QStringLiteral("fts_data"));
     test::writeFile(dir.filePath("root/a.md"), "changed words");
     job.pages = {{"p1", "a.md", "markdown", "sha256:bb", 2, {}}};

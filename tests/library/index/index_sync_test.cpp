@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -73,6 +74,30 @@ protected:
             ids << hit.pageId;
         std::sort(ids.begin(), ids.end());
         return ids;
+    }
+
+    // Runs a synchronisation of the job that stops inside its read of the page whose path ends with `heldAt` until
+    // `whileHeld` has run, and waits for it; answers whether it stayed held that long. (The limit only keeps a
+    // broken build from hanging the test run.)
+    bool syncHeldAt(const QString& heldAt, const std::function<void()>& whileHeld)
+    {
+        SyncJob job = m_job;
+        QSemaphore reading;
+        QSemaphore answered;
+        bool held = false;
+        job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
+            if (path.endsWith(heldAt)) {
+                reading.release();
+                held = answered.tryAcquire(1, 60000);
+            }
+            return test::readFile(path);
+        };
+        auto syncing = m_index->sync([job] { return job; });
+        reading.acquire();
+        whileHeld();
+        answered.release();
+        kit::waitFor(std::move(syncing));
+        return held;
     }
 
     QTemporaryDir m_dir;
@@ -258,26 +283,11 @@ TEST_F(IndexSync, QueriesAreAnsweredWhileASyncReadsItsPages)
 
     // The second synchronisation stops inside its first page read until the queries have been answered.
     putPage("b", "b.txt", "bravo #tagged", "markdown");
-    SyncJob job = m_job;
-    QSemaphore reading;
-    QSemaphore answered;
-    bool heldUntilAnswered = false;
-    job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
-        reading.release();
-        // The limit only keeps a broken build from hanging the test run; the result says which came first.
-        heldUntilAnswered = answered.tryAcquire(1, 60000);
-        return test::readFile(path);
-    };
-    auto syncing = m_index->sync([job] { return job; });
-    reading.acquire();
-
-    EXPECT_EQ(hits("alpha"), QStringList({"a"}));
-    EXPECT_EQ(hits("bravo"), QStringList());
-    EXPECT_TRUE(kit::waitFor(m_index->tagCounts()).isEmpty());
-    answered.release();
-
-    kit::waitFor(std::move(syncing));
-    EXPECT_TRUE(heldUntilAnswered);
+    EXPECT_TRUE(syncHeldAt(QStringLiteral("/b.txt"), [&] {
+        EXPECT_EQ(hits("alpha"), QStringList({"a"}));
+        EXPECT_EQ(hits("bravo"), QStringList());
+        EXPECT_TRUE(kit::waitFor(m_index->tagCounts()).isEmpty());
+    }));
     EXPECT_EQ(hits("bravo"), QStringList({"b"}));
     EXPECT_EQ(kit::waitFor(m_index->tagCounts()), (QMap<QString, int>{{"tagged", 1}}));
 }
@@ -292,28 +302,12 @@ TEST_F(IndexSync, QueriesSeeTheIndexBeforeTheSyncWhileItWrites)
     putPage("a", "a.txt", "changed");
     for (int i = 0; i < 300; ++i)
         putPage(QStringLiteral("p%1").arg(i), QStringLiteral("p%1.md").arg(i), "bravo #tagged", "markdown");
-    SyncJob job = m_job;
-    QSemaphore reading;
-    QSemaphore answered;
-    bool heldUntilAnswered = false;
-    job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
-        if (path.endsWith(QLatin1String("/p299.md"))) {
-            reading.release();
-            heldUntilAnswered = answered.tryAcquire(1, 60000);
-        }
-        return test::readFile(path);
-    };
-    auto syncing = m_index->sync([job] { return job; });
-    reading.acquire();
-
-    EXPECT_EQ(hits("alpha"), QStringList({"a"}));
-    EXPECT_EQ(hits("changed"), QStringList());
-    EXPECT_EQ(hits("bravo"), QStringList());
-    EXPECT_TRUE(kit::waitFor(m_index->tagCounts()).isEmpty());
-    answered.release();
-
-    kit::waitFor(std::move(syncing));
-    EXPECT_TRUE(heldUntilAnswered);
+    EXPECT_TRUE(syncHeldAt(QStringLiteral("/p299.md"), [&] {
+        EXPECT_EQ(hits("alpha"), QStringList({"a"}));
+        EXPECT_EQ(hits("changed"), QStringList());
+        EXPECT_EQ(hits("bravo"), QStringList());
+        EXPECT_TRUE(kit::waitFor(m_index->tagCounts()).isEmpty());
+    }));
     EXPECT_EQ(hits("alpha"), QStringList());
     EXPECT_EQ(hits("changed"), QStringList({"a"}));
     EXPECT_EQ(hits("bravo", 500).size(), 300);
