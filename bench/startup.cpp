@@ -4,6 +4,11 @@
 // trace run (VELUMO_STARTUP_TRACE) on it under the offscreen platform and reports the time from starting
 // the process to its first frame (the median and the slowest run). Targets on 8 cores: 0.8 s without a
 // library, 1.5 s for 10,000 pages, 4 s for 100,000.
+//
+// `bench_startup --library DIR --appdata DIR` compares an existing library (one that has been opened with
+// that application data folder, e.g. a generated one) with its warm open: three rounds, each a warm
+// `velumo-probe open` (wall time, first synchronisation included) and then a trace run; it reports both
+// medians and the first frame's lag behind the warm open (target: at most 1 s).
 
 #include "kit/async/wait_for.h"
 #include "library/library_session.h"
@@ -58,6 +63,24 @@ void indexOnce(const QString& root, const QString& appData)
     kit::waitFor(controller.closeLibrary(false));
 }
 
+// Wall milliseconds of a warm `velumo-probe open` of the library.
+double probeOpen(const QString& root, const QString& appData)
+{
+    QProcess process;
+    QElapsedTimer timer;
+    timer.start();
+    process.start(QStringLiteral(VELUMO_PROBE), {QStringLiteral("open"), root, QStringLiteral("--appdata"), appData});
+    if (!process.waitForFinished(600000) || process.exitCode() != 0)
+        qFatal("velumo-probe open failed: %s", process.readAllStandardError().constData());
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
 // Milliseconds from starting the process to its first frame.
 double traceRun(const QString& root, const QString& appData)
 {
@@ -84,6 +107,22 @@ double traceRun(const QString& root, const QString& appData)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() == 4 && args.at(0) == QLatin1String("--library") && args.at(2) == QLatin1String("--appdata")) {
+        const QString root = args.at(1);
+        const QString appData = args.at(3);
+        probeOpen(root, appData); // the page cache holds the library from here on
+        QList<double> opens, frames;
+        for (int round = 0; round < 3; ++round) {
+            opens << probeOpen(root, appData);
+            frames << traceRun(root, appData);
+            std::printf("round %d: warm open %6.0f ms, first frame %6.0f ms\n", round + 1, opens.last(), frames.last());
+            std::fflush(stdout);
+        }
+        std::printf("medians: warm open %6.0f ms, first frame %6.0f ms, lag %+6.0f ms\n", median(opens), median(frames),
+                    median(frames) - median(opens));
+        return 0;
+    }
     QList<int> sizes;
     for (int i = 1; i < argc; ++i)
         sizes << QByteArray(argv[i]).toInt();
