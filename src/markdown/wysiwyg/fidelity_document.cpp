@@ -1,30 +1,43 @@
 #include "markdown/wysiwyg/fidelity_document.h"
 
+#include <optional>
+
 
 namespace velumo {
 
 namespace {
 
+// A block of the page being written. A block written as loaded is its source text; a rewritten one (and a
+// leading text that differs from the loaded one) is held here.
 struct OutputBlock {
-    SourceBlock block;
-    // Written from the editor's nodes rather than as loaded.
-    bool rewritten = false;
     // The index of the loaded block, or -1 for nodes new before every loaded one.
     int source = -1;
+    // Written from the editor's nodes rather than as loaded.
+    bool rewritten = false;
+    bool frontmatter = false;
+    // The text between the previous block and this one, when not the loaded block's own.
+    std::optional<QString> leading;
+    // The rewritten text.
+    QString text;
 };
 
 // Two blocks that are not separated by a blank line may read back as one (a paragraph continuing into
 // the next, a line joining a quote). Blocks that met that way when loaded read apart as they did; where a
 // block meets another it did not meet before (one of them rewritten, or a block between them deleted), a
-// blank line is written between them. The front matter needs none.
-void separateNewNeighbours(std::vector<OutputBlock>& out)
+// blank line is written between them. The front matter needs none. `blankLineBefore(i)`: whether the
+// loaded leading text of block i holds a blank line.
+template <typename BlankLineBefore>
+void separateNewNeighbours(std::vector<OutputBlock>& out, const BlankLineBefore& blankLineBefore)
 {
     for (std::size_t i = 1; i < out.size(); ++i) {
         const OutputBlock& previous = out[i - 1];
-        SourceBlock& block = out[i].block;
-        const bool metBefore = !out[i].rewritten && !previous.rewritten && previous.source >= 0
-            && out[i].source == previous.source + 1;
-        if (!metBefore && previous.block.kind != BlockKind::frontmatter && block.leading.count(QLatin1Char('\n')) < 2)
+        OutputBlock& block = out[i];
+        const bool metBefore = !block.rewritten && !previous.rewritten && previous.source >= 0
+            && block.source == previous.source + 1;
+        if (metBefore || previous.frontmatter)
+            continue;
+        const bool blankLine = block.leading ? block.leading->count(QLatin1Char('\n')) >= 2 : blankLineBefore(block.source);
+        if (!blankLine)
             block.leading = QStringLiteral("\n\n");
     }
 }
@@ -33,9 +46,9 @@ void separateNewNeighbours(std::vector<OutputBlock>& out)
 // block that begins the page with a rule ("---") writes it as "***", which reads as the same rule.
 void keepRuleFromOpeningFrontMatter(std::vector<OutputBlock>& out)
 {
-    if (out.empty() || !out.front().rewritten || !out.front().block.leading.isEmpty())
+    if (out.empty() || !out.front().rewritten || !out.front().leading || !out.front().leading->isEmpty())
         return;
-    QString& text = out.front().block.text;
+    QString& text = out.front().text;
     if (text == QLatin1String("---") || text.startsWith(QLatin1String("---\n")))
         text.replace(0, 3, QStringLiteral("***"));
 }
@@ -64,12 +77,17 @@ struct Group {
 } // namespace
 
 FidelityDocument::FidelityDocument(BlockEditorAdapter adapter, const QString& source)
-    : m_adapter(std::move(adapter)), m_split(splitBlocks(source))
+    : m_adapter(std::move(adapter)), m_source(source), m_split(splitBlocks(source))
 {
     m_loadedFrom.reserve(std::size_t(m_split.blocks.size()) + 1);
+    m_spans.reserve(std::size_t(m_split.blocks.size()));
+    int at = 0;
     for (int i = 0; i < m_split.blocks.size(); ++i) {
         m_loadedFrom.push_back(int(m_loaded.size()));
         const SourceBlock& block = m_split.blocks[i];
+        at += block.leading.size();
+        m_spans.push_back({at, at + int(block.text.size()), int(block.leading.size()), block.leading.count(QLatin1Char('\n')) >= 2});
+        at += block.text.size();
         if (block.kind == BlockKind::frontmatter)
             continue;
         kit::richtext::NodeList nodes = m_adapter.toNodes(block);
@@ -144,18 +162,15 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         leadingWritten = true;
         if (group == groups.cend() || group->block != -1)
             return;
-        out.push_back({{BlockKind::content, m_adapter.toMarkdown(runOf(*group)),
-                        out.empty() ? QString() : QStringLiteral("\n")},
-                       true,
-                       -1});
+        out.push_back({-1, true, false, out.empty() ? QString() : QStringLiteral("\n"), m_adapter.toMarkdown(runOf(*group))});
         ++group;
     };
 
     bool hasBody = false;
     for (int i = 0; i < m_split.blocks.size(); ++i) {
-        const SourceBlock& block = m_split.blocks[i];
-        if (block.kind == BlockKind::frontmatter) {
-            out.push_back({block, false, i});
+        const BlockSpan& span = m_spans[std::size_t(i)];
+        if (m_split.blocks[i].kind == BlockKind::frontmatter) {
+            out.push_back({i, false, true, std::nullopt, {}});
             continue;
         }
         hasBody = true;
@@ -163,31 +178,66 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         if (group == groups.cend() || group->block != i)
             continue;
         const Group& mine = *group++;
-        const QString leading = block.leading.isEmpty() && !out.empty() ? QStringLiteral("\n\n") : block.leading;
+        std::optional<QString> leading;
+        if (span.leadingSize == 0)
+            leading = out.empty() ? QString() : QStringLiteral("\n\n");
         if (untouched(nodes, mine.begin, mine.end, m_loaded.data() + m_loadedFrom[i],
                       m_loadedFrom[i + 1] - m_loadedFrom[i])) {
-            out.push_back({{block.kind, block.text, leading}, false, i});
+            out.push_back({i, false, false, std::move(leading), {}});
             continue;
         }
-        const QString markdown = serializeBlocks(m_adapter.toIr(runOf(mine)));
-        if (markdown == baselineOf(i))
-            out.push_back({{block.kind, block.text, leading}, false, i});
-        else
-            out.push_back({{BlockKind::content, markdown, leading}, true, i});
+        QString markdown = serializeBlocks(m_adapter.toIr(runOf(mine)));
+        if (markdown == baselineOf(i)) {
+            out.push_back({i, false, false, std::move(leading), {}});
+            continue;
+        }
+        if (!leading)
+            leading = m_split.blocks[i].leading;
+        out.push_back({i, true, false, std::move(leading), std::move(markdown)});
     }
     addLeading();
-    separateNewNeighbours(out);
+    separateNewNeighbours(out, [&](int block) { return m_spans[std::size_t(block)].blankLineBefore; });
     keepRuleFromOpeningFrontMatter(out);
 
-    qsizetype size = m_split.trailing.size();
+    // Blocks written as loaded with their own leading text are copied from the source, each run of
+    // neighbours in one piece.
+    const auto sizeOf = [&](const OutputBlock& block) {
+        const BlockSpan* span = block.source >= 0 ? &m_spans[std::size_t(block.source)] : nullptr;
+        const int leading = block.leading ? int(block.leading->size()) : span->leadingSize;
+        return leading + (block.rewritten ? int(block.text.size()) : span->textEnd - span->textStart);
+    };
+    qsizetype size = m_split.trailing.size() + 1;
     for (const OutputBlock& block : out)
-        size += block.block.leading.size() + block.block.text.size();
+        size += sizeOf(block);
     QString text;
-    text.reserve(int(size + 1));
+    text.reserve(int(size));
+    int runFrom = 0;
+    int runTo = 0;
+    const auto flush = [&] {
+        text.append(m_source.constData() + runFrom, runTo - runFrom);
+        runFrom = runTo = 0;
+    };
     for (const OutputBlock& block : out) {
-        text += block.block.leading;
-        text += block.block.text;
+        if (block.rewritten) {
+            flush();
+            text += *block.leading;
+            text += block.text;
+            continue;
+        }
+        const BlockSpan& span = m_spans[std::size_t(block.source)];
+        int from = span.textStart - span.leadingSize;
+        if (block.leading) {
+            flush();
+            text += *block.leading;
+            from = span.textStart;
+        }
+        if (runTo != from) {
+            flush();
+            runFrom = from;
+        }
+        runTo = span.textEnd;
     }
+    flush();
     text += m_split.trailing;
     if (!hasBody && !text.isEmpty() && !text.endsWith(QLatin1Char('\n')))
         text += QLatin1Char('\n');

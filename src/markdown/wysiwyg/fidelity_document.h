@@ -49,8 +49,20 @@ public:
     QString save(const QList<const Node*>& nodes) const;
 
 private:
+    // Where a loaded block stands in the source: its text from textStart to textEnd, its leading text the
+    // leadingSize characters before.
+    struct BlockSpan {
+        int textStart = 0;
+        int textEnd = 0;
+        int leadingSize = 0;
+        // The leading text holds a blank line.
+        bool blankLineBefore = false;
+    };
+
     BlockEditorAdapter m_adapter;
+    QString m_source;
     SplitSource m_split;
+    std::vector<BlockSpan> m_spans;
     kit::richtext::NodeList m_nodes;
     QHash<NodeId, int> m_blockOfNode;
     mutable QHash<int, QString> m_baseline;
