@@ -63,6 +63,16 @@ NodeList list(std::initializer_list<QString> texts)
     return nodes;
 }
 
+// Writes a 100 × 50 picture filled with `color` as "p.png" in `dir`; answers its path.
+QString writePicture(const QTemporaryDir& dir, Qt::GlobalColor color)
+{
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(color);
+    const QString path = dir.filePath("p.png");
+    EXPECT_TRUE(picture.save(path));
+    return path;
+}
+
 } // namespace
 
 TEST(RichTextEditorWidget, TypingIsOneUndoStepAndRedoes)
@@ -596,16 +606,14 @@ TEST(RichTextEditorWidget, TableCellsLayOutAgainAfterAColumnDrag)
 TEST(RichTextEditorWidget, DividersAndImagesAreSelectedCopiedAndRemovedWhole)
 {
     QTemporaryDir dir;
-    QImage picture(100, 50, QImage::Format_RGB32);
-    picture.fill(Qt::red);
-    ASSERT_TRUE(picture.save(dir.filePath("p.png")));
+    const QString picture = writePicture(dir, Qt::red);
     struct Case {
         const char* type;
         Attributes attributes;
         int removeKey;
     };
     for (const Case& c : {Case{"divider", {}, Qt::Key_Backspace},
-                          Case{"image", {{"url", dir.filePath("p.png")}, {"align", "left"}}, Qt::Key_Delete}}) {
+                          Case{"image", {{"url", picture}, {"align", "left"}}, Qt::Key_Delete}}) {
         NodeList blocks = list({"above"});
         blocks.push_back(Node::create(c.type, c.attributes));
         blocks.push_back(paragraph("below"));
@@ -634,11 +642,9 @@ TEST(RichTextEditorWidget, DividersAndImagesAreSelectedCopiedAndRemovedWhole)
 TEST(RichTextEditorWidget, ImageResizeHandleWorksOnlyOnTheSelectedImage)
 {
     QTemporaryDir dir;
-    QImage picture(100, 50, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    ASSERT_TRUE(picture.save(dir.filePath("p.png")));
+    const QString picture = writePicture(dir, Qt::blue);
     NodeList blocks = list({"above"});
-    blocks.push_back(Node::create("image", {{"url", dir.filePath("p.png")}, {"align", "left"}}));
+    blocks.push_back(Node::create("image", {{"url", picture}, {"align", "left"}}));
     Editor e(std::move(blocks));
     const int top = firstRowOf(e.widget, 60, e.node({1}));
     ASSERT_GE(top, 0);
@@ -661,9 +667,7 @@ TEST(RichTextEditorWidget, ImageResizeHandleWorksOnlyOnTheSelectedImage)
 TEST(RichTextEditorWidget, ResizeDragsShowTheNewSizeBeforeTheRelease)
 {
     QTemporaryDir dir;
-    QImage picture(100, 50, QImage::Format_RGB32);
-    picture.fill(Qt::blue);
-    ASSERT_TRUE(picture.save(dir.filePath("p.png")));
+    const QString picture = writePicture(dir, Qt::blue);
     struct Case {
         const char* name;
         bool image;
@@ -671,7 +675,7 @@ TEST(RichTextEditorWidget, ResizeDragsShowTheNewSizeBeforeTheRelease)
     for (const Case& c : {Case{"image", true}, Case{"table", false}}) {
         NodeList blocks;
         if (c.image)
-            blocks.push_back(Node::create("image", {{"url", dir.filePath("p.png")}, {"align", "left"}}));
+            blocks.push_back(Node::create("image", {{"url", picture}, {"align", "left"}}));
         else
             blocks.push_back(twoColumnTable({"a"}, {"b"}));
         Editor e(std::move(blocks));
