@@ -6,7 +6,6 @@
 #include "ui/trash/trash_painters.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/item_key.h"
-#include "ui/widgets/scroll_bars.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_card.h"
 #include "ui/workspace_window/page_text.h"
@@ -184,18 +183,7 @@ private:
 TrashCards::TrashCards(WorkspaceController& controller, QWidget* parent)
     : QListView(parent), m_controller(controller), m_model(new Model(this))
 {
-    setFocusPolicy(Qt::NoFocus);
-    setSelectionMode(QAbstractItemView::NoSelection);
-    setEditTriggers(QAbstractItemView::NoEditTriggers);
-    setDragEnabled(false);
-    setUniformItemSizes(true);
-    setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setMouseTracking(true);
-    setAutoFillBackground(false);
-    themeScrollBars(this);
-    viewport()->setAutoFillBackground(false);
+    setUpCardList(this);
     setModel(m_model);
     setItemDelegate(new Delegate(this));
 }

@@ -2,9 +2,11 @@
 
 #include "ui/theme/app_theme.h"
 #include "ui/theme/palette.h"
+#include "ui/widgets/scroll_bars.h"
 #include "ui/workspace_window/page_text.h"
 #include "ui/workspace_window/screen_fonts.h"
 
+#include <QListView>
 #include <QPainter>
 #include <QTextLayout>
 #include <QWidget>
@@ -150,6 +152,22 @@ void paintPageCardText(QPainter& painter, const QRectF& box, const PageCardText&
                          metaMetrics.elidedText(card.folder, Qt::ElideRight, box.right() - x));
     }
     painter.restore();
+}
+
+void setUpCardList(QListView* view)
+{
+    view->setFocusPolicy(Qt::NoFocus);
+    view->setSelectionMode(QAbstractItemView::NoSelection);
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setDragEnabled(false);
+    view->setUniformItemSizes(true);
+    view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setMouseTracking(true);
+    view->setAutoFillBackground(false);
+    view->viewport()->setAutoFillBackground(false);
+    themeScrollBars(view);
 }
 
 } // namespace velumo

@@ -13,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class QListView;
 class QPainter;
 class QWidget;
 
@@ -44,6 +45,11 @@ void paintPageCardText(QPainter& painter, const QRectF& box, const PageCardText&
 // Paints with its left edge at `left`, centred on `centreY`; answers its width.
 double paintFormatBadge(QPainter& painter, double left, double centreY, const PageFormat& format, bool selected,
                         const Palette& palette, const QFont& mono);
+
+// Sets up a list view whose cards are painted by its delegate: no focus, no selection or editing of its own,
+// cards of one height scrolled by pixel, no frame or horizontal bar, hover tracked, the pane's background
+// showing through, the theme's scroll bars.
+void setUpCardList(QListView* view);
 
 // The code font at `pixelSize` (the theme's monospace family and its fallbacks) for a widget's theme.
 QFont codeFont(const QWidget* context, double pixelSize);

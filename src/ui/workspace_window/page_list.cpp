@@ -11,7 +11,6 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
-#include "ui/widgets/scroll_bars.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_card.h"
 #include "ui/workspace_window/page_list_model.h"
@@ -53,18 +52,7 @@ public:
     explicit CardView(PageList* list) : QListView(list), m_list(list)
     {
         setObjectName(QStringLiteral("pageCards"));
-        setFocusPolicy(Qt::NoFocus);
-        setSelectionMode(QAbstractItemView::NoSelection);
-        setEditTriggers(QAbstractItemView::NoEditTriggers);
-        setDragEnabled(false);
-        setUniformItemSizes(true);
-        setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFrameShape(QFrame::NoFrame);
-        setMouseTracking(true);
-        setAutoFillBackground(false);
-        viewport()->setAutoFillBackground(false);
-        themeScrollBars(this);
+        setUpCardList(this);
     }
 
     int hoveredRow() const { return m_hovered; }
