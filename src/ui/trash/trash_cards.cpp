@@ -4,6 +4,7 @@
 #include "ui/theme/palette.h"
 #include "ui/trash/trash_look.h"
 #include "ui/trash/trash_painters.h"
+#include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/item_key.h"
 #include "ui/workspace/workspace_controller.h"
@@ -18,6 +19,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QVBoxLayout>
 #include <cmath>
 
 namespace velumo {
@@ -290,6 +292,21 @@ void TrashCards::mouseReleaseEvent(QMouseEvent* event)
 void TrashCards::mouseDoubleClickEvent(QMouseEvent* event)
 {
     mousePressEvent(event);
+}
+
+ElidedLabel* addEmptyCardsPane(QBoxLayout* column, const QString& objectName)
+{
+    auto* pane = new QWidget;
+    auto* paneColumn = new QVBoxLayout(pane);
+    paneColumn->setContentsMargins(16, 24, 16, 0);
+    auto* text = new ElidedLabel(QString(), 13, pane);
+    text->setObjectName(objectName);
+    text->setTone(ElidedLabel::Tone::muted);
+    text->setAlignment(Qt::AlignHCenter);
+    paneColumn->addWidget(text);
+    paneColumn->addStretch(1);
+    column->addWidget(pane, 1);
+    return text;
 }
 
 } // namespace velumo

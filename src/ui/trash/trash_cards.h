@@ -11,8 +11,11 @@
 #include <QListView>
 #include <functional>
 
+class QBoxLayout;
+
 namespace velumo {
 
+class ElidedLabel;
 class WorkspaceController;
 
 class TrashCards : public QListView {
@@ -56,5 +59,9 @@ private:
     bool m_hoveredRestore = false;
     int m_pressed = -1;
 };
+
+// Adds to `column` (stretching) the pane shown in place of the cards while there are none: a muted,
+// centred 13 px line named `objectName`, 24 px below the top. Answers the line; its parent is the pane.
+ElidedLabel* addEmptyCardsPane(QBoxLayout* column, const QString& objectName);
 
 } // namespace velumo

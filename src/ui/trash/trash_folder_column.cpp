@@ -40,16 +40,7 @@ TrashFolderColumn::TrashFolderColumn(WorkspaceController& controller, QWidget* p
     m_cards->onTap = [this](int row) { m_controller.selectTrashPage(m_cards->cardTexts().at(row).id); };
     column->addWidget(m_cards, 1);
 
-    m_emptyState = new QWidget(this);
-    auto* emptyColumn = new QVBoxLayout(m_emptyState);
-    emptyColumn->setContentsMargins(16, 24, 16, 0);
-    m_emptyText = new ElidedLabel(QString(), 13, m_emptyState);
-    m_emptyText->setObjectName(QStringLiteral("trashFolderEmptyText"));
-    m_emptyText->setTone(ElidedLabel::Tone::muted);
-    m_emptyText->setAlignment(Qt::AlignHCenter);
-    emptyColumn->addWidget(m_emptyText);
-    emptyColumn->addStretch(1);
-    column->addWidget(m_emptyState, 1);
+    m_emptyText = addEmptyCardsPane(column, QStringLiteral("trashFolderEmptyText"));
 
     column->addWidget(new BottomBar(new QWidget, 12));
 
@@ -75,7 +66,7 @@ void TrashFolderColumn::sync()
     const bool empty = cards.isEmpty();
     m_cards->setCards(std::move(cards), m_controller.trashPagePath().value_or(QString()));
     m_cards->setVisible(!empty);
-    m_emptyState->setVisible(empty);
+    m_emptyText->parentWidget()->setVisible(empty);
     m_emptyText->setText(L::of(*this).noPagesInTrashedFolder());
     update();
 }

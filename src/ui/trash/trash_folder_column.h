@@ -37,7 +37,6 @@ private:
     WorkspaceController& m_controller;
     ElidedLabel* m_name;
     TrashCards* m_cards;
-    QWidget* m_emptyState;
     ElidedLabel* m_emptyText;
     CoalescedSync m_syncLater{this, [this] { sync(); }};
 };

@@ -52,16 +52,7 @@ TrashList::TrashList(WorkspaceController& controller, QWidget* parent) : QWidget
     m_cards->onRestore = [this](int row) { putBack(row); };
     column->addWidget(m_cards, 1);
 
-    m_emptyState = new QWidget(this);
-    auto* emptyColumn = new QVBoxLayout(m_emptyState);
-    emptyColumn->setContentsMargins(16, 24, 16, 0);
-    m_emptyText = new ElidedLabel(QString(), 13, m_emptyState);
-    m_emptyText->setObjectName(QStringLiteral("trashEmptyText"));
-    m_emptyText->setTone(ElidedLabel::Tone::muted);
-    m_emptyText->setAlignment(Qt::AlignHCenter);
-    emptyColumn->addWidget(m_emptyText);
-    emptyColumn->addStretch(1);
-    column->addWidget(m_emptyState, 1);
+    m_emptyText = addEmptyCardsPane(column, QStringLiteral("trashEmptyText"));
 
     auto* emptyLabel = new ElidedLabel(QString(), 12);
     emptyLabel->setTone(ElidedLabel::Tone::accent);
@@ -101,7 +92,7 @@ void TrashList::sync()
         cards << trashItemCard(item, m_controller, l);
     m_cards->setCards(std::move(cards), m_controller.trashItemId().value_or(QString()));
     m_cards->setVisible(!items.isEmpty());
-    m_emptyState->setVisible(items.isEmpty());
+    m_emptyText->parentWidget()->setVisible(items.isEmpty());
     m_emptyText->setText(l.trashIsEmpty());
     static_cast<ElidedLabel*>(m_emptyTrash->child())->setText(l.emptyTrash());
     m_emptyTrash->setVisible(!items.isEmpty() && !readOnly);

@@ -45,7 +45,6 @@ private:
     ElidedLabel* m_count;
     TrashCards* m_cards;
     ElidedLabel* m_emptyText;
-    QWidget* m_emptyState;
     HoverRow* m_emptyTrash;
     QWidget* m_footer;
     QWidget* m_switcher = nullptr;
