@@ -13,6 +13,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <functional>
 
 namespace velumo {
 
@@ -40,11 +41,24 @@ class FolderCollector {
 public:
     // Takes the next entry of the listing.
     void add(const kit::FsEntry& entry);
+    // `entering` runs while the walk goes on, as it reaches each folder below the root: before it lists the
+    // folder (`entered`) or passes over what lies below it.
+    void onEntering(std::function<void(const kit::FsEntry& folder, bool entered)> entering)
+    {
+        m_entering = std::move(entering);
+    }
+    // Called by the walk.
+    void entering(const kit::FsEntry& folder, bool entered) const
+    {
+        if (m_entering)
+            m_entering(folder, entered);
+    }
     // Forgets everything taken (a listing that failed sees no folders).
     void clear();
     ScannedFolders take();
 
 private:
+    std::function<void(const kit::FsEntry& folder, bool entered)> m_entering;
     ScannedFolders m_folders;
     // Listed bytes of each collected folder -> its index.
     QHash<QByteArray, qsizetype> m_index;

@@ -2,6 +2,7 @@
 
 #include "kit/async/pipeline.h"
 #include "kit/fs/atomic_write.h"
+#include "kit/fs/directory_watcher.h"
 #include "kit/fs/fs_error.h"
 #include "kit/fs/listing.h"
 
@@ -10,7 +11,9 @@
 #include <QFile>
 #include <QtConcurrent>
 #include <cerrno>
+#include <condition_variable>
 #include <future>
+#include <mutex>
 #include <unistd.h>
 
 namespace velumo {
@@ -31,11 +34,83 @@ QList<const PageMeta*> values(const PageMetas& metas)
 
 } // namespace
 
+struct OpeningInputs::State {
+    std::mutex mutex;
+    std::condition_variable given;
+    std::optional<Snapshot> previous;
+    std::optional<OrphanTimes> orphans;
+    bool abandoned = false;
+
+    template <typename T>
+    const T& wait(const std::optional<T>& value)
+    {
+        std::unique_lock lock(mutex);
+        given.wait(lock, [&] { return value || abandoned; });
+        if (!value)
+            throw OpeningAbandoned();
+        return *value;
+    }
+
+    template <typename T>
+    void give(std::optional<T>& slot, T value)
+    {
+        {
+            const std::lock_guard lock(mutex);
+            if (abandoned || slot)
+                return;
+            slot = std::move(value);
+        }
+        given.notify_all();
+    }
+};
+
+OpeningInputs::OpeningInputs() : m_state(std::make_shared<State>()) {}
+
+OpeningInputs::OpeningInputs(Snapshot previous, OrphanTimes orphanSince) : OpeningInputs()
+{
+    givePrevious(std::move(previous));
+    giveOrphans(std::move(orphanSince));
+}
+
+void OpeningInputs::givePrevious(Snapshot previous)
+{
+    m_state->give(m_state->previous, std::move(previous));
+}
+
+void OpeningInputs::giveOrphans(OrphanTimes orphanSince)
+{
+    m_state->give(m_state->orphans, std::move(orphanSince));
+}
+
+void OpeningInputs::abandon()
+{
+    {
+        const std::lock_guard lock(m_state->mutex);
+        m_state->abandoned = true;
+    }
+    m_state->given.notify_all();
+}
+
+const Snapshot& OpeningInputs::previous() const
+{
+    return m_state->wait(m_state->previous);
+}
+
+const OrphanTimes& OpeningInputs::orphans() const
+{
+    return m_state->wait(m_state->orphans);
+}
+
 Library::Library(LibraryStore store, OrphanTimes orphans) : m_store(std::move(store)), m_orphans(std::move(orphans)) {}
 
 Library Library::open(const QString& root, const OrphanTimes& orphanSince, const Snapshot& previous, Clock clock)
 {
-    Library library(LibraryStore::open(root, std::move(clock)), orphanSince);
+    return open(root, OpeningInputs(previous, orphanSince), std::move(clock));
+}
+
+Library Library::open(const QString& root, const OpeningInputs& inputs, Clock clock, kit::FolderWatches* watches)
+{
+    Library library(LibraryStore::open(root, std::move(clock)), {});
     OpenTimings& timings = library.m_openTimings;
     QElapsedTimer timer;
     timer.start();
@@ -45,21 +120,41 @@ Library Library::open(const QString& root, const OrphanTimes& orphanSince, const
         timer.restart();
         return ms;
     };
-    // The tree is scanned on a thread of its own while this one reads the page metadata files: the two walk
-    // different folders and neither needs the other. Each record takes the texts of the previous snapshot's
-    // entry of its file, which the scan takes over too, so a large library holds each path and hash once.
+    // The tree is scanned on a thread of its own, once the previous snapshot is there, while this one reads the
+    // page metadata files: the two walk different folders and neither needs the other. Each record decoded
+    // after the snapshot came takes the texts of its file's entry, which the scan takes over too, so a large
+    // library holds each path and hash once (shareTexts catches the records decoded before).
     ScanTimings scanTimings;
     const QString& libraryRoot = library.m_store.root();
     FolderCollector folders;
-    auto scanning = std::async(std::launch::async, [&libraryRoot, &previous, &scanTimings, &folders] {
+    if (watches) {
+        folders.onEntering([watches, prefix = libraryRoot + QLatin1Char('/')](const kit::FsEntry& folder, bool entered) {
+            if (folder.name().startsWith('.'))
+                return;
+            const QString path = prefix + QFile::decodeName(folder.path);
+            if (watches->add(path) && !entered)
+                watches->addTree(path); // a name that cannot be a library path: what is below it is not scanned
+        });
+    }
+    std::atomic<const Snapshot*> texts = nullptr;
+    std::atomic<bool> failed = false; // the metadata read failed: the scan is not needed
+    auto scanning = std::async(std::launch::async, [&] {
         // A root that exists but cannot be listed would look like a library whose files were all deleted.
         kit::listTree(libraryRoot, {}, {.recursive = false});
-        return scan(libraryRoot, previous, true, {}, &scanTimings, &folders);
+        const Snapshot& previous = inputs.previous();
+        texts.store(&previous, std::memory_order_release);
+        return failed ? Snapshot() : scan(libraryRoot, previous, true, {}, &scanTimings, &folders);
     });
-    library.readMetas(&previous);
+    try {
+        library.readMetas(&texts);
+    } catch (...) {
+        failed = true;
+        throw; // after the scan thread ended (the future waits for it)
+    }
     timings.metadataRead = lap();
     library.m_files = scanning.get();
     library.m_openFolders = folders.take();
+    library.m_orphans = inputs.orphans();
     lap();
     timings.scan = scanTimings.listing;
     timings.hashing = scanTimings.hashing;
@@ -89,7 +184,7 @@ void Library::shareTexts()
     }
 }
 
-void Library::readMetas(const Snapshot* texts)
+void Library::readMetas(const std::atomic<const Snapshot*>* texts)
 {
     m_pathIndex.reset();
     m_store.readAllPageMetas(
@@ -157,7 +252,8 @@ void Library::reloadMetas()
 {
     m_metas.clear();
     m_metaErrors.clear();
-    readMetas(&m_files);
+    const std::atomic<const Snapshot*> texts = &m_files;
+    readMetas(&texts);
 }
 
 std::optional<PageMeta> Library::pageById(const QString& id) const
@@ -208,10 +304,17 @@ QCoro::Task<Library> awaitOpening(QFuture<OpenOutcome> opening)
 // nothing but the future.
 QCoro::Task<Library> openLibraryInBackground(QString root, OrphanTimes orphanSince, Snapshot previous, Clock clock)
 {
-    return awaitOpening(QtConcurrent::run([root, orphanSince, previous, clock]() {
+    return openLibraryInBackground(std::move(root), OpeningInputs(std::move(previous), std::move(orphanSince)),
+                                   std::move(clock));
+}
+
+QCoro::Task<Library> openLibraryInBackground(QString root, OpeningInputs inputs, Clock clock,
+                                             std::shared_ptr<kit::FolderWatches> watches)
+{
+    return awaitOpening(QtConcurrent::run([root, inputs, clock, watches]() {
         OpenOutcome outcome;
         try {
-            outcome.library = Library::open(root, orphanSince, previous, clock);
+            outcome.library = Library::open(root, inputs, clock, watches.get());
         } catch (...) {
             outcome.error = std::current_exception();
         }

@@ -12,8 +12,15 @@
 #include "library/snapshot.h"
 
 #include <QCoroTask>
+#include <atomic>
+#include <exception>
+#include <memory>
 
 namespace velumo {
+
+namespace kit {
+class FolderWatches;
+}
 
 using PageMetas = kit::OrderedMap<QString, PageMeta>;
 
@@ -31,6 +38,36 @@ struct OpenTimings {
     double metadataWritten = 0;
 };
 
+// What the index hands to the opening of a library, possibly while the library is already being read: the
+// previous snapshot (the scan waits for it), then the orphan times (the reconciliation waits for them). A
+// handle: copies share what is given. Once abandoned, every wait for what was not given fails with
+// OpeningAbandoned, so an opening whose index failed stops before it writes anything.
+class OpeningInputs {
+public:
+    OpeningInputs();
+    // Both given at once.
+    OpeningInputs(Snapshot previous, OrphanTimes orphanSince);
+
+    void givePrevious(Snapshot previous);
+    void giveOrphans(OrphanTimes orphanSince);
+    // Does nothing for what was given already.
+    void abandon();
+
+    // Wait until given; the reference stays valid while a copy of this handle lives.
+    const Snapshot& previous() const;
+    const OrphanTimes& orphans() const;
+
+private:
+    struct State;
+    std::shared_ptr<State> m_state;
+};
+
+// A wait of the opening for what its index was to give, after the index failed.
+class OpeningAbandoned : public std::exception {
+public:
+    const char* what() const noexcept override { return "the opening of the library was abandoned"; }
+};
+
 class Library {
 public:
     // Opens the library at `root` (LibraryStore::open), reads every page metadata file, scans the folder
@@ -40,6 +77,12 @@ public:
     // FileSystemException when the root cannot be listed or a metadata write fails.
     static Library open(const QString& root, const OrphanTimes& orphanSince = {}, const Snapshot& previous = {},
                         Clock clock = {});
+    // The same with the snapshot and the orphan times given while the metadata files are read (`inputs`):
+    // records decoded before the snapshot came keep their own texts until the end of the opening.
+    // With `watches` (of the library root), each folder the scan enters is watched just before it is listed,
+    // and each other folder not hidden with what lies below it, so that no change made after the scan is missed.
+    static Library open(const QString& root, const OpeningInputs& inputs, Clock clock = {},
+                        kit::FolderWatches* watches = nullptr);
 
     const LibraryStore& store() const { return m_store; }
     // The current snapshot.
@@ -100,8 +143,9 @@ public:
 
 private:
     Library(LibraryStore store, OrphanTimes orphans);
-    // Reads every metadata file; records equal to an entry of `texts` in path and hash take its texts.
-    void readMetas(const Snapshot* texts = nullptr);
+    // Reads every metadata file; records equal to an entry of the snapshot in `texts` (once it is set) in path
+    // and hash take its texts.
+    void readMetas(const std::atomic<const Snapshot*>* texts = nullptr);
     void apply(const ReconcilePlan& plan);
     // Has each page's metadata use the path and hash texts of its file's entry, which are equal, where it
     // does not already: a large library then holds each of them once.
@@ -121,5 +165,9 @@ private:
 // Runs Library::open in a new background worker and completes, on the awaiting thread, with the finished
 // library, or with the same failure.
 QCoro::Task<Library> openLibraryInBackground(QString root, OrphanTimes orphanSince, Snapshot previous, Clock clock = {});
+// The same with the snapshot and the orphan times still to come through `inputs`: the worker starts reading
+// the metadata files at once.
+QCoro::Task<Library> openLibraryInBackground(QString root, OpeningInputs inputs, Clock clock = {},
+                                             std::shared_ptr<kit::FolderWatches> watches = {});
 
 } // namespace velumo

@@ -3,6 +3,7 @@
 #include "kit/async/completer.h"
 #include "kit/async/spawn.h"
 #include "kit/error.h"
+#include "kit/fs/directory_watcher.h"
 #include "kit/fs/file_lock.h"
 #include "library/index/search_index.h"
 #include "library/library_watcher.h"
@@ -106,17 +107,36 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
     std::exception_ptr failure;
     QElapsedTimer timer;
     timer.start();
+    // The library's metadata files are read while the index opens and loads its snapshot (the scan starts once
+    // the snapshot is there) and its orphans (the reconciliation waits for them). A failure of the index comes
+    // first, as it did when the library was read only after the index was loaded: the library's opening is
+    // abandoned before it writes anything, and its own failure, if any, goes unreported.
+    OpeningInputs fromIndex;
+    // The scan watches each folder just before it lists it, so the watcher, which takes the watches over, misses
+    // no change made after the scan. A root that cannot be watched fails below, in the watcher's start.
+    std::shared_ptr<kit::FolderWatches> watches;
+    try {
+        watches = std::make_shared<kit::FolderWatches>(store.root());
+    } catch (const std::exception&) {
+    }
+    auto loading = openLibraryInBackground(store.root(), fromIndex, options.clock, watches);
+    double indexMs = 0;
     try {
         auto opening = SearchIndex::open(indexPath);
         index = co_await std::move(opening);
         auto loadingSnapshot = index->loadSnapshot();
-        const Snapshot snapshot = co_await std::move(loadingSnapshot);
+        fromIndex.givePrevious(co_await std::move(loadingSnapshot));
         auto loadingOrphans = index->loadOrphans();
-        const OrphanTimes orphans = co_await std::move(loadingOrphans);
-        const double indexMs = double(timer.nsecsElapsed()) / 1e6;
-        auto loading = openLibraryInBackground(store.root(), orphans, snapshot, options.clock);
+        fromIndex.giveOrphans(co_await std::move(loadingOrphans));
+        indexMs = double(timer.nsecsElapsed()) / 1e6;
+    } catch (...) {
+        failure = std::current_exception();
+        fromIndex.abandon();
+    }
+    try {
         auto library = std::make_unique<Library>(co_await std::move(loading));
-
+        if (failure)
+            std::rethrow_exception(failure);
         session.reset(new LibrarySession(std::move(library), index, std::move(lock), systemTrash, std::move(options)));
         session->m_timings.index = indexMs;
         session->m_timings.library = session->m_library->openTimings();
@@ -125,7 +145,10 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
                                                  &LibrarySession::onEvent);
         session->m_editorSubscription = connect(session->m_editor.get(), &LibraryEditor::event, session.get(),
                                                 &LibrarySession::onEvent);
-        session->m_watcher->start();
+        if (watches)
+            session->m_watcher->start(std::move(*watches));
+        else
+            session->m_watcher->start();
         // Beside the first synchronisation, so that the opening does not wait for one more walk of the tree.
         if (session->m_library->store().info().formatVersion() <= 1)
             session->m_sweep = QtConcurrent::run(
@@ -133,7 +156,8 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
                     removeStaleTemporaries(root, now);
                 });
     } catch (...) {
-        failure = std::current_exception();
+        if (!failure)
+            failure = std::current_exception();
     }
     if (failure) {
         if (session) {

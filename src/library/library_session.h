@@ -45,11 +45,14 @@ public:
         std::function<QCoro::Task<void>(SearchIndex& index, Library& library)> sync;
     };
 
-    // Opens the library at `root` with its index below `appDataDir`: takes the lock, opens the index, loads
-    // the library in a background worker (hashing only files changed since the index's snapshot), starts the
-    // first synchronisation without waiting for it, starts the watcher, and removes what interrupted writes
-    // left behind in a background worker (removeStaleTemporaries; not in a library of a newer format). The failures of the store, the
-    // lock, the index, the loading and the watcher pass on; nothing stays held after a failure.
+    // Opens the library at `root` with its index below `appDataDir`: takes the lock, loads the library in a
+    // background worker while the index opens and loads its snapshot (the worker reads the page metadata at
+    // once and scans the tree, hashing only files changed since that snapshot, once it is there), starts the
+    // first synchronisation without waiting for it, starts the watcher on the watches the scan made, and
+    // removes what interrupted writes left behind in a background worker (removeStaleTemporaries; not in a
+    // library of a newer format). The failures of the store, the lock, the index, the loading and the watcher
+    // pass on, in that order of precedence; nothing stays held after a failure, and the library is not
+    // written when the index fails.
     // `systemTrash` is used by the editor and outlives the session.
     static QCoro::Task<std::unique_ptr<LibrarySession>> open(QString root, QString appDataDir,
                                                              const SystemTrash& systemTrash, Options options = {});

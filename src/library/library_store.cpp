@@ -180,7 +180,7 @@ QList<PageMeta> LibraryStore::readAllPageMetas(MetaErrors& errors) const
     return metas;
 }
 
-void LibraryStore::readAllPageMetas(MetaErrors& errors, const Snapshot* texts,
+void LibraryStore::readAllPageMetas(MetaErrors& errors, const std::atomic<const Snapshot*>* texts,
                                     const std::function<void(qsizetype count)>& expect,
                                     const std::function<void(PageMeta&& meta)>& take) const
 {
@@ -238,7 +238,8 @@ void LibraryStore::readAllPageMetas(MetaErrors& errors, const Snapshot* texts,
                 return;
             }
             // The record holds the texts of its file's entry when they are equal, so each is held once.
-            const FileEntry* file = texts ? texts->find(outcome.meta->path()) : nullptr;
+            const Snapshot* snapshot = texts ? texts->load(std::memory_order_acquire) : nullptr;
+            const FileEntry* file = snapshot ? snapshot->find(outcome.meta->path()) : nullptr;
             if (file && file->hash == outcome.meta->contentHash())
                 outcome.meta = outcome.meta->copyWith({.path = file->path, .contentHash = file->hash});
         },

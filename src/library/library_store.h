@@ -17,6 +17,7 @@
 #include "library/snapshot.h"
 
 #include <QMap>
+#include <atomic>
 #include <functional>
 
 namespace velumo {
@@ -52,9 +53,11 @@ public:
     // out and reported in `errors` under its file name; this never fails for a single file.
     QList<PageMeta> readAllPageMetas(MetaErrors& errors) const;
     // The same, handed on one by one: `expect` first gets the number of metadata files, then `take` each
-    // record in the listing's order. A record whose path and content hash are those of an entry of `texts`
-    // (when given) takes that entry's texts, so that they are held once.
-    void readAllPageMetas(MetaErrors& errors, const Snapshot* texts, const std::function<void(qsizetype count)>& expect,
+    // record in the listing's order. A record whose path and content hash are those of an entry of the
+    // snapshot in `texts` (when given; it may be set while the files are read, records decoded before keep
+    // their own) takes that entry's texts, so that they are held once.
+    void readAllPageMetas(MetaErrors& errors, const std::atomic<const Snapshot*>* texts,
+                          const std::function<void(qsizetype count)>& expect,
                           const std::function<void(PageMeta&& meta)>& take) const;
     // Writes the page's metadata file atomically; `durable` flushes it to the disk before the rename.
     void writePageMeta(const PageMeta& meta, bool durable = true) const;

@@ -41,6 +41,16 @@ LibraryWatcher::~LibraryWatcher()
 
 void LibraryWatcher::start()
 {
+    watch(std::nullopt);
+}
+
+void LibraryWatcher::start(kit::FolderWatches watches)
+{
+    watch(std::move(watches));
+}
+
+void LibraryWatcher::watch(std::optional<kit::FolderWatches> watches)
+{
     auto hints = std::make_unique<kit::DirectoryWatcher>(m_library.store().root());
     connect(hints.get(), &kit::DirectoryWatcher::hint, this, [this](const QString& path) {
         guarded("a hint", [&] { onHint(path); });
@@ -49,7 +59,10 @@ void LibraryWatcher::start()
     const auto restartLater = [this] { guarded("restarting", [&] { restart(); }); };
     connect(hints.get(), &kit::DirectoryWatcher::failed, this, restartLater, Qt::QueuedConnection);
     connect(hints.get(), &kit::DirectoryWatcher::ended, this, restartLater, Qt::QueuedConnection);
-    hints->start();
+    if (watches)
+        hints->start(std::move(*watches));
+    else
+        hints->start();
     m_hints = std::move(hints);
 }
 

@@ -25,6 +25,7 @@
 
 namespace velumo::kit {
 class DirectoryWatcher;
+class FolderWatches;
 }
 
 namespace velumo {
@@ -46,6 +47,9 @@ public:
     // Watches the library root; ready when it returns. Throws kit::FileSystemException when the root cannot
     // be watched.
     void start();
+    // Takes over the watches the library's opening made of its root and folders (Library::open): what changed
+    // in them since is flushed like any later change.
+    void start(kit::FolderWatches watches);
     // Stops for good: no flush, no restart and no event afterwards.
     void dispose();
 
@@ -55,6 +59,7 @@ Q_SIGNALS:
 private:
     friend class LibraryWatcherTest;
 
+    void watch(std::optional<kit::FolderWatches> watches);
     void onHint(const QString& path);
     void flush();
     void emitChanges(const Snapshot& before, const Snapshot& after);

@@ -79,7 +79,13 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
     Snapshot result;
     QVector<kit::FsEntry> listed;
     try {
-        listed = kit::listTree(root, QFile::encodeName(sub), {.recursive = recursive, .descend = enterFolder});
+        const auto descend = [folders](const kit::FsEntry& folder) {
+            const bool entered = enterFolder(folder);
+            if (folders)
+                folders->entering(folder, entered);
+            return entered;
+        };
+        listed = kit::listTree(root, QFile::encodeName(sub), {.recursive = recursive, .descend = descend});
     } catch (const kit::FileSystemException& error) {
         // A folder that is gone has no files; one that is there but unreadable keeps what it had. A missing
         // library root is no proof of deleted pages either (an unmounted disk), so it keeps everything.

@@ -50,7 +50,8 @@ struct ScanTimings {
 // an I/O error) keeps its entry of `previous`, if any, so that its page is not taken for deleted. When `sub`
 // is missing (or is not a folder) the result is empty; when it, or a folder below it, exists but cannot be listed, the entries of
 // `previous` below that folder are kept. `root` must be absolute with links resolved (LibraryStore::root).
-// `timings`, when given, receives the time of each step; `folders`, when given, takes every listed entry.
+// `timings`, when given, receives the time of each step; `folders`, when given, takes every listed entry and
+// is told of each folder as the walk reaches it.
 Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {},
               ScanTimings* timings = nullptr, FolderCollector* folders = nullptr);
 

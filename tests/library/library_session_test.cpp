@@ -10,9 +10,12 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <optional>
+#include <sys/stat.h>
 
 using namespace velumo;
 using namespace velumo::test;
@@ -229,6 +232,82 @@ TEST_F(SessionFixture, AFailedOpeningReleasesTheLock)
     ASSERT_TRUE(QDir(indexPath).removeRecursively());
     auto session = open();
     close(session);
+}
+
+// The index opens and loads its snapshot while the library is read. Whichever fails, the failure is the one
+// the index alone or the library alone gives (the index's when both fail), a failing index leaves the library
+// unwritten, and nothing stays held: the library opens afterwards.
+TEST_F(SessionFixture, AFailureOfTheIndexOrOfTheLibraryWhileTheOtherOpensReleasesEverything)
+{
+    const LibraryStore store = LibraryStore::open(root);
+    const QString indexPath = SearchIndex::pathFor(appData, store.info().libraryId(), store.root());
+    const QString pages = root + "/.velumo/pages";
+    const auto setMode = [](const QString& path, mode_t mode) { ::chmod(QFile::encodeName(path).constData(), mode); };
+    // The library's failure is an unreadable pages folder, seen by the unprivileged user on every thread.
+    ASSERT_TRUE(QDir().mkpath(appData));
+    for (const QString& folder : QStringList{dir.path(), root, root + "/.velumo"})
+        setMode(folder, 0755);
+    setMode(appData, 0777);
+
+    struct Case {
+        const char* name;
+        bool indexFails;
+        bool libraryFails;
+    };
+    for (const Case& c : {Case{"index", true, false}, Case{"library", false, true}, Case{"both", true, true}}) {
+        SCOPED_TRACE(c.name);
+        writeFile(root + "/" + c.name + ".md", "a page without metadata yet");
+        const QStringList metas = QDir(pages).entryList(QDir::Files);
+        if (c.indexFails) {
+            for (const char* suffix : {"", "-wal", "-shm"})
+                QFile::remove(indexPath + suffix);
+            ASSERT_TRUE(QDir().mkpath(indexPath + "/in-the-way")); // the index cannot be a folder
+        }
+        if (c.libraryFails) {
+            setMode(pages, 0);
+            // The unprivileged user may use the index folder and its lock file made before.
+            for (QDirIterator it(appData, QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories); it.hasNext();)
+                setMode(it.next(), 0777);
+        }
+        QString failure, alone;
+        {
+            std::optional<Unprivileged> nobody;
+            if (c.libraryFails)
+                nobody.emplace(Unprivileged::everyThread);
+            failure = openFailure();
+            alone = c.indexFails ? failureOf([&] { kit::waitFor(SearchIndex::open(indexPath)); })
+                                 : failureOf([&] { Library::open(root); });
+        }
+        setMode(pages, 0755);
+        EXPECT_NE(alone, "(no failure)");
+        EXPECT_EQ(failure.toStdString(), alone.toStdString());
+        if (c.indexFails) {
+            EXPECT_EQ(QDir(pages).entryList(QDir::Files), metas);
+            ASSERT_TRUE(QDir(indexPath).removeRecursively());
+        }
+        auto session = open();
+        EXPECT_TRUE(session->library().pageByPath(QString(c.name) + ".md"));
+        close(session);
+    }
+}
+
+// A file in the index's place that is no database is moved aside while the library is read; the library opens
+// with every file hashed and the first synchronisation fills the new index.
+TEST_F(SessionFixture, AnIndexFileThatIsNoDatabaseIsBegunAnewWhileTheLibraryIsRead)
+{
+    auto session = open();
+    const QString indexPath = session->index().path();
+    const PageMeta a = *session->library().pageByPath("a.md");
+    close(session);
+    delivered.clear();
+    writeFile(indexPath, QByteArray(8192, 'x'));
+
+    session = open();
+    EXPECT_EQ(session->library().pageByPath("a.md"), a);
+    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 1; }));
+    EXPECT_EQ(kit::waitFor(session->index().search(QStringLiteral("a"), 10)).size(), 1);
+    close(session);
+    EXPECT_EQ(QDir(QFileInfo(indexPath).path()).entryList({"index.db.broken-*"}, QDir::Files).size(), 1);
 }
 
 TEST_F(SessionFixture, FollowsOtherProgramsChangesThroughTheWatcher)

@@ -1,6 +1,7 @@
 #include "library/library_watcher.h"
 
 #include "kit/async/manual_scheduler.h"
+#include "kit/fs/directory_watcher.h"
 #include "library/library_editor.h"
 #include "platform/system_trash.h"
 #include "support/test_files.h"
@@ -138,6 +139,37 @@ TEST_F(LibraryWatcherTest, NothingIsFlushedOrEmittedAfterDispose)
     scheduler.advanceTo(1000);
     EXPECT_TRUE(scheduler.fired.isEmpty());
     EXPECT_TRUE(takeEvents().isEmpty());
+}
+
+// The opening's scan watches each folder just before it lists it (and the folders it does not enter, with what
+// lies below them, as a watcher listing the tree would): what changed between the scan and the start of the
+// watcher that takes those watches over is flushed like any later change.
+TEST_F(LibraryWatcherTest, ChangesMadeAfterTheOpeningsScanAreFlushedByTheWatcherTakingItsWatches)
+{
+    writeFile(root + "/old/o.md", "o");
+    writeFile(root + "/old/.hidden/h.md", "h");
+    writeFile(root + "/bad\\name/sub/b.md", "b");
+    kit::FolderWatches watches(root);
+    library.emplace(Library::open(root, OpeningInputs({}, {}), {}, &watches));
+    kit::DirectoryWatcher listing(root);
+    listing.start();
+    EXPECT_EQ(watches.size(), listing.watchedFolders());
+    EXPECT_EQ(watches.size(), 4); // the root, old, bad\name and bad\name/sub
+
+    writeFile(root + "/old/after.md", "x");
+    writeFile(root + "/new/deep/n.md", "n");
+    watcher->start(std::move(watches));
+    QStringList paths;
+    QDeadlineTimer deadline(5000);
+    while (!(paths.contains("old/after.md") && paths.contains("new/deep/n.md")) && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        scheduler.advanceTo(scheduler.now() + LibraryWatcher::maxDelayMs);
+        for (const LibraryEvent& event : takeEvents())
+            paths += event.paths;
+    }
+    EXPECT_TRUE(paths.contains("old/after.md")) << paths.join(' ').toStdString();
+    EXPECT_TRUE(paths.contains("new/deep/n.md")) << paths.join(' ').toStdString();
+    EXPECT_TRUE(library->pageByPath("new/deep/n.md").has_value());
 }
 
 TEST_F(LibraryWatcherTest, AFailedHintStreamRescansTheWholeLibraryAndStartsAgain)

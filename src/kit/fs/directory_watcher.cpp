@@ -23,47 +23,41 @@ bool isHiddenName(const QByteArray& name)
     return name.startsWith('.');
 }
 
+QString withoutTrailingSlashes(QString path)
+{
+    while (path.size() > 1 && path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path;
+}
+
 } // namespace
 
-DirectoryWatcher::DirectoryWatcher(QString root, QObject* parent) : QObject(parent), m_root(std::move(root))
+FolderWatches::FolderWatches(QString root) : m_root(withoutTrailingSlashes(std::move(root)))
 {
-    while (m_root.size() > 1 && m_root.endsWith(QLatin1Char('/')))
-        m_root.chop(1);
-}
-
-DirectoryWatcher::~DirectoryWatcher()
-{
-    stop();
-}
-
-void DirectoryWatcher::start()
-{
-    if (isRunning())
-        return;
     m_fd = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (m_fd < 0)
         FileSystemException::throwErrno(QStringLiteral("Cannot start watching"), m_root);
-    if (!addWatch(m_root)) {
+    if (!add(m_root)) {
         const int error = errno;
-        stop();
+        ::close(m_fd);
         errno = error;
         FileSystemException::throwErrno(QStringLiteral("Cannot watch folder"), m_root);
     }
-    addTree(m_root);
-    m_notifier = std::make_unique<QSocketNotifier>(m_fd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);
 }
 
-void DirectoryWatcher::stop()
+FolderWatches::FolderWatches(FolderWatches&& other) noexcept
+    : m_root(std::move(other.m_root)), m_fd(std::exchange(other.m_fd, -1)), m_paths(std::move(other.m_paths)),
+      m_limitLogged(other.m_limitLogged)
 {
-    m_notifier.reset();
+}
+
+FolderWatches::~FolderWatches()
+{
     if (m_fd >= 0)
         ::close(m_fd); // closing the descriptor removes every watch
-    m_fd = -1;
-    m_paths.clear();
 }
 
-bool DirectoryWatcher::addWatch(const QString& folder)
+bool FolderWatches::add(const QString& folder)
 {
     const int wd = ::inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), kFolderEvents);
     if (wd < 0) {
@@ -78,8 +72,7 @@ bool DirectoryWatcher::addWatch(const QString& folder)
     return true;
 }
 
-// Watches the non-hidden folders below `folder` (the folder itself is watched already).
-void DirectoryWatcher::addTree(const QString& folder)
+void FolderWatches::addTree(const QString& folder)
 {
     ListOptions options;
     options.descend = [](const FsEntry& entry) { return !isHiddenName(entry.name()); };
@@ -92,17 +85,52 @@ void DirectoryWatcher::addTree(const QString& folder)
     }
     for (const FsEntry& entry : entries) {
         if (entry.type == FsEntry::Type::folder && !isHiddenName(entry.name()))
-            addWatch(folder + QLatin1Char('/') + QFile::decodeName(entry.path));
+            add(folder + QLatin1Char('/') + QFile::decodeName(entry.path));
     }
+}
+
+DirectoryWatcher::DirectoryWatcher(QString root, QObject* parent)
+    : QObject(parent), m_root(withoutTrailingSlashes(std::move(root)))
+{
+}
+
+DirectoryWatcher::~DirectoryWatcher()
+{
+    stop();
+}
+
+void DirectoryWatcher::start()
+{
+    if (isRunning())
+        return;
+    FolderWatches watches(m_root);
+    watches.addTree(m_root);
+    start(std::move(watches));
+}
+
+void DirectoryWatcher::start(FolderWatches watches)
+{
+    if (isRunning())
+        return;
+    m_watches.emplace(std::move(watches));
+    m_notifier = std::make_unique<QSocketNotifier>(m_watches->m_fd, QSocketNotifier::Read);
+    connect(m_notifier.get(), &QSocketNotifier::activated, this, &DirectoryWatcher::readEvents);
+}
+
+void DirectoryWatcher::stop()
+{
+    m_notifier.reset();
+    m_watches.reset();
 }
 
 void DirectoryWatcher::removeTree(const QString& folder)
 {
     const QString prefix = folder + QLatin1Char('/');
-    for (auto it = m_paths.begin(); it != m_paths.end();) {
+    QHash<int, QString>& paths = m_watches->m_paths;
+    for (auto it = paths.begin(); it != paths.end();) {
         if (it.value() == folder || it.value().startsWith(prefix)) {
-            ::inotify_rm_watch(m_fd, it.key());
-            it = m_paths.erase(it);
+            ::inotify_rm_watch(m_watches->m_fd, it.key());
+            it = paths.erase(it);
         } else {
             ++it;
         }
@@ -113,7 +141,7 @@ void DirectoryWatcher::readEvents()
 {
     alignas(inotify_event) char buffer[64 * 1024];
     for (;;) {
-        const ssize_t length = ::read(m_fd, buffer, sizeof buffer);
+        const ssize_t length = ::read(m_watches->m_fd, buffer, sizeof buffer);
         if (length <= 0)
             return; // EAGAIN: everything read
         for (char* p = buffer; p < buffer + length;) {
@@ -125,8 +153,9 @@ void DirectoryWatcher::readEvents()
                 Q_EMIT failed(QStringLiteral("Too many changes at once in ") + m_root);
                 return;
             }
-            const auto folder = m_paths.constFind(event->wd);
-            if (folder == m_paths.constEnd())
+            QHash<int, QString>& paths = m_watches->m_paths;
+            const auto folder = paths.constFind(event->wd);
+            if (folder == paths.constEnd())
                 continue; // a watch removed a moment ago
             if (event->mask & (IN_DELETE_SELF | IN_MOVE_SELF)) {
                 if (*folder == m_root) {
@@ -137,7 +166,7 @@ void DirectoryWatcher::readEvents()
                 continue; // reported by the parent folder's event
             }
             if (event->mask & IN_IGNORED) {
-                m_paths.remove(event->wd);
+                paths.remove(event->wd);
                 continue;
             }
             if (event->len == 0)
@@ -146,8 +175,8 @@ void DirectoryWatcher::readEvents()
             const QString path = *folder + QLatin1Char('/') + QFile::decodeName(name);
             if ((event->mask & IN_ISDIR) && !isHiddenName(name)) {
                 if (event->mask & (IN_CREATE | IN_MOVED_TO)) {
-                    if (addWatch(path))
-                        addTree(path);
+                    if (m_watches->add(path))
+                        m_watches->addTree(path);
                 } else if (event->mask & (IN_MOVED_FROM | IN_DELETE)) {
                     removeTree(path);
                 }

@@ -14,10 +14,41 @@
 #include <QObject>
 #include <QString>
 #include <memory>
+#include <optional>
 
 class QSocketNotifier;
 
 namespace velumo::kit {
+
+// The watches of a folder tree before a DirectoryWatcher takes them over: they may be made on another thread
+// (one at a time), for example by a walk that watches each folder just before it lists it, so that nothing
+// made in a folder after it was listed goes unnoticed. What happens in a watched folder is kept for the
+// DirectoryWatcher, which reports it once it has taken the watches over.
+class FolderWatches {
+public:
+    // Watches `root` itself. Throws FileSystemException when it cannot.
+    explicit FolderWatches(QString root);
+    FolderWatches(FolderWatches&& other) noexcept;
+    FolderWatches& operator=(FolderWatches&&) = delete;
+    ~FolderWatches();
+
+    const QString& root() const { return m_root; }
+    // Watches `folder` (absolute); false when it cannot. When the kernel's watch limit is reached, that is
+    // logged once.
+    bool add(const QString& folder);
+    // Watches the folders below `folder` whose names do not begin with "." (the folder itself is not added).
+    void addTree(const QString& folder);
+    // The number of folders being watched.
+    int size() const { return static_cast<int>(m_paths.size()); }
+
+private:
+    friend class DirectoryWatcher;
+
+    QString m_root;
+    int m_fd = -1;
+    QHash<int, QString> m_paths; // watch descriptor → absolute folder path
+    bool m_limitLogged = false;
+};
 
 class DirectoryWatcher : public QObject {
     Q_OBJECT
@@ -28,12 +59,15 @@ public:
     // Watches the root and its folders; ready when it returns. Throws FileSystemException when the root
     // cannot be watched.
     void start();
+    // Starts with the watches made already (of this watcher's root): what happened in their folders since
+    // they were made is reported first. Watches of folders below a watched one are not added.
+    void start(FolderWatches watches);
     // Stops watching; no signal is emitted afterwards.
     void stop();
-    bool isRunning() const { return m_fd >= 0; }
+    bool isRunning() const { return m_watches.has_value(); }
 
     // The number of folders being watched.
-    int watchedFolders() const { return static_cast<int>(m_paths.size()); }
+    int watchedFolders() const { return m_watches ? m_watches->size() : 0; }
 
 Q_SIGNALS:
     void hint(const QString& absolutePath);
@@ -41,16 +75,12 @@ Q_SIGNALS:
     void ended();
 
 private:
-    void addTree(const QString& folder);
-    bool addWatch(const QString& folder);
     void removeTree(const QString& folder);
     void readEvents();
 
     QString m_root;
-    int m_fd = -1;
+    std::optional<FolderWatches> m_watches;
     std::unique_ptr<QSocketNotifier> m_notifier;
-    QHash<int, QString> m_paths; // watch descriptor → absolute folder path
-    bool m_limitLogged = false;
 };
 
 } // namespace velumo::kit
