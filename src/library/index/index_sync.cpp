@@ -1,10 +1,11 @@
 // A synchronisation of the index runs in three places. The caller's thread captures the SyncJob. A short-lived
 // sync worker asks the database worker for the index's page and file rows (the file rows loaded at the opening
 // are kept for the first synchronisation, which then need not read them again) and compares them with the job.
-// It then opens a connection of its own to the index, reads and analyses the pages that changed and writes
-// everything in one transaction there. The index is in write-ahead-log mode, so the database worker goes on
-// answering searches and tag queries from the last committed state all the while: none of them waits for the
-// synchronisation's reading or writing, and none sees it before it commits.
+// When anything differs, it then opens a connection of its own to the index, reads and analyses the pages that
+// changed and writes everything in one transaction there; an index already in step is left untouched. The index
+// is in write-ahead-log mode, so the database worker goes on answering searches and tag queries from the last
+// committed state all the while: none of them waits for the synchronisation's reading or writing, and none sees
+// it before it commits.
 //
 // Page files are read one after another on the sync worker (concurrent opens of many small files contend in
 // the kernel) and analysed on the thread pool a chunk at a time, while the sync worker inserts the chunk before.
@@ -23,7 +24,9 @@
 #include "kit/text/text.h"
 
 #include <QCoroFuture>
+#include <QThreadPool>
 #include <QtConcurrent>
+#include <algorithm>
 
 namespace velumo {
 
@@ -70,6 +73,18 @@ bool forEachUtf8Byte(QStringView text, Put put)
 // which this is the same as comparing the decoded text.
 bool isUtf8Of(std::string_view bytes, QStringView text)
 {
+    // Every unit of a text gives at least one byte, and only an all-ASCII text gives exactly one per unit: ids,
+    // hashes and most paths are compared by this loop alone.
+    if (size_t(text.size()) > bytes.size())
+        return false;
+    if (size_t(text.size()) == bytes.size()) {
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t unit = text.at(i).unicode();
+            if (unit >= 0x80 || unit != uchar(bytes[size_t(i)]))
+                return false;
+        }
+        return true;
+    }
     size_t at = 0;
     return forEachUtf8Byte(text, [&](char byte) { return at < bytes.size() && bytes[at++] == byte; })
            && at == bytes.size();
@@ -148,7 +163,32 @@ struct IndexRows {
     qint64 nextRowId = 1;
     std::vector<char> fileUnchanged; // per file of the job: its row has the same hash, size, time and kind
     QStringList removedFiles;        // rows of files not in the job
+    bool orphansUnchanged = false;   // the orphan rows are the job's orphans, in its order
+
+    // Nothing differs from the job: the synchronisation has nothing to write.
+    bool inStep() const
+    {
+        const auto all = [](const std::vector<char>& flags) {
+            return std::all_of(flags.begin(), flags.end(), [](char flag) { return flag != 0; });
+        };
+        return orphansUnchanged && gone.isEmpty() && removedFiles.isEmpty() && all(pageUnchanged) && all(fileUnchanged);
+    }
 };
+
+// True when the orphan rows, in the order they were written, are the job's orphans.
+bool orphansMatch(Database& db, const SyncJob& job)
+{
+    Statement orphans(db, QStringLiteral("SELECT page_id, since_ms FROM orphans ORDER BY rowid"));
+    qsizetype at = 0;
+    while (orphans.step()) {
+        if (at == job.orphans.size())
+            return false;
+        const SyncJob::Orphan& orphan = job.orphans.at(at++);
+        if (orphans.int64(1) != orphan.sinceMs || !isUtf8Of(orphans.utf8(0), orphan.id))
+            return false;
+    }
+    return at == job.orphans.size();
+}
 
 // `loadedFiles`, when given, are the file rows as the index loaded them (nothing has written them since).
 IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& positions,
@@ -172,6 +212,7 @@ IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& position
         rows.pageUnchanged[size_t(at)] = isUtf8Of(pages.utf8(3), page.contentHash) && isUtf8Of(pages.utf8(2), page.path)
                                          && isUtf8Of(pages.utf8(4), page.metaTags);
     }
+    rows.orphansUnchanged = orphansMatch(db, job);
     if (loadedFiles) {
         // The loaded rows have a lookup of their own: each file of the job is compared with its row, and only
         // when rows are left over are the job's files placed to find them. The job's files mostly come in the
@@ -444,8 +485,19 @@ private:
     QVector<PageRow> m_replaced; // pages that had rows, whose entries are written and rows not yet
 };
 
+// Frees the file rows a synchronisation has compared on the thread pool, beside the rest of its work: for a
+// large library that is 100,000 entries.
+void dropInBackground(std::optional<Snapshot> files)
+{
+    if (!files)
+        return;
+    auto held = std::make_shared<std::optional<Snapshot>>(std::move(files));
+    QThreadPool::globalInstance()->start([held] { held->reset(); });
+}
+
 // The sync worker: compares the index's rows with the job on the database worker, then writes the batch on
-// its own connection. Failures travel through the future unchanged.
+// its own connection, unless the index is already in step with the job. Failures travel through the future
+// unchanged.
 SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFiles, const QString& path,
                   const SyncJob& job)
 {
@@ -454,9 +506,15 @@ SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFil
             JobPositions positions(job);
             const IndexRows rows = worker
                                        .run([&job, &positions, &loadedFiles](Database& db) {
-                                           return readIndexRows(db, job, positions, std::exchange(loadedFiles, {}));
+                                           std::optional<Snapshot> loaded = std::exchange(loadedFiles, {});
+                                           IndexRows rows = readIndexRows(db, job, positions, loaded);
+                                           dropInBackground(std::move(loaded));
+                                           return rows;
                                        })
                                        .result();
+            // Nothing to write: no transaction, and file rows loaded meanwhile are still the stored ones.
+            if (rows.inStep())
+                return SyncStats();
             try {
                 const std::unique_ptr<Database> db = openWriter(path);
                 BatchWriter(*db, job, rows).run();
@@ -516,12 +574,13 @@ QCoro::Task<SyncStats> SearchIndex::sync(const std::function<SyncJob()>& capture
     const QFuture<void> previous = std::exchange(m_queue, end.turn.future());
     co_await previous;
     // The job is taken when this synchronisation's turn comes, so it sees what the previous one left.
-    const SyncJob job = captureJob();
+    // The job goes to the worker, which frees it there when it is done (100,000 records for a large library).
+    SyncJob job = captureJob();
     const QString path = m_path;
     kit::sql::DbWorker& worker = m_worker;
     std::optional<Snapshot>& loadedFiles = m_loadedFiles;
     const QFuture<SyncStats> done = QtConcurrent::run(
-        [&worker, &loadedFiles, path, job] { return runSync(worker, loadedFiles, path, job); });
+        [&worker, &loadedFiles, path, job = std::move(job)] { return runSync(worker, loadedFiles, path, job); });
     co_return co_await done;
 }
 

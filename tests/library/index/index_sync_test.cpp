@@ -204,6 +204,7 @@ TEST_F(IndexSync, OnlyPagesWhoseRowDiffersAreReadAgain)
         {"😀", "😀/🎉.txt", "😀"},
         {"composed", "café.txt", "ß"},
         {"decomposed", "cafe\u0301.txt", ""},
+        {"latin", "\u00e9.txt", ""},
     };
     for (const Page& page : pages)
         putPage(page.id, page.path, page.path.toUtf8(), "text", page.metaTags);
@@ -224,10 +225,74 @@ TEST_F(IndexSync, OnlyPagesWhoseRowDiffersAreReadAgain)
     putPage("😀", "😀/🎊.txt", "😀/🎉.txt", "text", "😀");
     putPage("笔记-1", "笔记/中文 页.txt", "笔记/中文 页.txt", "text", "标签\n三");
     putPage("decomposed", "cafe\u0301.txt", "changed");
+    // As many units as the stored path has bytes, each unit one of those bytes as Latin-1.
+    putPage("latin", "\u00c3\u00a9.txt", "\u00e9.txt");
     sync();
     reads.sort();
-    EXPECT_EQ(reads, QStringList({"cafe\u0301.txt", "笔记/中文 页.txt", "😀/🎊.txt"}));
+    EXPECT_EQ(reads, QStringList({"cafe\u0301.txt", "\u00c3\u00a9.txt", "笔记/中文 页.txt", "😀/🎊.txt"}));
     EXPECT_EQ(rows(), firstRows);
+}
+
+TEST_F(IndexSync, OnlyAJobThatDiffersFromTheIndexIsWritten)
+{
+    putPage("a", "a.txt", "alpha");
+    putPage("b", "b.txt", "bravo", "text", "tag");
+    m_job.files = {{"a.txt", 0, 5, 1, "sha256:a"}, {"b.txt", 0, 5, 2, "sha256:b"}};
+    m_job.orphans = {{"x", 5}, {"y", 7}};
+    sync();
+    const SyncJob base = m_job;
+
+    // Another connection sees a new data version after every commit of the synchronisations.
+    Database other(m_dir.filePath(QStringLiteral("data/index.db")));
+    const auto commits = [&](const SyncJob& job, bool loadedSnapshot) {
+        if (loadedSnapshot)
+            kit::waitFor(m_index->loadSnapshot());
+        const qint64 before = other.queryInt("PRAGMA data_version");
+        m_job = job;
+        sync();
+        return other.queryInt("PRAGMA data_version") != before;
+    };
+    const auto stored = [&] {
+        return query("SELECT page_id || ':' || row_id || ':' || meta_tags FROM indexed_pages ORDER BY row_id")
+               + query("SELECT path || ',' || kind || ',' || size || ',' || modified_us || ',' || hash "
+                       "FROM indexed_files ORDER BY path")
+               + query("SELECT page_id || ':' || since_ms FROM orphans ORDER BY rowid");
+    };
+    struct Case {
+        const char* what;
+        std::function<void(SyncJob&)> change;
+        QStringList orphans; // as stored afterwards, in order
+    };
+    const QList<Case> cases = {
+        {"nothing", [](SyncJob&) {}, {"x:5", "y:7"}},
+        {"orphans in another order", [](SyncJob& job) { std::swap(job.orphans[0], job.orphans[1]); }, {"y:7", "x:5"}},
+        {"an orphan's time", [](SyncJob& job) { job.orphans[1].sinceMs = 8; }, {"x:5", "y:8"}},
+        {"an orphan fewer", [](SyncJob& job) { job.orphans.removeFirst(); }, {"y:7"}},
+        {"an orphan more", [](SyncJob& job) { job.orphans.append({"z", 9}); }, {"x:5", "y:7", "z:9"}},
+        {"a file's size", [](SyncJob& job) { job.files[1].size = 6; }, {"x:5", "y:7"}},
+        {"a file gone", [](SyncJob& job) { job.files.removeFirst(); }, {"x:5", "y:7"}},
+        {"a page gone", [](SyncJob& job) { job.pages.removeFirst(); }, {"x:5", "y:7"}},
+        {"a page's metadata tags", [](SyncJob& job) { job.pages[1].metaTags = "other"; }, {"x:5", "y:7"}},
+    };
+    for (const bool loadedSnapshot : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.what) + (loadedSnapshot ? ", snapshot loaded" : ""));
+            const QStringList before = stored();
+            SyncJob job = base;
+            c.change(job);
+            const bool changed = std::string_view(c.what) != "nothing";
+            EXPECT_EQ(commits(job, loadedSnapshot), changed);
+            if (!changed)
+                EXPECT_EQ(stored(), before);
+            EXPECT_EQ(query("SELECT page_id || ':' || since_ms FROM orphans ORDER BY rowid"), c.orphans);
+            EXPECT_EQ(query("SELECT count(*) FROM indexed_files"), QStringList({QString::number(job.files.size())}));
+            EXPECT_EQ(query("SELECT count(*) FROM indexed_pages"), QStringList({QString::number(job.pages.size())}));
+            // The same job again finds the index in step; going back to the first job writes again.
+            EXPECT_FALSE(commits(job, loadedSnapshot));
+            EXPECT_EQ(commits(base, loadedSnapshot), changed);
+        }
+    }
+    EXPECT_EQ(query("SELECT meta_tags FROM indexed_pages WHERE page_id = 'b'"), QStringList({"tag"}));
 }
 
 TEST_F(IndexSync, FailingBatchLeavesTheIndexUnchanged)
