@@ -13,7 +13,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
-#include <QtConcurrent>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,8 +41,7 @@ QString resolvedRoot(const QString& root)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
-// A whole file, following links: one open, one status, reads to the end. Reading the page metadata files is
-// most of the time a large library takes to open again, so nothing more is done per file.
+// A whole file, following links: one open, one status, reads to the end.
 QByteArray readFile(const QString& path)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
@@ -83,14 +81,19 @@ Timestamp utcNow()
     return Timestamp::now();
 }
 
-// Page metadata files read one after another before the thread pool decodes them.
+// Page metadata files read one after another before the thread pool decodes them, and how many such chunks
+// the reading may be ahead of the records handed on.
 constexpr int kMetasPerChunk = 256;
+constexpr int kChunksAhead = 8;
+// Free room kept at the end of a chunk's buffer before each read: nearly every metadata file fits in one read,
+// and the second read sees its end.
+constexpr qsizetype kReadRoom = 64 * 1024;
 
-// The page metadata in the bytes read from `path`, the file `fileName` of the pages folder.
-PageMeta decodePageMeta(const QByteArray& bytes, const QString& path, const QString& fileName)
+// The page metadata in `bytes`, read from the file `fileName` of the pages folder `folder`.
+PageMeta decodePageMeta(const QByteArray& bytes, const QString& folder, const QString& fileName)
 {
     if (!kit::isValidUtf8(bytes))
-        throw kit::FileSystemException(QStringLiteral("Cannot decode file as UTF-8"), path);
+        throw kit::FileSystemException(QStringLiteral("Cannot decode file as UTF-8"), joinPath(folder, fileName));
     std::optional<PageMeta> plain = decodePlainPageMeta(std::string_view(bytes.constData(), size_t(bytes.size())));
     if (!plain) {
         const kit::Json value = kit::parseJson(bytes);
@@ -105,15 +108,39 @@ PageMeta decodePageMeta(const QByteArray& bytes, const QString& path, const QStr
 }
 
 // A regular file, or a link to one (links are followed in the pages folder).
-bool isMetaFile(const QString& folder, const kit::FsEntry& entry)
+bool isMetaFile(const kit::ListedFolder& folder, const kit::FsEntry& entry)
 {
     if (entry.type == kit::FsEntry::Type::file)
         return true;
     if (entry.type != kit::FsEntry::Type::link)
         return false;
-    const QByteArray path = QFile::encodeName(folder) + '/' + entry.path;
     struct stat info;
-    return ::stat(path.constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::fstatat(folder.fd(), entry.path.constData(), &info, 0) == 0 && S_ISREG(info.st_mode);
+}
+
+// Appends the whole file `name` of the listed folder (links followed) to `buffer` from `used`, growing it when
+// less than kReadRoom is free: one open, reads to the end, no status. On a failure `used` is unchanged.
+void appendFile(const kit::ListedFolder& folder, const QByteArray& name, QByteArray& buffer, qsizetype& used)
+{
+    const auto fail = [&](const QString& what) {
+        kit::FileSystemException::throwErrno(what, joinPath(folder.path(), QFile::decodeName(name)));
+    };
+    const int fd = ::openat(folder.fd(), name.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        fail(QStringLiteral("Cannot open file"));
+    const auto closing = qScopeGuard([fd] { ::close(fd); });
+    qsizetype filled = used;
+    for (;;) {
+        if (buffer.size() - filled < kReadRoom)
+            buffer.resize(std::max<qsizetype>(2 * buffer.size(), filled + kReadRoom));
+        const ssize_t got = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+        if (got == 0)
+            break;
+        if (got < 0 && errno != EINTR)
+            fail(QStringLiteral("Cannot read file"));
+        filled += std::max<ssize_t>(got, 0);
+    }
+    used = filled;
 }
 
 } // namespace
@@ -184,18 +211,26 @@ void LibraryStore::readAllPageMetas(MetaErrors& errors, const std::atomic<const 
                                     const std::function<void(qsizetype count)>& expect,
                                     const std::function<void(PageMeta&& meta)>& take) const
 {
-    const QString folder = joinPath(metaDir(m_root), QStringLiteral("pages"));
-    QVector<kit::FsEntry> entries;
+    std::optional<kit::ListedFolder> folder;
     try {
-        entries = kit::listTree(folder, {}, {.recursive = false, .status = false});
+        folder.emplace(joinPath(metaDir(m_root), QStringLiteral("pages")), kit::ListOptions{.status = false});
     } catch (const kit::FileSystemException& error) {
         if (kit::isMissingFolderError(error.osError()))
             return;
         throw;
     }
+    readListedPageMetas(*folder, errors, texts, expect, take);
+}
+
+void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, const std::atomic<const Snapshot*>* texts,
+                         const std::function<void(qsizetype count)>& expect,
+                         const std::function<void(PageMeta&& meta)>& take)
+{
+    const QVector<kit::FsEntry>& entries = folder.entries();
     // A large library has one file per page. The files are read one after another on this thread (concurrent
-    // opens of many small files contend in the kernel) and decoded on the thread pool a chunk at a time; the
-    // records are handed on in the listing's order. A file's place is used again two chunks later.
+    // opens of many small files contend in the kernel), each chunk's into one buffer, and decoded on the
+    // thread pool a chunk at a time; the records are handed on in the listing's order by the pool. The
+    // reading runs up to kChunksAhead chunks ahead of them, so it waits for neither.
     std::vector<int> files; // positions in the listing
     files.reserve(size_t(entries.size()));
     for (int i = 0; i < entries.size(); ++i) {
@@ -204,53 +239,67 @@ void LibraryStore::readAllPageMetas(MetaErrors& errors, const std::atomic<const 
             files.push_back(i);
     }
     expect(qsizetype(files.size()));
-    struct Outcome {
-        QString fileName;
-        bool read = false;
+    struct Buffer {
         QByteArray bytes;
+        qsizetype used = 0;
+    };
+    struct MetaFile {
+        int entry = 0; // position in the listing
+        bool read = false;
+        qsizetype offset = 0; // the file's bytes in its chunk's buffer
+        qsizetype size = 0;
+        QString fileName;
         std::optional<PageMeta> meta;
         QString error;
     };
-    constexpr int places = 2 * kMetasPerChunk;
-    std::vector<Outcome> outcomes(std::min(files.size(), size_t(places)));
-    const auto item = [&outcomes](int i) -> Outcome& { return outcomes[size_t(i % places)]; };
-    kit::pipeline(
-        int(files.size()), kMetasPerChunk,
+    std::vector<Buffer> buffers(size_t(std::min<size_t>(kChunksAhead, files.size() / kMetasPerChunk + 1)));
+    constexpr int places = kChunksAhead * kMetasPerChunk;
+    std::vector<MetaFile> metaFiles(std::min(files.size(), size_t(places)));
+    const auto place = [&metaFiles](int i) -> MetaFile& { return metaFiles[size_t(i % places)]; };
+    const auto bufferOf = [&buffers](int i) -> Buffer& { return buffers[size_t(i / kMetasPerChunk % kChunksAhead)]; };
+    kit::pipelineAhead(
+        int(files.size()), kMetasPerChunk, kChunksAhead,
         [&](int i) {
-            Outcome& outcome = item(i);
-            outcome = Outcome{QFile::decodeName(entries.at(files[size_t(i)]).path), false, {}, std::nullopt, {}};
+            MetaFile& file = place(i);
+            file.entry = files[size_t(i)];
+            Buffer& buffer = bufferOf(i);
+            if (i % kMetasPerChunk == 0)
+                buffer.used = 0;
+            file.offset = buffer.used;
             try {
-                outcome.bytes = readFile(joinPath(folder, outcome.fileName));
-                outcome.read = true;
+                appendFile(folder, entries.at(file.entry).path, buffer.bytes, buffer.used);
+                file.size = buffer.used - file.offset;
+                file.read = true;
             } catch (const std::exception& error) {
-                outcome.error = kit::describeException(error);
+                file.error = kit::describeException(error);
             }
         },
         [&](int i) {
-            Outcome& outcome = item(i);
-            if (!outcome.read)
+            MetaFile& file = place(i);
+            file.fileName = QFile::decodeName(entries.at(file.entry).path);
+            if (!file.read)
                 return;
             try {
-                const QByteArray bytes = std::exchange(outcome.bytes, {});
-                outcome.meta = decodePageMeta(bytes, joinPath(folder, outcome.fileName), outcome.fileName);
+                const char* const bytes = bufferOf(i).bytes.constData() + file.offset;
+                file.meta = decodePageMeta(QByteArray::fromRawData(bytes, file.size), folder.path(), file.fileName);
             } catch (const std::exception& error) {
-                outcome.error = kit::describeException(error);
+                file.error = kit::describeException(error);
                 return;
             }
             // The record holds the texts of its file's entry when they are equal, so each is held once.
             const Snapshot* snapshot = texts ? texts->load(std::memory_order_acquire) : nullptr;
-            const FileEntry* file = snapshot ? snapshot->find(outcome.meta->path()) : nullptr;
-            if (file && file->hash == outcome.meta->contentHash())
-                outcome.meta = outcome.meta->copyWith({.path = file->path, .contentHash = file->hash});
+            const FileEntry* entry = snapshot ? snapshot->find(file.meta->path()) : nullptr;
+            if (entry && entry->hash == file.meta->contentHash())
+                file.meta = file.meta->copyWith({.path = entry->path, .contentHash = entry->hash});
         },
         [&](int from, int to) {
             for (int i = from; i < to; ++i) {
-                Outcome& outcome = item(i);
-                if (outcome.meta)
-                    take(std::move(*outcome.meta));
+                MetaFile& file = place(i);
+                if (file.meta)
+                    take(std::move(*file.meta));
                 else
-                    errors.insert(outcome.fileName, outcome.error);
-                outcome = Outcome();
+                    errors.insert(file.fileName, file.error);
+                file = MetaFile();
             }
         });
 }

@@ -3,6 +3,7 @@
 
 #include "domain/ids.h"
 #include "kit/fs/fs_error.h"
+#include "kit/fs/listing.h"
 #include "support/test_files.h"
 
 #include <QTemporaryDir>
@@ -21,10 +22,15 @@ QByteArray libraryJson(const QByteArray& version, const QByteArray& id = kId.toU
            + "\",\n  \"name\": \"库\",\n  \"createdAt\": \"2024-05-01T10:11:12.345Z\"\n}\n";
 }
 
-PageMeta meta(const QString& id, const QString& path)
+PageMeta meta(const QString& id, const QString& path, const QStringList& tags = {QStringLiteral("标签")})
 {
-    return PageMeta(id, path, PageFormat::markdown(), false, {QStringLiteral("标签")}, QStringLiteral("sha256:ab"),
+    return PageMeta(id, path, PageFormat::markdown(), false, tags, QStringLiteral("sha256:ab"),
                     Timestamp::fromMillis(1714558272345), Timestamp::fromMicros(1714558272345678));
+}
+
+QString numberedId(int n)
+{
+    return QStringLiteral("018f2a4e-1c2b-7a3d-8e4f-%1").arg(n, 12, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -117,6 +123,85 @@ TEST(LibraryStore, PageMetasAreWrittenExactlyAndReadBack)
     store.deletePageMeta(kId);
     store.deletePageMeta(kId); // a missing file is no failure
     EXPECT_FALSE(QFileInfo::exists(store.pageFile(kId)));
+}
+
+TEST(LibraryStore, EveryKindOfEntryInThePagesFolderIsReadReportedOrPassedOver)
+{
+    QTemporaryDir dir;
+    QTemporaryDir outside;
+    const LibraryStore store = LibraryStore::create(dir.path(), QStringLiteral("n"));
+    const QByteArray pages = QFile::encodeName(store.root() + "/.velumo/pages/");
+    const auto write = [&](const QByteArray& name, const QByteArray& bytes) {
+        writeFile(QFile::decodeName(pages + name), bytes);
+    };
+    // Enough ordinary files for several rounds of every buffer and place the reading reuses.
+    for (int n = 0; n < 3000; ++n)
+        write(numberedId(n).toUtf8() + ".json",
+              LibraryStore::encode(meta(numberedId(n), QStringLiteral("p%1.md").arg(n)).toJson()));
+    // A record far larger than the room kept for a read.
+    QStringList manyTags;
+    for (int n = 0; n < 40000; ++n)
+        manyTags << QStringLiteral("标签%1").arg(n);
+    const PageMeta large = meta(numberedId(5000), QStringLiteral("large.md"), manyTags);
+    write(numberedId(5000).toUtf8() + ".json", LibraryStore::encode(large.toJson()));
+    // Links are followed: to a metadata file elsewhere (read), to a folder or nowhere (passed over).
+    const PageMeta linked = meta(numberedId(5001), QStringLiteral("linked.md"));
+    writeFile(outside.path() + "/m.json", LibraryStore::encode(linked.toJson()));
+    ASSERT_TRUE(QFile::link(outside.path() + "/m.json", QFile::decodeName(pages) + numberedId(5001) + ".json"));
+    ASSERT_TRUE(QFile::link(outside.path(), QFile::decodeName(pages + "folder.json")));
+    ASSERT_TRUE(QFile::link(outside.path() + "/none", QFile::decodeName(pages + "dangling.json")));
+    // Reported: a name that is not UTF-8, bytes that are not UTF-8, an empty file.
+    write("bad\xff.json", LibraryStore::encode(meta(numberedId(5002), QStringLiteral("x.md")).toJson()));
+    write("latin.json", "{\"id\": \"caf\xe9\"}");
+    write("empty.json", "");
+
+    MetaErrors errors;
+    const QList<PageMeta> metas = store.readAllPageMetas(errors);
+    EXPECT_EQ(errors.keys(), QStringList({"bad\uFFFD.json", "empty.json", "latin.json"}));
+    EXPECT_EQ(errors.value("bad\uFFFD.json"), "FormatError: 文件名与 id 不一致");
+    EXPECT_EQ(errors.value("latin.json"), "FileSystemException: Cannot decode file as UTF-8");
+    EXPECT_TRUE(errors.value("empty.json").startsWith("JsonSyntaxError: "));
+    // Every record, exactly, in the order of the folder's listing.
+    QStringList listed;
+    for (const kit::FsEntry& entry : kit::listTree(QFile::decodeName(pages), {}, {.recursive = false})) {
+        const QString name = QFile::decodeName(entry.path);
+        if (name.startsWith(QStringLiteral("018f")))
+            listed << name.chopped(5);
+    }
+    QStringList ids;
+    for (const PageMeta& page : metas)
+        ids << page.id();
+    EXPECT_EQ(ids, listed);
+    ASSERT_EQ(metas.size(), 3002);
+    for (const PageMeta& page : metas) {
+        const int n = page.id().right(12).toInt();
+        EXPECT_EQ(page, n == 5000 ? large : n == 5001 ? linked : meta(page.id(), QStringLiteral("p%1.md").arg(n))) << n;
+    }
+}
+
+TEST(LibraryStore, FilesThatChangeAfterTheListingAreReadAsTheyAreThen)
+{
+    QTemporaryDir dir;
+    const LibraryStore store = LibraryStore::create(dir.path(), QStringLiteral("n"));
+    const QString pages = store.root() + "/.velumo/pages/";
+    for (int n = 0; n < 4; ++n)
+        store.writePageMeta(meta(numberedId(n), QStringLiteral("p%1.md").arg(n)));
+    const kit::ListedFolder folder(pages, {.status = false});
+    // After the listing: one file is gone, one is a folder now, one has other content, one is new.
+    QFile::remove(pages + numberedId(0) + ".json");
+    QFile::remove(pages + numberedId(1) + ".json");
+    QDir().mkpath(pages + numberedId(1) + ".json");
+    writeFile(pages + numberedId(2) + ".json", "[]");
+    store.writePageMeta(meta(numberedId(4), QStringLiteral("new.md")));
+    MetaErrors errors;
+    QList<PageMeta> metas;
+    readListedPageMetas(folder, errors, nullptr, [](qsizetype) {}, [&](PageMeta&& page) { metas << page; });
+    EXPECT_EQ(metas, QList<PageMeta>({meta(numberedId(3), QStringLiteral("p3.md"))}));
+    EXPECT_EQ(errors, MetaErrors({
+                          {numberedId(0) + ".json", "FileSystemException: Cannot open file: No such file or directory"},
+                          {numberedId(1) + ".json", "FileSystemException: Cannot read file: Is a directory"},
+                          {numberedId(2) + ".json", "FormatError: 顶层不是对象"},
+                      }));
 }
 
 TEST(LibraryStore, NewerFormatOpensReadOnly)

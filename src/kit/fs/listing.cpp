@@ -123,4 +123,27 @@ QVector<FsEntry> listTree(const QString& base, const QByteArray& sub, const List
     return entries;
 }
 
+ListedFolder::ListedFolder(const QString& folder, const ListOptions& options) : m_path(folder)
+{
+    m_fd = ::open(QFile::encodeName(folder).constData(), kFolderFlags);
+    if (m_fd < 0)
+        FileSystemException::throwErrno(QStringLiteral("Cannot open folder"), folder);
+    ListOptions own = options;
+    own.recursive = false;
+    TreeWalker walker(own, m_entries);
+    // The walker takes over and closes the descriptor it lists.
+    const int listed = ::fcntl(m_fd, F_DUPFD_CLOEXEC, 0);
+    const int error = listed < 0 ? errno : walker.list(listed, {});
+    if (error != 0) {
+        ::close(m_fd);
+        errno = error;
+        FileSystemException::throwErrno(QStringLiteral("Cannot list folder"), folder);
+    }
+}
+
+ListedFolder::~ListedFolder()
+{
+    ::close(m_fd);
+}
+
 } // namespace velumo::kit

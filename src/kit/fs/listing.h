@@ -44,6 +44,28 @@ struct ListOptions {
 // when it does not exist, ENOTDIR when it is a file or a symbolic link.
 QVector<FsEntry> listTree(const QString& base, const QByteArray& sub, const ListOptions& options = {});
 
+// One folder's own entries, listed as listTree lists `base` without recursion, with the folder kept open so
+// that its entries can be opened by name relative to it (openat) for as long as the listing lives: no path
+// is looked up again per entry, and a folder renamed meanwhile is still the one listed.
+class ListedFolder {
+public:
+    // Opens `folder` without following a link and lists it. Throws as listTree does.
+    explicit ListedFolder(const QString& folder, const ListOptions& options = {});
+    ~ListedFolder();
+    ListedFolder(const ListedFolder&) = delete;
+    ListedFolder& operator=(const ListedFolder&) = delete;
+
+    const QString& path() const { return m_path; }
+    // The folder's descriptor, for openat and fstatat.
+    int fd() const { return m_fd; }
+    const QVector<FsEntry>& entries() const { return m_entries; }
+
+private:
+    QString m_path;
+    int m_fd = -1;
+    QVector<FsEntry> m_entries;
+};
+
 // True for the errno of a folder that is not there as a folder (missing, a file, or a symbolic link), as
 // opposed to one that exists but cannot be read.
 bool isMissingFolderError(int osError);
