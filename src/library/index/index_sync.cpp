@@ -24,9 +24,12 @@
 #include "kit/text/text.h"
 
 #include <QCoroFuture>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <algorithm>
+#include <array>
+#include <deque>
 
 namespace velumo {
 
@@ -190,6 +193,107 @@ bool orphansMatch(Database& db, const SyncJob& job)
     return at == job.orphans.size();
 }
 
+// Rows of indexed_pages as the database worker reads them, to be compared with the job on the thread pool.
+struct PageRowChunk {
+    struct Row {
+        qint64 rowId = 0;
+        size_t start = 0;
+        std::array<uint32_t, 4> lengths{}; // page_id, path, hash, meta_tags
+    };
+    std::string text;
+    std::vector<Row> rows;
+    QList<std::pair<qint64, QString>> gone;
+    std::exception_ptr failure;
+
+    void add(const Statement& row)
+    {
+        Row& added = rows.emplace_back();
+        added.rowId = row.int64(0);
+        added.start = text.size();
+        for (int column = 1; column <= 4; ++column) {
+            const std::string_view value = row.utf8(column);
+            added.lengths[size_t(column - 1)] = uint32_t(value.size());
+            text.append(value);
+        }
+    }
+    std::string_view column(const Row& row, int column) const
+    {
+        size_t start = row.start;
+        for (int before = 0; before < column; ++before)
+            start += row.lengths[size_t(before)];
+        return std::string_view(text).substr(start, row.lengths[size_t(column)]);
+    }
+};
+
+// Finds the job's page of each row of the chunk and whether the row has its hash, path and metadata tags. Each
+// row has a page of its own (page ids are unique in the index), so chunks compared side by side write apart.
+void compareChunk(PageRowChunk& chunk, const SyncJob& job, const JobPositions& positions, IndexRows& rows)
+{
+    try {
+        for (const PageRowChunk::Row& row : chunk.rows) {
+            const std::string_view id = chunk.column(row, 0);
+            const int at = positions.page(id);
+            if (at < 0) {
+                chunk.gone.append({row.rowId, QString::fromUtf8(id.data(), qsizetype(id.size()))});
+                continue;
+            }
+            const SyncJob::Page& page = job.pages.at(at);
+            rows.pageRowIds[size_t(at)] = row.rowId;
+            rows.pageUnchanged[size_t(at)] = isUtf8Of(chunk.column(row, 2), page.contentHash)
+                                             && isUtf8Of(chunk.column(row, 1), page.path)
+                                             && isUtf8Of(chunk.column(row, 3), page.metaTags);
+        }
+    } catch (...) {
+        chunk.failure = std::current_exception();
+    }
+    chunk.text = std::string();
+    chunk.rows = std::vector<PageRowChunk::Row>();
+}
+
+// Reads the page rows on this thread and compares them with the job on the thread pool a chunk at a time,
+// while the next chunk is read: looking 100,000 ids up and comparing their texts mostly waits on memory, which
+// several threads do side by side. At most a few chunks wait to be compared, so the rows are never all held.
+void comparePageRows(Database& db, const SyncJob& job, const JobPositions& positions, IndexRows& rows)
+{
+    constexpr size_t rowsPerChunk = 1024;
+    constexpr size_t chunksAhead = 8;
+    std::deque<std::pair<QFuture<void>, std::unique_ptr<PageRowChunk>>> running;
+    const auto waitForPool = qScopeGuard([&running] {
+        for (auto& [comparing, chunk] : running)
+            comparing.waitForFinished();
+    });
+    const auto finishFirst = [&] {
+        auto& [comparing, chunk] = running.front();
+        comparing.waitForFinished();
+        if (chunk->failure)
+            std::rethrow_exception(chunk->failure);
+        rows.gone += chunk->gone;
+        running.pop_front();
+    };
+    auto chunk = std::make_unique<PageRowChunk>();
+    const auto send = [&] {
+        PageRowChunk* sent = chunk.get();
+        running.emplace_back(QtConcurrent::run([sent, &job, &positions, &rows] {
+                                 compareChunk(*sent, job, positions, rows);
+                             }),
+                             std::move(chunk));
+        chunk = std::make_unique<PageRowChunk>();
+        if (running.size() > chunksAhead)
+            finishFirst();
+    };
+    Statement pages(db, QStringLiteral("SELECT row_id, page_id, path, hash, meta_tags FROM indexed_pages"));
+    while (pages.step()) {
+        rows.nextRowId = std::max(rows.nextRowId, pages.int64(0) + 1);
+        chunk->add(pages);
+        if (chunk->rows.size() == rowsPerChunk)
+            send();
+    }
+    if (!chunk->rows.empty())
+        send();
+    while (!running.empty())
+        finishFirst();
+}
+
 // `loadedFiles`, when given, are the file rows as the index loaded them (nothing has written them since).
 IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& positions,
                         const std::optional<Snapshot>& loadedFiles)
@@ -198,20 +302,7 @@ IndexRows readIndexRows(Database& db, const SyncJob& job, JobPositions& position
     rows.pageRowIds.assign(size_t(job.pages.size()), 0);
     rows.pageUnchanged.assign(size_t(job.pages.size()), 0);
     rows.fileUnchanged.assign(size_t(job.files.size()), 0);
-    Statement pages(db, QStringLiteral("SELECT row_id, page_id, path, hash, meta_tags FROM indexed_pages"));
-    while (pages.step()) {
-        const qint64 rowId = pages.int64(0);
-        rows.nextRowId = std::max(rows.nextRowId, rowId + 1);
-        const int at = positions.page(pages.utf8(1));
-        if (at < 0) {
-            rows.gone.append({rowId, pages.text(1)});
-            continue;
-        }
-        const SyncJob::Page& page = job.pages.at(at);
-        rows.pageRowIds[size_t(at)] = rowId;
-        rows.pageUnchanged[size_t(at)] = isUtf8Of(pages.utf8(3), page.contentHash) && isUtf8Of(pages.utf8(2), page.path)
-                                         && isUtf8Of(pages.utf8(4), page.metaTags);
-    }
+    comparePageRows(db, job, positions, rows);
     rows.orphansUnchanged = orphansMatch(db, job);
     if (loadedFiles) {
         // The loaded rows have a lookup of their own: each file of the job is compared with its row, and only

@@ -233,6 +233,49 @@ TEST_F(IndexSync, OnlyPagesWhoseRowDiffersAreReadAgain)
     EXPECT_EQ(rows(), firstRows);
 }
 
+TEST_F(IndexSync, AmongThousandsOfRowsOnlyThoseThatDifferAreReadAgain)
+{
+    // Enough rows to be compared in several parts; the job lists the pages in another order than their rows.
+    constexpr int count = 2500;
+    for (int i = 0; i < count; ++i) {
+        const int n = (i * 7) % count;
+        putPage(QStringLiteral("id%1").arg(n), QStringLiteral("p%1.txt").arg(n), QByteArray::number(n));
+    }
+    sync();
+    const QStringList firstRows = rows();
+    ASSERT_EQ(firstRows.size(), count);
+
+    QStringList expectedReads;
+    for (int n = 5; n < count; n += 600)
+        removePage(QStringLiteral("id%1").arg(n));
+    for (int n = 0; n < count; n += 450) {
+        putPage(QStringLiteral("id%1").arg(n), QStringLiteral("moved/p%1.txt").arg(n), QByteArray::number(n));
+        expectedReads << QStringLiteral("moved/p%1.txt").arg(n);
+    }
+    putPage("new", "new.txt", "new");
+    expectedReads << "new.txt";
+    QStringList reads;
+    m_job.readPage = [&](const QString& path) -> std::optional<QByteArray> {
+        reads << path.mid(m_job.root.size() + 1);
+        return test::readFile(path);
+    };
+    sync();
+    reads.sort();
+    expectedReads.sort();
+    EXPECT_EQ(reads, expectedReads);
+
+    // Unchanged and moved pages keep their rows, removed ones lose them, the new one comes last.
+    QStringList expected;
+    for (const QString& row : firstRows) {
+        const int n = row.section(':', 0, 0).mid(2).toInt();
+        if (n % 600 != 5)
+            expected << row;
+    }
+    expected << QStringLiteral("new:%1").arg(count + 1);
+    EXPECT_EQ(rows(), expected);
+    EXPECT_EQ(query("SELECT count(*) FROM fts"), QStringList({QString::number(expected.size())}));
+}
+
 TEST_F(IndexSync, OnlyAJobThatDiffersFromTheIndexIsWritten)
 {
     putPage("a", "a.txt", "alpha");
