@@ -1,7 +1,8 @@
 // Opening large libraries through `velumo-probe open --timings`, with the floors of this machine measured in
 // the same run, on a quiet machine and on a busy one.
 //
-//   bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] [--warm-only] [--scratch DIR] ROOT…
+//   bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] [--warm-only] [--baseline PROBE]
+//                      [--scratch DIR] ROOT…
 //
 // Each ROOT is a library folder of pages (for example one written by gen-library.py); its ".velumo" folder
 // is removed and rebuilt by the cold opens. For each ROOT and each machine state, every round measures
@@ -12,7 +13,8 @@
 //   - a warm open: nothing changed since the last open;
 // each open a separate probe process, with its phases, its wall time and its peak resident memory. With
 // --warm-only only the warm opens and their floors are measured (the library is opened once first, untimed,
-// unless the scratch folder holds its index from an earlier run).
+// unless the scratch folder holds its index from an earlier run). With --baseline, each warm open is preceded
+// by one of the probe PROBE (an older build, say) on the same library, and its figures are given as "base warm".
 // The busy machine has 8 processes beside the probe that each create, read and delete small files in a
 // loop, as a build or a file sync client would. The summary gives the median of the rounds and the ratios
 // the targets are stated in:
@@ -295,9 +297,8 @@ struct OpenRun {
     QMap<QString, double> phases; // milliseconds
 };
 
-OpenRun runProbeOpen(const QString& root, const QString& appData)
+OpenRun runProbeOpen(const QString& root, const QString& appData, const QByteArray& program = VELUMO_PROBE)
 {
-    const QByteArray program = VELUMO_PROBE;
     const QList<QByteArray> args = {program, "open", QFile::encodeName(root), "--appdata", QFile::encodeName(appData),
                                     "--timings"};
     std::vector<char*> argv;
@@ -381,6 +382,7 @@ struct Options {
     bool busy = true;
     bool fts = true;
     bool warmOnly = false;
+    QByteArray baseline;
     QString scratch;
 };
 
@@ -419,6 +421,11 @@ void runMode(const QString& root, const Options& options, bool busy)
             addPhases(figures, QStringLiteral("cold"), cold);
             figures.add(QStringLiteral("cold library part"), libraryPart(cold));
         }
+        OpenRun base;
+        if (!options.baseline.isEmpty()) {
+            base = runProbeOpen(root, appData, options.baseline);
+            addPhases(figures, QStringLiteral("base warm"), base);
+        }
         const OpenRun warm = runProbeOpen(root, appData);
         addPhases(figures, QStringLiteral("warm"), warm);
 
@@ -427,6 +434,10 @@ void runMode(const QString& root, const Options& options, bool busy)
         figures.add(QStringLiteral("floor stat walk"), statWalk);
         figures.add(QStringLiteral("floor metadata read"), metaRead);
         figures.add(QStringLiteral("warm ratio"), warm.wall / (statWalk + metaRead));
+        if (!options.baseline.isEmpty()) {
+            figures.add(QStringLiteral("base warm ratio"), base.wall / (statWalk + metaRead));
+            std::printf("    base warm %.2f s, %ld MB (%s)\n", base.wall, base.peakMb, qPrintable(phaseText(base)));
+        }
         if (options.warmOnly) {
             std::printf("  round %d: floors: stat walk %.2f s, metadata read %.2f s\n    warm %.2f s, %ld MB (%s)\n",
                         round, statWalk, metaRead, warm.wall, warm.peakMb, qPrintable(phaseText(warm)));
@@ -479,6 +490,8 @@ int main(int argc, char** argv)
             options.fts = false;
         else if (arg == QLatin1String("--warm-only"))
             options.warmOnly = true;
+        else if (arg == QLatin1String("--baseline") && !args.isEmpty())
+            options.baseline = QFile::encodeName(QFileInfo(args.takeFirst()).absoluteFilePath());
         else if (arg == QLatin1String("--scratch") && !args.isEmpty())
             options.scratch = args.takeFirst();
         else if (arg.startsWith(QLatin1String("--")))
@@ -488,7 +501,7 @@ int main(int argc, char** argv)
     }
     if (roots.isEmpty() || roots.contains(QString()) || options.rounds == 0) {
         std::fprintf(stderr, "usage: bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] "
-                             "[--warm-only] [--scratch DIR] ROOT…\n");
+                             "[--warm-only] [--baseline PROBE] [--scratch DIR] ROOT…\n");
         return 2;
     }
     QTemporaryDir scratchDir;

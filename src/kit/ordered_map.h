@@ -51,6 +51,22 @@ public:
         const auto it = m_index.constFind(key);
         return it == m_index.constEnd() ? nullptr : &m_slots.at(*it)->second;
     }
+    // Places number the entries in order, with gaps where entries were removed, until the map changes: for
+    // tables beside the map that are indexed by entry instead of by key.
+    qsizetype placeCount() const { return m_slots.size(); }
+    // The place of the entry under `key`, or -1.
+    qsizetype placeOf(const K& key) const
+    {
+        const auto it = m_index.constFind(key);
+        return it == m_index.constEnd() ? -1 : *it;
+    }
+    // The value at `place`, or nullptr for a gap.
+    const V* atPlace(qsizetype place) const
+    {
+        const Slot& slot = m_slots.at(place);
+        return slot ? &slot->second : nullptr;
+    }
+
     std::optional<V> value(const K& key) const
     {
         const V* found = find(key);

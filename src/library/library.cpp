@@ -171,6 +171,10 @@ void Library::shareTexts()
 {
     QList<PageMeta> shared;
     for (const auto& [id, meta] : m_metas) {
+        // Texts a record took from a snapshot's entry are held there too: only one with a text of its own (decoded
+        // before the snapshot came, say) is looked up.
+        if (!meta.path().isDetached() && !meta.contentHash().isDetached())
+            continue;
         const FileEntry* file = m_files.find(meta.path());
         if (!file || (file->path.constData() == meta.path().constData()
                       && file->hash.constData() == meta.contentHash().constData()))

@@ -4,11 +4,17 @@
 
 #include <QHash>
 #include <QSet>
+#include <QtConcurrent>
 #include <algorithm>
+#include <tuple>
+#include <vector>
 
 namespace velumo {
 
 namespace {
+
+// Fewer records than this are gathered on the calling thread.
+constexpr size_t kGatheredHere = 4096;
 
 QString baseName(const QString& path)
 {
@@ -90,50 +96,78 @@ ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& met
 {
     ReconcilePlan plan;
 
-    // Claim by path, oldest record first. Claims are kept by file entry (its address in `files`), in the order
-    // of the first claim of each file, so that no path is looked up more than once.
-    QList<const PageMeta*> sorted = metas;
-    std::stable_sort(sorted.begin(), sorted.end(),
-                     [](const PageMeta* a, const PageMeta* b) { return a->createdAt() < b->createdAt(); });
-    std::vector<std::pair<const FileEntry*, const PageMeta*>> claims;
-    claims.reserve(size_t(sorted.size()));
-    QHash<const FileEntry*, qsizetype> claimOf;
-    claimOf.reserve(sorted.size());
+    // Claim by path, oldest record first (equal times in the given order). Claims are kept by file entry (its
+    // place in `files`), in the order of the first claim of each file, so that no path is looked up more than
+    // once. A large library's records and entries lie all over memory: what the claims need of each record
+    // (its time, its page file's place, whether the hashes match) is gathered first, on the thread pool, and
+    // the rest works on that table.
+    struct Record {
+        qint64 createdAt = 0;
+        qsizetype at = 0;     // in `metas`
+        qsizetype place = -1; // of its page file in `files`, if any
+        bool sameHash = false;
+    };
+    std::vector<Record> records(size_t(metas.size()));
+    for (qsizetype i = 0; i < metas.size(); ++i)
+        records[size_t(i)].at = i;
+    const auto gather = [&](Record& record) {
+        const PageMeta* meta = metas.at(record.at);
+        record.createdAt = meta->createdAt().micros();
+        const qsizetype place = files.placeOf(meta->path());
+        const FileEntry* file = place < 0 ? nullptr : files.atPlace(place);
+        if (file && file->kind == FileKind::page) {
+            record.place = place;
+            record.sameHash = meta->contentHash() == file->hash;
+        }
+    };
+    if (records.size() < kGatheredHere)
+        std::for_each(records.begin(), records.end(), gather);
+    else
+        QtConcurrent::blockingMap(records, gather);
+    std::sort(records.begin(), records.end(),
+              [](const Record& a, const Record& b) { return std::tie(a.createdAt, a.at) < std::tie(b.createdAt, b.at); });
+    std::vector<const Record*> claims; // the holder of each claimed file
+    claims.reserve(records.size());
+    std::vector<qsizetype> claimAt(size_t(files.placeCount()), -1); // place in `files` -> index in claims
     QList<const PageMeta*> unbound;
-    for (const PageMeta* meta : std::as_const(sorted)) {
-        const FileEntry* file = files.find(meta->path());
-        if (!file || file->kind != FileKind::page) {
-            unbound << meta;
+    for (const Record& record : records) {
+        if (record.place < 0) {
+            unbound << metas.at(record.at);
             continue;
         }
-        const auto claim = claimOf.constFind(file);
-        if (claim == claimOf.constEnd()) {
-            claimOf.insert(file, qsizetype(claims.size()));
-            claims.emplace_back(file, meta);
+        qsizetype& claim = claimAt[size_t(record.place)];
+        if (claim < 0) {
+            claim = qsizetype(claims.size());
+            claims.push_back(&record);
             continue;
         }
-        const PageMeta*& holder = claims[size_t(*claim)].second;
-        if (holder->contentHash() == file->hash || meta->contentHash() != file->hash) {
-            unbound << meta;
+        const Record*& holder = claims[size_t(claim)];
+        if (holder->sameHash || !record.sameHash) {
+            unbound << metas.at(record.at);
         } else {
-            unbound << holder;
-            holder = meta;
+            unbound << metas.at(holder->at);
+            holder = &record;
         }
     }
 
     // Content changes of held paths.
-    for (const auto& [file, holder] : claims) {
-        if (holder->contentHash() != file->hash)
-            plan.updated << holder->copyWith({.contentHash = file->hash, .modifiedAt = file->modified});
+    for (const Record* holder : claims) {
+        if (!holder->sameHash) {
+            const FileEntry* file = files.atPlace(holder->place);
+            plan.updated << metas.at(holder->at)->copyWith({.contentHash = file->hash, .modifiedAt = file->modified});
+        }
     }
 
     // Unclaimed page files and unbound records, grouped by content.
     QList<const FileEntry*> unclaimed;
     Groups<const FileEntry*> unclaimedByHash;
-    for (const auto& [path, file] : files) {
-        if (file.kind == FileKind::page && !claimOf.contains(&file)) {
-            unclaimed << &file;
-            unclaimedByHash.add(file.hash, &file);
+    for (qsizetype place = 0; place < files.placeCount(); ++place) {
+        if (claimAt[size_t(place)] >= 0)
+            continue;
+        const FileEntry* file = files.atPlace(place);
+        if (file && file->kind == FileKind::page) {
+            unclaimed << file;
+            unclaimedByHash.add(file->hash, file);
         }
     }
     Groups<const PageMeta*> unboundByHash;

@@ -77,6 +77,29 @@ TEST(Library, OpenCreatesMetadataAndKeepsItAcrossOpenings)
     EXPECT_EQ(secondIds, firstIds);
 }
 
+// Each record holds the path and hash texts of its file's entry, whether its metadata file was decoded with the
+// previous snapshot at hand or before it came (here: a previous snapshot without those files).
+TEST(Library, RecordsShareTheTextsOfTheirFilesEntries)
+{
+    Fixture f;
+    for (const QString& name : {"a.md", "sub/b.md", "c.md"})
+        writeFile(f.root + "/" + name, name.toUtf8());
+    const Library first = Library::open(f.root, {}, {}, f.clock);
+    Snapshot partial = first.files();
+    partial.remove("c.md");
+    for (const Snapshot& previous : {first.files(), partial, Snapshot()}) {
+        const Library library = Library::open(f.root, OpeningInputs(previous, {}), f.clock);
+        ASSERT_EQ(library.metas().size(), 3);
+        for (const auto& [id, meta] : library.metas()) {
+            const FileEntry* file = library.files().find(meta.path());
+            ASSERT_TRUE(file);
+            EXPECT_EQ(meta, *first.pageById(id));
+            EXPECT_EQ(meta.path().constData(), file->path.constData()) << meta.path().toStdString();
+            EXPECT_EQ(meta.contentHash().constData(), file->hash.constData()) << meta.path().toStdString();
+        }
+    }
+}
+
 TEST(Library, FollowsMovesAndRemovesOrphansAfterSevenDays)
 {
     Fixture f;

@@ -2,7 +2,9 @@
 
 #include "domain/ids.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <random>
 
 using namespace velumo;
 
@@ -132,6 +134,59 @@ TEST(Reconcile, AmbiguousMovesAreNotMade)
     EXPECT_EQ(byName.moved.value(kA)->second, "c/page.md");
     ASSERT_EQ(byName.created.size(), 1);
     EXPECT_EQ(byName.created.first().path(), "b/one.md");
+}
+
+// Enough records to be gathered on the thread pool, in shuffled order: the plan is that of each part alone, part
+// after part (content changes before moves, as in any plan).
+TEST(Reconcile, ManyRecordsGiveThePlansOfTheirParts)
+{
+    constexpr int kParts = 800; // 6 records each
+    Snapshot allFiles;
+    QList<PageMeta> allMetas;
+    QList<PageMeta> changes, moves;
+    QStringList createdPaths, orphanIds;
+    kit::OrderedMap<QString, std::pair<QString, QString>> moved;
+    for (int k = 0; k < kParts; ++k) {
+        const QString p = QString("p%1/").arg(k);
+        const qint64 t = 1000 + k * 100;
+        const auto id = [&](int n) { return QString("018f2a4e-1c2b-7a3d-8e4f-%1").arg(k * 10 + n, 12, 10, QChar('0')); };
+        const auto hash = [&](const char* x) { return QString("sha256:%1-%2").arg(x).arg(k); };
+        // A kept page, a content change, an older claimant with another hash than its younger rival's (the
+        // younger keeps the path, the older is orphaned), a move, an orphan and a new file.
+        const Snapshot files = snapshotOf({file(p + "same.md", hash("s")), file(p + "edited.md", hash("new")),
+                                           file(p + "both.md", hash("b")), file(p + "moved/m.md", hash("m")),
+                                           file(p + "new.md", hash("n"))});
+        const QList<PageMeta> metas = {meta(id(1), p + "same.md", hash("s"), t), meta(id(2), p + "edited.md", hash("old"), t + 1),
+                                       meta(id(3), p + "both.md", hash("x"), t + 2), meta(id(4), p + "both.md", hash("b"), t + 3),
+                                       meta(id(5), p + "m.md", hash("m"), t + 4), meta(id(6), p + "gone.md", hash("g"), t + 5)};
+        const ReconcilePlan plan = reconcile(files, metas, kNow, {});
+        for (const PageMeta& update : plan.updated)
+            (plan.moved.contains(update.id()) ? moves : changes) << update;
+        for (const auto& [page, paths] : plan.moved)
+            moved.insert(page, paths);
+        for (const PageMeta& created : plan.created)
+            createdPaths << created.path();
+        orphanIds += plan.orphans.keys();
+        EXPECT_TRUE(plan.removed.isEmpty());
+        for (const auto& [path, entry] : files)
+            allFiles.insert(path, entry);
+        allMetas += metas;
+    }
+    ASSERT_EQ(changes.size(), kParts);
+    ASSERT_EQ(moves.size(), kParts);
+    ASSERT_EQ(orphanIds.size(), 2 * kParts);
+    std::mt19937 random(7);
+    std::shuffle(allMetas.begin(), allMetas.end(), random);
+
+    const ReconcilePlan whole = reconcile(allFiles, allMetas, kNow, {});
+    EXPECT_EQ(whole.updated, changes + moves);
+    EXPECT_EQ(whole.moved, moved);
+    QStringList wholeCreated;
+    for (const PageMeta& created : whole.created)
+        wholeCreated << created.path();
+    EXPECT_EQ(wholeCreated, createdPaths);
+    EXPECT_EQ(whole.orphans.keys(), orphanIds);
+    EXPECT_TRUE(whole.removed.isEmpty());
 }
 
 TEST(Reconcile, PickMovedFile)
