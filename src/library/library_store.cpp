@@ -81,8 +81,10 @@ Timestamp utcNow()
     return Timestamp::now();
 }
 
-// Page metadata files read one after another before the thread pool decodes them.
+// Page metadata files read one after another before the thread pool decodes them, and how many such chunks
+// the reading may be ahead of the records handed on.
 constexpr int kMetasPerChunk = 256;
+constexpr int kChunksAhead = 8;
 // Free room kept at the end of a chunk's buffer before each read: nearly every metadata file fits in one read,
 // and the second read sees its end.
 constexpr qsizetype kReadRoom = 64 * 1024;
@@ -227,8 +229,9 @@ void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, co
     const QVector<kit::FsEntry>& entries = folder.entries();
     // A large library has one file per page. The files are read one after another on this thread (concurrent
     // opens of many small files contend in the kernel), each chunk's into one buffer, and decoded on the
-    // thread pool a chunk at a time; the records are handed on in the listing's order. A chunk's buffer and
-    // places are used again two chunks later.
+    // thread pool a chunk at a time; the records are handed on in the listing's order between chunks. The
+    // reading runs up to kChunksAhead chunks ahead, so a slow pool seldom holds it up; a chunk's buffer and
+    // places are used again kChunksAhead chunks later.
     std::vector<int> files; // positions in the listing
     files.reserve(size_t(entries.size()));
     for (int i = 0; i < entries.size(); ++i) {
@@ -250,13 +253,13 @@ void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, co
         std::optional<PageMeta> meta;
         QString error;
     };
-    std::vector<Buffer> buffers(2);
-    constexpr int places = 2 * kMetasPerChunk;
+    std::vector<Buffer> buffers(kChunksAhead);
+    constexpr int places = kChunksAhead * kMetasPerChunk;
     std::vector<MetaFile> metaFiles(std::min(files.size(), size_t(places)));
     const auto place = [&metaFiles](int i) -> MetaFile& { return metaFiles[size_t(i % places)]; };
-    const auto bufferOf = [&buffers](int i) -> Buffer& { return buffers[size_t(i / kMetasPerChunk % 2)]; };
-    kit::pipeline(
-        int(files.size()), kMetasPerChunk,
+    const auto bufferOf = [&buffers](int i) -> Buffer& { return buffers[size_t(i / kMetasPerChunk % kChunksAhead)]; };
+    kit::pipelineAhead(
+        int(files.size()), kMetasPerChunk, kChunksAhead,
         [&](int i) {
             MetaFile& file = place(i);
             file.entry = files[size_t(i)];

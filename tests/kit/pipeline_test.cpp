@@ -178,6 +178,7 @@ TEST(PipelineAhead, RunsEveryStageInOrderAndFreesEachPlaceBeforeItIsUsedAgain)
                 seconds << i;
             },
             [&](int from, int to) {
+                offThread |= QThread::currentThread() != caller;
                 overlapping |= !inDone.testAndSetOrdered(0, 1);
                 done << QStringLiteral("%1-%2").arg(from).arg(to);
                 for (int i = from; i < to; ++i) {
