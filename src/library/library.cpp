@@ -40,6 +40,8 @@ struct OpeningInputs::State {
     std::optional<Snapshot> previous;
     std::optional<OrphanTimes> orphans;
     bool abandoned = false;
+    // `previous` once it is given, for readers that do not wait for it.
+    std::atomic<const Snapshot*> givenPrevious = nullptr;
 
     template <typename T>
     const T& wait(const std::optional<T>& value)
@@ -52,15 +54,16 @@ struct OpeningInputs::State {
     }
 
     template <typename T>
-    void give(std::optional<T>& slot, T value)
+    bool give(std::optional<T>& slot, T value)
     {
         {
             const std::lock_guard lock(mutex);
             if (abandoned || slot)
-                return;
+                return false;
             slot = std::move(value);
         }
         given.notify_all();
+        return true;
     }
 };
 
@@ -74,7 +77,8 @@ OpeningInputs::OpeningInputs(Snapshot previous, OrphanTimes orphanSince) : Openi
 
 void OpeningInputs::givePrevious(Snapshot previous)
 {
-    m_state->give(m_state->previous, std::move(previous));
+    if (m_state->give(m_state->previous, std::move(previous)))
+        m_state->givenPrevious.store(&*m_state->previous, std::memory_order_release);
 }
 
 void OpeningInputs::giveOrphans(OrphanTimes orphanSince)
@@ -94,6 +98,11 @@ void OpeningInputs::abandon()
 const Snapshot& OpeningInputs::previous() const
 {
     return m_state->wait(m_state->previous);
+}
+
+const std::atomic<const Snapshot*>& OpeningInputs::givenPrevious() const
+{
+    return m_state->givenPrevious;
 }
 
 const OrphanTimes& OpeningInputs::orphans() const
@@ -120,10 +129,11 @@ Library Library::open(const QString& root, const OpeningInputs& inputs, Clock cl
         timer.restart();
         return ms;
     };
-    // The tree is scanned on a thread of its own, once the previous snapshot is there, while this one reads the
-    // page metadata files: the two walk different folders and neither needs the other. Each record decoded
-    // after the snapshot came takes the texts of its file's entry, which the scan takes over too, so a large
-    // library holds each path and hash once (shareTexts catches the records decoded before).
+    // The tree is scanned on a thread of its own while this one reads the page metadata files: the two walk
+    // different folders and neither needs the other. The scan lists the tree at once and compares it with the
+    // previous snapshot once that is there. Each record decoded after the snapshot came takes the texts of its
+    // file's entry, which the scan takes over too, so a large library holds each path and hash once (shareTexts
+    // catches the records decoded before).
     ScanTimings scanTimings;
     const QString& libraryRoot = library.m_store.root();
     FolderCollector folders;
@@ -136,17 +146,20 @@ Library Library::open(const QString& root, const OpeningInputs& inputs, Clock cl
                 watches->addTree(path); // a name that cannot be a library path: what is below it is not scanned
         });
     }
-    std::atomic<const Snapshot*> texts = nullptr;
     std::atomic<bool> failed = false; // the metadata read failed: the scan is not needed
     auto scanning = std::async(std::launch::async, [&] {
         // A root that exists but cannot be listed would look like a library whose files were all deleted.
         kit::listTree(libraryRoot, {}, {.recursive = false});
-        const Snapshot& previous = inputs.previous();
-        texts.store(&previous, std::memory_order_release);
-        return failed ? Snapshot() : scan(libraryRoot, previous, true, {}, &scanTimings, &folders);
+        const auto previous = [&]() -> const Snapshot& {
+            const Snapshot& given = inputs.previous();
+            if (failed)
+                throw OpeningAbandoned(); // nothing to compare or hash for: the opening fails
+            return given;
+        };
+        return scanListingFirst(libraryRoot, previous, true, {}, &scanTimings, &folders);
     });
     try {
-        library.readMetas(&texts);
+        library.readMetas(&inputs.givenPrevious());
     } catch (...) {
         failed = true;
         throw; // after the scan thread ended (the future waits for it)

@@ -55,6 +55,8 @@ public:
 
     // Wait until given; the reference stays valid while a copy of this handle lives.
     const Snapshot& previous() const;
+    // The previous snapshot once given, else null; does not wait.
+    const std::atomic<const Snapshot*>& givenPrevious() const;
     const OrphanTimes& orphans() const;
 
 private:

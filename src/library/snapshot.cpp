@@ -74,6 +74,12 @@ void keepPrevious(Snapshot& result, const Snapshot& previous, const QString& fol
 Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, const QString& sub, ScanTimings* timings,
               FolderCollector* folders)
 {
+    return scanListingFirst(root, [&previous]() -> const Snapshot& { return previous; }, recursive, sub, timings, folders);
+}
+
+Snapshot scanListingFirst(const QString& root, const std::function<const Snapshot&()>& previousOf, bool recursive,
+                          const QString& sub, ScanTimings* timings, FolderCollector* folders)
+{
     QElapsedTimer timer;
     timer.start();
     Snapshot result;
@@ -90,9 +96,13 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
         // A folder that is gone has no files; one that is there but unreadable keeps what it had. A missing
         // library root is no proof of deleted pages either (an unmounted disk), so it keeps everything.
         if (!kit::isMissingFolderError(error.osError()) || sub.isEmpty())
-            keepPrevious(result, previous, sub, recursive);
+            keepPrevious(result, previousOf(), sub, recursive);
         return result;
     }
+    QElapsedTimer waiting;
+    waiting.start();
+    const Snapshot& previous = previousOf();
+    const double waitedMs = waiting.nsecsElapsed() / 1e6;
 
     QStringList unlistable;
     const QString prefix = withSlash(root);
@@ -125,7 +135,7 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
         entries << std::move(entry);
     }
     if (timings)
-        timings->listing = timer.nsecsElapsed() / 1e6;
+        timings->listing = timer.nsecsElapsed() / 1e6 - waitedMs;
     // Files are hashed in parallel (in the caller's thread too): a first opening hashes every file.
     FileEntry* const hashed = entries.data();
     std::vector<char> unreadable(size_t(entries.size()), 0); // written per index by the hashing threads
@@ -138,7 +148,7 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
         }
     });
     if (timings)
-        timings->hashing = timer.nsecsElapsed() / 1e6 - timings->listing;
+        timings->hashing = timer.nsecsElapsed() / 1e6 - waitedMs - timings->listing;
     for (qsizetype at = 0; at < entries.size(); ++at) {
         const FileEntry& entry = entries.at(at);
         if (!entry.hash.isEmpty())

@@ -16,6 +16,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace velumo {
 
@@ -54,6 +55,10 @@ struct ScanTimings {
 // is told of each folder as the walk reaches it.
 Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {},
               ScanTimings* timings = nullptr, FolderCollector* folders = nullptr);
+// The same, asking for the previous snapshot (`previous` may wait for it, or throw) only once the folder is
+// listed; the time of that wait is in neither step's timing.
+Snapshot scanListingFirst(const QString& root, const std::function<const Snapshot&()>& previous, bool recursive = true,
+                          const QString& sub = {}, ScanTimings* timings = nullptr, FolderCollector* folders = nullptr);
 
 // `previous` with the files directly in each folder of `dirs` and everything below each folder of `trees`
 // scanned again (an empty text is the root). Untouched entries keep their order; rescanned ones follow.
