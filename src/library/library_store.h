@@ -56,11 +56,10 @@ public:
     // Every readable page metadata file, in the folder's listing order. An unreadable or invalid file is left
     // out and reported in `errors` under its file name; this never fails for a single file.
     QList<PageMeta> readAllPageMetas(MetaErrors& errors) const;
-    // The same, handed on one by one: `expect` first gets the number of metadata files (on this thread), then
-    // `take` each record in the listing's order, one call at a time but on any thread (errors are put in
-    // `errors` the same way): neither may be touched elsewhere until this returns. A record whose path and
-    // content hash are those of an entry of the snapshot in `texts` (when given; it may be set while the files
-    // are read, records decoded before keep their own) takes that entry's texts, so that they are held once.
+    // The same, handed on one by one: `expect` first gets the number of metadata files, then `take` each
+    // record in the listing's order, both on this thread. A record whose path and content hash are those of
+    // an entry of the snapshot in `texts` (when given; it may be set while the files are read, records decoded
+    // before keep their own) takes that entry's texts, so that they are held once.
     void readAllPageMetas(MetaErrors& errors, const std::atomic<const Snapshot*>* texts,
                           const std::function<void(qsizetype count)>& expect,
                           const std::function<void(PageMeta&& meta)>& take) const;
