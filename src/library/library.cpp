@@ -218,8 +218,9 @@ void Library::apply(const ReconcilePlan& plan)
     const bool writable = m_store.info().formatVersion() <= 1;
     // New pages are written unflushed: a first opening of a large folder writes one file per page. Their
     // metadata is encoded on the thread pool a chunk at a time and written in order on this thread (one thread
-    // writing many small files is faster than many at once).
+    // writing many small files is faster than many at once), each created whole under its name.
     std::vector<QByteArray> encoded(writable ? size_t(plan.created.size()) : 0);
+    kit::FolderWriter pages(m_store.pagesFolder());
     kit::pipeline(
         int(plan.created.size()), kMetasPerChunk, [](int) {},
         [&](int i) {
@@ -230,7 +231,7 @@ void Library::apply(const ReconcilePlan& plan)
             for (int i = from; i < to; ++i) {
                 const PageMeta& meta = plan.created.at(i);
                 if (writable)
-                    kit::writeFileAtomic(m_store.pageFile(meta.id()), std::exchange(encoded[size_t(i)], {}), false);
+                    pages.write(LibraryStore::pageFileName(meta.id()), std::exchange(encoded[size_t(i)], {}));
                 m_metas.insert(meta.id(), meta);
             }
         });

@@ -326,7 +326,17 @@ QByteArray LibraryStore::encode(const kit::Json& map)
 
 QString LibraryStore::pageFile(const QString& id) const
 {
-    return metaDir(m_root) + QStringLiteral("/pages/") + id + QStringLiteral(".json");
+    return pagesFolder() + QLatin1Char('/') + pageFileName(id);
+}
+
+QString LibraryStore::pagesFolder() const
+{
+    return metaDir(m_root) + QStringLiteral("/pages");
+}
+
+QString LibraryStore::pageFileName(const QString& id)
+{
+    return id + QStringLiteral(".json");
 }
 
 void LibraryStore::checkWritable() const

@@ -72,6 +72,9 @@ public:
     static QByteArray encode(const kit::Json& map);
     // R/.velumo/pages/<id>.json.
     QString pageFile(const QString& id) const;
+    // R/.velumo/pages, and a page's file name in it.
+    QString pagesFolder() const;
+    static QString pageFileName(const QString& id);
     // Throws LibraryException for a library whose format version is above 1.
     void checkWritable() const;
 

@@ -1,4 +1,5 @@
 #include "kit/fs/atomic_write.h"
+#include "kit/fs/file_ops_p.h"
 #include "kit/fs/fs_error.h"
 #include "support/test_files.h"
 
@@ -111,5 +112,140 @@ TEST(AtomicWrite, TemporarySiblingNames)
         if (destination) {
             EXPECT_EQ(found, QByteArray(destination)) << name;
         }
+    }
+}
+
+namespace {
+
+// For its lifetime, FolderWriter's unnamed files are counted, and refused (EOPNOTSUPP, as on file systems
+// without them) when `refuse`.
+class UnnamedFiles {
+public:
+    explicit UnnamedFiles(bool refuse) : m_saved(detail::openUnnamed)
+    {
+        s_real = m_saved;
+        s_opens = 0;
+        detail::openUnnamed = refuse ? +[](int) {
+            ++s_opens;
+            errno = EOPNOTSUPP;
+            return -1;
+        }
+                                     : +[](int folderFd) {
+                                           ++s_opens;
+                                           return s_real(folderFd);
+                                       };
+    }
+    ~UnnamedFiles() { detail::openUnnamed = m_saved; }
+    UnnamedFiles(const UnnamedFiles&) = delete;
+    UnnamedFiles& operator=(const UnnamedFiles&) = delete;
+    int opens() const { return s_opens; }
+
+private:
+    detail::OpenUnnamed m_saved;
+    static inline detail::OpenUnnamed s_real = nullptr;
+    static inline int s_opens = 0;
+};
+
+QStringList everything(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+mode_t modeOf(const QString& path)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode : 0;
+}
+
+} // namespace
+
+// Both ways a FolderWriter can write (unnamed files linked, or the temporary sibling where they are refused)
+// give what writeFileAtomic gives: new files, and whole replacements of what was there under the name.
+TEST(FolderWriter, WritesNewFilesAndReplacesTakenNamesAsWriteFileAtomic)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "unnamed files refused" : "unnamed files");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/meta/pages");
+        const QString outside = dir.path() + QStringLiteral("/outside");
+        writeFileAtomic(outside, "outside");
+        writeFileAtomic(folder + QStringLiteral("/private.json"), "old");
+        ::chmod(QFile::encodeName(folder + QStringLiteral("/private.json")).constData(), 0600);
+        ASSERT_TRUE(QFile::link(outside, folder + QStringLiteral("/link.json")));
+        ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/folder.json/inside")));
+
+        const UnnamedFiles unnamed(refused);
+        FolderWriter writer(folder);
+        writer.write(QStringLiteral("new.json"), "new");
+        writer.write(QStringLiteral("名前.json"), QByteArray(70'000, 'x'));
+        writer.write(QStringLiteral("private.json"), "replaced");
+        writer.write(QStringLiteral("link.json"), "not through the link");
+        try {
+            writer.write(QStringLiteral("folder.json"), "data");
+            FAIL() << "no failure";
+        } catch (const FileSystemException& error) {
+            EXPECT_EQ(error.path(), folder + QStringLiteral("/folder.json"));
+            EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot replace file")));
+        }
+        writer.write(QStringLiteral("after.json"), "");
+        EXPECT_EQ(unnamed.opens(), refused ? 1 : 6);
+
+        writeFileAtomic(dir.path() + QStringLiteral("/reference"), "new");
+        EXPECT_EQ(readAll(folder + QStringLiteral("/new.json")), "new");
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/new.json")), modeOf(dir.path() + QStringLiteral("/reference")));
+        EXPECT_EQ(readAll(folder + QStringLiteral("/名前.json")), QByteArray(70'000, 'x'));
+        EXPECT_EQ(readAll(folder + QStringLiteral("/private.json")), "replaced");
+        EXPECT_EQ(modeOf(folder + QStringLiteral("/private.json")), S_IFREG | 0600);
+        EXPECT_EQ(readAll(folder + QStringLiteral("/link.json")), "not through the link");
+        EXPECT_TRUE(S_ISREG(modeOf(folder + QStringLiteral("/link.json"))));
+        EXPECT_EQ(readAll(outside), "outside");
+        EXPECT_EQ(readAll(folder + QStringLiteral("/after.json")), "");
+        EXPECT_EQ(everything(folder), QStringList({QStringLiteral("after.json"), QStringLiteral("folder.json"),
+                                                   QStringLiteral("link.json"), QStringLiteral("new.json"),
+                                                   QStringLiteral("private.json"), QStringLiteral("名前.json")}));
+        EXPECT_EQ(everything(folder + QStringLiteral("/folder.json")), QStringList({QStringLiteral("inside")}));
+    }
+}
+
+TEST(FolderWriter, FailuresLeaveNothingBehind)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "unnamed files refused" : "unnamed files");
+        QTemporaryDir dir;
+        const UnnamedFiles unnamed(refused);
+        {
+            // Writing nothing creates no folder.
+            FolderWriter writer(dir.path() + QStringLiteral("/unused"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/unused")));
+
+        // A write that fails half-way (as on a full disk) leaves neither the file nor a temporary, and the
+        // writer goes on.
+        const QString folder = dir.path() + QStringLiteral("/pages");
+        FolderWriter writer(folder);
+        {
+            velumo::test::FileSizeLimit limit(16 * 1024);
+            try {
+                writer.write(QStringLiteral("big.json"), QByteArray(112 * 1024, 'x'));
+                FAIL() << "no failure";
+            } catch (const FileSystemException& error) {
+                EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot write file")));
+            }
+        }
+        EXPECT_EQ(everything(folder), QStringList());
+        writer.write(QStringLiteral("small.json"), "small");
+        EXPECT_EQ(everything(folder), QStringList({QStringLiteral("small.json")}));
+
+        // A folder that cannot be made fails as writeFileAtomic does.
+        writeFileAtomic(dir.path() + QStringLiteral("/file"), "a file");
+        FolderWriter blocked(dir.path() + QStringLiteral("/file/pages"));
+        try {
+            blocked.write(QStringLiteral("a.json"), "a");
+            FAIL() << "no failure";
+        } catch (const FileSystemException& error) {
+            EXPECT_EQ(error.path(), dir.path() + QStringLiteral("/file/pages"));
+            EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot create folder")));
+        }
+        EXPECT_EQ(readAll(dir.path() + QStringLiteral("/file")), "a file");
     }
 }

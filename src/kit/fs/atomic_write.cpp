@@ -1,12 +1,14 @@
 #include "kit/fs/atomic_write.h"
 
 #include "kit/fs/file_ops.h"
+#include "kit/fs/file_ops_p.h"
 #include "kit/fs/fs_error.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -102,6 +104,62 @@ void writeNewFileAtomic(const QString& path, const QByteArray& bytes)
         errno = error.osError();
         FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
     }
+}
+
+namespace detail {
+OpenUnnamed openUnnamed = [](int folderFd) { return ::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644); };
+} // namespace detail
+
+FolderWriter::FolderWriter(QString folder) : m_folder(std::move(folder)) {}
+
+FolderWriter::~FolderWriter()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void FolderWriter::write(const QString& name, const QByteArray& bytes)
+{
+    if (!writeUnnamed(name, bytes))
+        writeFileAtomic(m_folder + QLatin1Char('/') + name, bytes, false);
+}
+
+bool FolderWriter::writeUnnamed(const QString& name, const QByteArray& bytes)
+{
+    if (!m_opened) {
+        // Opened when the first file is written, so that writing nothing creates no folder.
+        m_opened = true;
+        if (QDir().mkpath(m_folder))
+            m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        m_unnamed = m_fd >= 0;
+    }
+    if (!m_unnamed)
+        return false;
+    const int fd = detail::openUnnamed(m_fd);
+    if (fd < 0) {
+        m_unnamed = false; // no unnamed files here (or not now): the rest go the other way
+        return false;
+    }
+    const QByteArray encodedName = QFile::encodeName(name);
+    bool linked = true;
+    try {
+        writeAll(fd, bytes, m_folder);
+    } catch (const FileSystemException&) {
+        linked = false; // writeFileAtomic tries again and reports the failure in its own words
+    }
+    if (linked) {
+        // The file gets its name only once it is whole. A name taken meanwhile is replaced by writeFileAtomic.
+        char self[32];
+        std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+        linked = ::linkat(AT_FDCWD, self, m_fd, encodedName.constData(), AT_SYMLINK_FOLLOW) == 0;
+        if (!linked && errno != EEXIST)
+            m_unnamed = false;
+    }
+    if (::close(fd) != 0 && linked) {
+        ::unlinkat(m_fd, encodedName.constData(), 0);
+        linked = false;
+    }
+    return linked;
 }
 
 bool isTemporarySiblingName(const QByteArray& fileName, QByteArray* destination)

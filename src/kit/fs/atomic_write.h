@@ -25,6 +25,33 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush = 
 // behind, and FileSystemException is thrown (EEXIST when `path` is taken).
 void writeNewFileAtomic(const QString& path, const QByteArray& bytes);
 
+// Writes files into one folder, each as writeFileAtomic(folder + "/" + name, bytes, false) would: a reader
+// sees either no file or all of it under its name, a file already there is replaced whole, nothing is
+// flushed, and a failure throws what writeFileAtomic throws and leaves nothing behind. Made for many new
+// files (a library's first opening writes one per page): the folder is created and opened once, and each
+// file is written unnamed (O_TMPFILE) and then linked under its name, one change of the folder per file
+// and nothing left by a process that dies half-way. A name that is taken meanwhile, and every file once
+// the file system refuses unnamed files, goes through writeFileAtomic. One writer per thread.
+class FolderWriter {
+public:
+    explicit FolderWriter(QString folder);
+    ~FolderWriter();
+    FolderWriter(const FolderWriter&) = delete;
+    FolderWriter& operator=(const FolderWriter&) = delete;
+
+    // `name` is one path segment.
+    void write(const QString& name, const QByteArray& bytes);
+
+private:
+    // Writes unnamed and links; false when the file must go through writeFileAtomic instead.
+    bool writeUnnamed(const QString& name, const QByteArray& bytes);
+
+    QString m_folder;
+    int m_fd = -1;
+    bool m_opened = false;
+    bool m_unnamed = true;
+};
+
 // True when `fileName` (one path segment, in the file system's bytes) has the form of the temporary
 // siblings above: "." + the destination's name + ".tmp-" + 1 to 7 characters of 0-9 and a-z. The
 // destination's name is then stored in `destination` when given.

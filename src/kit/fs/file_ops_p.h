@@ -8,4 +8,9 @@ namespace velumo::kit::detail {
 using RenameAt2 = int (*)(int oldDirFd, const char* oldPath, int newDirFd, const char* newPath, unsigned int flags);
 extern RenameAt2 renameAt2;
 
+// Opens a new unnamed file for writing in the open folder `folderFd` (O_TMPFILE), as FolderWriter does.
+// Tests replace it with one that answers EOPNOTSUPP, as file systems without unnamed files do.
+using OpenUnnamed = int (*)(int folderFd);
+extern OpenUnnamed openUnnamed;
+
 } // namespace velumo::kit::detail
