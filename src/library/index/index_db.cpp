@@ -88,13 +88,24 @@ void IndexDb::migrate(Database& db)
         createTables(db);
     else if (version < schemaVersion)
         upgradeFromVersion1(db);
-    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS page_tags_tag ON page_tags(tag);"
-                           "CREATE INDEX IF NOT EXISTS page_links_key ON page_links(target_key);"
-                           "CREATE INDEX IF NOT EXISTS page_links_page ON page_links(page_id);"));
+    createTermIndexes(db);
     setFtsPendingBytes(db);
     if (version != schemaVersion)
         db.exec(QStringLiteral("PRAGMA user_version = %1").arg(schemaVersion));
     transaction.commit();
+}
+
+void IndexDb::createTermIndexes(Database& db)
+{
+    // The schema keeps each index as "CREATE INDEX name ON …", without "IF NOT EXISTS".
+    db.exec(QStringLiteral("CREATE INDEX IF NOT EXISTS page_tags_tag ON page_tags(tag);"
+                           "CREATE INDEX IF NOT EXISTS page_links_key ON page_links(target_key);"
+                           "CREATE INDEX IF NOT EXISTS page_links_page ON page_links(page_id);"));
+}
+
+void IndexDb::dropTermIndexes(Database& db)
+{
+    db.exec(QStringLiteral("DROP INDEX page_tags_tag; DROP INDEX page_links_key; DROP INDEX page_links_page;"));
 }
 
 void IndexDb::checkTokenizer(Database& db)

@@ -26,6 +26,11 @@ public:
     // Empties the page index (pages, fts, tags, links) when the stored tokenizer is not the current one,
     // in one transaction; the file snapshot and the orphans stay.
     static void checkTokenizer(kit::sql::Database& db);
+
+    // The indexes of page_tags and page_links beside their keys. A synchronisation that fills the empty tables
+    // drops them inside its transaction and builds them again from the finished tables.
+    static void createTermIndexes(kit::sql::Database& db);
+    static void dropTermIndexes(kit::sql::Database& db);
 };
 
 } // namespace velumo

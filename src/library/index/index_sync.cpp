@@ -12,6 +12,7 @@
 
 #include "library/index/search_index.h"
 
+#include "library/index/index_db.h"
 #include "library/index/index_text.h"
 #include "library/index/page_terms.h"
 #include "library/index/sync_job.h"
@@ -41,6 +42,10 @@ namespace {
 
 // Pages read one after another and then analysed together on the thread pool.
 constexpr int kPagesPerChunk = 128;
+
+// From this many pages to write on, a synchronisation into empty tag and link tables (a first one) builds
+// the indexes of those tables once from the finished rows instead of entry by entry.
+constexpr qsizetype kRebuildTermIndexesFrom = 256;
 
 // Hands the UTF-8 bytes of `text` to `put` one by one; false (and stops) at a lone surrogate, which has no
 // UTF-8 form.
@@ -461,24 +466,36 @@ public:
     void run()
     {
         Transaction transaction(m_db);
-        // An entry is deleted before its row id is used again.
-        for (const auto& [rowId, id] : m_rows.gone)
-            m_deleteEntry.bind(1, rowId).run();
-        writePages();
-        for (const PageRow& row : std::as_const(m_replaced))
-            writeRows(m_upsertPage, row);
-        writeGoneFilesAndOrphans();
-        transaction.commit();
-    }
-
-private:
-    void writePages()
-    {
         QList<int> changed; // positions in the job
         for (int i = 0; i < m_job.pages.size(); ++i) {
             if (!m_rows.pageUnchanged[size_t(i)])
                 changed.append(i);
         }
+        // Tables that were empty when the transaction began hold no row of any page or file written now: tag
+        // and link rows are not deleted first, and file rows are inserted, not replaced. A batch large enough
+        // writes the tag and link rows without the indexes beside them, which are then built once from the
+        // finished tables; dropping them is part of the transaction, so a failure leaves them as they were.
+        m_termsWereEmpty = m_db.queryInt(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM page_tags) "
+                                                        "AND NOT EXISTS (SELECT 1 FROM page_links)"))
+                           != 0;
+        const bool rebuildTermIndexes = m_termsWereEmpty && changed.size() >= kRebuildTermIndexesFrom;
+        if (rebuildTermIndexes)
+            IndexDb::dropTermIndexes(m_db);
+        // An entry is deleted before its row id is used again.
+        for (const auto& [rowId, id] : m_rows.gone)
+            m_deleteEntry.bind(1, rowId).run();
+        writePages(changed);
+        for (const PageRow& row : std::as_const(m_replaced))
+            writeRows(m_upsertPage, row);
+        writeGoneFilesAndOrphans();
+        if (rebuildTermIndexes)
+            IndexDb::createTermIndexes(m_db);
+        transaction.commit();
+    }
+
+private:
+    void writePages(const QList<int>& changed)
+    {
         // A page's place is used again two chunks later, when the pipeline is done with it.
         constexpr int places = 2 * kPagesPerChunk;
         std::vector<PageRead> reads(size_t(std::min<qsizetype>(changed.size(), places)));
@@ -524,8 +541,10 @@ private:
         writePageRow.bindAll(row.rowId, row.pageId, row.path, row.title, row.format, row.hash, row.modifiedMs,
                              row.metaTags)
             .run();
-        m_deleteTags.bind(1, row.pageId).run();
-        m_deleteLinks.bind(1, row.pageId).run();
+        if (!m_termsWereEmpty) {
+            m_deleteTags.bind(1, row.pageId).run();
+            m_deleteLinks.bind(1, row.pageId).run();
+        }
         for (const QString& tag : row.tags)
             m_insertTag.bindAll(row.pageId, tag).run();
         for (const QString& target : row.links)
@@ -538,13 +557,20 @@ private:
             Statement deletePage(m_db, QStringLiteral("DELETE FROM indexed_pages WHERE row_id = ?"));
             for (const auto& [rowId, id] : m_rows.gone) {
                 deletePage.bind(1, rowId).run();
-                m_deleteTags.bind(1, id).run();
-                m_deleteLinks.bind(1, id).run();
+                if (!m_termsWereEmpty) {
+                    m_deleteTags.bind(1, id).run();
+                    m_deleteLinks.bind(1, id).run();
+                }
             }
         }
         {
-            Statement upsert(m_db, QStringLiteral("INSERT OR REPLACE INTO indexed_files (path, kind, size, "
-                                                  "modified_us, hash) VALUES (?, ?, ?, ?, ?)"));
+            // Replacing a row opens a statement journal per statement; into an empty table (the paths of a job
+            // are distinct) plain inserts give the same rows.
+            const bool filesWereEmpty = m_db.queryInt(QStringLiteral("SELECT NOT EXISTS (SELECT 1 FROM indexed_files)")) != 0;
+            Statement upsert(m_db, filesWereEmpty ? QStringLiteral("INSERT INTO indexed_files (path, kind, size, "
+                                                                   "modified_us, hash) VALUES (?, ?, ?, ?, ?)")
+                                                  : QStringLiteral("INSERT OR REPLACE INTO indexed_files (path, kind, "
+                                                                   "size, modified_us, hash) VALUES (?, ?, ?, ?, ?)"));
             for (int i = 0; i < m_job.files.size(); ++i) {
                 if (m_rows.fileUnchanged[size_t(i)])
                     continue;
@@ -574,6 +600,7 @@ private:
     Statement m_insertTag;
     Statement m_insertLink;
     QVector<PageRow> m_replaced; // pages that had rows, whose entries are written and rows not yet
+    bool m_termsWereEmpty = false; // page_tags and page_links had no rows when the transaction began
 };
 
 // Frees the file rows a synchronisation has compared on the thread pool, beside the rest of its work: for a

@@ -36,7 +36,7 @@ struct SyncJob {
     // Vectors rather than lists: a large library's job holds 100,000 pages and files, each one allocation more
     // in a list.
     QVector<Page> pages; // in the order of the page metadata
-    QVector<File> files;
+    QVector<File> files; // distinct paths
     QVector<Orphan> orphans;
     // Reads a page file (absolute path): its bytes, or none when a file-system failure keeps it from being
     // read. Unset: the regular file is read from the disk. Called on the synchronisation's worker, one page

@@ -441,6 +441,48 @@ TEST_F(IndexSync, ALargeBatchIsWrittenWholeAndInOrder)
     EXPECT_EQ(QDir(m_dir.filePath("data")).entryList(QDir::Files | QDir::Hidden).filter(".sync-"), QStringList());
 }
 
+TEST_F(IndexSync, AFirstLargeSyncLeavesTheSchemaAndConsistentIndexes)
+{
+    // A large batch into empty tag and link tables is written without their indexes, which are built again
+    // before the commit: a failure keeps them, a success gives the same schema and indexes that match the rows.
+    {
+        Database db(m_dir.filePath(QStringLiteral("data/index.db")));
+        db.exec("CREATE TRIGGER refuse BEFORE INSERT ON indexed_files WHEN NEW.path = 'boom'"
+                " BEGIN SELECT RAISE(ABORT, 'refused'); END");
+    }
+    const auto schema = [&] {
+        return query("SELECT type || ' ' || name || ' ' || tbl_name || ' ' || ifnull(sql, '') FROM sqlite_master "
+                     "ORDER BY name");
+    };
+    const auto tagCounts = [&] { return kit::waitFor(m_index->tagCounts()); };
+    const QStringList before = schema();
+    for (int i = 0; i < 300; ++i) {
+        putPage(QStringLiteral("p%1").arg(i), QStringLiteral("p%1.md").arg(i),
+                QStringLiteral("#t%1 #all [[p%2]] [[P%2]]").arg(i % 3).arg(i + 1).toUtf8(), "markdown");
+    }
+    m_job.files = {{"p0.md", 0, 1, 1, "sha256:a"}, {"boom", 1, 1, 1, "sha256:b"}};
+    EXPECT_THROW(sync(), kit::sql::SqlException);
+    EXPECT_EQ(schema(), before);
+    EXPECT_EQ(rows(), QStringList());
+
+    m_job.files.removeLast();
+    sync();
+    EXPECT_EQ(schema(), before);
+    EXPECT_EQ(query("PRAGMA integrity_check"), QStringList({"ok"}));
+    EXPECT_EQ(tagCounts(), (QMap<QString, int>{{"all", 300}, {"t0", 100}, {"t1", 100}, {"t2", 100}}));
+    EXPECT_EQ(kit::waitFor(m_index->pagesWithTag("t1")).size(), 100);
+    EXPECT_EQ(kit::waitFor(m_index->linkCandidates({"p7"})),
+              (QList<LinkCandidate>{{"p6", "p7"}, {"p6", "P7"}}));
+    EXPECT_EQ(query("SELECT path FROM indexed_files"), QStringList({"p0.md"}));
+
+    // Now that the tables hold rows, a changed page's old tags and links are replaced.
+    putPage("p6", "p6.md", "#t9 [[elsewhere]]", "markdown");
+    sync();
+    EXPECT_EQ(tagCounts(), (QMap<QString, int>{{"all", 299}, {"t0", 99}, {"t1", 100}, {"t2", 100}, {"t9", 1}}));
+    EXPECT_EQ(kit::waitFor(m_index->linkCandidates({"p7"})), QList<LinkCandidate>());
+    EXPECT_EQ(query("PRAGMA integrity_check"), QStringList({"ok"}));
+}
+
 TEST_F(IndexSync, SearchFoldsCaseAndDiacriticsAndSplitsCjk)
 {
     putPage("zh", "zh.txt", "我们的世界很大");
