@@ -18,6 +18,8 @@ public:
     static constexpr int schemaVersion = 2;
     // The "tokenizer" setting of the current way of splitting text into words.
     static constexpr const char* tokenizerVersion = "3";
+    // The arguments of the built-in "unicode61" tokenizer in the full-text table's declaration.
+    static constexpr const char* tokenizerArguments[] = {"remove_diacritics", "2"};
 
     // Brings the database to the current schema: creates a new one, upgrades version 1, switches to WAL
     // (checked) and makes sure the indexes exist. Throws SqlException; the schema change is all-or-nothing.

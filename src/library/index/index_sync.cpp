@@ -12,6 +12,7 @@
 
 #include "library/index/search_index.h"
 
+#include "library/index/fts_tokens.h"
 #include "library/index/index_db.h"
 #include "library/index/index_text.h"
 #include "library/index/page_terms.h"
@@ -372,6 +373,8 @@ struct PageRow {
     QString metaTags;
     QByteArray ftsTitle; // segmented, UTF-8
     QByteArray ftsBody;  // segmented, UTF-8
+    FtsTokens titleTokens;
+    FtsTokens bodyTokens;
     QStringList tags;
     QStringList links;
 };
@@ -396,7 +399,7 @@ std::optional<QByteArray> readPageFile(const SyncJob& job, const SyncJob::Page& 
     }
 }
 
-void analyse(PageRead& read)
+void analyse(PageRead& read, const FtsTokenizer& tokenizer)
 {
     const SyncJob::Page& page = *read.page;
     const QString text = kit::decodeUtf8Lenient(*read.bytes);
@@ -410,6 +413,8 @@ void analyse(PageRead& read)
     row.metaTags = page.metaTags;
     row.ftsTitle = segment(row.title).toUtf8();
     row.ftsBody = segment(text).toUtf8();
+    row.titleTokens = tokenizer.tokenize(row.ftsTitle);
+    row.bodyTokens = tokenizer.tokenize(row.ftsBody);
     PageTerms terms = pageTerms(page.format, text, page.metaTags);
     row.tags = std::move(terms.tags);
     row.links = std::move(terms.links);
@@ -418,8 +423,9 @@ void analyse(PageRead& read)
 
 // The synchronisation's own connection to the index, which holds its transaction. The index is in
 // write-ahead-log mode, so the database worker's connection goes on answering queries from the last committed
-// state while this one writes, and none of them sees the transaction before it commits.
-std::unique_ptr<Database> openWriter(const QString& path)
+// state while this one writes, and none of them sees the transaction before it commits. The texts' tokens are
+// prepared on the thread pool for `tokenizer`, which the connection uses.
+std::unique_ptr<Database> openWriter(const QString& path, FtsTokenizer& tokenizer)
 {
     auto db = std::make_unique<Database>(path);
     {
@@ -432,6 +438,7 @@ std::unique_ptr<Database> openWriter(const QString& path)
     // 2 MB most of them read their pages back first.
     db->exec(QStringLiteral("PRAGMA cache_size = -65536"));
     db->exec(QStringLiteral("PRAGMA busy_timeout = 10000"));
+    tokenizer.install(*db);
     return db;
 }
 
@@ -448,8 +455,8 @@ std::unique_ptr<Database> openWriter(const QString& path)
 // per page and merged them over and over.
 class BatchWriter {
 public:
-    BatchWriter(Database& db, const SyncJob& job, const IndexRows& rows)
-        : m_db(db), m_job(job), m_rows(rows), m_nextRowId(rows.nextRowId),
+    BatchWriter(Database& db, FtsTokenizer& tokenizer, const SyncJob& job, const IndexRows& rows)
+        : m_db(db), m_tokenizer(tokenizer), m_job(job), m_rows(rows), m_nextRowId(rows.nextRowId),
           m_deleteEntry(db, QStringLiteral("DELETE FROM fts WHERE rowid = ?")),
           m_insertEntry(db, QStringLiteral("INSERT INTO fts(rowid, title, body) VALUES (?, ?, ?)")),
           m_insertPage(db, QStringLiteral("INSERT INTO indexed_pages (row_id, page_id, path, title, format, hash, "
@@ -508,7 +515,7 @@ private:
             },
             [&](int i) {
                 if (read(i).bytes)
-                    analyse(read(i));
+                    analyse(read(i), m_tokenizer);
             },
             [&](int from, int to) {
                 for (int i = from; i < to; ++i)
@@ -526,7 +533,13 @@ private:
         row.rowId = row.replaces ? read.existingRowId : m_nextRowId++;
         if (row.replaces)
             m_deleteEntry.bind(1, row.rowId).run();
-        m_insertEntry.bind(1, row.rowId).bindUtf8(2, row.ftsTitle).bindUtf8(3, row.ftsBody).run();
+        {
+            m_tokenizer.expect(&row.titleTokens, &row.bodyTokens);
+            const auto forget = qScopeGuard([this] { m_tokenizer.expect(nullptr, nullptr); });
+            m_insertEntry.bind(1, row.rowId).bindUtf8(2, row.ftsTitle).bindUtf8(3, row.ftsBody).run();
+        }
+        row.titleTokens = FtsTokens();
+        row.bodyTokens = FtsTokens();
         if (!row.replaces) {
             writeRows(m_insertPage, row);
             return;
@@ -588,6 +601,7 @@ private:
     }
 
     Database& m_db;
+    FtsTokenizer& m_tokenizer;
     const SyncJob& m_job;
     const IndexRows& m_rows;
     qint64 m_nextRowId;
@@ -634,8 +648,10 @@ SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFil
             if (rows.inStep())
                 return SyncStats();
             try {
-                const std::unique_ptr<Database> db = openWriter(path);
-                BatchWriter(*db, job, rows).run();
+                // Declared before the connection, which uses it until it is closed.
+                FtsTokenizer tokenizer({std::begin(IndexDb::tokenizerArguments), std::end(IndexDb::tokenizerArguments)});
+                const std::unique_ptr<Database> db = openWriter(path, tokenizer);
+                BatchWriter(*db, tokenizer, job, rows).run();
             } catch (const kit::sql::SqlException& error) {
                 if (!again || !error.isDamagedFile())
                     throw;
