@@ -7,7 +7,7 @@
 // committed state all the while: none of them waits for the synchronisation's reading or writing, and none sees
 // it before it commits.
 //
-// Page files are read one after another on the sync worker (concurrent opens of many small files contend in
+// Page files are read one after another on a reading thread (concurrent opens of many small files contend in
 // the kernel) and analysed on the thread pool a chunk at a time, while the sync worker inserts the chunk before.
 
 #include "library/index/search_index.h"
@@ -27,11 +27,14 @@
 
 #include <QCoroFuture>
 #include <QScopeGuard>
+#include <QSemaphore>
 #include <QThreadPool>
 #include <QtConcurrent>
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
+#include <thread>
 
 namespace velumo {
 
@@ -399,6 +402,69 @@ std::optional<QByteArray> readPageFile(const SyncJob& job, const SyncJob::Page& 
     }
 }
 
+// Reads the files of the pages at `positions` of the job one after another, in order, on a thread of its own, at
+// most `ahead` pages before the writing thread takes them: the writing thread, which the synchronisation waits
+// for, then does not wait for the disk.
+class PageReader {
+public:
+    PageReader(const SyncJob& job, const QList<int>& positions, int ahead)
+        : m_job(job), m_positions(positions), m_places(size_t(ahead)), m_free(ahead)
+    {
+        m_thread = std::thread([this] { run(); });
+    }
+    ~PageReader()
+    {
+        m_stopping = true;
+        m_free.release(int(m_places.size()));
+        m_thread.join();
+    }
+    PageReader(const PageReader&) = delete;
+    PageReader& operator=(const PageReader&) = delete;
+
+    // The bytes of the page at the `i`th position, taken in order; none when the file could not be read.
+    std::optional<QByteArray> take(int i)
+    {
+        m_ready.acquire();
+        Place& place = m_places[size_t(i) % m_places.size()];
+        std::optional<QByteArray> bytes = std::move(place.bytes);
+        const std::exception_ptr failure = std::exchange(place.failure, nullptr);
+        m_free.release();
+        if (failure)
+            std::rethrow_exception(failure);
+        return bytes;
+    }
+
+private:
+    struct Place {
+        std::optional<QByteArray> bytes;
+        std::exception_ptr failure;
+    };
+
+    void run()
+    {
+        for (qsizetype i = 0; i < m_positions.size(); ++i) {
+            m_free.acquire();
+            if (m_stopping)
+                return;
+            Place& place = m_places[size_t(i) % m_places.size()];
+            try {
+                place.bytes = readPageFile(m_job, m_job.pages.at(m_positions.at(i)));
+            } catch (...) {
+                place.failure = std::current_exception();
+            }
+            m_ready.release();
+        }
+    }
+
+    const SyncJob& m_job;
+    const QList<int>& m_positions;
+    std::vector<Place> m_places;
+    QSemaphore m_free;
+    QSemaphore m_ready;
+    std::atomic<bool> m_stopping = false;
+    std::thread m_thread;
+};
+
 void analyse(PageRead& read, const FtsTokenizer& tokenizer)
 {
     const SyncJob::Page& page = *read.page;
@@ -444,8 +510,8 @@ std::unique_ptr<Database> openWriter(const QString& path, FtsTokenizer& tokenize
 
 // Writes one synchronisation as one transaction on the sync's own connection, on the sync worker.
 //
-// The changed pages are read one after another on this thread and analysed on the thread pool a chunk at a
-// time; each analysed chunk is written while the pool analyses the next one, so the reading and analysis
+// The changed pages are read one after another on a reading thread and analysed on the thread pool a chunk at
+// a time; each analysed chunk is written while the pool analyses the next one, so the reading and analysis
 // overlap the index's own work and no page text is held longer than its chunk.
 //
 // FTS5 writes its pending entries to disk whenever a statement of the transaction opens a statement savepoint,
@@ -507,11 +573,12 @@ private:
         constexpr int places = 2 * kPagesPerChunk;
         std::vector<PageRead> reads(size_t(std::min<qsizetype>(changed.size(), places)));
         const auto read = [&](int i) -> PageRead& { return reads[size_t(i % places)]; };
+        PageReader reader(m_job, changed, places);
         kit::pipeline(
             int(changed.size()), kPagesPerChunk,
             [&](int i) {
                 const SyncJob::Page& page = m_job.pages.at(changed.at(i));
-                read(i) = PageRead{&page, m_rows.pageRowIds[size_t(changed.at(i))], readPageFile(m_job, page), {}};
+                read(i) = PageRead{&page, m_rows.pageRowIds[size_t(changed.at(i))], reader.take(i), {}};
             },
             [&](int i) {
                 if (read(i).bytes)
