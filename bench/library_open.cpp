@@ -1,8 +1,8 @@
 // Opening large libraries through `velumo-probe open --timings`, with the floors of this machine measured in
 // the same run, on a quiet machine and on a busy one.
 //
-//   bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] [--warm-only] [--baseline PROBE]
-//                      [--scratch DIR] ROOT…
+//   bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] [--warm-only | --cold-only]
+//                      [--baseline PROBE] [--scratch DIR] ROOT…
 //
 // Each ROOT is a library folder of pages (for example one written by gen-library.py); its ".velumo" folder
 // is removed and rebuilt by the cold opens. For each ROOT and each machine state, every round measures
@@ -13,8 +13,9 @@
 //   - a warm open: nothing changed since the last open;
 // each open a separate probe process, with its phases, its wall time and its peak resident memory. With
 // --warm-only only the warm opens and their floors are measured (the library is opened once first, untimed,
-// unless the scratch folder holds its index from an earlier run). With --baseline, each warm open is preceded
-// by one of the probe PROBE (an older build, say) on the same library, and its figures are given as "base warm".
+// unless the scratch folder holds its index from an earlier run); with --cold-only only the cold opens and their
+// floors. With --baseline, each warm open is preceded by one of the probe PROBE (an older build, say) on the same
+// library, and its figures are given as "base warm"; each cold open likewise by a cold one of PROBE ("base cold").
 // The busy machine has 8 processes beside the probe that each create, read and delete small files in a
 // loop, as a build or a file sync client would. The summary gives the median of the rounds and the ratios
 // the targets are stated in:
@@ -382,6 +383,7 @@ struct Options {
     bool busy = true;
     bool fts = true;
     bool warmOnly = false;
+    bool coldOnly = false;
     QByteArray baseline;
     QString scratch;
 };
@@ -411,30 +413,44 @@ void runMode(const QString& root, const Options& options, bool busy)
     const QString appData = options.scratch + QStringLiteral("/appdata");
     if (options.warmOnly && !QFileInfo::exists(appData))
         runProbeOpen(root, appData);
+    // Cold: no page metadata, no index.
+    const auto openCold = [&](const QByteArray& program) {
+        removeTree(root + QStringLiteral("/.velumo/pages"));
+        removeTree(appData);
+        return runProbeOpen(root, appData, program);
+    };
     for (int round = 1; round <= options.rounds; ++round) {
+        OpenRun baseCold;
         OpenRun cold;
         if (!options.warmOnly) {
-            // Cold: no page metadata, no index.
-            removeTree(root + QStringLiteral("/.velumo/pages"));
-            removeTree(appData);
-            cold = runProbeOpen(root, appData);
+            if (!options.baseline.isEmpty()) {
+                baseCold = openCold(options.baseline);
+                addPhases(figures, QStringLiteral("base cold"), baseCold);
+                std::printf("    base cold %.2f s, %ld MB (%s)\n", baseCold.wall, baseCold.peakMb,
+                            qPrintable(phaseText(baseCold)));
+            }
+            cold = openCold(VELUMO_PROBE);
             addPhases(figures, QStringLiteral("cold"), cold);
             figures.add(QStringLiteral("cold library part"), libraryPart(cold));
         }
         OpenRun base;
-        if (!options.baseline.isEmpty()) {
-            base = runProbeOpen(root, appData, options.baseline);
-            addPhases(figures, QStringLiteral("base warm"), base);
+        OpenRun warm;
+        if (!options.coldOnly) {
+            if (!options.baseline.isEmpty()) {
+                base = runProbeOpen(root, appData, options.baseline);
+                addPhases(figures, QStringLiteral("base warm"), base);
+            }
+            warm = runProbeOpen(root, appData);
+            addPhases(figures, QStringLiteral("warm"), warm);
         }
-        const OpenRun warm = runProbeOpen(root, appData);
-        addPhases(figures, QStringLiteral("warm"), warm);
 
         const double statWalk = floorStatWalk(rootBytes);
         const double metaRead = floorMetadataRead(rootBytes);
         figures.add(QStringLiteral("floor stat walk"), statWalk);
         figures.add(QStringLiteral("floor metadata read"), metaRead);
-        figures.add(QStringLiteral("warm ratio"), warm.wall / (statWalk + metaRead));
-        if (!options.baseline.isEmpty()) {
+        if (!options.coldOnly)
+            figures.add(QStringLiteral("warm ratio"), warm.wall / (statWalk + metaRead));
+        if (!options.baseline.isEmpty() && !options.coldOnly) {
             figures.add(QStringLiteral("base warm ratio"), base.wall / (statWalk + metaRead));
             std::printf("    base warm %.2f s, %ld MB (%s)\n", base.wall, base.peakMb, qPrintable(phaseText(base)));
         }
@@ -454,12 +470,17 @@ void runMode(const QString& root, const Options& options, bool busy)
             fts = floorFtsInsert(options.scratch, files);
             figures.add(QStringLiteral("floor FTS5 insert"), fts);
             figures.add(QStringLiteral("sync ratio"), cold.phases.value(QStringLiteral("firstSync")) / 1000 / fts);
+            if (!options.baseline.isEmpty())
+                figures.add(QStringLiteral("base sync ratio"),
+                            baseCold.phases.value(QStringLiteral("firstSync")) / 1000 / fts);
         }
         std::printf("  round %d: floors: stat walk %.2f s, metadata read %.2f s, hashing %.2f s, metadata write "
                     "%.2f s, FTS5 insert %.2f s\n"
-                    "    cold %.2f s, %ld MB (%s)\n    warm %.2f s, %ld MB (%s)\n",
+                    "    cold %.2f s, %ld MB (%s)\n",
                     round, statWalk, metaRead, hashing, metaWrite, fts, cold.wall, cold.peakMb,
-                    qPrintable(phaseText(cold)), warm.wall, warm.peakMb, qPrintable(phaseText(warm)));
+                    qPrintable(phaseText(cold)));
+        if (!options.coldOnly)
+            std::printf("    warm %.2f s, %ld MB (%s)\n", warm.wall, warm.peakMb, qPrintable(phaseText(warm)));
         std::fflush(stdout);
     }
     load.reset();
@@ -490,6 +511,8 @@ int main(int argc, char** argv)
             options.fts = false;
         else if (arg == QLatin1String("--warm-only"))
             options.warmOnly = true;
+        else if (arg == QLatin1String("--cold-only"))
+            options.coldOnly = true;
         else if (arg == QLatin1String("--baseline") && !args.isEmpty())
             options.baseline = QFile::encodeName(QFileInfo(args.takeFirst()).absoluteFilePath());
         else if (arg == QLatin1String("--scratch") && !args.isEmpty())
@@ -499,9 +522,9 @@ int main(int argc, char** argv)
         else
             roots << QFileInfo(arg).canonicalFilePath();
     }
-    if (roots.isEmpty() || roots.contains(QString()) || options.rounds == 0) {
+    if (roots.isEmpty() || roots.contains(QString()) || options.rounds == 0 || (options.warmOnly && options.coldOnly)) {
         std::fprintf(stderr, "usage: bench_library_open [--rounds N] [--quiet-only | --busy-only] [--no-fts] "
-                             "[--warm-only] [--baseline PROBE] [--scratch DIR] ROOT…\n");
+                             "[--warm-only | --cold-only] [--baseline PROBE] [--scratch DIR] ROOT…\n");
         return 2;
     }
     QTemporaryDir scratchDir;
