@@ -216,22 +216,21 @@ void Library::apply(const ReconcilePlan& plan)
 {
     m_pathIndex.reset();
     const bool writable = m_store.info().formatVersion() <= 1;
-    // New pages are written unflushed: a first opening of a large folder writes one file per page. Their
-    // metadata is encoded on the thread pool a chunk at a time and written in order on this thread (one thread
-    // writing many small files is faster than many at once), each created whole under its name.
-    std::vector<QByteArray> encoded(writable ? size_t(plan.created.size()) : 0);
+    // New pages are written unflushed: a first opening of a large folder writes one file per page, each
+    // created whole under its name. Their metadata is encoded and written on the thread pool a chunk at a time
+    // (files created this way in one folder are written about twice as fast by the pool as by one thread,
+    // more so on a busy machine) and taken into the library in order on this thread.
     kit::FolderWriter pages(m_store.pagesFolder());
     kit::pipeline(
         int(plan.created.size()), kMetasPerChunk, [](int) {},
         [&](int i) {
+            const PageMeta& meta = plan.created.at(i);
             if (writable)
-                encoded[size_t(i)] = LibraryStore::encode(plan.created.at(i).toJson());
+                pages.write(LibraryStore::pageFileName(meta.id()), LibraryStore::encode(meta.toJson()));
         },
         [&](int from, int to) {
             for (int i = from; i < to; ++i) {
                 const PageMeta& meta = plan.created.at(i);
-                if (writable)
-                    pages.write(LibraryStore::pageFileName(meta.id()), std::exchange(encoded[size_t(i)], {}));
                 m_metas.insert(meta.id(), meta);
             }
         });

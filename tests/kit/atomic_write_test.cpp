@@ -6,6 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QtConcurrent>
+#include <atomic>
+#include <numeric>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -143,7 +146,7 @@ public:
 private:
     detail::OpenUnnamed m_saved;
     static inline detail::OpenUnnamed s_real = nullptr;
-    static inline int s_opens = 0;
+    static inline std::atomic<int> s_opens = 0;
 };
 
 QStringList everything(const QString& folder)
@@ -204,6 +207,31 @@ TEST(FolderWriter, WritesNewFilesAndReplacesTakenNamesAsWriteFileAtomic)
                                                    QStringLiteral("link.json"), QStringLiteral("new.json"),
                                                    QStringLiteral("private.json"), QStringLiteral("名前.json")}));
         EXPECT_EQ(everything(folder + QStringLiteral("/folder.json")), QStringList({QStringLiteral("inside")}));
+    }
+}
+
+TEST(FolderWriter, WritesFromManyThreadsAtOnce)
+{
+    for (const bool refused : {false, true}) {
+        SCOPED_TRACE(refused ? "unnamed files refused" : "unnamed files");
+        QTemporaryDir dir;
+        const QString folder = dir.path() + QStringLiteral("/pages");
+        const UnnamedFiles unnamed(refused);
+        FolderWriter writer(folder);
+        std::vector<int> files(400);
+        std::iota(files.begin(), files.end(), 0);
+        // A hundred names are written twice, the second time while the first may still be written.
+        QtConcurrent::blockingMap(files, [&](int i) {
+            const int name = i % 300;
+            writer.write(QString::number(name) + QStringLiteral(".json"), QByteArray::number(name).repeated(name % 7 + 1));
+        });
+        QStringList expected;
+        for (int i = 0; i < 300; ++i) {
+            expected << QString::number(i) + QStringLiteral(".json");
+            EXPECT_EQ(readAll(folder + QLatin1Char('/') + expected.last()), QByteArray::number(i).repeated(i % 7 + 1)) << i;
+        }
+        expected.sort();
+        EXPECT_EQ(everything(folder), expected);
     }
 }
 

@@ -126,13 +126,13 @@ void FolderWriter::write(const QString& name, const QByteArray& bytes)
 
 bool FolderWriter::writeUnnamed(const QString& name, const QByteArray& bytes)
 {
-    if (!m_opened) {
-        // Opened when the first file is written, so that writing nothing creates no folder.
-        m_opened = true;
+    // Opened when the first file is written, so that writing nothing creates no folder.
+    std::call_once(m_opened, [this] {
         if (QDir().mkpath(m_folder))
             m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        m_unnamed = m_fd >= 0;
-    }
+        if (m_fd < 0)
+            m_unnamed = false;
+    });
     if (!m_unnamed)
         return false;
     const int fd = detail::openUnnamed(m_fd);

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <mutex>
 
 namespace velumo::kit {
 
@@ -31,7 +33,7 @@ void writeNewFileAtomic(const QString& path, const QByteArray& bytes);
 // files (a library's first opening writes one per page): the folder is created and opened once, and each
 // file is written unnamed (O_TMPFILE) and then linked under its name, one change of the folder per file
 // and nothing left by a process that dies half-way. A name that is taken meanwhile, and every file once
-// the file system refuses unnamed files, goes through writeFileAtomic. One writer per thread.
+// the file system refuses unnamed files, goes through writeFileAtomic. Safe to use from many threads at once.
 class FolderWriter {
 public:
     explicit FolderWriter(QString folder);
@@ -47,9 +49,9 @@ private:
     bool writeUnnamed(const QString& name, const QByteArray& bytes);
 
     QString m_folder;
+    std::once_flag m_opened;
     int m_fd = -1;
-    bool m_opened = false;
-    bool m_unnamed = true;
+    std::atomic<bool> m_unnamed = true;
 };
 
 // True when `fileName` (one path segment, in the file system's bytes) has the form of the temporary
