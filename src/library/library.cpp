@@ -156,16 +156,19 @@ Library Library::open(const QString& root, const OpeningInputs& inputs, Clock cl
                 throw OpeningAbandoned(); // nothing to compare or hash for: the opening fails
             return given;
         };
-        return scanListingFirst(libraryRoot, previous, true, {}, &scanTimings, &folders);
+        return scanListingFirst(libraryRoot, previous, true, {}, &scanTimings, &folders, &library.m_openTemporaries);
     });
+    TemporaryCandidates pageTemporaries; // this thread's, apart from the scan's
     try {
-        library.readMetas(&inputs.givenPrevious());
+        library.readMetas(&inputs.givenPrevious(), &pageTemporaries);
     } catch (...) {
         failed = true;
         throw; // after the scan thread ended (the future waits for it)
     }
     timings.metadataRead = lap();
     library.m_files = scanning.get();
+    library.m_openTemporaries.files += pageTemporaries.files;
+    library.m_openTemporaries.pagesListed = pageTemporaries.pagesListed;
     library.m_openFolders = folders.take();
     library.m_orphans = inputs.orphans();
     lap();
@@ -201,15 +204,34 @@ void Library::shareTexts()
     }
 }
 
-void Library::readMetas(const std::atomic<const Snapshot*>* texts)
+void Library::readMetas(const std::atomic<const Snapshot*>* texts, TemporaryCandidates* temporaries)
 {
     m_pathIndex.reset();
-    m_store.readAllPageMetas(
-        m_metaErrors, texts, [this](qsizetype count) { m_metas.reserve(m_metas.size() + count); },
-        [this](PageMeta&& meta) {
-            const QString id = meta.id(); // the value is moved before the key is read
-            m_metas.insert(id, std::move(meta));
-        });
+    const auto expect = [this](qsizetype count) { m_metas.reserve(m_metas.size() + count); };
+    const auto take = [this](PageMeta&& meta) {
+        const QString id = meta.id(); // the value is moved before the key is read
+        m_metas.insert(id, std::move(meta));
+    };
+    if (!temporaries) {
+        m_store.readAllPageMetas(m_metaErrors, texts, expect, take);
+        return;
+    }
+    // Listed here, as readAllPageMetas lists it, so that the sweep of temporaries can take its names.
+    std::optional<kit::ListedFolder> folder;
+    try {
+        folder.emplace(LibraryStore::metaDir(m_store.root()) + QStringLiteral("/pages"), kit::ListOptions{.status = false});
+    } catch (const kit::FileSystemException& error) {
+        if (!kit::isMissingFolderError(error.osError()))
+            throw;
+    }
+    temporaries->pagesListed = true;
+    if (!folder)
+        return;
+    for (const kit::FsEntry& entry : folder->entries()) {
+        if (entry.type == kit::FsEntry::Type::file && kit::isTemporarySiblingName(entry.path))
+            temporaries->files << QByteArrayLiteral(".velumo/pages/") + entry.path;
+    }
+    readListedPageMetas(*folder, m_metaErrors, texts, expect, take);
 }
 
 void Library::apply(const ReconcilePlan& plan)

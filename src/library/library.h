@@ -10,6 +10,7 @@
 #include "library/library_store.h"
 #include "library/reconcile.h"
 #include "library/snapshot.h"
+#include "library/temporary_sweep.h"
 
 #include <QCoroTask>
 #include <atomic>
@@ -99,6 +100,8 @@ public:
     // The folders the open's scan listed, while the snapshot is still that scan's (none once it changed).
     // Folders made or removed since without a change of files are not in it.
     const std::optional<ScannedFolders>& openFolders() const { return m_openFolders; }
+    // What the open's listings saw of stale temporaries' candidates, for removeStaleTemporaries.
+    const TemporaryCandidates& openTemporaries() const { return m_openTemporaries; }
 
     // Makes `snapshot` current, reconciles it with the metadata at the store's clock's time, applies the
     // plan (writing and deleting metadata files) and gives it. A failing write passes on; the records
@@ -146,8 +149,8 @@ public:
 private:
     Library(LibraryStore store, OrphanTimes orphans);
     // Reads every metadata file; records equal to an entry of the snapshot in `texts` (once it is set) in path
-    // and hash take its texts.
-    void readMetas(const std::atomic<const Snapshot*>* texts = nullptr);
+    // and hash take its texts. `temporaries`, when given, takes the pages folder's candidates.
+    void readMetas(const std::atomic<const Snapshot*>* texts = nullptr, TemporaryCandidates* temporaries = nullptr);
     void apply(const ReconcilePlan& plan);
     // Has each page's metadata use the path and hash texts of its file's entry, which are equal, where it
     // does not already: a large library then holds each of them once.
@@ -160,6 +163,7 @@ private:
     MetaErrors m_metaErrors;
     OpenTimings m_openTimings;
     std::optional<ScannedFolders> m_openFolders;
+    TemporaryCandidates m_openTemporaries;
     // path -> id of the first live page at that path; rebuilt on demand after any change.
     mutable std::optional<QHash<QString, QString>> m_pathIndex;
 };

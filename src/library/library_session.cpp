@@ -149,11 +149,12 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
             session->m_watcher->start(std::move(*watches));
         else
             session->m_watcher->start();
-        // Beside the first synchronisation, so that the opening does not wait for one more walk of the tree.
+        // Beside the first synchronisation, on the names the opening's listings saw: no second walk of the tree.
         if (session->m_library->store().info().formatVersion() <= 1)
             session->m_sweep = QtConcurrent::run(
-                [root = session->m_library->store().root(), now = session->m_library->store().now()] {
-                    removeStaleTemporaries(root, now);
+                [root = session->m_library->store().root(), now = session->m_library->store().now(),
+                 seen = session->m_library->openTemporaries()] {
+                    removeStaleTemporaries(root, now, seen);
                 });
     } catch (...) {
         if (!failure)

@@ -2,10 +2,12 @@
 
 #include "domain/ids.h"
 #include "kit/crypto/sha256.h"
+#include "kit/fs/atomic_write.h"
 #include "kit/fs/file_hash.h"
 #include "kit/fs/fs_error.h"
 #include "kit/fs/listing.h"
 #include "kit/text/text.h"
+#include "library/temporary_sweep.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -78,7 +80,8 @@ Snapshot scan(const QString& root, const Snapshot& previous, bool recursive, con
 }
 
 Snapshot scanListingFirst(const QString& root, const std::function<const Snapshot&()>& previousOf, bool recursive,
-                          const QString& sub, ScanTimings* timings, FolderCollector* folders)
+                          const QString& sub, ScanTimings* timings, FolderCollector* folders,
+                          TemporaryCandidates* temporaries)
 {
     QElapsedTimer timer;
     timer.start();
@@ -104,17 +107,32 @@ Snapshot scanListingFirst(const QString& root, const std::function<const Snapsho
     const Snapshot& previous = previousOf();
     const double waitedMs = waiting.nsecsElapsed() / 1e6;
 
+    if (temporaries && recursive && sub.isEmpty())
+        temporaries->treeListed = true;
+    else
+        temporaries = nullptr;
     QStringList unlistable;
     const QString prefix = withSlash(root);
     QVector<FileEntry> entries;
     QVector<qsizetype> toHash;
+    entries.reserve(listed.size());
+    toHash.reserve(listed.size());
     for (const kit::FsEntry& item : std::as_const(listed)) {
         if (folders)
             folders->add(item);
         if (item.type == kit::FsEntry::Type::folder && item.listError != 0) {
             if (const auto folder = libraryPath(item.path))
                 unlistable << *folder;
+            if (temporaries)
+                temporaries->unlistedFolders << item.path;
             continue;
+        }
+        if (temporaries) {
+            const bool hidden = item.path.at(item.path.lastIndexOf('/') + 1) == '.';
+            if (item.type == kit::FsEntry::Type::folder && !hidden && !enterFolder(item))
+                temporaries->unlistedFolders << item.path;
+            else if (item.type == kit::FsEntry::Type::file && hidden && kit::isTemporarySiblingName(item.name()))
+                temporaries->files << item.path;
         }
         if (item.type != kit::FsEntry::Type::file)
             continue;
@@ -204,11 +222,7 @@ QString hashBytes(const QByteArray& bytes)
 
 bool isIgnoredPath(const QString& path)
 {
-    for (const QStringView segment : QStringView(path).split(QLatin1Char('/'))) {
-        if (segment.startsWith(QLatin1Char('.')))
-            return true;
-    }
-    return false;
+    return path.startsWith(QLatin1Char('.')) || path.contains(QLatin1String("/."));
 }
 
 QString toRel(const QString& root, const QString& path)

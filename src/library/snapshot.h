@@ -20,6 +20,8 @@
 
 namespace velumo {
 
+struct TemporaryCandidates;
+
 // One file of a snapshot.
 struct FileEntry {
     // Library-relative, "/"-separated.
@@ -56,9 +58,12 @@ struct ScanTimings {
 Snapshot scan(const QString& root, const Snapshot& previous, bool recursive = true, const QString& sub = {},
               ScanTimings* timings = nullptr, FolderCollector* folders = nullptr);
 // The same, asking for the previous snapshot (`previous` may wait for it, or throw) only once the folder is
-// listed; the time of that wait is in neither step's timing.
+// listed; the time of that wait is in neither step's timing. `temporaries`, when given to a scan of the whole
+// library, receives what its listing saw of stale temporaries' candidates (files and unlisted folders) and
+// whether the library's folders were listed.
 Snapshot scanListingFirst(const QString& root, const std::function<const Snapshot&()>& previous, bool recursive = true,
-                          const QString& sub = {}, ScanTimings* timings = nullptr, FolderCollector* folders = nullptr);
+                          const QString& sub = {}, ScanTimings* timings = nullptr, FolderCollector* folders = nullptr,
+                          TemporaryCandidates* temporaries = nullptr);
 
 // `previous` with the files directly in each folder of `dirs` and everything below each folder of `trees`
 // scanned again (an empty text is the root). Untouched entries keep their order; rescanned ones follow.

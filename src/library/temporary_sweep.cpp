@@ -28,7 +28,7 @@ enum class Area {
 
 class Sweep {
 public:
-    explicit Sweep(qint64 staleBeforeMicros) : m_staleBefore(staleBeforeMicros) {}
+    Sweep(qint64 staleBeforeMicros, bool pagesListed) : m_staleBefore(staleBeforeMicros), m_pagesListed(pagesListed) {}
 
     // Sweeps the open folder `fd` (taken over and closed).
     void folder(int fd, Area area)
@@ -39,10 +39,14 @@ public:
             return;
         }
         while (const dirent* item = ::readdir(dir)) {
-            const QByteArray name(item->d_name);
-            if (name == "." || name == "..")
+            const char* raw = item->d_name;
+            if (raw[0] == '.' && (raw[1] == 0 || (raw[1] == '.' && raw[2] == 0)))
                 continue;
             unsigned char type = item->d_type;
+            // Only folders are entered and only hidden names can be temporaries: the rest needs no name.
+            if (raw[0] != '.' && type != DT_DIR && type != DT_UNKNOWN)
+                continue;
+            const QByteArray name(raw);
             struct stat info {};
             const bool needStat = type == DT_UNKNOWN || (type == DT_REG && kit::isTemporarySiblingName(name));
             if (needStat) {
@@ -51,14 +55,36 @@ public:
                 type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
             }
             if (type == DT_DIR) {
-                if (const auto below = areaBelow(area, name))
+                if (const auto below = areaBelow(area, name); below && !(m_pagesListed && isPages(area, name)))
                     enter(::dirfd(dir), name, *below);
-            } else if (type == DT_REG && isOurs(area, name) && modifiedMicros(info) <= m_staleBefore) {
-                if (::unlinkat(::dirfd(dir), name.constData(), 0) == 0)
-                    ++m_removed;
+            } else if (type == DT_REG) {
+                removeIfStale(::dirfd(dir), name, area, info);
             }
         }
         ::closedir(dir);
+    }
+
+    // Looks at the file `path` (relative to the folder `rootFd`) that a listing saw.
+    void candidate(int rootFd, const QByteArray& path)
+    {
+        static const QByteArray pages = QByteArrayLiteral(".velumo/pages/");
+        const qsizetype slash = path.lastIndexOf('/');
+        const int fd = slash < 0 ? ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0) : openPath(rootFd, path.left(slash));
+        if (fd < 0)
+            return;
+        const QByteArray name = path.mid(slash + 1);
+        struct stat info {};
+        if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            removeIfStale(fd, name, path.startsWith(pages) ? Area::metaData : Area::library, info);
+        ::close(fd);
+    }
+
+    // Sweeps the folder `path` (relative to the folder `rootFd`).
+    void enterPath(int rootFd, const QByteArray& path, Area area)
+    {
+        const int fd = openPath(rootFd, path);
+        if (fd >= 0)
+            folder(fd, area);
     }
 
     void enter(int parentFd, const QByteArray& name, Area area)
@@ -71,6 +97,29 @@ public:
     int removed() const { return m_removed; }
 
 private:
+    void removeIfStale(int folderFd, const QByteArray& name, Area area, const struct stat& info)
+    {
+        if (isOurs(area, name) && modifiedMicros(info) <= m_staleBefore
+            && ::unlinkat(folderFd, name.constData(), 0) == 0)
+            ++m_removed;
+    }
+
+    // Opens the folder `path` below `rootFd` a segment at a time, following no link; -1 when it cannot.
+    static int openPath(int rootFd, const QByteArray& path)
+    {
+        int fd = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+        for (const QByteArray& segment : path.split('/')) {
+            if (fd < 0)
+                break;
+            const int next = ::openat(fd, segment.constData(), kFolderFlags);
+            ::close(fd);
+            fd = next;
+        }
+        return fd;
+    }
+
+    static bool isPages(Area area, const QByteArray& name) { return area == Area::meta && name == "pages"; }
+
     static qint64 modifiedMicros(const struct stat& info)
     {
         return qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
@@ -112,6 +161,7 @@ private:
     }
 
     qint64 m_staleBefore;
+    bool m_pagesListed;
     int m_removed = 0;
 };
 
@@ -119,11 +169,25 @@ private:
 
 int removeStaleTemporaries(const QString& root, Timestamp now)
 {
+    return removeStaleTemporaries(root, now, {});
+}
+
+int removeStaleTemporaries(const QString& root, Timestamp now, const TemporaryCandidates& seen)
+{
     const int fd = ::open(QFile::encodeName(root).constData(), kFolderFlags);
     if (fd < 0)
         return 0;
-    Sweep sweep(now.micros() - staleAfterMicros);
-    sweep.folder(fd, Area::root);
+    Sweep sweep(now.micros() - staleAfterMicros, seen.pagesListed);
+    for (const QByteArray& file : seen.files)
+        sweep.candidate(fd, file);
+    if (!seen.treeListed) {
+        sweep.folder(fd, Area::root); // takes the descriptor over
+        return sweep.removed();
+    }
+    for (const QByteArray& folder : seen.unlistedFolders)
+        sweep.enterPath(fd, folder, Area::library);
+    sweep.enterPath(fd, QByteArrayLiteral(".velumo"), Area::meta);
+    ::close(fd);
     return sweep.removed();
 }
 

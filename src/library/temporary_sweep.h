@@ -9,17 +9,38 @@
 // `now`, so that a write still running elsewhere (another computer on a shared folder) keeps its file.
 // Folders are entered without following links, hidden ones only inside the metadata folder. Failures are
 // ignored: a leftover stays until the next opening. The library session runs it in a background worker
-// when a library opens; it takes about a quarter of a stat walk of the tree (no stat but for candidates).
+// when a library opens, on the names the opening's own listings saw (TemporaryCandidates), so that the
+// library's folders and its pages folder are not listed a second time.
 
 #include "domain/timestamp.h"
 
+#include <QByteArray>
 #include <QString>
+#include <QVector>
 
 namespace velumo {
 
 inline constexpr qint64 staleAfterMicros = 60LL * 1000 * 1000;
 
+// What listings of a library made for other ends saw of its temporaries. A sweep given them looks only at
+// these files, walks only the folders listed nowhere, and lists the metadata folder's small folders itself.
+struct TemporaryCandidates {
+    // Hidden files with a temporary sibling's name in the listed folders, relative to the root, in the file
+    // system's bytes.
+    QVector<QByteArray> files;
+    // Folders below the root that the listing of the library's folders did not enter (not hidden, but not a
+    // library path) or could not read; swept as a walk would.
+    QVector<QByteArray> unlistedFolders;
+    // The library's folders (every one below the root but the hidden ones) were listed.
+    bool treeListed = false;
+    // The metadata folder's pages folder was listed (or is not there).
+    bool pagesListed = false;
+};
+
 // Sweeps the library at `root` (absolute, links resolved). Answers how many files were removed.
 int removeStaleTemporaries(const QString& root, Timestamp now);
+// The same, with what listings of the library saw shortly before: a file made after those listings is
+// looked at by the next sweep.
+int removeStaleTemporaries(const QString& root, Timestamp now, const TemporaryCandidates& seen);
 
 } // namespace velumo

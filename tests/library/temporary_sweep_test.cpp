@@ -1,12 +1,16 @@
 #include "library/temporary_sweep.h"
 
+#include "library/library.h"
 #include "library/library_store.h"
 #include "support/qt_print.h"
 #include "support/test_files.h"
 
 #include <QDirIterator>
 #include <QTemporaryDir>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velumo;
 using namespace velumo::test;
@@ -33,9 +37,37 @@ void writeAged(const QString& path, qint64 ageMicros)
     setModified(path, kNow.micros() - ageMicros);
 }
 
+// A file whose path is not UTF-8 (QString paths cannot name it).
+void writeAgedRaw(const QByteArray& path, qint64 ageMicros)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    const qint64 micros = kNow.micros() - ageMicros;
+    const timespec times[2] = {{micros / 1'000'000, (micros % 1'000'000) * 1000}, {micros / 1'000'000, (micros % 1'000'000) * 1000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, AT_SYMLINK_NOFOLLOW), 0);
+}
+
+// Where the sweep takes the names it looks at from: a walk of its own, or the listings of an opening.
+enum class Names { walk, opening };
+
+class TemporarySweep : public testing::TestWithParam<Names> {
+protected:
+    int sweep(const QString& root)
+    {
+        if (GetParam() == Names::walk)
+            return removeStaleTemporaries(root, kNow);
+        const Library library = Library::open(root, {}, {}, [] { return kNow; });
+        return removeStaleTemporaries(root, kNow, library.openTemporaries());
+    }
+};
+
+INSTANTIATE_TEST_SUITE_P(Names, TemporarySweep, testing::Values(Names::walk, Names::opening),
+                         [](const auto& info) { return info.param == Names::walk ? "walk" : "opening"; });
+
 } // namespace
 
-TEST(TemporarySweep, RemovesOnlyStaleSiblingsOfTheLibrarysOwnWrites)
+TEST_P(TemporarySweep, RemovesOnlyStaleSiblingsOfTheLibrarysOwnWrites)
 {
     QTemporaryDir dir, outside;
     const QString root = canonicalPath(dir);
@@ -45,6 +77,7 @@ TEST(TemporarySweep, RemovesOnlyStaleSiblingsOfTheLibrarysOwnWrites)
         ".a.md.tmp-1x2y",
         "sub/.b.md.tmp-0",
         "sub/deep/.笔记.txt.tmp-1z141z3",
+        "back\\slash/.c.md.tmp-2",  // a folder no library path lies in is swept all the same
         ".velumo/.library.json.tmp-k",
         ".velumo/pages/.0190a.json.tmp-k",
         ".velumo/views/.v.json.tmp-k",
@@ -72,9 +105,15 @@ TEST(TemporarySweep, RemovesOnlyStaleSiblingsOfTheLibrarysOwnWrites)
     ASSERT_TRUE(QFile::link(outside.path() + "/target.md", root + "/.g.md.tmp-1"));
     ASSERT_TRUE(QFile::link(outside.path(), root + "/linked"));
     ASSERT_TRUE(QDir().mkpath(root + "/.h.md.tmp-1"));
+    const QByteArray notUtf8 = QFile::encodeName(root) + "/x\xff";
+    ASSERT_EQ(::mkdir(notUtf8.constData(), 0755), 0);
+    writeAgedRaw(notUtf8 + "/.d.md.tmp-1", stale);
+    writeAgedRaw(notUtf8 + "/.d.md.tmp-2", fresh);
     const QStringList before = entries(root);
 
-    EXPECT_EQ(removeStaleTemporaries(root, kNow), removed.size());
+    EXPECT_EQ(sweep(root), removed.size() + 1);
+    EXPECT_NE(::access(QByteArray(notUtf8 + "/.d.md.tmp-1").constData(), F_OK), 0);
+    EXPECT_EQ(::access(QByteArray(notUtf8 + "/.d.md.tmp-2").constData(), F_OK), 0);
     QStringList expected = before;
     for (const QString& path : removed)
         expected.removeOne(path);
