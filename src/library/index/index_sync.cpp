@@ -108,33 +108,61 @@ class JobPositions {
 public:
     explicit JobPositions(const SyncJob& job)
     {
-        const size_t count = size_t(job.pages.size());
-        m_starts.reserve(count + 1);
-        m_ids.reserve(count * 37);
+        const qsizetype count = job.pages.size();
         size_t slots = 16;
-        while (slots < 2 * count)
+        while (slots < 2 * size_t(count))
             slots *= 2;
         m_slots.assign(slots, -1);
-        for (size_t i = 0; i < count; ++i) {
-            const size_t start = m_ids.size();
-            m_starts.push_back(start);
-            const bool encoded = forEachUtf8Byte(job.pages.at(qsizetype(i)).id, [&](char byte) {
-                m_ids.push_back(byte);
-                return true;
-            });
-            if (!encoded) {
-                m_ids.resize(start); // no row can carry this id
-                continue;
+        // The ids are encoded and hashed on the thread pool a chunk at a time, then placed in order here.
+        struct Chunk {
+            qsizetype from = 0;
+            std::string ids;
+            std::vector<size_t> ends;   // per id: where it ends in `ids`
+            std::vector<size_t> hashes; // per id: its hash, or kNoId when it has no UTF-8 form
+        };
+        std::vector<Chunk> chunks(size_t((count + kIdsPerChunk - 1) / kIdsPerChunk));
+        for (size_t c = 0; c < chunks.size(); ++c)
+            chunks[c].from = qsizetype(c) * kIdsPerChunk;
+        QtConcurrent::blockingMap(chunks, [&job, count](Chunk& chunk) {
+            const qsizetype to = std::min(chunk.from + kIdsPerChunk, count);
+            chunk.ids.reserve(size_t(to - chunk.from) * 37);
+            chunk.ends.reserve(size_t(to - chunk.from));
+            chunk.hashes.reserve(size_t(to - chunk.from));
+            for (qsizetype i = chunk.from; i < to; ++i) {
+                const size_t start = chunk.ids.size();
+                if (appendUtf8(chunk.ids, job.pages.at(i).id)) {
+                    chunk.hashes.push_back(qHashBits(chunk.ids.data() + start, chunk.ids.size() - start));
+                } else {
+                    chunk.ids.resize(start); // no row can carry this id
+                    chunk.hashes.push_back(kNoId);
+                }
+                chunk.ends.push_back(chunk.ids.size());
             }
-            // A repeated id is found at its last place.
-            int& slot = m_slots[slotOf(std::string_view(m_ids).substr(start))];
-            slot = int(i);
+        });
+        size_t total = 0;
+        for (const Chunk& chunk : chunks)
+            total += chunk.ids.size();
+        m_ids.reserve(total);
+        m_starts.reserve(size_t(count) + 1);
+        int i = 0;
+        for (const Chunk& chunk : chunks) {
+            const size_t base = m_ids.size();
+            m_ids += chunk.ids;
+            for (size_t k = 0; k < chunk.ends.size(); ++k, ++i) {
+                const size_t start = k == 0 ? base : base + chunk.ends[k - 1];
+                m_starts.push_back(start);
+                if (chunk.hashes[k] == kNoId)
+                    continue;
+                // A repeated id is found at its last place.
+                const std::string_view id = std::string_view(m_ids).substr(start, base + chunk.ends[k] - start);
+                m_slots[slotOf(id, chunk.hashes[k])] = i;
+            }
         }
         m_starts.push_back(m_ids.size());
     }
 
     // The place in the job of the page with this id, or -1.
-    int page(std::string_view id) const { return m_slots[slotOf(id)]; }
+    int page(std::string_view id) const { return m_slots[slotOf(id, qHashBits(id.data(), id.size()))]; }
 
     QHash<QString, int> files;
 
@@ -146,15 +174,38 @@ public:
     }
 
 private:
+    static constexpr qsizetype kIdsPerChunk = 4096;
+    static constexpr size_t kNoId = ~size_t(0);
+
+    // Appends the UTF-8 form of `text`; false (leaving `out` partly appended) at a lone surrogate.
+    static bool appendUtf8(std::string& out, QStringView text)
+    {
+        const size_t start = out.size();
+        out.resize(start + size_t(text.size()));
+        char* const bytes = out.data() + start;
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            const char16_t unit = text.at(i).unicode();
+            if (unit >= 0x80) { // not ASCII: byte by byte
+                out.resize(start);
+                return forEachUtf8Byte(text, [&out](char byte) {
+                    out.push_back(byte);
+                    return true;
+                });
+            }
+            bytes[i] = char(unit);
+        }
+        return true;
+    }
+
     std::string_view idAt(int i) const
     {
         return std::string_view(m_ids).substr(m_starts[size_t(i)], m_starts[size_t(i) + 1] - m_starts[size_t(i)]);
     }
-    // The slot holding `id`, or the empty slot where it would go.
-    size_t slotOf(std::string_view id) const
+    // The slot holding `id` (whose hash is `hash`), or the empty slot where it would go.
+    size_t slotOf(std::string_view id, size_t hash) const
     {
         const size_t mask = m_slots.size() - 1;
-        size_t at = qHashBits(id.data(), id.size()) & mask;
+        size_t at = hash & mask;
         while (m_slots[at] >= 0 && idAt(m_slots[at]) != id)
             at = (at + 1) & mask;
         return at;
@@ -684,6 +735,30 @@ private:
     bool m_termsWereEmpty = false; // page_tags and page_links had no rows when the transaction began
 };
 
+// Sets `out` to the entries of `map`, in order, as `copy` makes them, a chunk at a time on the thread pool and
+// the calling thread: a large library's job is 200,000 records of a few texts each, whose reference counts lie
+// on cache lines of their own, so the copying waits on memory far more than it computes.
+template <typename Map, typename Item, typename Copy>
+void copyInChunks(const Map& map, QVector<Item>& out, const Copy& copy)
+{
+    constexpr qsizetype kPerChunk = 4096;
+    using Start = std::pair<typename Map::const_iterator, qsizetype>;
+    out.resize(map.size());
+    Item* const items = out.data();
+    std::vector<Start> starts;
+    qsizetype count = 0;
+    for (auto it = map.begin(); it != map.end(); ++it, ++count) {
+        if (count % kPerChunk == 0)
+            starts.emplace_back(it, count);
+    }
+    QtConcurrent::blockingMap(starts, [&](const Start& start) {
+        auto it = start.first;
+        const qsizetype end = std::min(start.second + kPerChunk, count);
+        for (qsizetype i = start.second; i < end; ++i, ++it)
+            copy(*it, items[i]);
+    });
+}
+
 // Frees the file rows a synchronisation has compared on the thread pool, beside the rest of its work: for a
 // large library that is 100,000 entries.
 void dropInBackground(std::optional<Snapshot> files)
@@ -742,17 +817,28 @@ SyncJob captureSyncJob(const Library& library)
 {
     SyncJob job;
     job.root = library.store().root();
-    job.pages.reserve(library.metas().size());
-    job.files.reserve(library.files().size());
-    for (const PageMeta& meta : library.pages()) {
+    const auto pageOf = [](const PageMeta& meta) -> SyncJob::Page {
         // A Markdown page's tags live in its text; only other formats index their metadata tags.
         const QString metaTags = meta.format().isMarkdown() ? QString() : meta.tags().join(QLatin1Char('\n'));
-        job.pages.append({meta.id(), meta.path(), meta.format().id(), meta.contentHash(), meta.modifiedAt().millis(),
-                          metaTags});
+        return {meta.id(), meta.path(), meta.format().id(), meta.contentHash(), meta.modifiedAt().millis(), metaTags};
+    };
+    const OrphanTimes orphans = library.orphans();
+    if (orphans.isEmpty()) { // every page is live
+        const auto copyPage = [&pageOf](const std::pair<QString, PageMeta>& entry, SyncJob::Page& page) {
+            page = pageOf(entry.second);
+        };
+        copyInChunks(library.metas(), job.pages, copyPage);
+    } else {
+        job.pages.reserve(library.metas().size());
+        for (const PageMeta& meta : library.pages())
+            job.pages.append(pageOf(meta));
     }
-    for (const auto& [path, entry] : library.files())
-        job.files.append({path, int(entry.kind), entry.size, entry.modified.micros(), entry.hash});
-    for (const auto& [id, since] : library.orphans())
+    const Snapshot files = library.files();
+    copyInChunks(files, job.files, [](const std::pair<QString, FileEntry>& entry, SyncJob::File& file) {
+        const FileEntry& at = entry.second;
+        file = {entry.first, int(at.kind), at.size, at.modified.micros(), at.hash};
+    });
+    for (const auto& [id, since] : orphans)
         job.orphans.append({id, since.millis()});
     return job;
 }

@@ -102,3 +102,47 @@ TEST_F(LibrarySync, TakesTheLibraryWhenItsTurnComes)
     EXPECT_EQ(committedWhenTaken, QStringList({"a.md"}));
     EXPECT_EQ(hits("bravo"), sawBravo ? QStringList({"b.md"}) : QStringList());
 }
+
+TEST_F(LibrarySync, ALargeLibrarysJobIsItsPagesAndFilesInOrder)
+{
+    // Enough pages and files for the job to be taken, and its ids placed, in several parts.
+    constexpr int count = 4200;
+    for (int i = 0; i < count; ++i)
+        writeFile(m_root + QStringLiteral("/d%1/%2页.md").arg(i % 7).arg(i), QByteArray::number(i));
+    writeFile(m_root + "/pic.png", "png");
+    Library library = Library::open(m_root, {}, {}, m_clock);
+    QStringList reads;
+    const auto capture = [&] {
+        SyncJob job = captureSyncJob(library);
+        job.readPage = [&reads, root = job.root](const QString& path) -> std::optional<QByteArray> {
+            reads << path.mid(root.size() + 1);
+            return readFile(path);
+        };
+        return job;
+    };
+    const SyncJob job = capture();
+    ASSERT_EQ(job.pages.size(), count);
+    qsizetype at = 0;
+    for (const PageMeta& meta : library.pages()) {
+        const SyncJob::Page& page = job.pages.at(at++);
+        EXPECT_EQ(std::make_tuple(page.id, page.path, page.contentHash, page.modifiedMs),
+                  std::make_tuple(meta.id(), meta.path(), meta.contentHash(), meta.modifiedAt().millis()));
+    }
+    ASSERT_EQ(job.files.size(), count + 1);
+    at = 0;
+    for (const auto& [path, entry] : library.files()) {
+        const SyncJob::File& file = job.files.at(at++);
+        EXPECT_EQ(std::make_tuple(file.path, file.hash, file.size, file.modifiedUs, file.kind),
+                  std::make_tuple(path, entry.hash, entry.size, entry.modified.micros(), int(entry.kind)));
+    }
+
+    kit::waitFor(m_index->sync(capture));
+    EXPECT_EQ(reads.size(), count);
+    // Only the changed page of the last part is read again.
+    reads.clear();
+    writeFile(m_root + QStringLiteral("/d6/4150页.md"), "changed");
+    library.refresh();
+    kit::waitFor(m_index->sync(capture));
+    EXPECT_EQ(reads, QStringList({QStringLiteral("d6/4150页.md")}));
+    EXPECT_EQ(query(QStringLiteral("SELECT count(*) FROM indexed_pages")), QStringList({QString::number(count)}));
+}
