@@ -41,6 +41,23 @@ QString resolvedRoot(const QString& root)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// Reads `fd` to its end into `buffer` from `filled` on, growing the buffer whenever less than `room` bytes are
+// free. The new fill, or -1 with errno set when a read fails (an interrupted one is repeated).
+qsizetype readToEnd(int fd, QByteArray& buffer, qsizetype filled, qsizetype room)
+{
+    for (;;) {
+        if (buffer.size() - filled < room)
+            buffer.resize(std::max<qsizetype>(2 * buffer.size(), filled + room));
+        const ssize_t got = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
+        if (got == 0)
+            return filled;
+        if (got > 0)
+            filled += got;
+        else if (errno != EINTR)
+            return -1;
+    }
+}
+
 // A whole file, following links: one open, one status, reads to the end.
 QByteArray readFile(const QString& path)
 {
@@ -52,17 +69,9 @@ QByteArray readFile(const QString& path)
     const bool sized = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
     // One byte more than the size, so the end shows in the second read.
     QByteArray bytes(sized ? qsizetype(info.st_size) + 1 : 4096, Qt::Uninitialized);
-    qsizetype filled = 0;
-    for (;;) {
-        if (filled == bytes.size())
-            bytes.resize(bytes.size() * 2);
-        const ssize_t got = ::read(fd, bytes.data() + filled, size_t(bytes.size() - filled));
-        if (got == 0)
-            break;
-        if (got < 0 && errno != EINTR)
-            kit::FileSystemException::throwErrno(QStringLiteral("Cannot read file"), path);
-        filled += std::max<ssize_t>(got, 0);
-    }
+    const qsizetype filled = readToEnd(fd, bytes, 0, 1);
+    if (filled < 0)
+        kit::FileSystemException::throwErrno(QStringLiteral("Cannot read file"), path);
     bytes.truncate(filled);
     return bytes;
 }
@@ -129,17 +138,9 @@ void appendFile(const kit::ListedFolder& folder, const QByteArray& name, QByteAr
     if (fd < 0)
         fail(QStringLiteral("Cannot open file"));
     const auto closing = qScopeGuard([fd] { ::close(fd); });
-    qsizetype filled = used;
-    for (;;) {
-        if (buffer.size() - filled < kReadRoom)
-            buffer.resize(std::max<qsizetype>(2 * buffer.size(), filled + kReadRoom));
-        const ssize_t got = ::read(fd, buffer.data() + filled, size_t(buffer.size() - filled));
-        if (got == 0)
-            break;
-        if (got < 0 && errno != EINTR)
-            fail(QStringLiteral("Cannot read file"));
-        filled += std::max<ssize_t>(got, 0);
-    }
+    const qsizetype filled = readToEnd(fd, buffer, used, kReadRoom);
+    if (filled < 0)
+        fail(QStringLiteral("Cannot read file"));
     used = filled;
 }
 
