@@ -245,3 +245,31 @@ TEST(PipelineAhead, FinishesWhenEveryPoolThreadRunsOne)
     for (QFuture<qint64>& sum : sums)
         EXPECT_EQ(sum.result(), 999 * 1000);
 }
+
+TEST(PipelineAheadStream, ReadsUntilTheStreamEndsAndFinishesEveryChunkReadInOrder)
+{
+    for (const int chunks : {0, 1, 7, 50}) {
+        QList<int> reads;
+        QMutex lock;
+        QList<int> seconds;
+        QList<int> done;
+        kit::pipelineAheadStream(
+            3,
+            [&](int k) {
+                reads << k;
+                return k < chunks;
+            },
+            [&](int k) {
+                const QMutexLocker locker(&lock);
+                seconds << k;
+            },
+            [&](int k) { done << k; });
+        QList<int> all;
+        for (int k = 0; k < chunks; ++k)
+            all << k;
+        EXPECT_EQ(reads, all + QList<int>{chunks}) << chunks; // the read that finds the end is the last
+        std::sort(seconds.begin(), seconds.end());
+        EXPECT_EQ(seconds, all) << chunks;
+        EXPECT_EQ(done, all) << chunks;
+    }
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <numeric>
+#include <utility>
 #include <vector>
 
 namespace velumo::kit {
@@ -64,19 +65,20 @@ void pipeline(int count, int chunk, First first, Second second, Done done)
         done(runningFrom, runningTo);
 }
 
-// The same three stages with up to `depth` chunks past the first stage and not yet done, for a first stage that
-// should seldom wait (a thread reading many small files): done(from, to) runs on the calling thread, in order,
-// for every chunk the pool has finished whenever the calling thread is between chunks, and the calling thread
-// waits only when all `depth` chunks are still in flight (running the oldest one's second stage itself if the
-// pool has not started it). Per-item state fits in depth * chunk places (item i at i % (depth * chunk)):
-// done() has been called for item i before first(i + depth * chunk) runs. A failure of any stage waits for
-// the pool and passes on; for `second`, the first failure of a chunk, instead of that chunk's `done`.
-template<typename First, typename Second, typename Done>
-void pipelineAhead(int count, int chunk, int depth, First first, Second second, Done done)
+// The three stages over a stream of chunks whose number is not known in advance, with up to `depth` chunks past
+// the first stage and not yet done, for a first stage that should seldom wait (a thread reading many small files
+// or rows): readChunk(k) runs on the calling thread, in order, and returns false when the stream ended before
+// chunk k (nothing is then read into it); second(k) runs on the thread pool for each chunk read; done(k) runs on
+// the calling thread, in order, for every chunk the pool has finished whenever the calling thread is between
+// chunks, and the calling thread waits only when all `depth` chunks are still in flight (running the oldest
+// one's second stage itself if the pool has not started it). Per-chunk state fits in `depth` places (chunk k at
+// k % depth): done(k) has been called before readChunk(k + depth) runs. A failure of any stage waits for the
+// pool and passes on; for `second`, the failure of a chunk instead of that chunk's `done`.
+template<typename ReadChunk, typename Second, typename Done>
+void pipelineAheadStream(int depth, ReadChunk readChunk, Second second, Done done)
 {
-    const int chunks = (count + chunk - 1) / chunk;
-    std::vector<QFuture<void>> running(static_cast<size_t>(chunks));
-    std::vector<std::exception_ptr> failures(static_cast<size_t>(chunks)); // of `second`, per chunk
+    std::vector<QFuture<void>> running(static_cast<size_t>(depth));
+    std::vector<std::exception_ptr> failures(static_cast<size_t>(depth)); // of `second`, per place
     const auto waitForPool = qScopeGuard([&running] {
         for (QFuture<void>& future : running)
             future.waitForFinished();
@@ -85,29 +87,57 @@ void pipelineAhead(int count, int chunk, int depth, First first, Second second, 
     // Waiting for a future whose task has not started runs it on this thread (QFuture takes it from the pool).
     const auto finishNext = [&] {
         const int k = doneChunks++;
-        running[size_t(k)].waitForFinished();
-        if (failures[size_t(k)])
-            std::rethrow_exception(failures[size_t(k)]);
-        done(k * chunk, std::min(k * chunk + chunk, count));
+        const size_t at = size_t(k % depth);
+        running[at].waitForFinished();
+        if (failures[at])
+            std::rethrow_exception(failures[at]);
+        done(k);
     };
-    for (int k = 0; k < chunks; ++k) {
-        while (doneChunks < k && (doneChunks <= k - depth || running[size_t(doneChunks)].isFinished()))
+    int k = 0;
+    for (;; ++k) {
+        while (doneChunks < k && (doneChunks <= k - depth || running[size_t(doneChunks % depth)].isFinished()))
             finishNext();
-        const int from = k * chunk;
-        const int to = std::min(from + chunk, count);
-        for (int i = from; i < to; ++i)
-            first(i);
-        running[size_t(k)] = QtConcurrent::run([&second, &failures, k, from, to] {
+        if (!readChunk(k))
+            break;
+        const size_t at = size_t(k % depth);
+        failures[at] = nullptr;
+        running[at] = QtConcurrent::run([&second, &failures, k, at] {
             try {
-                for (int i = from; i < to; ++i)
-                    second(i);
+                second(k);
             } catch (...) {
-                failures[size_t(k)] = std::current_exception();
+                failures[at] = std::current_exception();
             }
         });
     }
-    while (doneChunks < chunks)
+    while (doneChunks < k)
         finishNext();
+}
+
+// The same for the items 0 … count-1 in chunks of `chunk`: first(i) on the calling thread, in order; second(i)
+// on the thread pool for the items of a chunk once the first stage has done them all; done(from, to) on the
+// calling thread as above. Per-item state fits in depth * chunk places (item i at i % (depth * chunk)): done()
+// has been called for item i before first(i + depth * chunk) runs.
+template<typename First, typename Second, typename Done>
+void pipelineAhead(int count, int chunk, int depth, First first, Second second, Done done)
+{
+    const auto range = [count, chunk](int k) { return std::pair(k * chunk, std::min(k * chunk + chunk, count)); };
+    pipelineAheadStream(
+        depth,
+        [&](int k) {
+            const auto [from, to] = range(k);
+            for (int i = from; i < to; ++i)
+                first(i);
+            return from < to;
+        },
+        [&](int k) {
+            const auto [from, to] = range(k);
+            for (int i = from; i < to; ++i)
+                second(i);
+        },
+        [&](int k) {
+            const auto [from, to] = range(k);
+            done(from, to);
+        });
 }
 
 } // namespace velumo::kit

@@ -311,47 +311,36 @@ void compareChunk(PageRowChunk& chunk, const SyncJob& job, const JobPositions& p
 }
 
 // Reads the page rows on this thread and compares them with the job on the thread pool a chunk at a time,
-// while the next chunk is read: looking 100,000 ids up and comparing their texts mostly waits on memory, which
+// while the next chunks are read: looking 100,000 ids up and comparing their texts mostly waits on memory, which
 // several threads do side by side. At most a few chunks wait to be compared, so the rows are never all held.
 void comparePageRows(Database& db, const SyncJob& job, const JobPositions& positions, IndexRows& rows)
 {
     constexpr size_t rowsPerChunk = 1024;
-    constexpr size_t chunksAhead = 8;
-    std::deque<std::pair<QFuture<void>, std::unique_ptr<PageRowChunk>>> running;
-    const auto waitForPool = qScopeGuard([&running] {
-        for (auto& [comparing, chunk] : running)
-            comparing.waitForFinished();
-    });
-    const auto finishFirst = [&] {
-        auto& [comparing, chunk] = running.front();
-        comparing.waitForFinished();
-        if (chunk->failure)
-            std::rethrow_exception(chunk->failure);
-        rows.gone += chunk->gone;
-        running.pop_front();
-    };
-    auto chunk = std::make_unique<PageRowChunk>();
-    const auto send = [&] {
-        PageRowChunk* sent = chunk.get();
-        running.emplace_back(QtConcurrent::run([sent, &job, &positions, &rows] {
-                                 compareChunk(*sent, job, positions, rows);
-                             }),
-                             std::move(chunk));
-        chunk = std::make_unique<PageRowChunk>();
-        if (running.size() > chunksAhead)
-            finishFirst();
-    };
+    constexpr int chunksAhead = 8;
+    std::vector<PageRowChunk> chunks(static_cast<size_t>(chunksAhead)); // chunk k at k % chunksAhead
     Statement pages(db, QStringLiteral("SELECT row_id, page_id, path, hash, meta_tags FROM indexed_pages"));
-    while (pages.step()) {
-        rows.nextRowId = std::max(rows.nextRowId, pages.int64(0) + 1);
-        chunk->add(pages);
-        if (chunk->rows.size() == rowsPerChunk)
-            send();
-    }
-    if (!chunk->rows.empty())
-        send();
-    while (!running.empty())
-        finishFirst();
+    bool ended = false;
+    kit::pipelineAheadStream(
+        chunksAhead,
+        [&](int k) {
+            PageRowChunk& chunk = chunks[size_t(k % chunksAhead)];
+            chunk = PageRowChunk();
+            while (!ended && chunk.rows.size() < rowsPerChunk) {
+                ended = !pages.step();
+                if (ended)
+                    break;
+                rows.nextRowId = std::max(rows.nextRowId, pages.int64(0) + 1);
+                chunk.add(pages);
+            }
+            return !chunk.rows.empty();
+        },
+        [&](int k) { compareChunk(chunks[size_t(k % chunksAhead)], job, positions, rows); },
+        [&](int k) {
+            PageRowChunk& chunk = chunks[size_t(k % chunksAhead)];
+            if (chunk.failure)
+                std::rethrow_exception(chunk.failure);
+            rows.gone += chunk.gone;
+        });
 }
 
 // `loadedFiles`, when given, are the file rows as the index loaded them (nothing has written them since).
