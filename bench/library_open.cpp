@@ -194,8 +194,10 @@ double floorMetadataWrite(const QString& scratch, int count)
 }
 
 // The page texts segmented as the index stores them, inserted into a new contentless FTS5 table in one
-// transaction; only the insert is timed.
-double floorFtsInsert(const QString& scratch, const std::vector<TreeFile>& files)
+// transaction; only the insert is timed. It runs in a child process: the texts of a large library take hundreds
+// of megabytes, which a probe started later would otherwise report as its own peak (the peak resident size of a
+// process started with posix_spawn includes its parent's at the time).
+double floorFtsInsertHere(const QString& scratch, const std::vector<TreeFile>& files)
 {
     struct Row {
         QString title;
@@ -231,6 +233,27 @@ double floorFtsInsert(const QString& scratch, const std::vector<TreeFile>& files
     }
     for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
         QFile::remove(path + suffix);
+    return seconds;
+}
+
+double floorFtsInsert(const QString& scratch, const std::vector<TreeFile>& files)
+{
+    int out[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        qFatal("pipe");
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const double seconds = floorFtsInsertHere(scratch, files);
+        (void)!::write(out[1], &seconds, sizeof seconds);
+        ::_exit(0);
+    }
+    ::close(out[1]);
+    double seconds = 0;
+    const bool read = ::read(out[0], &seconds, sizeof seconds) == ssize_t(sizeof seconds);
+    ::close(out[0]);
+    ::waitpid(pid, nullptr, 0);
+    if (!read)
+        qFatal("the FTS5 floor failed");
     return seconds;
 }
 
@@ -428,6 +451,7 @@ void runMode(const QString& root, const Options& options, bool busy)
                 addPhases(figures, QStringLiteral("base cold"), baseCold);
                 std::printf("    base cold %.2f s, %ld MB (%s)\n", baseCold.wall, baseCold.peakMb,
                             qPrintable(phaseText(baseCold)));
+                std::fflush(stdout);
             }
             cold = openCold(VELUMO_PROBE);
             addPhases(figures, QStringLiteral("cold"), cold);
