@@ -1,8 +1,9 @@
 #pragma once
 // Clearing away what interrupted writes of a library left behind.
 //
-// Every file the library writes goes through a hidden temporary sibling (kit::writeFileAtomic); a process
-// killed in the middle of a write leaves that sibling behind for good. removeStaleTemporaries removes such
+// The library writes its files through a hidden temporary sibling (kit::writeFileAtomic; only the new page
+// metadata files of an opening are written unnamed by kit::FolderWriter and leave nothing); a process killed
+// in the middle of a write leaves that sibling behind for good. removeStaleTemporaries removes such
 // siblings: only names of that form whose destination is one the library writes (a page file in the library
 // folders, a JSON file in the metadata folder, its pages, views and trash entries), only regular files
 // (never a link, nor what one points to), and only when last modified at least staleAfterMicros before
