@@ -10,6 +10,7 @@
 #include <atomic>
 #include <numeric>
 #include <cerrno>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -149,6 +150,18 @@ private:
     static inline std::atomic<int> s_opens = 0;
 };
 
+// Whether the file system of `folder` makes unnamed files (some refuse them; the writer then never tries again).
+bool makesUnnamedFiles(const QString& folder)
+{
+    const int folderFd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = folderFd >= 0 ? detail::openUnnamed(folderFd) : -1;
+    if (fd >= 0)
+        ::close(fd);
+    if (folderFd >= 0)
+        ::close(folderFd);
+    return fd >= 0;
+}
+
 QStringList everything(const QString& folder)
 {
     return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -169,6 +182,7 @@ TEST(FolderWriter, WritesNewFilesAndReplacesTakenNamesAsWriteFileAtomic)
     for (const bool refused : {false, true}) {
         SCOPED_TRACE(refused ? "unnamed files refused" : "unnamed files");
         QTemporaryDir dir;
+        const bool unnamedHere = makesUnnamedFiles(dir.path());
         const QString folder = dir.path() + QStringLiteral("/meta/pages");
         const QString outside = dir.path() + QStringLiteral("/outside");
         writeFileAtomic(outside, "outside");
@@ -191,7 +205,7 @@ TEST(FolderWriter, WritesNewFilesAndReplacesTakenNamesAsWriteFileAtomic)
             EXPECT_TRUE(error.toString().startsWith(QStringLiteral("FileSystemException: Cannot replace file")));
         }
         writer.write(QStringLiteral("after.json"), "");
-        EXPECT_EQ(unnamed.opens(), refused ? 1 : 6);
+        EXPECT_EQ(unnamed.opens(), refused || !unnamedHere ? 1 : 6);
 
         writeFileAtomic(dir.path() + QStringLiteral("/reference"), "new");
         EXPECT_EQ(readAll(folder + QStringLiteral("/new.json")), "new");
