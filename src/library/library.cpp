@@ -212,22 +212,13 @@ void Library::readMetas(const std::atomic<const Snapshot*>* texts, TemporaryCand
         const QString id = meta.id(); // the value is moved before the key is read
         m_metas.insert(id, std::move(meta));
     };
-    if (!temporaries) {
-        m_store.readAllPageMetas(m_metaErrors, texts, expect, take);
-        return;
-    }
     // Listed here, as readAllPageMetas lists it, so that the sweep of temporaries can take its names.
-    std::optional<kit::ListedFolder> folder;
-    try {
-        folder.emplace(LibraryStore::metaDir(m_store.root()) + QStringLiteral("/pages"), kit::ListOptions{.status = false});
-    } catch (const kit::FileSystemException& error) {
-        if (!kit::isMissingFolderError(error.osError()))
-            throw;
-    }
-    temporaries->pagesListed = true;
+    const std::unique_ptr<kit::ListedFolder> folder = m_store.listPagesFolder();
+    if (temporaries)
+        temporaries->pagesListed = true;
     if (!folder)
         return;
-    for (const kit::FsEntry& entry : folder->entries()) {
+    for (const kit::FsEntry& entry : temporaries ? folder->entries() : QVector<kit::FsEntry>()) {
         if (entry.type == kit::FsEntry::Type::file && kit::isTemporarySiblingName(entry.path))
             temporaries->files << QByteArrayLiteral(".velumo/pages/") + entry.path;
     }

@@ -212,15 +212,8 @@ void LibraryStore::readAllPageMetas(MetaErrors& errors, const std::atomic<const 
                                     const std::function<void(qsizetype count)>& expect,
                                     const std::function<void(PageMeta&& meta)>& take) const
 {
-    std::optional<kit::ListedFolder> folder;
-    try {
-        folder.emplace(joinPath(metaDir(m_root), QStringLiteral("pages")), kit::ListOptions{.status = false});
-    } catch (const kit::FileSystemException& error) {
-        if (kit::isMissingFolderError(error.osError()))
-            return;
-        throw;
-    }
-    readListedPageMetas(*folder, errors, texts, expect, take);
+    if (const std::unique_ptr<kit::ListedFolder> folder = listPagesFolder())
+        readListedPageMetas(*folder, errors, texts, expect, take);
 }
 
 void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, const std::atomic<const Snapshot*>* texts,
@@ -333,6 +326,17 @@ QString LibraryStore::pageFile(const QString& id) const
 QString LibraryStore::pagesFolder() const
 {
     return metaDir(m_root) + QStringLiteral("/pages");
+}
+
+std::unique_ptr<kit::ListedFolder> LibraryStore::listPagesFolder() const
+{
+    try {
+        return std::make_unique<kit::ListedFolder>(pagesFolder(), kit::ListOptions{.status = false});
+    } catch (const kit::FileSystemException& error) {
+        if (!kit::isMissingFolderError(error.osError()))
+            throw;
+    }
+    return nullptr;
 }
 
 QString LibraryStore::pageFileName(const QString& id)

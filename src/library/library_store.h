@@ -19,6 +19,7 @@
 #include <QMap>
 #include <atomic>
 #include <functional>
+#include <memory>
 
 namespace velumo::kit {
 class ListedFolder;
@@ -74,6 +75,9 @@ public:
     QString pageFile(const QString& id) const;
     // R/.velumo/pages, and a page's file name in it.
     QString pagesFolder() const;
+    // The pages folder listed without status and kept open; null when it does not exist. Throws
+    // FileSystemException when it cannot be listed.
+    std::unique_ptr<kit::ListedFolder> listPagesFolder() const;
     static QString pageFileName(const QString& id);
     // Throws LibraryException for a library whose format version is above 1.
     void checkWritable() const;
@@ -87,7 +91,7 @@ private:
 };
 
 // The page metadata files of an already listed pages folder, read and handed on as
-// LibraryStore::readAllPageMetas does (which lists the folder and calls this).
+// LibraryStore::readAllPageMetas does (which lists the folder with listPagesFolder and calls this).
 void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, const std::atomic<const Snapshot*>* texts,
                          const std::function<void(qsizetype count)>& expect,
                          const std::function<void(PageMeta&& meta)>& take);
