@@ -33,7 +33,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <deque>
 #include <thread>
 
 namespace velumo {
