@@ -7,6 +7,7 @@
 #include "host/html_printer.h"
 #include "host/main_window.h"
 #include "host/single_instance.h"
+#include "host/test_report.h"
 #include "ui/app/app_main.h"
 
 #include <QApplication>
@@ -71,6 +72,10 @@ int main(int argc, char** argv)
     QObject::connect(&instance, &host::SingleInstance::activateRequested, &host.window(), &host::MainWindow::reopen);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &host.window(), &host::MainWindow::saveFrame);
     quitOnTerminationSignals(&app);
+    // Tests that drive the program with real X input read where its controls are through this socket.
+    const QString reportPath = qEnvironmentVariable("VELUMO_TEST_REPORT");
+    if (!reportPath.isEmpty())
+        new host::TestReport(host, reportPath, &host);
     host.window().show();
     return app.exec();
 }

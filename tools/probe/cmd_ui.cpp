@@ -42,30 +42,20 @@
 #include "ui/app/velumo_app.h"
 #include "ui/welcome/welcome_page.h"
 #include "ui/widgets/dialog_service.h"
-#include "ui/widgets/elided_label.h"
-#include "ui/widgets/item_key.h"
+#include "ui/widgets/keyed_widgets.h"
 #include "ui/workspace/workspace_controller.h"
 
-#include <QAbstractButton>
-#include <QAbstractItemView>
 #include <QAction>
 #include <QClipboard>
 #include <QApplication>
-#include <QComboBox>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
-#include <QPlainTextEdit>
 #include <QTest>
-#include <QTextEdit>
 #include <QWindow>
 #include <algorithm>
-#include <functional>
 
 namespace velumo::probe {
 namespace {
@@ -77,170 +67,6 @@ void runEvents(int ms)
     do {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     } while (timer.elapsed() < ms);
-}
-
-// A widget, or a row of an item view, found by its key.
-struct Target {
-    QWidget* widget = nullptr;   // the widget, or the view's viewport for a row
-    QPoint centre;               // in the widget's coordinates
-};
-
-QList<QWidget*> visibleWindows(QWidget* main)
-{
-    QList<QWidget*> windows;
-    if (QWidget* popup = QApplication::activePopupWidget())
-        windows << popup;
-    if (QWidget* modal = QApplication::activeModalWidget())
-        if (!windows.contains(modal))
-            windows << modal;
-    for (QWidget* window : QApplication::topLevelWidgets())
-        if (window->isVisible() && window != main && !windows.contains(window))
-            windows << window;
-    if (main->isVisible() && !windows.contains(main))
-        windows << main;
-    return windows;
-}
-
-bool isShown(QWidget* widget)
-{
-    return widget->isVisible() && !widget->visibleRegion().isEmpty();
-}
-
-std::optional<Target> findRow(QWidget* root, const QString& key)
-{
-    for (QAbstractItemView* view : root->findChildren<QAbstractItemView*>()) {
-        if (!isShown(view) || !view->model())
-            continue;
-        // A view whose rows hold several targets (chips, swatches, chevrons) says where a key lies.
-        if (view->metaObject()->indexOfMethod("keyRect(QString)") >= 0) {
-            QRect rect;
-            QMetaObject::invokeMethod(view, "keyRect", Qt::DirectConnection, Q_RETURN_ARG(QRect, rect), Q_ARG(QString, key));
-            if (!rect.isEmpty())
-                return Target{view->viewport(), rect.center()};
-        }
-        const QModelIndexList found = view->model()->match(view->model()->index(0, 0), ItemKeyRole, key, 1,
-                                                           Qt::MatchExactly | Qt::MatchRecursive);
-        if (found.isEmpty())
-            continue;
-        view->scrollTo(found.first());
-        return Target{view->viewport(), view->visualRect(found.first()).center()};
-    }
-    return std::nullopt;
-}
-
-std::optional<Target> findTarget(QWidget* main, const QString& key)
-{
-    const QList<QWidget*> windows = visibleWindows(main);
-    for (QWidget* window : windows) {
-        if (window->objectName() == key)
-            return Target{window, window->rect().center()};
-        for (QWidget* widget : window->findChildren<QWidget*>(key))
-            if (isShown(widget))
-                return Target{widget, widget->rect().center()};
-    }
-    for (QWidget* window : windows)
-        if (auto row = findRow(window, key))
-            return row;
-    return std::nullopt;
-}
-
-QString widgetText(QWidget* widget)
-{
-    if (auto* button = qobject_cast<QAbstractButton*>(widget))
-        return button->text();
-    if (auto* label = qobject_cast<QLabel*>(widget))
-        return label->text();
-    if (auto* elided = qobject_cast<ElidedLabel*>(widget))
-        return elided->text();
-    if (auto* line = qobject_cast<QLineEdit*>(widget))
-        return line->text();
-    if (auto* plain = qobject_cast<QPlainTextEdit*>(widget))
-        return plain->toPlainText();
-    if (auto* rich = qobject_cast<QTextEdit*>(widget))
-        return rich->toPlainText();
-    if (auto* combo = qobject_cast<QComboBox*>(widget))
-        return combo->currentText();
-    if (auto* group = qobject_cast<QGroupBox*>(widget))
-        return group->title();
-    if (widget->isWindow())
-        return widget->windowTitle();
-    return {};
-}
-
-Json geometryJson(const QRect& rect)
-{
-    return Json::array({rect.x(), rect.y(), rect.width(), rect.height()});
-}
-
-// The visible widgets under `widget` that have a key or a text, nested; unnamed containers are left out
-// and their children hoisted.
-Json treeNodes(QWidget* widget, QWidget* window);
-
-Json treeNode(QWidget* widget, QWidget* window, Json children)
-{
-    Json node = Json::object();
-    const QString key = widget->objectName();
-    node["key"] = key.isEmpty() ? Json() : Json(kit::toStd(key));
-    node["class"] = widget->metaObject()->className();
-    node["text"] = kit::toStd(widgetText(widget));
-    node["enabled"] = widget->isEnabled();
-    auto* button = qobject_cast<QAbstractButton*>(widget);
-    node["checked"] = button && button->isCheckable() ? Json(button->isChecked()) : Json();
-    node["geometry"] = geometryJson(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
-    if (!children.empty())
-        node["children"] = std::move(children);
-    return node;
-}
-
-Json rowNodes(QAbstractItemView* view, QWidget* window)
-{
-    Json rows = Json::array();
-    QAbstractItemModel* model = view->model();
-    if (!model)
-        return rows;
-    std::function<void(const QModelIndex&)> walk = [&](const QModelIndex& parent) {
-        for (int row = 0; row < model->rowCount(parent); ++row) {
-            const QModelIndex index = model->index(row, 0, parent);
-            const QVariant key = index.data(ItemKeyRole);
-            const QRect rect = view->visualRect(index);
-            if (key.isValid() && rect.isValid() && view->viewport()->rect().intersects(rect)) {
-                Json node = Json::object();
-                node["key"] = kit::toStd(key.toString());
-                node["class"] = "row";
-                node["text"] = kit::toStd(index.data(Qt::DisplayRole).toString());
-                node["enabled"] = (index.flags() & Qt::ItemIsEnabled) != 0;
-                node["checked"] = view->selectionModel() && view->selectionModel()->isSelected(index);
-                node["geometry"] = geometryJson(QRect(view->viewport()->mapTo(window, rect.topLeft()), rect.size()));
-                rows.push_back(std::move(node));
-            }
-            walk(index);
-        }
-    };
-    walk(QModelIndex());
-    return rows;
-}
-
-Json treeNodes(QWidget* widget, QWidget* window)
-{
-    Json nodes = Json::array();
-    for (QObject* child : widget->children()) {
-        auto* childWidget = qobject_cast<QWidget*>(child);
-        if (!childWidget || !childWidget->isVisible() || childWidget->isWindow())
-            continue;
-        Json below = treeNodes(childWidget, window);
-        if (auto* view = qobject_cast<QAbstractItemView*>(childWidget))
-            for (Json& row : rowNodes(view, window))
-                below.push_back(std::move(row));
-        const QString key = childWidget->objectName();
-        const bool named = !key.isEmpty() && !key.startsWith(QLatin1String("qt_"));
-        if (named || !widgetText(childWidget).isEmpty()) {
-            nodes.push_back(treeNode(childWidget, window, std::move(below)));
-        } else {
-            for (Json& node : below)
-                nodes.push_back(std::move(node));
-        }
-    }
-    return nodes;
 }
 
 QString withoutCheck(const QString& label)
@@ -308,12 +134,17 @@ public:
 private:
     QWidget* mainWindow() const { return &m_host.window(); }
 
+    struct Target {
+        QWidget* widget;
+        QPoint centre;   // in the widget's coordinates
+    };
+
     Target target(const QString& key) const
     {
-        const auto found = findTarget(mainWindow(), key);
+        const auto found = findKeyed(mainWindow(), key);
         if (!found)
             throw ProbeError(QStringLiteral("no visible widget ") + key);
-        return *found;
+        return {found->widget, found->rect.center()};
     }
 
     QWidget* focusTarget() const
@@ -414,11 +245,11 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
         Json nodes = Json::array();
         if (argument.isEmpty()) {
             for (QWidget* window : visibleWindows(mainWindow()))
-                nodes.push_back(treeNode(window, window, treeNodes(window, window)));
+                nodes.push_back(keyedTree(window, window));
         } else {
             const Target at = target(argument);
             QWidget* window = at.widget->window();
-            nodes.push_back(treeNode(at.widget, window, treeNodes(at.widget, window)));
+            nodes.push_back(keyedTree(at.widget, window));
         }
         out["tree"] = std::move(nodes);
     } else if (command == QLatin1String("state")) {

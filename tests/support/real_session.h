@@ -1,0 +1,124 @@
+#pragma once
+// A real session of the program for tests with real input (CTest label x11, files named *_x11_test.cpp):
+// the built `velumo` on an X server of its own (Xvfb, a free display it picks itself, so sessions run side
+// by side) under the openbox window manager, with private XDG folders, driven by real X input (xdotool,
+// which sends through XTest: the keys reach whatever has the X focus, the pointer really rests where it was
+// moved). Where a control is and which widget has the focus are read through the program's test report
+// (src/host/test_report.h), a socket the program opens when VELUMO_TEST_REPORT names one; it only reports.
+//
+// Every wait is on a condition (a control shown, the focus, a file's bytes, the process's end), bounded
+// generously for a loaded machine; a wait that runs out, a control never shown or a program that stops
+// answering throws SessionFailure, which fails the test with the reason, the program's log and its visible
+// controls. Keys use xdotool's names ("ctrl+e", "Return", "shift+Tab"); `type` takes any Unicode text.
+//
+//   RealSession session;
+//   const QString root = session.library({{"short.md", "# Short\n\nA short page.\n"}});
+//   session.launch();                        // reopens the library; its window is active
+//   session.click("page:short.md");
+//   session.hover("wysiwyg:editor");         // the pointer parked over the editor
+//   session.key("ctrl+e");
+//   session.type("Hello 世界");
+//   session.waitForFile(root + "/short.md", [](const QByteArray& bytes) { return bytes.contains("世界"); });
+//   session.quit();                          // as Quit does; fails on a crash or hang
+
+#include "kit/json/json.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+namespace velumo::test {
+
+struct SessionFailure : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+class RealSession {
+public:
+    struct Options {
+        QSize screen {1440, 900};
+        QString language = QStringLiteral("en");
+    };
+
+    // Starts the X server and the window manager; the program starts with launch().
+    RealSession() : RealSession(Options()) {}
+    explicit RealSession(Options options);
+    // Stops the program (killed if it still runs), the window manager and the X server; prints the
+    // program's log when the test failed.
+    ~RealSession();
+    RealSession(const RealSession&) = delete;
+    RealSession& operator=(const RealSession&) = delete;
+
+    // The private folder holding the XDG folders, the program's log and its libraries.
+    QString home() const { return m_home.path(); }
+    // The program's application data folder (settings.json, recovery copies).
+    QString appData() const;
+
+    // Writes a library (relative path → bytes) in home()/library and makes it the one the program
+    // reopens at launch; answers the library's root.
+    QString library(const QList<std::pair<QString, QByteArray>>& files);
+
+    // Starts the program and waits until its main window is active and the controller idle.
+    void launch();
+    // Ends the program as Quit does (SIGTERM goes through QCoreApplication::quit) and waits for its end;
+    // throws when it crashed, hung or exited with a failure.
+    void quit();
+    // Waits for the program to end (after Quit from its menu, say); throws when it crashed or hung.
+    void waitForExit();
+    bool running();
+
+    // Real X input.
+    void key(const QString& keys);
+    void type(const QString& text);
+    void click(const QString& key);
+    void doubleClick(const QString& key);
+    void rightClick(const QString& key);
+    void hover(const QString& key);
+    void clickAt(QPoint screen);
+    void moveTo(QPoint screen);
+
+    // Read-outs of the program.
+    std::optional<QRect> find(const QString& key);   // in screen coordinates, when shown
+    QRect waitForShown(const QString& key);           // waits until shown
+    void waitForGone(const QString& key);
+    kit::Json status();                               // the report's "status" answer
+    QStringList focus();                              // the keys from the focus widget up to its window
+    void waitForFocus(const QString& key);            // until `key` is the focus widget or holds it
+    void waitForIdle();                               // controller idle, write queue empty
+    kit::Json tree();
+    // Waits until the file's bytes satisfy `wanted` (a missing file reads as "(missing)"); answers them.
+    QByteArray waitForFile(const QString& path, const std::function<bool(const QByteArray&)>& wanted);
+    QByteArray waitForFile(const QString& path, const QByteArray& bytes);
+
+    // Waits until `condition` holds; throws SessionFailure naming `what` when it does not in time.
+    void waitUntil(const QString& what, const std::function<bool()>& condition, int timeoutMs = kTimeoutMs);
+    // A PNG of the whole screen (ImageMagick's import), for looking at the session by hand.
+    void screenshot(const QString& path);
+
+    static constexpr int kTimeoutMs = 60000;
+
+private:
+    std::optional<kit::Json> request(const QString& line);
+    kit::Json ask(const QString& line);
+    void xdotool(const QStringList& args);
+    [[noreturn]] void fail(const QString& reason);
+    void ensureRunning();
+
+    Options m_options;
+    QTemporaryDir m_home;
+    QString m_display;
+    QProcess m_xserver;
+    QProcess m_windowManager;
+    QProcess m_app;
+};
+
+} // namespace velumo::test
