@@ -109,6 +109,8 @@ void CodeCopyLayer::setLabel(Button& button)
 
 bool CodeCopyLayer::eventFilter(QObject* watched, QEvent* event)
 {
+    if (!m_block.button || !m_inline.button)
+        return false;
     if (watched == m_inline.button) {
         if (event->type() == QEvent::Enter)
             m_hideTimer.stop();

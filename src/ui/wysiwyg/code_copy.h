@@ -10,9 +10,8 @@
 #include <QPointer>
 #include <QRectF>
 #include <QTimer>
+#include <QToolButton>
 #include <optional>
-
-class QToolButton;
 
 namespace velumo {
 
@@ -48,7 +47,9 @@ protected:
 
 private:
     struct Button {
-        QToolButton* button = nullptr;
+        // Guarded: the viewport deletes the buttons before the editor deletes this layer, and the pointer
+        // leaving the dying editor still reaches the event filter in between.
+        QPointer<QToolButton> button;
         QString text;
         bool copied = false;
         QTimer copiedTimer;
