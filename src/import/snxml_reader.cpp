@@ -384,6 +384,9 @@ SnLibrary parseSnxmlFile(const QString& path)
         reader.addData(QByteArray(data, size));
         parser.pump();
     });
+    // An empty file gives no piece at all: the reader must still be asked, so that it reports the document
+    // it never got as malformed instead of an empty export.
+    parser.pump();
     return parser.finish();
 }
 

@@ -205,6 +205,10 @@ TEST(SnxmlReader, FileIsReadAsUtf8Throughout)
     writeFile(dir.path() + "/open.snxml", "<database><object>");
     EXPECT_EQ(failureOf([&] { parseSnxmlFile(dir.path() + "/open.snxml"); }),
               q("SnxmlException: 不是合法的 XML：Premature end of document."));
+    // An empty file is malformed like any other, not an empty export.
+    writeFile(dir.path() + "/empty.snxml", "");
+    EXPECT_EQ(failureOf([&] { parseSnxmlFile(dir.path() + "/empty.snxml"); }),
+              q("SnxmlException: 不是合法的 XML：Premature end of document."));
 }
 
 } // namespace

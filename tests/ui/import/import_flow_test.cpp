@@ -76,6 +76,7 @@ TEST_F(ImportFlowTest, ReadFailuresStayInTheFirstStep)
     } cases[] = {
         {write("bad.snxml", "<database>\xC0\xAF</database>"), "Could not read the file: Cannot decode file as UTF-8"},
         {write("plist.snxml", "<plist/>"), q("Could not read the file: 不是 Snipora 旧库（根元素是 <plist>）")},
+        {write("empty.snxml", ""), q("Could not read the file: 不是合法的 XML：Premature end of document.")},
         {files.path() + "/missing.snxml", "Could not read the file: Cannot open file: No such file or directory"},
     };
     for (const auto& c : cases) {
