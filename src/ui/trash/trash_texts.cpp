@@ -129,6 +129,9 @@ PreviewText readPreviewText(const QString& file, qsizetype maxBytes)
         } else {
             preview.text = kit::decodeUtf8Lenient(bytes);
         }
+        // A byte-order mark is no text of the page, as in the editors: kept, it would hide a first heading.
+        if (preview.text.startsWith(QChar(0xFEFF)))
+            preview.text.remove(0, 1);
     } catch (const kit::Exception&) {
         preview = {};
     }

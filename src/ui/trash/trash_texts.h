@@ -66,7 +66,8 @@ TrashPreviewFile trashPreviewFile(const WorkspaceController& controller);
 inline constexpr qsizetype kPreviewBytes = 2 * 1024 * 1024;
 
 // The text of a previewed file: at most kPreviewBytes bytes of a regular file, decoded with malformed
-// sequences replaced; empty when it cannot be read. `cut` tells that the file is longer.
+// sequences replaced, without a leading byte-order mark; empty when it cannot be read. `cut` tells that
+// the file is longer.
 struct PreviewText {
     QString text;
     bool cut = false;

@@ -28,6 +28,12 @@ TEST(TrashTexts, PreviewReadsABoundedPrefixOfRegularFilesOnly)
     EXPECT_TRUE(cut.cut);
     EXPECT_FALSE(readPreviewText(longer, 9).cut) << "exactly the limit is the whole file";
 
+    // A byte-order mark is not shown, so that a first heading stays a heading, in a whole or a cut file.
+    const QString marked = dir.filePath(QStringLiteral("marked.md"));
+    test::writeFile(marked, "\xEF\xBB\xBF# Plan\nsteps");
+    EXPECT_EQ(readPreviewText(marked, 64).text, QStringLiteral("# Plan\nsteps"));
+    EXPECT_EQ(readPreviewText(marked, 9).text, QStringLiteral("# Plan"));
+
     // Links, FIFOs, folders and missing files show nothing.
     const QString link = dir.filePath(QStringLiteral("link.md"));
     ASSERT_TRUE(QFile::link(small, link));
