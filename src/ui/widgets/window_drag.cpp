@@ -76,15 +76,17 @@ void WindowDragArea::mousePressEvent(QMouseEvent* event)
 
 bool WindowDragArea::eventFilter(QObject* watched, QEvent* event)
 {
+    // The second press of a double click reaches widgets as MouseButtonDblClick only: it is a press here.
     const QEvent::Type type = event->type();
-    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (!press && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease)
         return false;
     auto* widget = qobject_cast<QWidget*>(watched);
     if (!widget || (widget != this && !isAncestorOf(widget)))
         return false;
     auto* mouse = static_cast<QMouseEvent*>(event);
     const std::pair<ulong, QPoint> key{mouse->timestamp(), mouse->globalPos()};
-    if (type == QEvent::MouseButtonPress) {
+    if (press) {
         if (mouse->button() != Qt::LeftButton || m_lastEvent == key)
             return false;
         m_lastEvent = key;

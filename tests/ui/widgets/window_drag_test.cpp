@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTest>
+#include <QWindow>
 
 namespace velumo {
 namespace {
@@ -91,6 +92,21 @@ TEST_F(DragFixture, PressesOnNoWindowDragCountForNothing)
     press(button, 1600);
     press(plain, 1700);
     EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("zoomWindow")});
+}
+
+TEST_F(DragFixture, ARealDoubleClickZoomsOnce)
+{
+    // Through the window, as the platform delivers it: press, release, then the second press, which
+    // widgets receive as MouseButtonDblClick only, and its release.
+    const auto doubleClick = [&](QWidget* target) {
+        QTest::mouseDClick(window.get()->windowHandle(), Qt::LeftButton, {}, target->mapTo(window.get(), QPoint(5, 5)));
+    };
+    clock.advanceTo(1000);
+    doubleClick(plain);
+    EXPECT_EQ(settledCalls(), QStringList{QStringLiteral("zoomWindow")});
+    clock.advanceTo(2000);
+    doubleClick(button);
+    EXPECT_EQ(settledCalls(), QStringList());
 }
 
 TEST_F(DragFixture, ADragAsksTheHostToMoveTheWindowOnce)
