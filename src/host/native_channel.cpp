@@ -9,9 +9,12 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QStandardPaths>
 #include <QWidget>
 #include <QWindow>
+#include <cerrno>
 #include <cmath>
+#include <sys/stat.h>
 
 namespace velumo::host {
 
@@ -62,6 +65,34 @@ std::optional<QString> textAt(const QVariantMap& map, const QString& key)
 {
     const QVariant value = map.value(key);
     return isText(value) ? std::optional<QString>(value.toString()) : std::nullopt;
+}
+
+kit::PlatformException trashFailed(const QString& message)
+{
+    return kit::PlatformException(QStringLiteral("trash_failed"), message);
+}
+
+// The home trash of the freedesktop trash rules, "$XDG_DATA_HOME/Trash" with its "files" and "info"
+// folders: each one missing is made with mode 0700, the data folder and its missing parents too, as the
+// base-directory rules ask. QFile::moveToTrash makes none of them when the data folder is missing, and then
+// moves the item into "files" and "info" of the working folder.
+void makeHomeTrash()
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    if (!isAbsolutePath(data))
+        throw trashFailed(QStringLiteral("The data folder “%1” is not an absolute path.").arg(data));
+    const QString trash = data + QStringLiteral("/Trash");
+    QStringList folders;
+    QString path;
+    for (const QString& segment : trash.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        path += QLatin1Char('/') + segment;
+        folders.append(path);
+    }
+    folders << trash + QStringLiteral("/files") << trash + QStringLiteral("/info");
+    for (const QString& folder : folders) {
+        if (::mkdir(QFile::encodeName(folder).constData(), 0700) != 0 && errno != EEXIST)
+            throw trashFailed(QStringLiteral("Cannot create the trash folder “%1”: %2").arg(folder, qt_error_string(errno)));
+    }
 }
 
 void copyRich(const QVariant& arguments)
@@ -183,10 +214,10 @@ QVariant moveItemToTrash(const QVariant& arguments)
     // Without the trailing "/" of "folder/" the trash names the entry after the folder itself.
     QFile item(QDir::cleanPath(arguments.toString()));
     if (!item.exists())
-        throw kit::PlatformException(QStringLiteral("trash_failed"),
-                                     QStringLiteral("The file “%1” doesn’t exist.").arg(item.fileName()));
+        throw trashFailed(QStringLiteral("The file “%1” doesn’t exist.").arg(item.fileName()));
+    makeHomeTrash();
     if (!item.moveToTrash())
-        throw kit::PlatformException(QStringLiteral("trash_failed"), item.errorString());
+        throw trashFailed(item.errorString());
     // After the move QFile names the item's place in the trash.
     return item.fileName();
 }

@@ -65,7 +65,9 @@ private:
 // The operations behind the methods, each taking the call's arguments as they arrive.
 
 // "trash": moves the item at the absolute path to the freedesktop trash and answers its new path there,
-// or none when the trash does not tell it. A relative path is refused ("bad_args", "path required").
+// or none when the trash does not tell it. The home trash ($XDG_DATA_HOME/Trash) is made first where it is
+// missing, or the call fails ("trash_failed"); nothing is ever placed in the working folder. A relative
+// path is refused ("bad_args", "path required").
 QVariant moveItemToTrash(const QVariant& arguments);
 
 // "setStatusMenu": the labels when the argument is a map whose values are all texts, else an empty map.

@@ -13,6 +13,7 @@
 #include <QTest>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace velumo;
 
@@ -147,6 +148,45 @@ TEST(NativeChannel, TrashMovesTheItemAndAnswersItsPlaceInTheTrash)
     const QString missing = home.filePath(QStringLiteral("library/missing.md"));
     EXPECT_EQ(fixture.call(QStringLiteral("trash"), missing),
               QStringLiteral("trash_failed: The file “%1” doesn’t exist.").arg(missing));
+    qunsetenv("XDG_DATA_HOME");
+}
+
+TEST(NativeChannel, TrashMakesTheMissingHomeTrashOrFailsLeavingTheWorkingFolderAlone)
+{
+    QTemporaryDir home;
+    const QString started = home.filePath(QStringLiteral("started-here"));
+    QDir().mkpath(started);
+    const QString previousFolder = QDir::currentPath();
+    QDir::setCurrent(started);
+    test::writeFile(home.filePath(QStringLiteral("blocker")), "x");
+    const QString item = home.filePath(QStringLiteral("library/a.md"));
+    ChannelFixture fixture;
+
+    const struct {
+        QString dataHome;
+        QString answer;
+    } cases[] = {
+        {home.filePath(QStringLiteral("no/data")), QStringLiteral("ok ") + home.filePath(QStringLiteral("no/data/Trash/files/a.md"))},
+        {home.filePath(QStringLiteral("blocker/data")),
+         QStringLiteral("trash_failed: Cannot create the trash folder “%1”: Not a directory")
+             .arg(home.filePath(QStringLiteral("blocker/data")))},
+        {QStringLiteral("relative/data"),
+         QStringLiteral("trash_failed: The data folder “relative/data” is not an absolute path.")},
+    };
+    for (const auto& c : cases) {
+        test::writeFile(item, "a");
+        qputenv("XDG_DATA_HOME", QFile::encodeName(c.dataHome));
+        EXPECT_EQ(fixture.call(QStringLiteral("trash"), item), c.answer);
+        EXPECT_EQ(QFileInfo::exists(item), !c.answer.startsWith(QStringLiteral("ok"))) << qPrintable(c.dataHome);
+        EXPECT_TRUE(QDir(started).isEmpty()) << qPrintable(c.dataHome);
+    }
+    // Every folder made for the trash is private to the user.
+    for (const char* folder : {"no", "no/data", "no/data/Trash", "no/data/Trash/files", "no/data/Trash/info"}) {
+        struct stat status {};
+        ASSERT_EQ(::stat(QFile::encodeName(home.filePath(QString::fromLatin1(folder))).constData(), &status), 0) << folder;
+        EXPECT_EQ(status.st_mode & 07777, 0700u) << folder;
+    }
+    QDir::setCurrent(previousFolder);
     qunsetenv("XDG_DATA_HOME");
 }
 
