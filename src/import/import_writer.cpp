@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -267,6 +268,17 @@ QList<ImportNote> ImportReport::failures() const
             result.append(note);
     }
     return result;
+}
+
+qsizetype ImportReport::pagesWritten() const
+{
+    QSet<QString> failed;
+    for (const ImportNote& note : notes) {
+        if (note.kind == ImportNoteKind::writeFailed)
+            failed.insert(note.path);
+    }
+    return std::count_if(plan.files.begin(), plan.files.end(),
+                         [&](const PlannedFile& file) { return file.isPage() && !failed.contains(file.path); });
 }
 
 bool isEmptyFolderForImport(const QString& path)

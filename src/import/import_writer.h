@@ -35,6 +35,8 @@ struct ImportReport {
     QList<ImportNote> renamed() const;
     // Notes of kind missingAsset or writeFailed, in note order.
     QList<ImportNote> failures() const;
+    // Pages written, notes files included: the plan's pages less those whose writing failed.
+    qsizetype pagesWritten() const;
 };
 
 // Cancels a running import; set from the UI thread, read by the writer's worker.

@@ -228,6 +228,7 @@ TEST_F(ImportWriterTest, FailedFileIsReportedAndTheRestGoOn)
     EXPECT_FALSE(QFileInfo::exists(target + "/Work/Project/a.md"));
     EXPECT_TRUE(QFileInfo::exists(target + "/Work/Project/logo.png"));
     EXPECT_EQ(metasOf(target).size(), 2);
+    EXPECT_EQ(report.pagesWritten(), 2);
 }
 
 TEST_F(ImportWriterTest, NewLibraryRefusesToReplaceWhatAppearedMeanwhile)

@@ -20,7 +20,7 @@ QString noteText(const L& l, const ImportNote& note)
 
 QString reportSummary(const L& l, const ImportReport& report)
 {
-    return l.importSummary(report.plan.pages() + report.plan.notesFiles(), report.plan.folders.size(), report.location);
+    return l.importSummary(report.pagesWritten(), report.plan.folders.size(), report.location);
 }
 
 QList<ImportNote> otherNotes(const ImportReport& report)

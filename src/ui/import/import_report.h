@@ -15,7 +15,8 @@ class L;
 // The user's text for one note, by its kind.
 QString noteText(const L& l, const ImportNote& note);
 
-// "12 pages and 3 folders in /path": pages and notes files, planned folders, the report's location.
+// "12 pages and 3 folders in /path": the pages written (notes files included; failed ones are listed under
+// "Failed"), the folders (all made, or the import failed), the report's location.
 QString reportSummary(const L& l, const ImportReport& report);
 
 // The notes that are neither failures nor renames.

@@ -56,7 +56,7 @@ TEST(ImportReport, TextInBothLanguages)
         {ImportNoteKind::writeFailed, "Work/a.md", "Cannot write file: No space left on device"},
     });
     EXPECT_EQ(reportText(en, report), q("Import complete\n"
-                                        "3 pages and 2 folders in /home/me/Snippets\n"
+                                        "2 pages and 2 folders in /home/me/Snippets\n"
                                         "\n"
                                         "Failed (2)\n"
                                         "- Gone  Its file (a-9) is missing from the library\n"
@@ -69,7 +69,7 @@ TEST(ImportReport, TextInBothLanguages)
                                         "- logo.png  Not UTF-8 text; saved as-is\n"
                                         "- Work/e.txt  Snippet had no files; created an empty page"));
     EXPECT_EQ(reportText(zh, report), q("导入完成\n"
-                                        "3 页、2 个文件夹，位于 /home/me/Snippets\n"
+                                        "2 页、2 个文件夹，位于 /home/me/Snippets\n"
                                         "\n"
                                         "失败（2）\n"
                                         "- Gone  旧库中找不到它的文件（a-9）\n"
