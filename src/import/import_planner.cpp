@@ -1,6 +1,7 @@
 #include "import/import_planner.h"
 
 #include "domain/page_format.h"
+#include "kit/fs/atomic_write.h"
 #include "kit/text/text.h"
 #include "library/library_editor.h"
 #include "markdown/front_matter.h"
@@ -11,6 +12,15 @@
 
 namespace velumo {
 namespace {
+
+// The longest name given to a file or folder, in bytes of UTF-8: a file system's names hold 255 bytes, and
+// an imported page must stay one that can be saved through its temporary sibling.
+constexpr qsizetype kMaxNameBytes = 255 - kit::kTemporarySiblingExtraBytes;
+// The longest extension a file keeps, so that its name always has room left for the rest.
+constexpr qsizetype kMaxExtensionBytes = 64;
+
+// What a notes file's name adds to the name of the file it belongs to, before its ".md".
+const QString kNotesSuffix = QStringLiteral(".notes");
 
 const QHash<QString, QString>& typeExtensions()
 {
@@ -108,6 +118,23 @@ QString trimEnd(const QString& text)
     return text.left(end);
 }
 
+// The text cut after its last whole character that fits `maxBytes` bytes of UTF-8, without the blanks the
+// cut leaves at its end; the text itself when it fits.
+QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char16_t unit = text.at(end).unicode();
+        bytes += pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes > maxBytes)
+            return trimEnd(text.left(end));
+        end += pair ? 2 : 1;
+    }
+    return text;
+}
+
 class Planner {
 public:
     Planner(const SnLibrary& library, const ImportOptions& options) : m_library(library), m_options(options) {}
@@ -142,6 +169,12 @@ private:
         QList<const SnSnippet*> snippets;
     };
 
+    struct Claimed {
+        QString name;
+        // The name was cut to fit.
+        bool shortened = false;
+    };
+
     void addContainer(const QString& groupKey, const QString& path)
     {
         const auto it = m_groups.constFind(groupKey);
@@ -158,8 +191,8 @@ private:
                 continue;
             m_visited.insert(folder->id);
             const QString wanted = folder->name.isEmpty() ? QStringLiteral("未命名") : folder->name;
-            const QString claimed = claim(path, wanted);
-            const QString folderPath = join(path, claimed);
+            const Claimed claimed = claim(path, wanted);
+            const QString folderPath = join(path, claimed.name);
             noteRename(folderPath, folder->name, claimed);
             m_plan.folders.append(folderPath);
             addContainer(folder->id, folderPath);
@@ -194,8 +227,8 @@ private:
         });
 
         if (assets.isEmpty()) {
-            const QString claimed = claim(folder, snippet.name);
-            const QString page = join(folder, claimed + QStringLiteral(".txt"));
+            const Claimed claimed = claim(folder, snippet.name, QStringLiteral("txt"));
+            const QString page = join(folder, claimed.name + QStringLiteral(".txt"));
             noteRename(page, snippet.name, claimed);
             note(ImportNoteKind::emptySnippet, page, QString());
             m_plan.files.append(PlannedFile{page, QByteArray(), snippet.locked, tags, modifiedOf(snippet), false});
@@ -205,8 +238,8 @@ private:
         const bool several = assets.size() > 1;
         QString target = folder;
         if (several) {
-            const QString claimed = claim(folder, snippet.name);
-            target = join(folder, claimed);
+            const Claimed claimed = claim(folder, snippet.name);
+            target = join(folder, claimed.name);
             noteRename(target, snippet.name, claimed);
             m_plan.folders.append(target);
         }
@@ -231,7 +264,7 @@ private:
             }
 
             const PlannedFile& file = addFile(target, stem, finalExtension, asset->content,
-                                              stemGiven ? stem : snippet.name, snippet, tags, false);
+                                              stemGiven ? stem : snippet.name, snippet, tags);
             if (!isText)
                 note(ImportNoteKind::savedRaw, file.path, QString());
             else if (!extension.isEmpty() && finalExtension != extension)
@@ -239,25 +272,30 @@ private:
 
             const QString notes = asset->notes.value_or(QString());
             if (m_options.notesAsFiles && !kit::trimBlank(notes).isEmpty()) {
-                const QString notesStem = withoutExtension(lastSegment(file.path)) + QStringLiteral(".notes");
-                addFile(target, notesStem, QStringLiteral("md"), (trimEnd(notes) + QLatin1Char('\n')).toUtf8(),
-                        notesStem, snippet, {}, true);
+                const QString fileStem = withoutExtension(lastSegment(file.path));
+                addFile(target, fileStem, QStringLiteral("md"), (trimEnd(notes) + QLatin1Char('\n')).toUtf8(),
+                        fileStem + kNotesSuffix, snippet, {}, kNotesSuffix);
             }
         }
     }
 
-    // Plans one file and gives it (valid until the next file is planned).
+    // Plans one file and gives it (valid until the next file is planned). A notes file passes kNotesSuffix
+    // as `notesSuffix`: its stem is the planned file's, and the suffix stays when the name is cut.
     const PlannedFile& addFile(const QString& folder, const QString& stem, const QString& extension,
                                const QByteArray& content, const QString& originalName, const SnSnippet& snippet,
-                               const QStringList& tags, bool isNotes)
+                               const QStringList& tags, const QString& notesSuffix = {})
     {
-        const QString claimed = claim(folder, stem);
-        // A kept extension may hold characters a file name must not: they are replaced like a name's.
-        const QString safeExtension = cleanExtension(extension);
-        const QString name = extension.isEmpty() ? claimed : claimed + QLatin1Char('.') + safeExtension;
+        // A kept extension may hold characters a file name must not (replaced like a name's) or leave no room
+        // for the rest of the name (cut).
+        const QString cleaned = cleanExtension(extension);
+        const QString safeExtension = cutToUtf8Bytes(cleaned, kMaxExtensionBytes);
+        Claimed claimed = claim(folder, stem, safeExtension, notesSuffix);
+        claimed.shortened = claimed.shortened || safeExtension != cleaned;
+        const QString name = extension.isEmpty() ? claimed.name : claimed.name + QLatin1Char('.') + safeExtension;
         const QString path = join(folder, name);
         if (safeExtension != extension)
-            noteRename(path, originalName + QLatin1Char('.') + extension, claimed + QLatin1Char('.') + safeExtension);
+            noteRename(path, originalName + QLatin1Char('.') + extension,
+                       {claimed.name + QLatin1Char('.') + safeExtension, claimed.shortened});
         else
             noteRename(path, originalName, claimed);
 
@@ -269,7 +307,7 @@ private:
                 bytes = setFrontmatterTags(*text, tags).toUtf8();
         }
         m_plan.files.append(PlannedFile{path, bytes, snippet.locked, markdown ? QStringList() : tags,
-                                        modifiedOf(snippet), isNotes});
+                                        modifiedOf(snippet), !notesSuffix.isEmpty()});
         return m_plan.files.last();
     }
 
@@ -278,24 +316,35 @@ private:
         return m_options.keepModified ? snippet.modified : std::nullopt;
     }
 
-    // Claims sanitizeName(wanted) in the folder, numbered when its lower case is taken; gives it in its case.
-    QString claim(const QString& folder, const QString& wanted)
+    // Claims sanitizeName(wanted) followed by `suffix` in the folder, numbered " 2", " 3", … when its lower
+    // case is taken, and gives it in its case. Where the name with the file's `extension` would be longer
+    // than kMaxNameBytes, sanitizeName(wanted) is cut short to fit; the suffix and the number are kept.
+    Claimed claim(const QString& folder, const QString& wanted, const QString& extension = {},
+                  const QString& suffix = {})
     {
         QSet<QString>& taken = m_claimed[folder];
         const QString candidate = sanitizeName(wanted);
-        QString name = candidate;
-        for (int n = 2; taken.contains(name.toLower()); ++n)
-            name = candidate + QLatin1Char(' ') + QString::number(n);
-        taken.insert(name.toLower());
-        return name;
+        const qsizetype room = kMaxNameBytes - (extension.isEmpty() ? 0 : extension.toUtf8().size() + 1);
+        Claimed claimed;
+        const auto fitted = [&](const QString& tail) -> QString {
+            const QString kept = cutToUtf8Bytes(candidate, room - tail.toUtf8().size());
+            claimed.shortened = kept.size() < candidate.size();
+            return kept + tail;
+        };
+        claimed.name = fitted(suffix);
+        for (int n = 2; taken.contains(claimed.name.toLower()); ++n)
+            claimed.name = fitted(suffix + QLatin1Char(' ') + QString::number(n));
+        taken.insert(claimed.name.toLower());
+        return claimed;
     }
 
-    void noteRename(const QString& path, const QString& wanted, const QString& claimed)
+    void noteRename(const QString& path, const QString& wanted, const Claimed& claimed)
     {
-        const QString safe = sanitizeName(wanted);
-        if (safe != wanted)
+        if (claimed.shortened)
+            note(ImportNoteKind::renamedTooLong, path, wanted);
+        else if (sanitizeName(wanted) != wanted)
             note(ImportNoteKind::renamedInvalid, path, wanted);
-        else if (claimed != wanted)
+        else if (claimed.name != wanted)
             note(ImportNoteKind::renamedDuplicate, path, wanted);
     }
 
@@ -319,6 +368,7 @@ QString importNoteKindName(ImportNoteKind kind)
     switch (kind) {
     case ImportNoteKind::renamedDuplicate: return QStringLiteral("renamedDuplicate");
     case ImportNoteKind::renamedInvalid: return QStringLiteral("renamedInvalid");
+    case ImportNoteKind::renamedTooLong: return QStringLiteral("renamedTooLong");
     case ImportNoteKind::unknownExtension: return QStringLiteral("unknownExtension");
     case ImportNoteKind::savedRaw: return QStringLiteral("savedRaw");
     case ImportNoteKind::emptySnippet: return QStringLiteral("emptySnippet");

@@ -8,7 +8,9 @@
 //
 // Names are claimed per folder, case-insensitively, across subfolders and files (files without their
 // extension): a name already taken is numbered " 2", " 3", …. Every name is made safe with sanitizeName, so
-// planned paths are relative, with no empty, "." , ".." or hidden segment.
+// planned paths are relative, with no empty, "." , ".." or hidden segment, and a name too long for a file
+// name is cut short at a character boundary (with its extension and number it stays within 242 bytes of
+// UTF-8, so that a page can be saved through its temporary sibling).
 
 #include "domain/timestamp.h"
 #include "import/snxml_reader.h"
@@ -34,6 +36,7 @@ struct ImportOptions {
 enum class ImportNoteKind {
     renamedDuplicate, // a name was numbered because it was taken in its folder; detail: the export's name
     renamedInvalid,   // a name was empty, padded, or held characters not allowed; detail: the export's name
+    renamedTooLong,   // a name was cut short to fit a file name; detail: the export's name
     unknownExtension, // a text asset's extension named no known kind of file; detail: that extension
     savedRaw,         // the content is not UTF-8 text and was written unchanged
     emptySnippet,     // a snippet without usable files became an empty text page

@@ -254,7 +254,7 @@ QList<ImportNote> ImportReport::renamed() const
     QList<ImportNote> result;
     for (const ImportNote& note : notes) {
         if (note.kind == ImportNoteKind::renamedDuplicate || note.kind == ImportNoteKind::renamedInvalid
-            || note.kind == ImportNoteKind::unknownExtension)
+            || note.kind == ImportNoteKind::renamedTooLong || note.kind == ImportNoteKind::unknownExtension)
             result.append(note);
     }
     return result;

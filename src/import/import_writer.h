@@ -31,7 +31,7 @@ struct ImportReport {
     // The plan's notes followed by the writeFailed notes of the writing.
     QList<ImportNote> notes;
 
-    // Notes of kind renamedDuplicate, renamedInvalid or unknownExtension, in note order.
+    // Notes of kind renamedDuplicate, renamedInvalid, renamedTooLong or unknownExtension, in note order.
     QList<ImportNote> renamed() const;
     // Notes of kind missingAsset or writeFailed, in note order.
     QList<ImportNote> failures() const;

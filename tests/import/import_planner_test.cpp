@@ -136,6 +136,46 @@ TEST(ImportPlanner, NamesAreClaimedPerFolderIgnoringCase)
                            }));
 }
 
+TEST(ImportPlanner, NamesTooLongForAFileNameAreCutAtACharacterAndStayUnique)
+{
+    // A name keeps at most 242 bytes of UTF-8 with its extension (a page's temporary sibling adds 13 to 255).
+    const QString cjk = QString(100, QChar(0x540D));              // 300 bytes
+    const QString xs(300, QLatin1Char('x'));
+    QString emoji = QStringLiteral("a");                          // 1 + 80 × 4 bytes
+    for (int i = 0; i < 80; ++i)
+        emoji += QStringLiteral("\U0001F600");
+    const QString blank = QString(241, QLatin1Char('b')) + QStringLiteral(" tail");
+    Export e;
+    e.folder("f1", xs).folder("f2", emoji).folder("f3", blank)
+        .snippet("s1", cjk)
+        .snippet("s2", xs, {}, {"a1"}).asset("a1", "a.md", "# one\n", {}, QStringLiteral("about one"))
+        .snippet("s3", xs.toUpper(), {}, {"a2"}).asset("a2", "b.md", "# two\n")
+        .snippet("s4", "S", {}, {"a3"}).asset("a3", "blob." + QString(100, QLatin1Char('e')), QByteArray("\xC0", 1));
+    const ImportPlan plan = planImport(e.library, {});
+
+    const QString cutEmoji = emoji.left(1 + 60 * 2);              // 241 bytes: one more would make 245
+    EXPECT_EQ(plan.folders, QStringList({cutEmoji, QString(241, QLatin1Char('b')), QString(242, QLatin1Char('x'))}));
+    const QStringList files = {"S." + QString(64, QLatin1Char('e')), QString(239, QLatin1Char('x')) + ".md",
+                               QString(233, QLatin1Char('x')) + ".notes.md", QString(237, QLatin1Char('X')) + " 2.md",
+                               QString(79, QChar(0x540D)) + ".txt"};
+    EXPECT_EQ(paths(plan), files);
+    EXPECT_EQ(notes(plan), QStringList({
+                               "renamedTooLong " + cutEmoji + " | " + emoji,
+                               "renamedTooLong " + plan.folders.at(1) + " | " + blank,
+                               "renamedTooLong " + plan.folders.at(2) + " | " + xs,
+                               "renamedTooLong " + files.at(0) + " | S." + QString(100, QLatin1Char('e')),
+                               "savedRaw " + files.at(0) + " | ",
+                               "renamedTooLong " + files.at(1) + " | " + xs,
+                               "renamedTooLong " + files.at(2) + " | " + QString(239, QLatin1Char('x')) + ".notes",
+                               "renamedTooLong " + files.at(3) + " | " + xs.toUpper(),
+                               "renamedTooLong " + files.at(4) + " | " + cjk,
+                               "emptySnippet " + files.at(4) + " | ",
+                           }));
+    // Content is kept whatever the name.
+    EXPECT_EQ(plan.files.at(1).bytes, QByteArray("# one\n"));
+    EXPECT_EQ(plan.files.at(2).bytes, QByteArray("about one\n"));
+}
+
 TEST(ImportPlanner, Extensions)
 {
     const struct {

@@ -1,6 +1,7 @@
 #include "import/import_writer.h"
 
 #include "kit/async/wait_for.h"
+#include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
 #include "library/library.h"
 #include "library/library_session.h"
@@ -229,6 +230,25 @@ TEST_F(ImportWriterTest, FailedFileIsReportedAndTheRestGoOn)
     EXPECT_TRUE(QFileInfo::exists(target + "/Work/Project/logo.png"));
     EXPECT_EQ(metasOf(target).size(), 2);
     EXPECT_EQ(report.pagesWritten(), 2);
+}
+
+TEST_F(ImportWriterTest, NamesCutToFitAreWrittenAndCanBeSavedAgain)
+{
+    SnLibrary library;
+    const QString name(100, QChar(0x540D)); // 300 bytes of UTF-8
+    library.snippets.insert("s", SnSnippet{name, {}, false, {}, {"a"}, {}});
+    library.assets.insert("a", SnAsset{"plan.md", {}, {}, 0, "# Plan\n"});
+    const ImportPlan plan = planImport(library, {});
+    const QString target = base + "/new";
+    const ImportReport report = asNew(plan, target);
+
+    EXPECT_TRUE(report.failures().isEmpty());
+    EXPECT_EQ(report.pagesWritten(), 1);
+    const QString page = target + '/' + plan.files.first().path;
+    EXPECT_EQ(readFile(page), QByteArray("# Plan\n"));
+    // An edit saves through a temporary sibling with a longer name.
+    kit::writeFileAtomic(page, "# Plan, edited\n");
+    EXPECT_EQ(readFile(page), QByteArray("# Plan, edited\n"));
 }
 
 TEST_F(ImportWriterTest, NewLibraryRefusesToReplaceWhatAppearedMeanwhile)

@@ -128,9 +128,9 @@ Json planJson(const ImportPlan& plan)
 ImportNote noteFromJson(const Json& json)
 {
     static const ImportNoteKind kinds[] = {ImportNoteKind::renamedDuplicate, ImportNoteKind::renamedInvalid,
-                                           ImportNoteKind::unknownExtension, ImportNoteKind::savedRaw,
-                                           ImportNoteKind::emptySnippet,     ImportNoteKind::missingAsset,
-                                           ImportNoteKind::writeFailed};
+                                           ImportNoteKind::renamedTooLong,   ImportNoteKind::unknownExtension,
+                                           ImportNoteKind::savedRaw,         ImportNoteKind::emptySnippet,
+                                           ImportNoteKind::missingAsset,     ImportNoteKind::writeFailed};
     const QString name = optionalMember(json, "kind").value_or(QString());
     for (const ImportNoteKind kind : kinds) {
         if (importNoteKindName(kind) == name)

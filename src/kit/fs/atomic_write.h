@@ -54,6 +54,10 @@ private:
     std::atomic<bool> m_unnamed = true;
 };
 
+// The bytes a temporary sibling's name adds to its destination's name (".", ".tmp-" and at most 7
+// characters): writeFileAtomic cannot write a file whose name is longer than 255 bytes less these.
+inline constexpr qsizetype kTemporarySiblingExtraBytes = 13;
+
 // True when `fileName` (one path segment, in the file system's bytes) has the form of the temporary
 // siblings above: "." + the destination's name + ".tmp-" + 1 to 7 characters of 0-9 and a-z. The
 // destination's name is then stored in `destination` when given.

@@ -9,6 +9,7 @@ QString noteText(const L& l, const ImportNote& note)
     switch (note.kind) {
     case ImportNoteKind::renamedDuplicate: return l.importNoteRenamedDuplicate(note.detail);
     case ImportNoteKind::renamedInvalid: return l.importNoteRenamedInvalid(note.detail);
+    case ImportNoteKind::renamedTooLong: return l.importNoteRenamedTooLong(note.detail);
     case ImportNoteKind::unknownExtension: return l.importNoteUnknownExtension(note.detail);
     case ImportNoteKind::savedRaw: return l.importNoteSavedRaw();
     case ImportNoteKind::emptySnippet: return l.importNoteEmptySnippet();

@@ -32,6 +32,8 @@ TEST(ImportReport, NoteTexts)
         {{ImportNoteKind::renamedDuplicate, "a 2.txt", "a"}, q("Name taken; was “a”"), q("同名，原名“a”")},
         {{ImportNoteKind::renamedInvalid, "a-b.py", "a/b"}, q("Contained characters not allowed in file names; was “a/b”"),
          q("含不能用于文件名的字符，原名“a/b”")},
+        {{ImportNoteKind::renamedTooLong, "xxx.md", "xxxxxx"}, q("Name too long for a file name; shortened, was “xxxxxx”"),
+         q("名称过长，已缩短，原名“xxxxxx”")},
         {{ImportNoteKind::unknownExtension, "q.txt", "foo"}, "Extension .foo is not recognized; saved in a supported format",
          q("扩展名 .foo 无法识别，存为可识别的格式")},
         {{ImportNoteKind::savedRaw, "x.png", ""}, "Not UTF-8 text; saved as-is", q("不是 UTF-8 文本，已原样保存")},
@@ -51,6 +53,7 @@ TEST(ImportReport, TextInBothLanguages)
     const ImportReport report = reportWith({
         {ImportNoteKind::savedRaw, "logo.png", ""},
         {ImportNoteKind::renamedDuplicate, "Work/b.py", "B"},
+        {ImportNoteKind::renamedTooLong, "Work/a.notes.md", "a long name.notes"},
         {ImportNoteKind::missingAsset, "Gone", "a-9"},
         {ImportNoteKind::emptySnippet, "Work/e.txt", ""},
         {ImportNoteKind::writeFailed, "Work/a.md", "Cannot write file: No space left on device"},
@@ -62,8 +65,9 @@ TEST(ImportReport, TextInBothLanguages)
                                         "- Gone  Its file (a-9) is missing from the library\n"
                                         "- Work/a.md  Could not write: Cannot write file: No space left on device\n"
                                         "\n"
-                                        "Renamed (1)\n"
+                                        "Renamed (2)\n"
                                         "- Work/b.py  Name taken; was “B”\n"
+                                        "- Work/a.notes.md  Name too long for a file name; shortened, was “a long name.notes”\n"
                                         "\n"
                                         "Other notes (2)\n"
                                         "- logo.png  Not UTF-8 text; saved as-is\n"
@@ -75,8 +79,9 @@ TEST(ImportReport, TextInBothLanguages)
                                         "- Gone  旧库中找不到它的文件（a-9）\n"
                                         "- Work/a.md  写入失败：Cannot write file: No space left on device\n"
                                         "\n"
-                                        "改名（1）\n"
+                                        "改名（2）\n"
                                         "- Work/b.py  同名，原名“B”\n"
+                                        "- Work/a.notes.md  名称过长，已缩短，原名“a long name.notes”\n"
                                         "\n"
                                         "其他说明（2）\n"
                                         "- logo.png  不是 UTF-8 文本，已原样保存\n"
