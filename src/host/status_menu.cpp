@@ -138,7 +138,8 @@ void StatusMenu::togglePanel()
         return;
     kit::spawn([](kit::MethodChannel channel) -> QCoro::Task<> {
         try {
-            co_await channel.invokeMethod(QStringLiteral("statusQuickPanel"));
+            const QString method = QStringLiteral("statusQuickPanel");
+            co_await channel.invokeMethod(method);
         } catch (const std::exception&) {
             // The application's answer is not looked at, not even a failure.
         }

@@ -432,7 +432,8 @@ QCoro::Task<> LibraryEditor::emptyRecycleBin()
     _checkWritable();
     const QList<TrashItem> items = recycleBin().items();
     for (const TrashItem& item : items) {
-        co_await m_systemTrash.moveToTrash(item.content());
+        const QString content = item.content();
+        co_await m_systemTrash.moveToTrash(content);
         kit::removeTree(item.dir());
     }
 }

@@ -125,16 +125,19 @@ QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, 
         auto opening = SearchIndex::open(indexPath);
         index = co_await std::move(opening);
         auto loadingSnapshot = index->loadSnapshot();
-        fromIndex.givePrevious(co_await std::move(loadingSnapshot));
+        Snapshot previous = co_await std::move(loadingSnapshot);
+        fromIndex.givePrevious(std::move(previous));
         auto loadingOrphans = index->loadOrphans();
-        fromIndex.giveOrphans(co_await std::move(loadingOrphans));
+        OrphanTimes orphanSince = co_await std::move(loadingOrphans);
+        fromIndex.giveOrphans(std::move(orphanSince));
         indexMs = double(timer.nsecsElapsed()) / 1e6;
     } catch (...) {
         failure = std::current_exception();
         fromIndex.abandon();
     }
     try {
-        auto library = std::make_unique<Library>(co_await std::move(loading));
+        Library loaded = co_await std::move(loading);
+        auto library = std::make_unique<Library>(std::move(loaded));
         if (failure)
             std::rethrow_exception(failure);
         session.reset(new LibrarySession(std::move(library), index, std::move(lock), systemTrash, std::move(options)));

@@ -76,7 +76,8 @@ QCoro::Task<QList<PageMeta>> evaluateView(SmartView view, const Library& library
         QSet<QString> ids;
         for (const QString& tag : query.tagsAny) {
             auto asking = index.pagesWithTag(tag);
-            ids.unite(co_await std::move(asking));
+            const QSet<QString> tagged = co_await std::move(asking);
+            ids.unite(tagged);
         }
         narrow(pages, [&](const PageMeta& meta) { return ids.contains(meta.id()); });
     }

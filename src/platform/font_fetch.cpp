@@ -229,8 +229,10 @@ QCoro::Task<QByteArray> httpFontFetch(QString address, FetchProgress onProgress,
     checkAddress(url);
     for (int redirects = 0;; ++redirects) {
         const std::unique_ptr<FetchJob, DeleteLater> job(new FetchJob(url, onProgress, limits));
-        if (!job->isDone())
-            co_await qCoro(job.get(), &FetchJob::done);
+        if (!job->isDone()) {
+            FetchJob* running = job.get();
+            co_await qCoro(running, &FetchJob::done);
+        }
         if (!job->redirect())
             co_return job->takeResult();
         if (redirects == kMaxRedirects)

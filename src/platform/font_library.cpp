@@ -102,8 +102,10 @@ void PendingAnswer::finish(bool answer)
 
 QCoro::Task<bool> answerOf(QSharedPointer<PendingAnswer> pending)
 {
-    if (!pending->isDone())
-        co_await qCoro(pending.data(), &PendingAnswer::finished);
+    if (!pending->isDone()) {
+        PendingAnswer* answer = pending.data();
+        co_await qCoro(answer, &PendingAnswer::finished);
+    }
     co_return pending->answer();
 }
 
@@ -213,7 +215,9 @@ QCoro::Task<bool> FontLibrary::refresh()
     const QPointer<FontLibrary> self(this);
     bool manifestChanged = false;
     try {
-        const QByteArray bytes = co_await m_fetch(m_baseUrl + QStringLiteral("/v1/manifest.json"), {});
+        const QString url = m_baseUrl + QStringLiteral("/v1/manifest.json");
+        const FetchProgress noProgress;
+        const QByteArray bytes = co_await m_fetch(url, noProgress);
         if (!self)
             co_return false;
         const auto text = kit::decodeUtf8Strict(bytes);
@@ -270,7 +274,8 @@ QCoro::Task<void> FontLibrary::runInstall(QString id, QSharedPointer<PendingAnsw
                 m_progress.insert(id, std::clamp(double(sizesDone + received) / total, 0.0, 1.0));
                 Q_EMIT changed();
             };
-            faces << co_await obtain(file, onProgress);
+            const QByteArray face = co_await obtain(file, onProgress);
+            faces << face;
             if (!self) {
                 pending->finish(false);
                 co_return;
@@ -302,8 +307,10 @@ QCoro::Task<QByteArray> FontLibrary::obtain(FontFile file, FetchProgress onProgr
         if (onDisk)
             co_return *onDisk;
     }
-    const QByteArray bytes = co_await m_fetch(m_baseUrl + QStringLiteral("/v1/files/") + file.path, onProgress);
-    if (const std::exception_ptr failure = co_await QtConcurrent::run(storeIntact, path, file, bytes))
+    const QString url = m_baseUrl + QStringLiteral("/v1/files/") + file.path;
+    const QByteArray bytes = co_await m_fetch(url, onProgress);
+    const std::exception_ptr failure = co_await QtConcurrent::run(storeIntact, path, file, bytes);
+    if (failure)
         std::rethrow_exception(failure);
     co_return bytes;
 }
@@ -357,7 +364,8 @@ QCoro::Task<void> FontLibrary::runPreview(FontInfo info, QSharedPointer<PendingA
     }
     bool registeredNow = false;
     try {
-        const QByteArray bytes = co_await obtain(info.preview, {});
+        const FetchProgress noProgress;
+        const QByteArray bytes = co_await obtain(info.preview, noProgress);
         if (self) {
             registerFamily(familyName, {bytes});
             registeredNow = true;

@@ -6,9 +6,11 @@ SystemTrash::SystemTrash(kit::BinaryMessenger* messenger) : m_channel(QStringLit
 
 QCoro::Task<std::optional<QString>> SystemTrash::moveToTrash(const QString& path) const
 {
+    const QString method = QStringLiteral("trash");
+    const QVariant argument = path;
     QVariant result;
     try {
-        result = co_await m_channel.invokeMethod(QStringLiteral("trash"), path);
+        result = co_await m_channel.invokeMethod(method, argument);
     } catch (const kit::PlatformException& error) {
         throw TrashException(error.errorMessage().value_or(error.code()));
     }

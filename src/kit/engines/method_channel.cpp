@@ -63,7 +63,8 @@ QCoro::Task<QVariant> MethodChannel::invokeMethod(const QString& method, const Q
     };
     if (!m_messenger)
         throw notImplemented();
-    const BinaryMessenger::Reply reply = co_await m_messenger->send(channel, encodeCall(method, arguments));
+    const QByteArray call = encodeCall(method, arguments);
+    const BinaryMessenger::Reply reply = co_await m_messenger->send(channel, call);
     if (!reply)
         throw notImplemented();
     const QCborArray envelope = QCborValue::fromCbor(*reply).toArray();
