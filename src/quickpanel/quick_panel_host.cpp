@@ -95,7 +95,8 @@ QCoro::Task<QVariant> QuickPanelHost::handle(kit::MethodCall call)
 {
     const QString& method = call.method;
     if (method == QLatin1String("search")) {
-        const QList<PanelHit> hits = co_await search(textArgument(call));
+        const QString query = textArgument(call);
+        const QList<PanelHit> hits = co_await search(query);
         QVariantList list;
         for (const PanelHit& hit : hits)
             list.append(hit.toMap());
@@ -103,8 +104,9 @@ QCoro::Task<QVariant> QuickPanelHost::handle(kit::MethodCall call)
     }
     if (method == QLatin1String("matches")) {
         const QVariantMap map = mapArgument(call);
-        const QList<PanelMatch> found = co_await matches(map.value(QStringLiteral("pageId")).toString(),
-                                                         map.value(QStringLiteral("query")).toString());
+        const QString pageId = map.value(QStringLiteral("pageId")).toString();
+        const QString query = map.value(QStringLiteral("query")).toString();
+        const QList<PanelMatch> found = co_await matches(pageId, query);
         QVariantList list;
         for (const PanelMatch& match : found)
             list.append(match.toMap());
@@ -112,18 +114,24 @@ QCoro::Task<QVariant> QuickPanelHost::handle(kit::MethodCall call)
     }
     if (method == QLatin1String("open")) {
         if (call.arguments.userType() == QMetaType::QString) {
-            co_await open(call.arguments.toString(), std::nullopt);
+            const QString pageId = call.arguments.toString();
+            co_await open(pageId, std::nullopt);
             co_return {};
         }
         const QVariantMap map = mapArgument(call);
-        const QVariant line = map.value(QStringLiteral("line"));
-        co_await open(map.value(QStringLiteral("pageId")).toString(),
-                      isInteger(line) ? std::optional<int>(clampedInt(line)) : std::nullopt,
-                      clampedInt(map.value(QStringLiteral("column"))), clampedInt(map.value(QStringLiteral("length"))));
+        const QString pageId = map.value(QStringLiteral("pageId")).toString();
+        const QVariant lineValue = map.value(QStringLiteral("line"));
+        std::optional<int> line;
+        if (isInteger(lineValue))
+            line = clampedInt(lineValue);
+        const int column = clampedInt(map.value(QStringLiteral("column")));
+        const int length = clampedInt(map.value(QStringLiteral("length")));
+        co_await open(pageId, line, column, length);
         co_return {};
     }
     if (method == QLatin1String("create")) {
-        co_await create(textArgument(call));
+        const QString title = textArgument(call);
+        co_await create(title);
         co_return {};
     }
     if (method == QLatin1String("capture")) {
@@ -250,7 +258,8 @@ QCoro::Task<> QuickPanelHost::create(QString title)
     QString name = kit::trimJs(title);
     if (name.isEmpty())
         name = untitled();
-    co_await m_workspace.createPage(QString(), name);
+    const QString topFolder;
+    co_await m_workspace.createPage(topFolder, name);
     if (m_activate)
         co_await m_activate();
 }

@@ -133,7 +133,9 @@ QCoro::Task<> QuickPanelService::run()
                                    + QString::fromUtf8(" 个）"));
 
     startupLog(QString::fromUtf8("快速面板：面板窗口 ") + QString::number(added.first()));
-    co_await m_channel->invokeMethod(QStringLiteral("init"), added.first());
+    const QString init = QStringLiteral("init");
+    const QVariant window = added.first();
+    co_await m_channel->invokeMethod(init, window);
     if (!alive)
         co_return;
     startupLog(QString::fromUtf8("快速面板：初始化完成"));
@@ -149,7 +151,8 @@ QCoro::Task<> QuickPanelService::run()
 
     startupLog(QString::fromUtf8("快速面板：注册快捷键"));
     m_running = true;
-    co_await registerHotkey(hotkey());
+    const Hotkey stored = hotkey();
+    co_await registerHotkey(stored);
     if (!alive)
         co_return;
     startupLog(QString::fromUtf8("快速面板：快捷键已注册"));
@@ -166,7 +169,8 @@ QCoro::Task<> QuickPanelService::toggle()
 {
     if (!m_started || !m_channel)
         co_return;
-    co_await m_channel->invokeMethod(QStringLiteral("toggle"));
+    const QString method = QStringLiteral("toggle");
+    co_await m_channel->invokeMethod(method);
 }
 
 QCoro::Task<> QuickPanelService::suspendHotkey()
@@ -178,7 +182,8 @@ QCoro::Task<> QuickPanelService::suspendHotkey()
 
 QCoro::Task<> QuickPanelService::resumeHotkey()
 {
-    co_await registerHotkey(hotkey());
+    const Hotkey stored = hotkey();
+    co_await registerHotkey(stored);
 }
 
 QCoro::Task<bool> QuickPanelService::registerHotkey(Hotkey wanted)
@@ -221,7 +226,9 @@ QCoro::Task<> QuickPanelService::sendAppearance()
 {
     if (!m_started || !m_channel)
         co_return;
-    co_await m_channel->invokeMethod(QStringLiteral("appearance"), m_host.appearance().toMap());
+    const QString method = QStringLiteral("appearance");
+    const QVariant appearance = m_host.appearance().toMap();
+    co_await m_channel->invokeMethod(method, appearance);
 }
 
 void QuickPanelService::startSendingAppearance()

@@ -73,7 +73,8 @@ void PanelEngine::start(QWidget* rootView)
         }
         startupLog(QString::fromUtf8("面板引擎：首帧，通知主引擎"));
         kit::spawn([](PanelEngine* engine) -> QCoro::Task<> {
-            co_await engine->m_channel.invokeMethod(QStringLiteral("ready"));
+            const QString method = QStringLiteral("ready");
+            co_await engine->m_channel.invokeMethod(method);
         }(self));
     });
 }
@@ -153,7 +154,9 @@ void PanelEngine::show()
 
 QCoro::Task<QList<PanelHit>> PanelEngine::search(QString query)
 {
-    const QVariant answer = co_await m_channel.invokeMethod(QStringLiteral("search"), query);
+    const QString method = QStringLiteral("search");
+    const QVariant argument = query;
+    const QVariant answer = co_await m_channel.invokeMethod(method, argument);
     QList<PanelHit> hits;
     for (const QVariant& item : listOf(answer))
         hits.append(PanelHit::fromMap(item));
@@ -165,7 +168,9 @@ QCoro::Task<QList<PanelMatch>> PanelEngine::matches(QString pageId, QString quer
     QVariantMap arguments;
     arguments.insert(QStringLiteral("pageId"), pageId);
     arguments.insert(QStringLiteral("query"), query);
-    const QVariant answer = co_await m_channel.invokeMethod(QStringLiteral("matches"), arguments);
+    const QString method = QStringLiteral("matches");
+    const QVariant argument = arguments;
+    const QVariant answer = co_await m_channel.invokeMethod(method, argument);
     QList<PanelMatch> found;
     for (const QVariant& item : listOf(answer))
         found.append(PanelMatch::fromMap(item));
@@ -174,8 +179,10 @@ QCoro::Task<QList<PanelMatch>> PanelEngine::matches(QString pageId, QString quer
 
 QCoro::Task<> PanelEngine::open(QString pageId, std::optional<PanelMatch> match)
 {
+    const QString method = QStringLiteral("open");
     if (!match) {
-        co_await m_channel.invokeMethod(QStringLiteral("open"), pageId);
+        const QVariant argument = pageId;
+        co_await m_channel.invokeMethod(method, argument);
         co_return;
     }
     QVariantMap arguments;
@@ -183,12 +190,15 @@ QCoro::Task<> PanelEngine::open(QString pageId, std::optional<PanelMatch> match)
     arguments.insert(QStringLiteral("line"), match->line);
     arguments.insert(QStringLiteral("column"), match->column);
     arguments.insert(QStringLiteral("length"), match->length);
-    co_await m_channel.invokeMethod(QStringLiteral("open"), arguments);
+    const QVariant argument = arguments;
+    co_await m_channel.invokeMethod(method, argument);
 }
 
 QCoro::Task<> PanelEngine::create(QString title)
 {
-    co_await m_channel.invokeMethod(QStringLiteral("create"), title);
+    const QString method = QStringLiteral("create");
+    const QVariant argument = title;
+    co_await m_channel.invokeMethod(method, argument);
 }
 
 QCoro::Task<std::optional<QString>> PanelEngine::capture(QString text, std::optional<QString> folder)
@@ -196,7 +206,9 @@ QCoro::Task<std::optional<QString>> PanelEngine::capture(QString text, std::opti
     QVariantMap arguments;
     arguments.insert(QStringLiteral("text"), text);
     arguments.insert(QStringLiteral("folder"), folder ? QVariant(*folder) : QVariant());
-    const QVariant answer = co_await m_channel.invokeMethod(QStringLiteral("capture"), arguments);
+    const QString method = QStringLiteral("capture");
+    const QVariant argument = arguments;
+    const QVariant answer = co_await m_channel.invokeMethod(method, argument);
     if (answer.userType() != QMetaType::QString)
         co_return std::nullopt;
     co_return answer.toString();
@@ -204,7 +216,9 @@ QCoro::Task<std::optional<QString>> PanelEngine::capture(QString text, std::opti
 
 QCoro::Task<std::pair<QStringList, QString>> PanelEngine::folders()
 {
-    const QVariantMap answer = (co_await m_channel.invokeMethod(QStringLiteral("folders"))).toMap();
+    const QString method = QStringLiteral("folders");
+    const QVariant reply = co_await m_channel.invokeMethod(method);
+    const QVariantMap answer = reply.toMap();
     QStringList list;
     for (const QVariant& item : listOf(answer.value(QStringLiteral("folders"))))
         list.append(item.toString());

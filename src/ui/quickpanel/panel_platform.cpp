@@ -31,7 +31,9 @@ QuickPanelService::Platform realPanelPlatform(WorkspaceController& controller)
     platform.activateMain = [engine]() -> QCoro::Task<> {
         if (!engine || !engine->window())
             co_return;
-        co_await platformOf(engine->window()).channel().invokeMethod(QStringLiteral("activate"));
+        const kit::MethodChannel& channel = platformOf(engine->window()).channel();
+        const QString method = QStringLiteral("activate");
+        co_await channel.invokeMethod(method);
     };
     return platform;
 }
