@@ -22,12 +22,14 @@ namespace {
 QCoro::Task<> tellUpdate(QWidget* context, UpdateInfo update)
 {
     const L& l = L::of(*context);
+    const QString title = l.updateAvailableTitle();
     const QString message = l.updateAvailable(update.version, appVersion());
     if (update.page.isEmpty()) {
-        co_await messageDialog(context, l.updateAvailableTitle(), message);
+        co_await messageDialog(context, title, message);
         co_return;
     }
-    if (co_await confirmDialog(context, l.updateAvailableTitle(), message, l.openDownloadPage()))
+    const QString openPage = l.openDownloadPage();
+    if (co_await confirmDialog(context, title, message, openPage))
         QDesktopServices::openUrl(update.page);
 }
 
@@ -38,8 +40,10 @@ QCoro::Task<> checkForUpdates(QWidget* context)
     QPointer<QWidget> alive = context;
     std::optional<UpdateInfo> update;
     std::optional<QString> failure;
+    const QUrl feed = updateFeedUrl();
+    const QString version = appVersion();
     try {
-        update = co_await checkForUpdate(updateFeedUrl(), appVersion());
+        update = co_await checkForUpdate(feed, version);
     } catch (const kit::Exception& error) {
         // The update client's own words (English, like the host's), without the type's name.
         failure = error.message();
@@ -49,12 +53,16 @@ QCoro::Task<> checkForUpdates(QWidget* context)
     if (!alive)
         co_return;
     const L& l = L::of(*context);
-    if (failure)
-        co_await messageDialog(context, l.updateCheckFailedTitle(), *failure);
-    else if (update)
+    if (failure) {
+        const QString title = l.updateCheckFailedTitle();
+        co_await messageDialog(context, title, *failure);
+    } else if (update) {
         co_await tellUpdate(context, *update);
-    else
-        co_await messageDialog(context, l.upToDateTitle(), l.upToDate(appVersion()));
+    } else {
+        const QString title = l.upToDateTitle();
+        const QString message = l.upToDate(version);
+        co_await messageDialog(context, title, message);
+    }
 }
 
 UpdateSchedule::UpdateSchedule(QWidget* window) : QObject(window), m_window(window), m_timer(new QTimer(this))
@@ -69,8 +77,10 @@ QCoro::Task<> UpdateSchedule::checkNow()
 {
     QPointer<UpdateSchedule> self = this;
     std::optional<UpdateInfo> update;
+    const QUrl feed = updateFeedUrl();
+    const QString version = appVersion();
     try {
-        update = co_await checkForUpdate(updateFeedUrl(), appVersion());
+        update = co_await checkForUpdate(feed, version);
     } catch (const std::exception& error) {
         // A scheduled check that fails stays silent; the next one tries again.
         qInfo("Velumo: update check: %s", qUtf8Printable(kit::describeException(error)));

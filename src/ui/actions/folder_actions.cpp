@@ -167,22 +167,27 @@ QCoro::Task<> folderMenu(QWidget* context, WorkspaceController& controller, QStr
     } else if (value == QLatin1String("folder")) {
         co_await newFolder(context, controller, folder);
     } else if (value == QLatin1String("rename")) {
-        const std::optional<QString> name = co_await promptName(context, lastSegment(folder), l.renameFolderTitle());
+        const QString current = lastSegment(folder);
+        const QString title = l.renameFolderTitle();
+        const std::optional<QString> name = co_await promptName(context, current, title);
         if (!alive || !name)
             co_return;
         const bool renamed = co_await controller.renameFolder(folder, *name);
         if (renamed && alive)
             reportLinkUpdate(alive, controller);
     } else if (value == QLatin1String("move")) {
-        const std::optional<QString> target = co_await pickFolder(context, controller, l.moveTo(), folder);
+        const QString title = l.moveTo();
+        const std::optional<QString> target = co_await pickFolder(context, controller, title, folder);
         if (!alive || !target)
             co_return;
         const bool moved = co_await controller.moveFolder(folder, *target);
         if (moved && alive)
             reportLinkUpdate(alive, controller);
     } else if (value == QLatin1String("delete")) {
-        const bool confirmed = co_await confirmDialog(context, l.deleteFolderTitle(),
-                                                      l.deleteFolderMessage(lastSegment(folder)), l.moveToTrash());
+        const QString title = l.deleteFolderTitle();
+        const QString message = l.deleteFolderMessage(lastSegment(folder));
+        const QString confirmLabel = l.moveToTrash();
+        const bool confirmed = co_await confirmDialog(context, title, message, confirmLabel);
         if (!alive || !confirmed)
             co_return;
         co_await controller.deleteFolder(folder);

@@ -34,7 +34,8 @@ void startAction(WorkspaceController& controller, QCoro::Task<> action)
 QCoro::Task<> openLibraryDialog(QWidget* context, WorkspaceController& controller)
 {
     QPointer<QWidget> alive = context;
-    const std::optional<QString> folder = co_await chooseFolder(context, L::of(*context).openAsLibrary());
+    const QString title = L::of(*context).openAsLibrary();
+    const std::optional<QString> folder = co_await chooseFolder(context, title);
     if (!alive || !folder)
         co_return;
     co_await controller.openLibrary(*folder);
@@ -44,10 +45,14 @@ QCoro::Task<> newLibraryDialog(QWidget* context, WorkspaceController& controller
 {
     QPointer<QWidget> alive = context;
     const L& l = L::of(*context);
-    const std::optional<QString> name = co_await promptName(context, l.myLibrary(), l.newLibraryTitle(), l.next());
+    const QString proposed = l.myLibrary();
+    const QString title = l.newLibraryTitle();
+    const QString next = l.next();
+    const std::optional<QString> name = co_await promptName(context, proposed, title, next);
     if (!alive || !name)
         co_return;
-    const std::optional<QString> parent = co_await chooseFolder(context, l.createLibraryHere(*name));
+    const QString chooseTitle = l.createLibraryHere(*name);
+    const std::optional<QString> parent = co_await chooseFolder(context, chooseTitle);
     if (!alive || !parent)
         co_return;
     co_await controller.createLibrary(*parent, *name);

@@ -41,7 +41,9 @@ QCoro::Task<> newFolder(QWidget* context, WorkspaceController& controller, QStri
 {
     QPointer<QWidget> alive = context;
     const L& l = L::of(*context);
-    const std::optional<QString> name = co_await promptName(context, l.newFolderName(), l.newFolderTitle());
+    const QString proposed = l.newFolderName();
+    const QString title = l.newFolderTitle();
+    const std::optional<QString> name = co_await promptName(context, proposed, title);
     if (!alive || !name)
         co_return;
     co_await controller.createFolder(parent, *name);
@@ -53,7 +55,9 @@ QCoro::Task<> newPage(QWidget* context, WorkspaceController& controller)
         co_return;
     QPointer<QWidget> alive = context;
     const L& l = L::of(*context);
-    const std::optional<QString> name = co_await promptName(context, l.untitledPage(), l.newPageTitle());
+    const QString proposed = l.untitledPage();
+    const QString title = l.newPageTitle();
+    const std::optional<QString> name = co_await promptName(context, proposed, title);
     if (!alive || !name || !controller.session())
         co_return;
     const QString folder = controller.query().isEmpty() ? controller.folder() : QString();
@@ -64,11 +68,13 @@ QCoro::Task<> renamePage(QWidget* context, WorkspaceController& controller, Page
 {
     QPointer<QWidget> alive = context;
     const L& l = L::of(*context);
-    const std::optional<QString> name =
-        co_await promptName(context, withoutExtension(fileNameOf(page.path())), l.renameTitle());
+    const QString current = withoutExtension(fileNameOf(page.path()));
+    const QString title = l.renameTitle();
+    const std::optional<QString> name = co_await promptName(context, current, title);
     if (!alive || !name)
         co_return;
-    const bool renamed = co_await controller.renamePage(page.id(), *name);
+    const QString id = page.id();
+    const bool renamed = co_await controller.renamePage(id, *name);
     if (renamed && alive)
         reportLinkUpdate(alive, controller);
 }
@@ -76,10 +82,12 @@ QCoro::Task<> renamePage(QWidget* context, WorkspaceController& controller, Page
 QCoro::Task<> movePage(QWidget* context, WorkspaceController& controller, PageMeta page)
 {
     QPointer<QWidget> alive = context;
-    const std::optional<QString> folder = co_await pickFolder(context, controller, L::of(*context).moveTo());
+    const QString title = L::of(*context).moveTo();
+    const std::optional<QString> folder = co_await pickFolder(context, controller, title);
     if (!alive || !folder)
         co_return;
-    const bool moved = co_await controller.movePage(page.id(), *folder);
+    const QString id = page.id();
+    const bool moved = co_await controller.movePage(id, *folder);
     if (moved && alive)
         reportLinkUpdate(alive, controller);
 }
@@ -88,11 +96,14 @@ QCoro::Task<> deletePage(QWidget* context, WorkspaceController& controller, Page
 {
     QPointer<QWidget> alive = context;
     const L& l = L::of(*context);
-    const bool confirmed = co_await confirmDialog(context, l.deletePageTitle(), l.deletePageMessage(fileNameOf(page.path())),
-                                                  l.moveToTrash());
+    const QString title = l.deletePageTitle();
+    const QString message = l.deletePageMessage(fileNameOf(page.path()));
+    const QString confirmLabel = l.moveToTrash();
+    const bool confirmed = co_await confirmDialog(context, title, message, confirmLabel);
     if (!alive || !confirmed)
         co_return;
-    co_await controller.deletePage(page.id());
+    const QString id = page.id();
+    co_await controller.deletePage(id);
 }
 
 QCoro::Task<> pageMenu(QWidget* context, WorkspaceController& controller, PageMeta page, QPoint position)
@@ -110,8 +121,9 @@ QCoro::Task<> pageMenu(QWidget* context, WorkspaceController& controller, PageMe
     if (!alive || !chosen)
         co_return;
     if (*chosen == QLatin1String("share")) {
-        if (screenSlots().shareMenu)
-            co_await screenSlots().shareMenu(context, controller, page, position);
+        const auto& shareMenu = screenSlots().shareMenu;
+        if (shareMenu)
+            co_await shareMenu(context, controller, page, position);
     } else if (*chosen == QLatin1String("reveal")) {
         if (LibrarySession* session = controller.session())
             platformOf(context).fileManager().reveal(QDir(session->library().store().root()).filePath(page.path()));
@@ -135,15 +147,18 @@ QCoro::Task<> pagesMenu(QWidget* context, WorkspaceController& controller, QStri
     if (!alive || !chosen)
         co_return;
     if (*chosen == QLatin1String("move")) {
-        const std::optional<QString> folder = co_await pickFolder(context, controller, l.movePagesTo(n));
+        const QString title = l.movePagesTo(n);
+        const std::optional<QString> folder = co_await pickFolder(context, controller, title);
         if (!alive || !folder)
             co_return;
         const bool moved = co_await controller.movePages(ids, *folder);
         if (moved && alive)
             reportLinkUpdate(alive, controller);
     } else if (*chosen == QLatin1String("delete")) {
-        const bool confirmed =
-            co_await confirmDialog(context, l.deletePagesTitle(n), l.deletePagesMessage(n), l.moveToTrash());
+        const QString title = l.deletePagesTitle(n);
+        const QString message = l.deletePagesMessage(n);
+        const QString confirmLabel = l.moveToTrash();
+        const bool confirmed = co_await confirmDialog(context, title, message, confirmLabel);
         if (!alive || !confirmed)
             co_return;
         co_await controller.deletePages(ids);

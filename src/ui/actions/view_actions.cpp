@@ -30,8 +30,9 @@ QCoro::Task<> editAndSave(QWidget* context, WorkspaceController& controller, Sma
     if (!dialog)
         co_return;
     QPointer<QWidget> alive = context;
-    const std::optional<SmartView> edited =
-        co_await dialog(context, controller.folders(), std::move(view), sortedTags(controller), isNew);
+    const QStringList folders = controller.folders();
+    const QStringList tags = sortedTags(controller);
+    const std::optional<SmartView> edited = co_await dialog(context, folders, std::move(view), tags, isNew);
     if (!alive || !edited)
         co_return;
     co_await controller.saveView(*edited);
@@ -51,11 +52,14 @@ QCoro::Task<> viewMenu(QWidget* context, WorkspaceController& controller, SmartV
     if (*chosen == QLatin1String("edit")) {
         co_await editAndSave(context, controller, view, false);
     } else if (*chosen == QLatin1String("delete")) {
-        const bool confirmed = co_await confirmDialog(context, l.deleteViewTitle(), l.deleteViewMessage(view.name()),
-                                                      l.deleteAction());
+        const QString title = l.deleteViewTitle();
+        const QString message = l.deleteViewMessage(view.name());
+        const QString confirmLabel = l.deleteAction();
+        const bool confirmed = co_await confirmDialog(context, title, message, confirmLabel);
         if (!alive || !confirmed)
             co_return;
-        co_await controller.deleteView(view.id());
+        const QString id = view.id();
+        co_await controller.deleteView(id);
     }
 }
 
@@ -76,7 +80,8 @@ SmartView proposedView(const WorkspaceController& controller, const QString& unt
 
 QCoro::Task<> newViewDialog(QWidget* context, WorkspaceController& controller)
 {
-    co_await editAndSave(context, controller, proposedView(controller, L::of(*context).untitledView()), true);
+    SmartView proposed = proposedView(controller, L::of(*context).untitledView());
+    co_await editAndSave(context, controller, std::move(proposed), true);
 }
 
 void reportLinkUpdate(QWidget* context, const WorkspaceController& controller)
