@@ -96,7 +96,8 @@ QCoro::Task<> startServices(QPointer<WorkspaceController> controller, StartOptio
         co_await startup::startQuickPanel(*controller);
     if (!controller)
         co_return;
-    co_await controller->fonts().refresh();
+    FontLibrary& fonts = controller->fonts();
+    co_await fonts.refresh();
     if (!controller)
         co_return;
     co_await controller->downloadThemeFonts();

@@ -74,16 +74,16 @@ void changeQuickPanelShortcut(QWidget* context, WorkspaceController& controller)
     if (!service)
         return;
     kit::spawn([](QPointer<QuickPanelService> service, QPointer<QWidget> context) -> QCoro::Task<> {
-        const HotkeyDialogResult result = co_await showHotkeyDialog(
-            context, service->hotkey(),
-            [service]() -> QCoro::Task<> {
-                if (service)
-                    co_await service->resumeHotkey();
-            },
-            [service]() -> QCoro::Task<> {
-                if (service)
-                    co_await service->suspendHotkey();
-            });
+        const Hotkey current = service->hotkey();
+        const std::function<QCoro::Task<>()> resume = [service]() -> QCoro::Task<> {
+            if (service)
+                co_await service->resumeHotkey();
+        };
+        const std::function<QCoro::Task<>()> suspend = [service]() -> QCoro::Task<> {
+            if (service)
+                co_await service->suspendHotkey();
+        };
+        const HotkeyDialogResult result = co_await showHotkeyDialog(context, current, resume, suspend);
         if (result && service)
             co_await service->changeHotkey(*result);
     }(service, context));

@@ -58,7 +58,8 @@ void startStatusMenu(WorkspaceController& controller)
 
 QCoro::Task<> startQuickPanel(WorkspaceController& controller)
 {
-    co_await QuickPanelService::start(controller, realPanelPlatform(controller));
+    QuickPanelService::Platform platform = realPanelPlatform(controller);
+    co_await QuickPanelService::start(controller, std::move(platform));
 }
 
 } // namespace velumo::startup

@@ -105,9 +105,10 @@ void ColorPanel::paintEvent(QPaintEvent*)
 QCoro::Task<std::optional<QString>> pickTextColor(QWidget* anchor)
 {
     QPointer<QWidget> view = anchor;
-    const std::optional<QVariant> answer = co_await showAnchoredPanel(anchor, [](PanelClose close) {
+    const PanelBuilder build = [](PanelClose close) {
         return new ColorPanel([close](const QString& value) { close(value); });
-    });
+    };
+    const std::optional<QVariant> answer = co_await showAnchoredPanel(anchor, build);
     if (!answer)
         co_return std::nullopt;
     const QString value = answer->toString();

@@ -349,10 +349,13 @@ QCoro::Task<> FormatToolbar::insertImage()
         // Copying the image into the library failed (full disk, no permission): say so.
         failure = std::current_exception();
     }
-    if (self && failure)
-        co_await messageDialog(self, L::of(*self).insertImage(), describeFailure(failure, L::of(*self)));
-    else if (self && link && self->controller())
+    if (self && failure) {
+        const QString title = L::of(*self).insertImage();
+        const QString message = describeFailure(failure, L::of(*self));
+        co_await messageDialog(self, title, message);
+    } else if (self && link && self->controller()) {
         self->controller()->insertText(QStringLiteral("!") + *link);
+    }
 }
 
 // ---------------------------------------------------------------------------------------------------------

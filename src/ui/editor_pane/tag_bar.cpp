@@ -378,7 +378,8 @@ QCoro::Task<std::optional<QString>> promptTag(QWidget* context, QStringList cand
 {
     QWidget* outer = PaletteZone::outer(context);
     auto* dialog = new TagDialog(outer, std::move(candidates));
-    co_return co_await DialogService::of(context).ask(dialog, dialog);
+    DialogService& dialogs = DialogService::of(context);
+    co_return co_await dialogs.ask(dialog, dialog);
 }
 
 } // namespace velumo

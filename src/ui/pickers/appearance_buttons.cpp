@@ -143,8 +143,9 @@ private:
     {
         QPointer<AppearanceButtons> self(this);
         const L& l = L::of(*m_language);
-        const std::optional<QString> chosen = co_await showContextMenu(
-            m_language, m_language->mapToGlobal(QPoint(0, 0)), languageMenu(m_controller.settings().language(), l));
+        const QPoint at = m_language->mapToGlobal(QPoint(0, 0));
+        const QList<MenuEntry> entries = languageMenu(m_controller.settings().language(), l);
+        const std::optional<QString> chosen = co_await showContextMenu(m_language, at, entries);
         if (chosen && self)
             m_controller.setLanguage(*chosen);
     }

@@ -48,8 +48,10 @@ QCoro::Task<> deleteFont(QWidget* context, WorkspaceController* controller, Font
 {
     QPointer<QWidget> guard(context);
     const L& l = L::of(*context);
-    const bool confirmed = co_await confirmDialog(context, l.deleteFontTitle(), l.deleteFontMessage(item.text, item.sizeText),
-                                                  l.deleteAction());
+    const QString title = l.deleteFontTitle();
+    const QString message = l.deleteFontMessage(item.text, item.sizeText);
+    const QString confirmLabel = l.deleteAction();
+    const bool confirmed = co_await confirmDialog(context, title, message, confirmLabel);
     if (!confirmed || !guard)
         co_return;
     kit::spawn(controller->fonts().remove(item.fontId));
@@ -228,7 +230,8 @@ QWidget* createFontPicker(WorkspaceController& controller, QWidget* parent)
 QCoro::Task<> showFontPicker(QWidget* anchor, WorkspaceController& controller)
 {
     kit::spawn([](FontLibrary* fonts) -> QCoro::Task<> { co_await fonts->refresh(); }(&controller.fonts()));
-    co_await showAnchoredPanel(anchor, [&controller](PanelClose) { return createFontPicker(controller); }, true);
+    const PanelBuilder build = [&controller](PanelClose) { return createFontPicker(controller); };
+    co_await showAnchoredPanel(anchor, build, true);
 }
 
 } // namespace velumo

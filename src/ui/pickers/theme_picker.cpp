@@ -301,8 +301,8 @@ QWidget* createThemePicker(WorkspaceController& controller, QWidget* parent)
 
 QCoro::Task<> showThemePicker(QWidget* anchor, WorkspaceController& controller)
 {
-    co_await showAnchoredPanel(
-        anchor, [&controller](PanelClose) { return createThemePicker(controller); }, true);
+    const PanelBuilder build = [&controller](PanelClose) { return createThemePicker(controller); };
+    co_await showAnchoredPanel(anchor, build, true);
 }
 
 } // namespace velumo

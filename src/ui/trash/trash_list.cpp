@@ -154,7 +154,8 @@ void TrashList::emptyTrash()
     startAction(m_controller, [](QPointer<TrashList> self, WorkspaceController& controller, qint64 count) -> QCoro::Task<> {
         const L& l = L::of(*self);
         const QString title = l.emptyTrash();
-        const bool confirmed = co_await confirmDialog(self, title, emptyTrashMessage(count, l), title);
+        const QString message = emptyTrashMessage(count, l);
+        const bool confirmed = co_await confirmDialog(self, title, message, title);
         if (confirmed && self)
             co_await controller.emptyTrash();
     }(this, m_controller, count));
@@ -172,7 +173,8 @@ void TrashList::putBack(int row)
     startAction(m_controller, [](QPointer<TrashList> self, WorkspaceController& controller, TrashItem item) -> QCoro::Task<> {
         const L& l = L::of(*self);
         const QString title = l.putBack();
-        const bool confirmed = co_await confirmDialog(self, title, putBackMessage(item, controller, l), title);
+        const QString message = putBackMessage(item, controller, l);
+        const bool confirmed = co_await confirmDialog(self, title, message, title);
         if (confirmed && self)
             co_await controller.restoreFromTrash(item);
     }(this, m_controller, *item));

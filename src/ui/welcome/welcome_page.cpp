@@ -301,7 +301,10 @@ namespace {
 QCoro::Task<> askMissing(QPointer<QWidget> page, WorkspaceController& controller, QString root)
 {
     const L& l = L::of(*page);
-    const bool remove = co_await confirmDialog(page, l.libraryNotFoundTitle(), l.libraryNotFoundMessage(root), l.remove());
+    const QString title = l.libraryNotFoundTitle();
+    const QString message = l.libraryNotFoundMessage(root);
+    const QString confirmLabel = l.remove();
+    const bool remove = co_await confirmDialog(page, title, message, confirmLabel);
     if (page && remove)
         controller.forgetLibrary(root);
 }
@@ -310,13 +313,16 @@ QCoro::Task<> askMissing(QPointer<QWidget> page, WorkspaceController& controller
 QCoro::Task<> whenPresent(QPointer<WelcomePage> page, WorkspaceController& controller, QString root,
                           std::function<QCoro::Task<>()> present)
 {
-    const std::optional<bool> exists = co_await page->presence().ask(root, kPresenceWait);
+    FolderPresence& presence = page->presence();
+    const std::optional<bool> exists = co_await presence.ask(root, kPresenceWait);
     if (!page)
         co_return;
-    if (exists.value_or(false))
+    if (exists.value_or(false)) {
         co_await present();
-    else
-        co_await askMissing(page.data(), controller, root);
+    } else {
+        const QPointer<QWidget> context = page.data();
+        co_await askMissing(context, controller, root);
+    }
 }
 
 } // namespace
@@ -343,8 +349,10 @@ void WelcomePage::forgetRecent(const QString& root)
 {
     auto ask = [](QPointer<WelcomePage> page, WorkspaceController& controller, QString root) -> QCoro::Task<> {
         const L& l = L::of(*page);
-        const bool remove = co_await confirmDialog(page, l.removeFromRecentTitle(),
-                                                   l.removeFromRecentMessage(lastSegment(root)), l.remove());
+        const QString title = l.removeFromRecentTitle();
+        const QString message = l.removeFromRecentMessage(lastSegment(root));
+        const QString confirmLabel = l.remove();
+        const bool remove = co_await confirmDialog(page, title, message, confirmLabel);
         if (page && remove)
             controller.forgetLibrary(root);
     };

@@ -166,14 +166,16 @@ private:
 QCoro::Task<bool> confirmDialog(QWidget* context, QString title, QString message, QString confirmLabel)
 {
     auto* dialog = new ConfirmDialog(PaletteZone::outer(context), title, message, confirmLabel);
-    const DialogAnswer answer = co_await DialogService::of(context).ask(dialog, dialog);
+    DialogService& dialogs = DialogService::of(context);
+    const DialogAnswer answer = co_await dialogs.ask(dialog, dialog);
     co_return answer.has_value();
 }
 
 QCoro::Task<> messageDialog(QWidget* context, QString title, QString message)
 {
     auto* dialog = new MessageDialog(PaletteZone::outer(context), title, message);
-    co_await DialogService::of(context).ask(dialog, dialog);
+    DialogService& dialogs = DialogService::of(context);
+    co_await dialogs.ask(dialog, dialog);
 }
 
 QCoro::Task<std::optional<QString>> promptName(QWidget* context, QString initial, QString title,
@@ -181,7 +183,8 @@ QCoro::Task<std::optional<QString>> promptName(QWidget* context, QString initial
 {
     QWidget* outer = PaletteZone::outer(context);
     auto* dialog = new NameDialog(outer, initial, title, confirm.value_or(L::of(*outer).ok()));
-    co_return co_await DialogService::of(context).ask(dialog, dialog);
+    DialogService& dialogs = DialogService::of(context);
+    co_return co_await dialogs.ask(dialog, dialog);
 }
 
 } // namespace velumo

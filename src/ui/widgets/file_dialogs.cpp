@@ -57,7 +57,8 @@ QStringList filters(const QList<FileTypeGroup>& groups)
 
 QCoro::Task<std::optional<QString>> run(QWidget* context, FileQuestionDialog* dialog)
 {
-    co_return co_await DialogService::of(context).ask(dialog, dialog);
+    DialogService& dialogs = DialogService::of(context);
+    co_return co_await dialogs.ask(dialog, dialog);
 }
 
 } // namespace

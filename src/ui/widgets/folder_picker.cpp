@@ -207,7 +207,8 @@ QCoro::Task<std::optional<QString>> pickFolder(QWidget* context, const Workspace
                                                std::optional<QString> exclude)
 {
     auto* dialog = new FolderPickerDialog(PaletteZone::outer(context), controller, title, exclude);
-    co_return co_await DialogService::of(context).ask(dialog, dialog);
+    DialogService& dialogs = DialogService::of(context);
+    co_return co_await dialogs.ask(dialog, dialog);
 }
 
 } // namespace velumo

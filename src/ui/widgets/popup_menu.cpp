@@ -245,7 +245,8 @@ QCoro::Task<std::optional<QString>> showMenu(QWidget* context, QPoint anchor, QL
 {
     QWidget* outer = PaletteZone::outer(context);
     auto* menu = new PopupMenu(outer, entries, rowHeight, minWidth, anchor);
-    co_return co_await DialogService::of(context).ask(menu, menu);
+    DialogService& dialogs = DialogService::of(context);
+    co_return co_await dialogs.ask(menu, menu);
 }
 
 } // namespace

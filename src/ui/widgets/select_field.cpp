@@ -89,8 +89,8 @@ void SelectField::pick()
     }
     const QRect anchor(mapToGlobal(QPoint(0, height() - 1)), QSize(width(), 1));
     auto run = [](QPointer<SelectField> self, QRect anchor, QList<MenuEntry> entries) -> QCoro::Task<> {
-        const std::optional<QString> chosen =
-            co_await showDropDown(self, anchor, entries, DropDownOptions{34, anchor.width()});
+        const DropDownOptions options{34, anchor.width()};
+        const std::optional<QString> chosen = co_await showDropDown(self, anchor, entries, options);
         if (!self)
             co_return;
         self->m_menuOpen = false;

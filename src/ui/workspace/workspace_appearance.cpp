@@ -67,8 +67,11 @@ void WorkspaceController::setLanguage(const QString& value)
 QCoro::Task<void> WorkspaceController::setBodyFont(QString value)
 {
     const QPointer<WorkspaceController> self(this);
-    if (FontLibrary::isDownloadable(value) && (!co_await m_fonts->install(value) || !self))
-        co_return;
+    if (FontLibrary::isDownloadable(value)) {
+        const bool installed = co_await m_fonts->install(value);
+        if (!installed || !self)
+            co_return;
+    }
     writeAppearanceSetting([&] { m_settings.setBodyFont(value); });
     Q_EMIT appearance();
 }
@@ -76,8 +79,11 @@ QCoro::Task<void> WorkspaceController::setBodyFont(QString value)
 QCoro::Task<void> WorkspaceController::setSourceFont(QString value)
 {
     const QPointer<WorkspaceController> self(this);
-    if (FontLibrary::isDownloadable(value) && (!co_await m_fonts->install(value) || !self))
-        co_return;
+    if (FontLibrary::isDownloadable(value)) {
+        const bool installed = co_await m_fonts->install(value);
+        if (!installed || !self)
+            co_return;
+    }
     writeAppearanceSetting([&] { m_settings.setSourceFont(value); });
     Q_EMIT appearance();
 }

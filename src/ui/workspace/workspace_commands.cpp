@@ -98,7 +98,8 @@ QCoro::Task<bool> WorkspaceController::runForEachPage(QStringList ids, std::func
         if (!m_session || !m_session->library().pageById(id))
             continue;
         auto task = run([&work, id]() { return work(id); });
-        if (!co_await std::move(task) && !firstFailure)
+        const bool succeeded = co_await std::move(task);
+        if (!succeeded && !firstFailure)
             firstFailure = m_error;
     }
     if (firstFailure && m_error != firstFailure)

@@ -222,7 +222,8 @@ protected:
                 startAction(controller, newPage(m_list, controller));
             else
                 startAction(controller, [](WorkspaceController& controller, QString name) -> QCoro::Task<> {
-                    co_await controller.createPage(QString(), name);
+                    const QString topFolder;
+                    co_await controller.createPage(topFolder, name);
                 }(controller, m_search));
             return true;
         }

@@ -478,8 +478,9 @@ void Sidebar::openLibraryMenu()
         } else if (*value == QLatin1String("new")) {
             co_await newLibraryDialog(self, controller);
         } else if (*value == QLatin1String("import")) {
-            if (screenSlots().showImportDialog)
-                co_await screenSlots().showImportDialog(self, controller);
+            const auto& showImportDialog = screenSlots().showImportDialog;
+            if (showImportDialog)
+                co_await showImportDialog(self, controller);
         } else if (*value == QLatin1String("close")) {
             try {
                 controller.settings().closedByUser();
@@ -488,7 +489,8 @@ void Sidebar::openLibraryMenu()
             }
             co_await controller.closeLibrary();
         } else if (value->startsWith(QLatin1String("lib:"))) {
-            co_await controller.openLibrary(value->mid(4));
+            const QString root = value->mid(4);
+            co_await controller.openLibrary(root);
         } else if (value->startsWith(QLatin1String("reveal:"))) {
             platformOf(self).fileManager().openFolder(value->mid(7));
         }

@@ -356,8 +356,8 @@ QCoro::Task<> WysiwygToolbar::openMenu(bool style)
             entries.append(menuItem(QString::number(entry.scale), entry.label));
     }
     HoverRow* anchor = style ? m_styleMenu : m_sizeMenu;
-    const std::optional<QString> chosen =
-        co_await showContextMenu(anchor, anchor->mapToGlobal(QPoint(0, anchor->height())), entries);
+    const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const std::optional<QString> chosen = co_await showContextMenu(anchor, at, entries);
     if (view)
         view->releaseFocus();
     if (!self || !state)
@@ -383,7 +383,8 @@ QCoro::Task<> WysiwygToolbar::pickColor()
     if (!state)
         co_return;
     const std::optional<rt::Selection> remembered = state->selection();
-    const std::optional<QString> chosen = co_await pickTextColor(button(QStringLiteral("color")));
+    QWidget* colorButton = button(QStringLiteral("color"));
+    const std::optional<QString> chosen = co_await pickTextColor(colorButton);
     if (!self || !state)
         co_return;
     if (chosen && remembered) {
@@ -408,7 +409,9 @@ QCoro::Task<> WysiwygToolbar::link()
         co_return;
     }
     const std::optional<rt::Selection> remembered = state->selection();
-    const std::optional<QString> name = co_await promptName(this, QString(), L::of(*this).link());
+    const QString noName;
+    const QString title = L::of(*this).link();
+    const std::optional<QString> name = co_await promptName(this, noName, title);
     if (!self || !state)
         co_return;
     state->setSelection(remembered);
@@ -435,7 +438,9 @@ QCoro::Task<> WysiwygToolbar::image()
     if (!self || !state)
         co_return;
     if (failure) {
-        co_await messageDialog(self, L::of(*self).insertImage(), describeFailure(failure, L::of(*self)));
+        const QString title = L::of(*self).insertImage();
+        const QString message = describeFailure(failure, L::of(*self));
+        co_await messageDialog(self, title, message);
         if (self)
             self->restore(state, remembered);
         co_return;
