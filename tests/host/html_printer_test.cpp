@@ -53,7 +53,9 @@ QCoro::Task<QString> exportPdf(const kit::MethodChannel& app, QString html, QStr
     arguments.insert(QString::fromLatin1("html"), html);
     arguments.insert(QString::fromLatin1("path"), path);
     try {
-        const QVariant result = co_await app.invokeMethod(QString::fromLatin1("exportPdf"), arguments);
+        const QString method = QString::fromLatin1("exportPdf");
+        const QVariant argument = arguments;
+        const QVariant result = co_await app.invokeMethod(method, argument);
         co_return result.isNull() ? QString::fromLatin1("none") : result.toString();
     } catch (const kit::PlatformException& error) {
         co_return error.code() + QLatin1Char(' ') + error.message();

@@ -42,7 +42,9 @@ QCoro::Task<Opened> openInBackground(QString root, Clock clock = {})
 {
     Opened opened;
     try {
-        opened.library = co_await openLibraryInBackground(root, {}, {}, clock);
+        const OrphanTimes noOrphans;
+        const Snapshot noSnapshot;
+        opened.library = co_await openLibraryInBackground(root, noOrphans, noSnapshot, clock);
     } catch (const std::exception& error) {
         opened.failure = kit::describeException(error);
     }

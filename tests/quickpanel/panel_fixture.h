@@ -60,7 +60,8 @@ private:
                      .arg(toPanel ? QStringLiteral("main→panel") : QStringLiteral("panel→main"),
                           call.value(QStringLiteral("method")).toString(),
                           jsonOf(call.value(QStringLiteral("args")).toVariant()));
-        co_return co_await (toPanel ? m_mainEnd : &m_tapEnd)->send(kPanelChannel, message);
+        kit::BinaryMessenger* to = toPanel ? m_mainEnd : &m_tapEnd;
+        co_return co_await to->send(kPanelChannel, message);
     }
 
     kit::BinaryMessenger* m_mainEnd;

@@ -44,7 +44,13 @@ struct ScriptedPanel {
             co_return {};
         });
     }
-    void sendReady() { kit::spawn([](ScriptedPanel* self) -> QCoro::Task<> { co_await self->channel.invokeMethod(QStringLiteral("ready")); }(this)); }
+    void sendReady()
+    {
+        kit::spawn([](ScriptedPanel* self) -> QCoro::Task<> {
+            const QString method = QStringLiteral("ready");
+            co_await self->channel.invokeMethod(method);
+        }(this));
+    }
 };
 
 } // namespace

@@ -64,16 +64,16 @@ TEST(HotkeyDialog, SuspendsWhileOpenAndAnswersSaveResetOrCancel)
         QStringList steps;
         std::optional<HotkeyDialogResult> result;
         kit::spawn([](QWidget* window, QStringList& steps, std::optional<HotkeyDialogResult>& result) -> QCoro::Task<> {
-            result = co_await showHotkeyDialog(
-                window, defaultPanelHotkey(),
-                [&steps]() -> QCoro::Task<> {
-                    steps << QStringLiteral("resume");
-                    co_return;
-                },
-                [&steps]() -> QCoro::Task<> {
-                    steps << QStringLiteral("suspend");
-                    co_return;
-                });
+            const Hotkey current = defaultPanelHotkey();
+            const std::function<QCoro::Task<>()> resume = [&steps]() -> QCoro::Task<> {
+                steps << QStringLiteral("resume");
+                co_return;
+            };
+            const std::function<QCoro::Task<>()> suspend = [&steps]() -> QCoro::Task<> {
+                steps << QStringLiteral("suspend");
+                co_return;
+            };
+            result = co_await showHotkeyDialog(window, current, resume, suspend);
         }(&window, steps, result));
         QApplication::processEvents();
         auto* dialog = window.findChild<QDialog*>(QStringLiteral("hotkeyDialog"));

@@ -51,7 +51,8 @@ struct Started {
     explicit Started(QCoro::Task<T> task)
     {
         auto run = [](QCoro::Task<T> task, Started* self) -> QCoro::Task<> {
-            self->result = co_await std::move(task);
+            T value = co_await std::move(task);
+            self->result = std::move(value);
             self->finished = true;
         };
         m_runner.emplace(run(std::move(task), this));
