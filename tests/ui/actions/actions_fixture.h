@@ -1,7 +1,9 @@
 #pragma once
 // A workspace controller over a temporary library and a themed window whose page sits in a place for
-// transient messages; actions run from that page, and the test answers their questions.
+// transient messages; actions run from that page, and the test answers their questions. The messages stay
+// until the test moves their clock, however long the machine takes to get to them.
 
+#include "kit/async/manual_scheduler.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/workspace/controller_fixture.h"
 #include "../widgets/widget_fixture.h"
@@ -11,6 +13,7 @@
 namespace velumo::test {
 
 struct ActionsFixture : ControllerFixture {
+    kit::ManualScheduler messageClock;   // before the window, which outlives the messages' timer
     ThemedWindow window;
     SnackBarHost* messages;
     QWidget* page;
@@ -19,6 +22,7 @@ struct ActionsFixture : ControllerFixture {
     {
         page = new QWidget;
         messages = new SnackBarHost(page);
+        messages->setClock(&messageClock);
         (new QHBoxLayout(window.get()))->addWidget(messages);
         QApplication::processEvents();
     }
