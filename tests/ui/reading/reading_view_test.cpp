@@ -81,8 +81,9 @@ TEST(ReadingView, parsesLongBodiesOnTheWorkerAndShowsOnlyTheNewestText)
     v.view->setMarkdown(bodyOf(70000, QStringLiteral("Second")));
     while (finished.size() < 2)
         ASSERT_TRUE(finished.wait(60000));
-    EXPECT_EQ(finished[0][0].toBool(), false);
-    EXPECT_EQ(finished[1][0].toBool(), true);
+    // Each parse runs on a thread of its own, so either may come back first; only the newest is shown.
+    const QList<bool> shown{finished[0][0].toBool(), finished[1][0].toBool()};
+    EXPECT_EQ(shown.count(true), 1);
     v.view->selectAll();
     EXPECT_TRUE(v.view->selectedText().startsWith(QStringLiteral("Second")));
 
