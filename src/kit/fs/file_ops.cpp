@@ -138,6 +138,11 @@ void removeTree(const QString& path)
     removeAt(AT_FDCWD, QFile::encodeName(path).constData(), path);
 }
 
+void removeTreeAt(int folderFd, const QByteArray& name, const QString& path)
+{
+    removeAt(folderFd, name.constData(), path);
+}
+
 bool existsNoFollow(const QString& path)
 {
     struct stat info;

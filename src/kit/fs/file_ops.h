@@ -19,6 +19,8 @@ void writeAll(int fd, const QByteArray& bytes, const QString& path);
 // Deletes a file, a link or a folder with everything below it; links are removed, never followed.
 // Nothing at `path` is no failure.
 void removeTree(const QString& path);
+// The same for the entry `name` of the open folder `folderFd`; `path` names it in failures.
+void removeTreeAt(int folderFd, const QByteArray& name, const QString& path);
 
 // True when anything, a broken link included, is at `path` (lstat).
 bool existsNoFollow(const QString& path);

@@ -1,8 +1,10 @@
 #include "kit/fs/file_read.h"
 
+#include "kit/fs/folders_below.h"
 #include "kit/fs/fs_error.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
@@ -21,9 +23,12 @@ struct RegularFile {
     int fd = -1;
     struct stat info {};
 
-    explicit RegularFile(const QString& path)
+    explicit RegularFile(const QString& path) : RegularFile(AT_FDCWD, QFile::encodeName(path), path) {}
+
+    // The file `name` of the open folder `folderFd`; `path` names it in failures.
+    RegularFile(int folderFd, const QByteArray& name, const QString& path)
     {
-        fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        fd = ::openat(folderFd, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
         if (fd < 0)
             FileSystemException::throwErrno(QStringLiteral("Cannot open file"), path);
         if (::fstat(fd, &info) != 0) {
@@ -54,13 +59,10 @@ qsizetype readSome(const QString& path, int fd, char* into, qsizetype size)
     }
 }
 
-} // namespace
-
-void readRegularFileInChunks(const QString& path, qsizetype maxChunk,
-                             const std::function<void(const char* data, qsizetype size)>& consume)
+// Hands the bytes of the open file to `consume` as readRegularFileInChunks does.
+void readInChunks(const RegularFile& file, const QString& path, qsizetype maxChunk,
+                  const std::function<void(const char* data, qsizetype size)>& consume)
 {
-    const RegularFile file(path);
-
     // Small files (most pages) are read in one call into a buffer of their size; one more byte sees the end.
     const qsizetype chunk = std::clamp<qsizetype>(static_cast<qsizetype>(file.info.st_size) + 1, 4096,
                                                   std::max<qsizetype>(maxChunk, 4096));
@@ -71,6 +73,30 @@ void readRegularFileInChunks(const QString& path, qsizetype maxChunk,
             break;
         consume(buffer.data(), got);
     }
+}
+
+} // namespace
+
+void readRegularFileInChunks(const QString& path, qsizetype maxChunk,
+                             const std::function<void(const char* data, qsizetype size)>& consume)
+{
+    readInChunks(RegularFile(path), path, maxChunk, consume);
+}
+
+void readRegularFileBelowInChunks(const QString& base, const QString& relative, qsizetype maxChunk,
+                                  const std::function<void(const char* data, qsizetype size)>& consume)
+{
+    const QString path = base + QLatin1Char('/') + relative;
+    const QByteArray encoded = QFile::encodeName(relative);
+    const qsizetype slash = encoded.lastIndexOf('/');
+    const QByteArray name = encoded.mid(slash + 1);
+    if (name.isEmpty() || name == "." || name == "..") {
+        errno = EINVAL;
+        FileSystemException::throwErrno(QStringLiteral("Cannot open file"), path);
+    }
+    const int folder = openFolderBelow(base, slash < 0 ? QByteArray() : encoded.left(slash));
+    const auto closing = qScopeGuard([folder] { ::close(folder); });
+    readInChunks(RegularFile(folder, name, path), path, maxChunk, consume);
 }
 
 QByteArray readRegularFilePrefix(const QString& path, qsizetype maxBytes)

@@ -1,5 +1,6 @@
 #include "kit/fs/listing.h"
 
+#include "kit/fs/folders_below.h"
 #include "kit/fs/fs_error.h"
 
 #include <QFile>
@@ -97,22 +98,7 @@ bool isMissingFolderError(int osError)
 
 QVector<FsEntry> listTree(const QString& base, const QByteArray& sub, const ListOptions& options)
 {
-    int fd = ::open(QFile::encodeName(base).constData(), kFolderFlags);
-    if (fd < 0)
-        FileSystemException::throwErrno(QStringLiteral("Cannot open folder"), base);
-    if (!sub.isEmpty()) {
-        for (const QByteArray& segment : sub.split('/')) {
-            const int next = ::openat(fd, segment.constData(), kFolderFlags);
-            const int error = errno;
-            ::close(fd);
-            if (next < 0) {
-                errno = error;
-                FileSystemException::throwErrno(QStringLiteral("Cannot open folder"),
-                                                base + QLatin1Char('/') + QFile::decodeName(sub));
-            }
-            fd = next;
-        }
-    }
+    const int fd = openFolderBelow(base, sub);
     QVector<FsEntry> entries;
     TreeWalker walker(options, entries);
     if (const int error = walker.list(fd, sub); error != 0) {

@@ -65,29 +65,27 @@ QString pageFile(const WorkspaceController& controller, const PageMeta& page)
     return rootOf(controller) + QLatin1Char('/') + page.path();
 }
 
-// The page file, refused before it is read whole when it is larger than the limit.
-QByteArray readPageFile(const QString& path, const L& l)
+// The library file `relative`, reached below the root without following a link on the way (a linked folder
+// could lead outside the library); refused with `tooLarge` before it is read whole when it is larger than
+// `maxBytes`.
+QByteArray readLibraryFile(const QString& root, const QString& relative, qint64 maxBytes, const QString& tooLarge)
 {
     QByteArray bytes;
-    kit::readRegularFileInChunks(path, 1 << 20, [&](const char* data, qsizetype size) {
-        if (bytes.size() + size > kMaxSharedPageBytes)
-            throw kit::FileSystemException(l.pageTooLargeToShare(int(kMaxSharedPageBytes / (1024 * 1024))), path);
+    kit::readRegularFileBelowInChunks(root, relative, 1 << 20, [&](const char* data, qsizetype size) {
+        if (bytes.size() + size > maxBytes)
+            throw kit::FileSystemException(tooLarge, root + QLatin1Char('/') + relative);
         bytes.append(data, size);
     });
     return bytes;
 }
 
-// A library file's bytes; none for a path that leaves the library, a link, or a missing file.
-std::optional<QByteArray> libraryFile(const QString& root, const QString& relative)
+// An image's bytes; none for a path that leaves the library or goes through a link, or a missing or too large file.
+std::optional<QByteArray> imageFile(const QString& root, const QString& relative)
 {
     if (!isValidRelativePath(relative))
         return std::nullopt;
-    const QString path = root + QLatin1Char('/') + relative;
-    const QFileInfo info(path);
-    if (!info.exists() || info.size() > kMaxExportImageBytes)
-        return std::nullopt;
     try {
-        return kit::readRegularFile(path);
+        return readLibraryFile(root, relative, kMaxExportImageBytes, QStringLiteral("image too large"));
     } catch (const kit::FileSystemException&) {
         return std::nullopt;
     }
@@ -115,10 +113,11 @@ ExportedPage exportOf(WorkspaceController& controller, const PageMeta& page)
     if (!session)
         throw kit::FileSystemException(QStringLiteral("no library is open"), page.path());
     const L& l = L::forLanguage(controller.settings().language());
-    DecodedPage decoded = decodePageBytes(readPageFile(pageFile(controller, page), l));
+    const QString root = rootOf(controller);
+    const QString tooLarge = l.pageTooLargeToShare(int(kMaxSharedPageBytes / (1024 * 1024)));
+    DecodedPage decoded = decodePageBytes(readLibraryFile(root, page.path(), kMaxSharedPageBytes, tooLarge));
     QString text = decoded.text;
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    const QString root = rootOf(controller);
     const LinkResolver resolver(session->library().files().keys());
     const QString pagePath = page.path();
     const ImageReader reader = [&resolver, root, pagePath](const QString& source) -> std::optional<QByteArray> {
@@ -130,7 +129,7 @@ ExportedPage exportOf(WorkspaceController& controller, const PageMeta& page)
             target = LinkResolver::resolveRelative(pagePath, source);
         if (!target)
             return std::nullopt;
-        return libraryFile(root, *target);
+        return imageFile(root, *target);
     };
     return exportPage(reader, page.format().isMarkdown(), text, pageTitle(page.path()));
 }

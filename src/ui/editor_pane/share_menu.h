@@ -34,7 +34,8 @@ QCoro::Task<> runShareAction(QWidget* context, WorkspaceController& controller, 
                              QRectF anchor = QRectF());
 
 // The page exported: the open editor flushed first, the file read (at most kMaxSharedPageBytes; lenient
-// UTF-8, byte-order mark and CR LF removed), images read only from files inside the library. Throws
+// UTF-8, byte-order mark and CR LF removed), images read only from files inside the library; both are reached
+// from the library root through real folders only, never through a link. Throws
 // kit::FileSystemException when the file cannot be read or is too large.
 ExportedPage exportOf(WorkspaceController& controller, const PageMeta& page);
 

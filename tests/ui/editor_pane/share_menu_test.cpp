@@ -123,5 +123,23 @@ TEST_F(ShareFixture, AMissingOrOversizedFileIsRefusedWithAMessage)
     EXPECT_TRUE(calls.isEmpty());
 }
 
+// Images are read only through real folders of the library: a linked folder inside it may lead anywhere.
+TEST_F(ShareFixture, ImagesAreReadOnlyThroughRealFoldersOfTheLibrary)
+{
+    const QString outside = folder(QStringLiteral("outside"));
+    test::writeFile(outside + QStringLiteral("/secret.png"), "secret");
+    test::writeFile(file(QStringLiteral("notes/pics/pic.png")), "inside");
+    ASSERT_TRUE(QFile::link(outside, file(QStringLiteral("notes/linkdir"))));
+    test::writeFile(file(QStringLiteral("notes/Hello page.md")), "![a](pics/pic.png) ![b](linkdir/secret.png)\n");
+    settle();
+
+    run(QStringLiteral("rich"));
+    ASSERT_EQ(calls.size(), 1);
+    const QString rich = calls.takeFirst();
+    EXPECT_TRUE(rich.contains(QStringLiteral("data:image/png;base64,") + QByteArray("inside").toBase64())) << rich.toStdString();
+    EXPECT_FALSE(rich.contains(QString::fromLatin1(QByteArray("secret").toBase64()))) << rich.toStdString();
+    EXPECT_TRUE(rich.contains(QStringLiteral("<span class=\"missing\">[b]</span>"))) << rich.toStdString();
+}
+
 } // namespace
 } // namespace velumo
