@@ -7,7 +7,9 @@
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -17,6 +19,10 @@ namespace {
 // Dates the library can store and read back: years 1 to 9999.
 constexpr qint64 kFirstMicros = -62135596800LL * 1000000;
 constexpr qint64 kLastMicros = 253402300799LL * 1000000 + 999999;
+
+// Folders nested deeper than this are refused: a path holds at most 4,096 bytes (256 levels of names of 15
+// bytes), so they could not be written, and planning them would take memory growing with the square of the depth.
+constexpr int kMaxFolderDepth = 256;
 
 QString xmlFailure(const QString& message)
 {
@@ -55,6 +61,10 @@ std::optional<Timestamp> parseDate(const std::optional<QString>& value, const QS
         return std::nullopt;
     bool ok = false;
     const double seconds = text.toDouble(&ok);
+    // The text is a number, so a failed conversion is one out of a double's range: infinity for one too large,
+    // 0 for one too small (1e-400), which is 0 seconds and a usable time.
+    if (!ok && seconds == 0)
+        ok = true;
     const double micros = seconds * 1e6;
     // The bound keeps llround within range; the exact limits are checked on the integer.
     if (!ok || !std::isfinite(micros) || std::fabs(micros) > 1e18)
@@ -63,6 +73,42 @@ std::optional<Timestamp> parseDate(const std::optional<QString>& value, const QS
     if (total < kFirstMicros || total > kLastMicros)
         throw unusable();
     return Timestamp::fromMicros(total);
+}
+
+// The deepest nesting of the export's folders, a folder whose parent is no folder of the export being at depth 1.
+// Folders in a ring of parents, and those below one, are not counted: nothing from the top level reaches them.
+int deepestFolder(const SnLibrary& library)
+{
+    QHash<QString, int> depths; // -1: in or below a ring
+    int deepest = 0;
+    for (const auto& [id, folder] : library.folders) {
+        // Up from this folder to one whose depth is known, to the top level, or round a ring.
+        QStringList chain;
+        QSet<QString> onChain;
+        int above = 0; // the depth of the folder above the chain's last one
+        for (QString at = id;;) {
+            if (const auto known = depths.constFind(at); known != depths.constEnd()) {
+                above = *known;
+                break;
+            }
+            if (onChain.contains(at)) {
+                above = -1;
+                break;
+            }
+            chain.append(at);
+            onChain.insert(at);
+            const std::optional<QString>& parent = library.folders.find(at)->parentId;
+            if (!parent || !library.folders.contains(*parent))
+                break;
+            at = *parent;
+        }
+        for (auto it = chain.crbegin(); it != chain.crend(); ++it) {
+            above = above < 0 ? -1 : above + 1;
+            depths.insert(*it, above);
+            deepest = std::max(deepest, above);
+        }
+    }
+    return deepest;
 }
 
 // Decodes standard Base64 (padded, "+" and "/"), ignoring blanks, from text that arrives in pieces. Assets
@@ -210,6 +256,8 @@ public:
             throw SnxmlException(xmlFailure(m_reader.errorString()));
         if (m_failure)
             throw SnxmlException(*m_failure);
+        if (deepestFolder(m_library) > kMaxFolderDepth)
+            throw SnxmlException(QStringLiteral("文件夹嵌套超过 %1 层").arg(kMaxFolderDepth));
         return std::move(m_library);
     }
 

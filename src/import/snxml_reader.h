@@ -73,8 +73,9 @@ struct SnLibrary {
 inline constexpr Timestamp kCoreDataEpoch = Timestamp::fromMicros(978307200LL * 1000000);
 
 // Reads the document's text. Throws SnxmlException: "不是合法的 XML：" and the XML reader's message, the
-// root-element message, the Base64 message naming an asset, or (for a date that is a number but no
-// representable time: not finite or too far from the epoch) a message naming the snippet.
+// root-element message, the Base64 message naming an asset, (for a date that is a number but no
+// representable time: not finite or too far from the epoch; a number too small for a double is 0 seconds) a
+// message naming the snippet, or "文件夹嵌套超过 256 层" for folders nested deeper than that.
 SnLibrary parseSnxml(const QString& text);
 
 // Reads the .snxml file at the absolute path and parses it as parseSnxml does. The file must be a regular

@@ -62,6 +62,7 @@ TEST(SnxmlReader, RefusedDocuments)
         {snippetWith("modified", "NaN"), q("SnxmlException: 片段 s 的修改时间不是可用的时间：NaN")},
         {snippetWith("modified", " -Infinity "), q("SnxmlException: 片段 s 的修改时间不是可用的时间：-Infinity")},
         {snippetWith("modified", "1e300"), q("SnxmlException: 片段 s 的修改时间不是可用的时间：1e300")},
+        {snippetWith("modified", "1e400"), q("SnxmlException: 片段 s 的修改时间不是可用的时间：1e400")},
         {snippetWith("modified", "400000000000"), q("SnxmlException: 片段 s 的修改时间不是可用的时间：400000000000")},
     };
     for (const auto& c : cases)
@@ -81,6 +82,9 @@ TEST(SnxmlReader, Dates)
         {"1.0000005", epoch + 1000001},
         {"-1.5", epoch - 1500000},
         {"7.25e2", epoch + 725000000},
+        // Too small for a double, yet a number: no time at all after the epoch.
+        {"1e-400", epoch},
+        {"-1e-400", epoch},
         {"", std::nullopt},
         {"yesterday", std::nullopt},
         {"0x10", std::nullopt},
@@ -91,6 +95,29 @@ TEST(SnxmlReader, Dates)
         EXPECT_EQ(modified ? std::optional(modified->micros()) : std::nullopt, c.micros) << qPrintable(c.text);
     }
     EXPECT_FALSE(parseSnxml(database("<object type=\"SNIPPET\" id=\"s\"/>")).snippets.find("s")->modified);
+}
+
+// A chain of folders `depth` levels deep, the deepest first, with a ring of two folders beside it.
+QString folderChain(int depth)
+{
+    QString objects = QStringLiteral("<object type=\"FOLDER\" id=\"r1\"><relationship name=\"parent\" idrefs=\"r2\"/></object>"
+                                     "<object type=\"LIST\" id=\"r2\"><relationship name=\"parent\" idrefs=\"r1\"/></object>");
+    for (int level = depth; level >= 1; --level) {
+        objects += QStringLiteral("<object type=\"FOLDER\" id=\"f%1\"><attribute name=\"name\">a</attribute>"
+                                  "<relationship name=\"parent\" idrefs=\"f%2\"/></object>")
+                       .arg(level)
+                       .arg(level - 1); // f0 is no folder: f1 is at the top level
+    }
+    return database(objects);
+}
+
+// Folders nested deeper than any path can hold are refused before anything is planned; a ring of folders
+// that are each other's parents is no nesting.
+TEST(SnxmlReader, DeeplyNestedFoldersAreRefused)
+{
+    EXPECT_EQ(parseSnxml(folderChain(256)).folders.size(), 258);
+    EXPECT_EQ(failureOfParse(folderChain(257)), q("SnxmlException: 文件夹嵌套超过 256 层"));
+    EXPECT_EQ(failureOfParse(folderChain(15000)), q("SnxmlException: 文件夹嵌套超过 256 层"));
 }
 
 TEST(SnxmlReader, ScalarValues)
