@@ -21,6 +21,11 @@ bool SqlException::isDamagedFile() const
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
+bool SqlException::isConstraintFailure() const
+{
+    return (m_code & 0xff) == SQLITE_CONSTRAINT;
+}
+
 void requireSupportedSqlite(const QString& purpose)
 {
     const bool fts5 = sqlite3_compileoption_used("ENABLE_FTS5") != 0;
@@ -73,6 +78,18 @@ qint64 Database::queryInt(const QString& sql)
 qint64 Database::changes() const
 {
     return sqlite3_changes64(m_db);
+}
+
+bool Database::isIntact()
+{
+    try {
+        Statement check(*this, QStringLiteral("PRAGMA integrity_check(1)"));
+        return check.step() && check.text(0) == QLatin1String("ok");
+    } catch (const SqlException& error) {
+        if (error.isDamagedFile())
+            return false;
+        throw;
+    }
 }
 
 Statement::Statement(Database& db, const QString& sql) : m_db(&db)

@@ -26,6 +26,8 @@ public:
     int code() const { return m_code; }
     // True for the codes of a damaged or foreign file (SQLITE_CORRUPT, SQLITE_NOTADB).
     bool isDamagedFile() const;
+    // True for a failed constraint (SQLITE_CONSTRAINT: UNIQUE, PRIMARY KEY, NOT NULL, …).
+    bool isConstraintFailure() const;
 
 private:
     int m_code;
@@ -51,6 +53,9 @@ public:
     qint64 queryInt(const QString& sql);
     // Rows changed by the last INSERT, UPDATE or DELETE.
     qint64 changes() const;
+    // True when SQLite's integrity check finds nothing wrong with the file; false when it reports a fault or
+    // fails because the file is damaged. Reads the whole file.
+    bool isIntact();
 
     sqlite3* handle() const { return m_db; }
     // Throws SqlException for the result code `code` of an operation described by `what`.

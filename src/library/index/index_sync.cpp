@@ -777,18 +777,25 @@ SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFil
             // Nothing to write: no transaction, and file rows loaded meanwhile are still the stored ones.
             if (rows.inStep())
                 return SyncStats();
-            try {
+            {
                 // Declared before the connection, which uses it until it is closed.
                 FtsTokenizer tokenizer({std::begin(IndexDb::tokenizerArguments), std::end(IndexDb::tokenizerArguments)});
-                const std::unique_ptr<Database> db = openWriter(path, tokenizer);
-                BatchWriter(*db, tokenizer, job, rows).run();
-            } catch (const kit::sql::SqlException& error) {
-                if (!again || !error.isDamagedFile())
-                    throw;
-                // The database worker replaces the damaged file as it does when its own statements find one,
-                // and the synchronisation runs once more on the new file.
-                worker.discardDamaged(error).waitForFinished();
-                continue;
+                std::unique_ptr<Database> db;
+                try {
+                    db = openWriter(path, tokenizer);
+                    BatchWriter(*db, tokenizer, job, rows).run();
+                } catch (const kit::sql::SqlException& error) {
+                    // A constraint that the synchronisation keeps itself (one row per page id, per path) fails only
+                    // in a damaged file, whose table and index disagree: the integrity check tells.
+                    const bool damaged = error.isDamagedFile() || (error.isConstraintFailure() && db && !db->isIntact());
+                    if (!again || !damaged)
+                        throw;
+                    db.reset();
+                    // The database worker replaces the damaged file as it does when its own statements find one,
+                    // and the synchronisation runs once more on the new file.
+                    worker.discardDamaged(error).waitForFinished();
+                    continue;
+                }
             }
             // File rows loaded while this synchronisation wrote are older than what it committed.
             worker.run([&loadedFiles](Database&) { loadedFiles.reset(); }).waitForFinished();

@@ -203,6 +203,59 @@ TEST(IndexDb, DamageFoundByTheSynchronisationsWritesRebuildsTheIndex)
     EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("index.db.broken-*")}).size(), 1);
 }
 
+// Damages the index as a torn write may: the table of pages loses a page's row while the index on page ids
+// keeps its entry. The table's root page is taken from a copy of the file in which the row was deleted.
+void dropPageRowKeepingItsIndexEntry(const QString& path, const QString& pageId)
+{
+    const QString copy = path + QStringLiteral(".copy");
+    ASSERT_TRUE(QFile::copy(path, copy));
+    qint64 root = 0, pageSize = 0;
+    {
+        Database db(copy);
+        Statement(db, QStringLiteral("DELETE FROM indexed_pages WHERE page_id = ?")).bind(1, pageId).run();
+        root = db.queryInt(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'indexed_pages'"));
+        pageSize = db.queryInt(QStringLiteral("PRAGMA page_size"));
+    }
+    QFile from(copy), into(path);
+    ASSERT_TRUE(from.open(QIODevice::ReadOnly) && into.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(from.seek((root - 1) * pageSize) && into.seek((root - 1) * pageSize));
+    into.write(from.read(pageSize));
+}
+
+// Damage that a statement meets as a failed constraint (the index holds a page the table lost, and the
+// synchronisation adds it again) is told from a fault of the job by the integrity check: the damaged file is
+// moved aside and rebuilt, while an intact one keeps its rows and the failure passes on.
+TEST(IndexDb, DamageMetAsAFailedConstraintRebuildsTheIndex)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("index.db"));
+    test::writeFile(dir.filePath("root/a.md"), "alpha");
+    test::writeFile(dir.filePath("root/b.md"), "beta");
+    SyncJob job;
+    job.root = dir.filePath("root");
+    job.pages = {{"p1", "a.md", "markdown", "sha256:aa", 1, {}}, {"p2", "b.md", "markdown", "sha256:bb", 1, {}}};
+    syncAndClose(path, job);
+    dropPageRowKeepingItsIndexEntry(path, "p1");
+
+    auto index = kit::waitFor(SearchIndex::open(path));
+    int rebuilt = 0;
+    QObject context;
+    index->setRebuiltHandler(&context, [&] { ++rebuilt; });
+    kit::waitFor(index->sync([job] { return job; }));
+    EXPECT_EQ(hitIds(*index, "alpha"), QStringList({"p1"}));
+    EXPECT_EQ(hitIds(*index, "beta"), QStringList({"p2"}));
+
+    // Two pages with one id: the constraint fails on an intact file, which is no damage.
+    SyncJob twice = job;
+    twice.pages.append({"p1", "b.md", "markdown", "sha256:cc", 2, {}});
+    EXPECT_TRUE(test::failureOf([&] { kit::waitFor(index->sync([twice] { return twice; })); }).contains("UNIQUE constraint failed"));
+    EXPECT_EQ(hitIds(*index, "alpha"), QStringList({"p1"}));
+    kit::waitFor(index->close());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rebuilt, 1);
+    EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("index.db.broken-*")}).size(), 1);
+}
+
 TEST(IndexDb, FailuresNameTheIndexPath)
 {
     QTemporaryDir dir;
