@@ -117,7 +117,8 @@ ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& met
         const FileEntry* file = place < 0 ? nullptr : files.atPlace(place);
         if (file && file->kind == FileKind::page) {
             record.place = place;
-            record.sameHash = meta->contentHash() == file->hash;
+            // A file that could not be read keeps the record that claims it as the record is.
+            record.sameHash = file->hash.isEmpty() || meta->contentHash() == file->hash;
         }
     };
     if (records.size() < kGatheredHere)
@@ -165,7 +166,8 @@ ReconcilePlan reconcile(const Snapshot& files, const QList<const PageMeta*>& met
         if (claimAt[size_t(place)] >= 0)
             continue;
         const FileEntry* file = files.atPlace(place);
-        if (file && file->kind == FileKind::page) {
+        // A file that could not be read becomes a page once its content is known.
+        if (file && file->kind == FileKind::page && !file->hash.isEmpty()) {
             unclaimed << file;
             unclaimedByHash.add(file->hash, file);
         }

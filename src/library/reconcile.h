@@ -42,7 +42,9 @@ struct LibraryEvent {
 
 // Claims each page file for the oldest record with its path (unless only a younger one's hash matches),
 // follows moves when the new file is unambiguous, creates metadata (ids for `now`, times from the file) for
-// the remaining page files, and orphans or removes the records left without a file.
+// the remaining page files, and orphans or removes the records left without a file. A page file whose
+// content is unknown (an empty hash: it could not be read) keeps the record that claims it unchanged and
+// becomes no new page.
 ReconcilePlan reconcile(const Snapshot& files, const QList<PageMeta>& metas, Timestamp now, const OrphanTimes& orphanSince);
 // The same over records held elsewhere (a library holds the metadata of every page; a copy of each would
 // cost a large library's open much of its time).

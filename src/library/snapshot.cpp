@@ -146,7 +146,7 @@ Snapshot scanListingFirst(const QString& root, const std::function<const Snapsho
         const FileEntry* known = previous.find(*path);
         if (known)
             entry.path = known->path; // one text for both snapshots
-        if (known && known->size == entry.size && known->modified == entry.modified)
+        if (known && !known->hash.isEmpty() && known->size == entry.size && known->modified == entry.modified)
             entry.hash = known->hash;
         else
             toHash << entries.size();
@@ -171,8 +171,8 @@ Snapshot scanListingFirst(const QString& root, const std::function<const Snapsho
         const FileEntry& entry = entries.at(at);
         if (!entry.hash.isEmpty())
             result.insert(entry.path, entry);
-        else if (const FileEntry* known = previous.find(entry.path); known && unreadable[size_t(at)])
-            result.insert(entry.path, *known);
+        else if (const FileEntry* known = previous.find(entry.path); unreadable[size_t(at)])
+            result.insert(entry.path, known ? *known : entry);
     }
     for (const QString& folder : std::as_const(unlistable))
         keepPrevious(result, previous, folder, true);

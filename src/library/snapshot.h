@@ -31,7 +31,8 @@ struct FileEntry {
     qint64 size = 0;
     // The file's modification time (st_mtim, microseconds).
     Timestamp modified;
-    // "sha256:" and 64 lower-case hex digits of the file's bytes.
+    // "sha256:" and 64 lower-case hex digits of the file's bytes; empty for a file that is there but could not
+    // be read and that no earlier snapshot knew (its content is unknown, never taken over by a later scan).
     QString hash;
 
     bool operator==(const FileEntry&) const = default;
@@ -50,7 +51,8 @@ struct ScanTimings {
 // The snapshot of the folder `sub` of the library at `root` (the whole library by default), recursively or
 // only its own files. Hashes of files whose size and modification time match `previous` are taken over.
 // A file that vanishes while scanning is left out; one that is there but cannot be read (no permission,
-// an I/O error) keeps its entry of `previous`, if any, so that its page is not taken for deleted. When `sub`
+// an I/O error) keeps its entry of `previous`, or, without one, gets an entry with an empty hash, so that its
+// page is never taken for deleted. When `sub`
 // is missing (or is not a folder) the result is empty; when it, or a folder below it, exists but cannot be listed, the entries of
 // `previous` below that folder are kept. `root` must be absolute with links resolved (LibraryStore::root).
 // `timings`, when given, receives the time of each step; `folders`, when given, takes every listed entry and

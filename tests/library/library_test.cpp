@@ -199,6 +199,41 @@ TEST(Library, UnreadablePageFileKeepsItsPage)
     EXPECT_EQ(library.pageByPath("a.md")->contentHash(), hashBytes("written, then locked"));
 }
 
+// Opened with no earlier snapshot (a fresh index, another user), a page whose file cannot be read keeps its
+// record as it is on disk, however long it stays unreadable; an unreadable file without a record is no page yet.
+TEST(Library, UnreadablePageFileKeepsItsRecordWithoutAnEarlierSnapshot)
+{
+    Fixture f;
+    ::chmod(QFile::encodeName(f.root).constData(), 0755);
+    writeFile(f.root + "/a.txt", "a");
+    const PageMeta tagged = Library::open(f.root, {}, {}, f.clock).pageByPath("a.txt")->copyWith({.tags = QStringList{"kept"}});
+    LibraryStore::open(f.root).writePageMeta(tagged);
+    writeFile(f.root + "/new.md", "new");
+    for (const char* name : {"/a.txt", "/new.md"})
+        ::chmod(QFile::encodeName(f.root + name).constData(), 0);
+
+    std::optional<Library> library;
+    ReconcilePlan later;
+    {
+        Unprivileged nobody(Unprivileged::everyThread);
+        library = Library::open(f.root, {}, {}, f.clock);
+        *f.now = Timestamp::fromMicros(f.now->micros() + kOrphanKeepMicros);
+        later = library->refresh();
+    }
+    EXPECT_EQ(library->pageByPath("a.txt"), tagged);
+    EXPECT_FALSE(library->pageByPath("new.md"));
+    EXPECT_FALSE(later.hasChanges());
+    EXPECT_TRUE(later.orphans.isEmpty());
+    EXPECT_TRUE(f.metaFiles().contains(tagged.id() + ".json"));
+
+    for (const char* name : {"/a.txt", "/new.md"})
+        ::chmod(QFile::encodeName(f.root + name).constData(), 0644);
+    library->refresh();
+    EXPECT_EQ(library->pageByPath("a.txt"), tagged);
+    EXPECT_EQ(library->files().find("a.txt")->hash, hashBytes("a"));
+    EXPECT_TRUE(library->pageByPath("new.md"));
+}
+
 TEST(Library, OpensInBackground)
 {
     Fixture f;

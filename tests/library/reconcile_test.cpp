@@ -120,6 +120,20 @@ TEST(Reconcile, YoungerClaimantWithMatchingHashKeepsThePath)
     EXPECT_EQ(neither.orphans.keys(), QStringList{kB});
 }
 
+// A file that could not be read (an empty hash) keeps the record that claims it as it is; nobody's file, it
+// becomes no page.
+TEST(Reconcile, UnreadFileKeepsItsRecordAsItIs)
+{
+    const Snapshot files = snapshotOf({file("locked.md", ""), file("stranger.md", "")});
+    const QList<PageMeta> metas = {meta(kA, "locked.md", "sha256:a"), meta(kB, "gone.md", "sha256:b")};
+    const ReconcilePlan plan = reconcile(files, metas, kNow, {});
+    EXPECT_TRUE(plan.updated.isEmpty());
+    EXPECT_TRUE(plan.created.isEmpty());
+    EXPECT_TRUE(plan.moved.isEmpty());
+    EXPECT_EQ(plan.orphans.keys(), QStringList{kB});
+    EXPECT_FALSE(plan.hasChanges());
+}
+
 TEST(Reconcile, AmbiguousMovesAreNotMade)
 {
     const PageMeta page = meta(kA, "a/page.md", "sha256:1");

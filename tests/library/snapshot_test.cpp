@@ -112,23 +112,32 @@ TEST(Snapshot, UnreadableFileKeepsItsPreviousEntry)
     writeFile(root + "/b.md", "b");
     const Snapshot before = scan(root, {});
 
-    // Changed since, so that it must be hashed again, and unreadable; a new unreadable file has no entry yet.
+    // Changed since, so that it must be hashed again, and unreadable; a new unreadable file is listed with an
+    // empty hash: its content is unknown.
     writeFile(root + "/a.md", "changed");
     writeFile(root + "/new.md", "new");
     for (const char* name : {"/a.md", "/new.md"})
         ::chmod(QFile::encodeName(root + name).constData(), 0);
-    Snapshot during;
+    Snapshot during, again;
     {
         Unprivileged nobody(Unprivileged::everyThread);
         during = scan(root, before);
+        again = scan(root, during);
     }
     QStringList kept = paths(during);
     kept.sort();
-    ASSERT_EQ(kept, QStringList({"a.md", "b.md"}));
+    ASSERT_EQ(kept, QStringList({"a.md", "b.md", "new.md"}));
     EXPECT_EQ(*during.find("a.md"), *before.find("a.md"));
+    EXPECT_EQ(during.find("new.md")->hash, QString());
+    EXPECT_EQ(during.find("new.md")->size, 3);
+    EXPECT_EQ(again, during);
 
-    ::chmod(QFile::encodeName(root + "/a.md").constData(), 0644);
-    EXPECT_EQ(scan(root, during).find("a.md")->hash, hashBytes("changed"));
+    // Readable again, both are hashed: an unknown content is never taken over, though size and time are the same.
+    for (const char* name : {"/a.md", "/new.md"})
+        ::chmod(QFile::encodeName(root + name).constData(), 0644);
+    const Snapshot after = scan(root, during);
+    EXPECT_EQ(after.find("a.md")->hash, hashBytes("changed"));
+    EXPECT_EQ(after.find("new.md")->hash, hashBytes("new"));
 }
 
 TEST(Snapshot, RescanPartsReplacesOnlyTheGivenFolders)
