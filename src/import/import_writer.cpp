@@ -3,11 +3,13 @@
 #include "domain/ids.h"
 #include "import/worker_p.h"
 #include "kit/fs/file_ops.h"
+#include "kit/fs/folders_below.h"
 #include "kit/fs/fs_error.h"
 #include "kit/fs/listing.h"
 #include "library/library.h"
 #include "library/library_editor.h"
 #include "library/snapshot.h"
+#include "library/temporary_sweep.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -46,14 +48,15 @@ void writeFileDirect(const QString& path, const QByteArray& bytes)
         kit::FileSystemException::throwErrno(QStringLiteral("Cannot write file"), path);
 }
 
-// Creates `relative` ("/"-separated) below `root` with its missing ancestors.
-void makeFolders(const QString& root, const QString& relative)
+// Creates the absolute folder `path` with its missing ancestors (links on the way are followed: the user chose
+// the path).
+void makePath(const QString& path)
 {
-    QString path = root;
-    for (const QString& segment : relative.split(QLatin1Char('/'))) {
-        path += QLatin1Char('/') + segment;
-        if (::mkdir(QFile::encodeName(path).constData(), 0777) != 0 && errno != EEXIST)
-            kit::FileSystemException::throwErrno(QStringLiteral("Cannot create folder"), path);
+    QString made;
+    for (const QString& segment : path.mid(1).split(QLatin1Char('/'))) {
+        made += QLatin1Char('/') + segment;
+        if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST)
+            kit::FileSystemException::throwErrno(QStringLiteral("Cannot create folder"), made);
     }
 }
 
@@ -82,7 +85,7 @@ void setFileTime(const QString& path, Timestamp time)
 void removeStaging(const QString& path)
 {
     const QString name = path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
-    if (!name.startsWith(QLatin1String(".velumo-import-")) && !name.startsWith(QLatin1String("import-"))) {
+    if (!name.startsWith(QLatin1String(kNewLibraryStagingPrefix)) && !name.startsWith(QLatin1String(kLibraryStagingPrefix))) {
         qWarning("import: not a staging folder, left alone: %s", qPrintable(path));
         return;
     }
@@ -136,8 +139,6 @@ FileOutcome writeOne(const PlannedFile& file, const QString& root, Timestamp now
     FileOutcome outcome;
     const QString path = root + QLatin1Char('/') + file.path;
     try {
-        if (const QString folder = parentDir(file.path); !folder.isEmpty())
-            makeFolders(root, folder);
         write(path, file.bytes);
         const Timestamp time = file.modified.value_or(now);
         if (file.modified)
@@ -175,15 +176,20 @@ Batch writeBatch(const ImportPlan& plan, qsizetype from, const QString& root, Ti
     return batch;
 }
 
-// Writes the plan below `root`: its folders, then its files in order. A file that fails becomes a
-// writeFailed note; a folder that fails, or any other failure, ends the writing. Gives the page metadata
-// made, in file order, with paths relative to `root`.
+// Writes the plan below `root`: its folders, each made once relative to its parent (every file lies in the
+// root or in one of them), then its files in order. The token is looked at before each folder and each file.
+// A file that fails becomes a writeFailed note; a folder that fails, or any other failure, ends the writing.
+// Gives the page metadata made, in file order, with paths relative to `root`.
 QCoro::Task<QList<PageMeta>> writeTree(const ImportPlan& plan, QString root, QList<ImportNote>& notes, Timestamp now,
                                        const ImportProgress& progress, const ImportToken& token, WriteFile write)
 {
-    auto folders = runInWorker([&plan, root] {
-        for (const QString& folder : plan.folders)
-            makeFolders(root, folder);
+    auto folders = runInWorker([&plan, root, &token] {
+        kit::FolderMaker maker(root);
+        for (const QString& folder : plan.folders) {
+            if (token.cancelled())
+                throw ImportCancelled();
+            maker.make(folder);
+        }
         return true;
     });
     co_await std::move(folders);
@@ -307,10 +313,12 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
     target = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     if (!isEmptyFolderForImport(target))
         throw LibraryException(QStringLiteral("请选择一个空文件夹：") + target);
+    if (LibraryStore::isMetaDirBlocked(target))
+        throw notAFolderFailure(LibraryStore::metaDir(target));
     if (!kit::existsNoFollow(target))
-        makeFolders(QString(), target.mid(1));
+        makePath(target);
     const QString root = realPath(target);
-    const QString staging = root + QStringLiteral("/.velumo-import-") + newUuidV7(now);
+    const QString staging = root + QLatin1Char('/') + QLatin1String(kNewLibraryStagingPrefix) + newUuidV7(now);
     makeFolder(staging);
 
     ImportReport report{plan, root, plan.notes};
@@ -357,10 +365,11 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
     const WriteFile write = options.writeFile ? options.writeFile : WriteFile(writeFileDirect);
     const Timestamp now = store.now();
     const QString root = store.root();
-    const QString local = LibraryStore::metaDir(root) + QStringLiteral("/local");
-    makeFolders(QString(), local.mid(1));
-    const QString staging = local + QStringLiteral("/import-") + newUuidV7(now);
-    makeFolder(staging);
+    // The metadata folder, its "local" and the staging folder are real folders of the library, never a link
+    // that would have the import written elsewhere.
+    const QString stagingPath = QStringLiteral(".velumo/local/") + QLatin1String(kLibraryStagingPrefix) + newUuidV7(now);
+    makeRealFolders(root, stagingPath);
+    const QString staging = root + QLatin1Char('/') + stagingPath;
 
     ImportReport report{plan, QString(), plan.notes};
     QList<PageMeta> metas;

@@ -4,10 +4,13 @@
 //
 // The plan is first written into a hidden staging folder (".velumo-import-<id>" in the new library's root,
 // or "import-<id>" in ".velumo/local" of the open library), which is then moved into place with renames that
-// never replace anything. Files are written in a background worker, one at a time; between them the
-// progress callback runs on the calling (UI) thread and the token is looked at before each file. A file
-// that cannot be written becomes a writeFailed note and the rest go on. On failure or cancellation the
-// staging folder is removed and the failure passes on; the export itself is never touched.
+// never replace anything. The metadata folder, its "local" and the staging folder are real folders, never
+// links; the plan's folders are made once each, relative to their parent, in a background worker, then the
+// files are written there one at a time; between them the progress callback runs on the calling (UI) thread.
+// The token is looked at before each folder and each file. A file that cannot be written becomes a
+// writeFailed note and the rest go on. On failure or cancellation the staging folder is removed and the
+// failure passes on; the export itself is never touched. A staging folder left by a process that ended
+// during an import is removed when its library is next opened (temporary_sweep.h).
 //
 // Both imports run on the UI thread (QCoro tasks) and fail with LibraryException, ImportCancelled or
 // kit::FileSystemException.
@@ -75,8 +78,9 @@ struct ImportWriterOptions {
 bool isEmptyFolderForImport(const QString& path);
 
 // Imports the plan as a new library at `target` (absolute; created with its missing parents), named after
-// the folder. Throws LibraryException "请选择一个空文件夹：<target>" when the target is not empty for an
-// import, before writing anything. Entries moved into the root before a failure stay there.
+// the folder. Throws LibraryException, before writing anything, "请选择一个空文件夹：<target>" when the target
+// is not empty for an import, and notAFolderFailure when its ".velumo" is a link or a file. Entries moved into
+// the root before a failure stay there.
 QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, ImportProgress progress,
                                              std::shared_ptr<const ImportToken> token, ImportWriterOptions options = {});
 
@@ -84,7 +88,8 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
 // taken (compared case-insensitively with folders and with files without their extension), that name with
 // " 2", " 3", …. The library is the session's, which must stay open until the task has finished; its
 // metadata is reloaded and its files rescanned once the folder is in place. Throws LibraryException
-// "库是只读的" for a library of a newer format. Once the folder is in place it stays, even if a later step fails.
+// "库是只读的" for a library of a newer format, and notAFolderFailure when its ".velumo" or ".velumo/local" is
+// a link or a file. Once the folder is in place it stays, even if a later step fails.
 QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, QString folderName,
                                             ImportProgress progress, std::shared_ptr<const ImportToken> token,
                                             ImportWriterOptions options = {});

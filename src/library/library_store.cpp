@@ -3,13 +3,13 @@
 #include "domain/ids.h"
 #include "kit/async/pipeline.h"
 #include "kit/fs/atomic_write.h"
+#include "kit/fs/folders_below.h"
 #include "kit/fs/fs_error.h"
 #include "kit/fs/listing.h"
 #include "kit/json/json.h"
 #include "kit/text/text.h"
 #include "library/page_meta_file.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QScopeGuard>
@@ -161,6 +161,12 @@ bool LibraryStore::isLibrary(const QString& root)
     return QFileInfo(libraryFile(root)).isFile();
 }
 
+bool LibraryStore::isMetaDirBlocked(const QString& root)
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(metaDir(root)).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 LibraryStore LibraryStore::open(const QString& root, Clock clock)
 {
     const QString file = libraryFile(root);
@@ -190,12 +196,9 @@ LibraryStore LibraryStore::create(const QString& root, const QString& name)
     const Timestamp now = utcNow();
     LibraryInfo info(1, newUuidV7(now), name, now);
     const QString resolved = resolvedRoot(root);
+    for (const QString& folder : {QStringLiteral(".velumo/pages"), QStringLiteral(".velumo/views")})
+        makeRealFolders(resolved, folder);
     kit::writeFileAtomic(libraryFile(resolved), encode(info.toJson()));
-    const QString meta = metaDir(resolved);
-    for (const QString& folder : {QStringLiteral("pages"), QStringLiteral("views")}) {
-        if (!QDir().mkpath(joinPath(meta, folder)))
-            throw kit::FileSystemException(QStringLiteral("Cannot create folder"), joinPath(meta, folder));
-    }
     return LibraryStore(resolved, std::move(info), {});
 }
 
@@ -349,6 +352,22 @@ void LibraryStore::checkWritable() const
     if (m_info.formatVersion() > 1)
         throw LibraryException(QStringLiteral("库的格式版本 ") + QString::number(m_info.formatVersion())
                                + QStringLiteral(" 高于本客户端支持的 1，只能只读打开"));
+}
+
+LibraryException notAFolderFailure(const QString& path)
+{
+    return LibraryException(QStringLiteral("不是文件夹（是链接或文件）：") + path);
+}
+
+void makeRealFolders(const QString& root, const QString& relative)
+{
+    try {
+        kit::FolderMaker(root).make(relative);
+    } catch (const kit::FileSystemException& error) {
+        if (error.osError() == ENOTDIR)
+            throw notAFolderFailure(error.path());
+        throw;
+    }
 }
 
 } // namespace velumo

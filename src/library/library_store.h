@@ -39,13 +39,17 @@ public:
     static QString metaDir(const QString& root);
     // True when R/.velumo/library.json exists as a file.
     static bool isLibrary(const QString& root);
+    // True when R/.velumo is there as anything but a real folder (a link, even to a folder, or a file): nothing
+    // of a library may be made or written through it.
+    static bool isMetaDirBlocked(const QString& root);
 
     // The store of an existing library. Throws LibraryException when library.json is missing, is not JSON,
     // is not an object or fails validation; a file-system failure of reading it (no permission, not UTF-8)
     // passes on as kit::FileSystemException. `clock` defaults to the current UTC time.
     static LibraryStore open(const QString& root, Clock clock = {});
-    // Turns an existing folder into a library named `name` (library.json, pages/ and views/).
-    // Throws LibraryException when the folder is missing or already a library.
+    // Turns an existing folder into a library named `name` (library.json, pages/ and views/), its folders made
+    // as real folders (makeRealFolders). Throws LibraryException when the folder is missing or already a
+    // library, or when a link or a file stands where one of those folders must be.
     static LibraryStore create(const QString& root, const QString& name);
 
     // The absolute root with symbolic links resolved.
@@ -89,6 +93,15 @@ private:
     LibraryInfo m_info;
     Clock m_clock;
 };
+
+// The failure of a link or a file where a real folder of a library must be: LibraryException
+// "不是文件夹（是链接或文件）：" and its path.
+LibraryException notAFolderFailure(const QString& path);
+
+// Makes the folder `relative` below `root` with its missing ancestors, each a real folder made or found
+// relative to its parent (kit::FolderMaker), never through a link: a link or a file in the way fails with
+// notAFolderFailure naming it; other failures are kit::FileSystemException.
+void makeRealFolders(const QString& root, const QString& relative);
 
 // The page metadata files of an already listed pages folder, read and handed on as
 // LibraryStore::readAllPageMetas does (which lists the folder with listPagesFolder and calls this).

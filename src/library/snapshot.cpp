@@ -133,6 +133,9 @@ Snapshot scanListingFirst(const QString& root, const std::function<const Snapsho
                 temporaries->unlistedFolders << item.path;
             else if (item.type == kit::FsEntry::Type::file && hidden && kit::isTemporarySiblingName(item.name()))
                 temporaries->files << item.path;
+            else if (item.type == kit::FsEntry::Type::folder && !item.path.contains('/')
+                     && item.path.startsWith(kNewLibraryStagingPrefix))
+                temporaries->stagingFolders << item.path;
         }
         if (item.type != kit::FsEntry::Type::file)
             continue;

@@ -2,9 +2,14 @@
 
 #include "domain/page_format.h"
 #include "kit/fs/atomic_write.h"
+#include "kit/fs/file_ops.h"
+#include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
 
 #include <QFile>
+#include <algorithm>
+#include <cerrno>
+#include <limits>
 #include <optional>
 #include <dirent.h>
 #include <fcntl.h>
@@ -21,9 +26,10 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 enum class Area {
     root,     // the library root: as library, and its metadata folder
     library,  // page files; every folder below that is not hidden
-    meta,     // .velumo itself: JSON files; pages, views and the trash
+    meta,     // .velumo itself: JSON files; pages, views, the trash and local
     metaData, // pages, views, one trash entry: JSON files only
     trash,    // the trash folder: its entries
+    local,    // .velumo/local: staging folders of imports
 };
 
 class Sweep {
@@ -54,7 +60,9 @@ public:
                     continue;
                 type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
             }
-            if (type == DT_DIR) {
+            if (type == DT_DIR && isStaging(area, name)) {
+                removeIfStaleStaging(::dirfd(dir), name);
+            } else if (type == DT_DIR) {
                 if (const auto below = areaBelow(area, name); below && !(m_pagesListed && isPages(area, name)))
                     enter(::dirfd(dir), name, *below);
             } else if (type == DT_REG) {
@@ -77,6 +85,18 @@ public:
         if (::fstatat(fd, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
             removeIfStale(fd, name, path.startsWith(pages) ? Area::metaData : Area::library, info);
         ::close(fd);
+    }
+
+    // Removes the staging folder `name` of the folder `parentFd` when nothing in it is newer than the limit.
+    void removeIfStaleStaging(int parentFd, const QByteArray& name)
+    {
+        const int fd = ::openat(parentFd, name.constData(), kFolderFlags);
+        if (fd < 0 || newestModified(fd) > m_staleBefore)
+            return;
+        try {
+            kit::removeTreeAt(parentFd, name, QFile::decodeName(name));
+        } catch (const kit::FileSystemException&) {
+        }
     }
 
     // Sweeps the folder `path` (relative to the folder `rootFd`).
@@ -120,6 +140,52 @@ private:
 
     static bool isPages(Area area, const QByteArray& name) { return area == Area::meta && name == "pages"; }
 
+    static bool isStaging(Area area, const QByteArray& name)
+    {
+        return (area == Area::root && name.startsWith(kNewLibraryStagingPrefix))
+               || (area == Area::local && name.startsWith(kLibraryStagingPrefix));
+    }
+
+    // The latest modification time of the open folder `fd` (taken over and closed) and of everything below it;
+    // the largest time there is when any of it cannot be read.
+    static qint64 newestModified(int fd)
+    {
+        constexpr qint64 unknown = std::numeric_limits<qint64>::max();
+        DIR* dir = ::fdopendir(fd);
+        if (!dir) {
+            ::close(fd);
+            return unknown;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) != 0) {
+            ::closedir(dir);
+            return unknown;
+        }
+        qint64 newest = modifiedMicros(info);
+        for (;;) {
+            errno = 0;
+            const dirent* item = ::readdir(dir);
+            if (!item) {
+                newest = errno == 0 ? newest : unknown;
+                break;
+            }
+            const char* name = item->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+                newest = unknown;
+                break;
+            }
+            newest = std::max(newest, modifiedMicros(info));
+            if (S_ISDIR(info.st_mode)) {
+                const int child = ::openat(::dirfd(dir), name, kFolderFlags);
+                newest = std::max(newest, child < 0 ? unknown : newestModified(child));
+            }
+        }
+        ::closedir(dir);
+        return newest;
+    }
+
     static qint64 modifiedMicros(const struct stat& info)
     {
         return qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
@@ -139,10 +205,13 @@ private:
                 return Area::metaData;
             if (name == "trash")
                 return Area::trash;
+            if (name == "local")
+                return Area::local;
             return std::nullopt;
         case Area::trash:
             return Area::metaData;
         case Area::metaData:
+        case Area::local:
             return std::nullopt;
         }
         return std::nullopt;
@@ -152,7 +221,7 @@ private:
     static bool isOurs(Area area, const QByteArray& name)
     {
         QByteArray destination;
-        if (!kit::isTemporarySiblingName(name, &destination))
+        if (area == Area::local || !kit::isTemporarySiblingName(name, &destination))
             return false;
         if (area != Area::root && area != Area::library)
             return destination.endsWith(".json");
@@ -186,6 +255,8 @@ int removeStaleTemporaries(const QString& root, Timestamp now, const TemporaryCa
     }
     for (const QByteArray& folder : seen.unlistedFolders)
         sweep.enterPath(fd, folder, Area::library);
+    for (const QByteArray& folder : seen.stagingFolders)
+        sweep.removeIfStaleStaging(fd, folder);
     sweep.enterPath(fd, QByteArrayLiteral(".velumo"), Area::meta);
     ::close(fd);
     return sweep.removed();

@@ -1,5 +1,5 @@
 #pragma once
-// Clearing away what interrupted writes of a library left behind.
+// Clearing away what interrupted writes and imports of a library left behind.
 //
 // The library writes its files through a hidden temporary sibling (kit::writeFileAtomic; only the new page
 // metadata files of an opening are written unnamed by kit::FolderWriter and leave nothing); a process killed
@@ -8,8 +8,11 @@
 // folders, a JSON file in the metadata folder, its pages, views and trash entries), only regular files
 // (never a link, nor what one points to), and only when last modified at least staleAfterMicros before
 // `now`, so that a write still running elsewhere (another computer on a shared folder) keeps its file.
-// Folders are entered without following links, hidden ones only inside the metadata folder. Failures are
-// ignored: a leftover stays until the next opening. The library session runs it in a background worker
+// Folders are entered without following links, hidden ones only inside the metadata folder. An interrupted
+// import leaves its staging folder (".velumo-import-" and an id in the root, "import-" and an id in the metadata
+// folder's "local"): it is removed with everything in it, never following a link, when nothing in it was
+// modified after that same limit (a running import adds a file to one of its folders every few milliseconds).
+// Failures are ignored: a leftover stays until the next opening. The library session runs it in a background worker
 // when a library opens, on the names the opening's own listings saw (TemporaryCandidates), so that the
 // library's folders and its pages folder are not listed a second time.
 
@@ -23,6 +26,11 @@ namespace velumo {
 
 inline constexpr qint64 staleAfterMicros = 60LL * 1000 * 1000;
 
+// The names of an import's staging folders begin with these, followed by an id: in a new library's root, and
+// in the folder "local" of a library's metadata folder.
+inline constexpr char kNewLibraryStagingPrefix[] = ".velumo-import-";
+inline constexpr char kLibraryStagingPrefix[] = "import-";
+
 // What listings of a library made for other ends saw of its temporaries. A sweep given them looks only at
 // these files, walks only the folders listed nowhere, and lists the metadata folder's small folders itself.
 struct TemporaryCandidates {
@@ -32,6 +40,8 @@ struct TemporaryCandidates {
     // Folders below the root that the listing of the library's folders did not enter (not hidden, but not a
     // library path) or could not read; swept as a walk would.
     QVector<QByteArray> unlistedFolders;
+    // The root's folders named like a new library's staging folder.
+    QVector<QByteArray> stagingFolders;
     // The library's folders (every one below the root but the hidden ones) were listed.
     bool treeListed = false;
     // The metadata folder's pages folder was listed (or is not there).

@@ -178,6 +178,69 @@ TEST_F(ImportWriterTest, NewLibraryTargets)
     }
 }
 
+// Nothing is written through a link or a file where the metadata folder, its "local" or a library's folder
+// must be: the import is refused before anything is written, and what the link leads to stays as it was.
+TEST_F(ImportWriterTest, NeverWritesThroughALinkInTheMetadataFolder)
+{
+    const QString other = base + "/other";
+    QDir().mkpath(other);
+    // New libraries: a target holding only a linked ".velumo", or a ".velumo" file.
+    QDir().mkpath(base + "/linked");
+    ASSERT_TRUE(QFile::link(other, base + "/linked/.velumo"));
+    writeFile(base + "/file/.velumo", "not a folder");
+    for (const QString name : {"linked", "file"}) {
+        const QString target = base + '/' + name;
+        EXPECT_TRUE(isEmptyFolderForImport(target));
+        EXPECT_EQ(failureOf([&] { asNew(samplePlan(), target); }),
+                  q("LibraryException: 不是文件夹（是链接或文件）：") + target + "/.velumo");
+        EXPECT_EQ(tree(target), QStringList({".velumo"})) << qPrintable(name);
+    }
+
+    // Into a library whose ".velumo/local" is a link or a file.
+    const QString root = makeLibrary({"keep.md"});
+    Library library = Library::open(root);
+    const QString local = root + "/.velumo/local";
+    for (const bool linked : {true, false}) {
+        if (linked)
+            ASSERT_TRUE(QFile::link(other, local));
+        else
+            writeFile(local, "not a folder");
+        const QStringList before = tree(root);
+        EXPECT_EQ(failureOf([&] { kit::waitFor(importIntoLibrary(samplePlan(), library, "Export", onProgress, token)); }),
+                  q("LibraryException: 不是文件夹（是链接或文件）：") + local);
+        EXPECT_EQ(tree(root), before);
+        ASSERT_TRUE(QFile::remove(local));
+    }
+    EXPECT_EQ(tree(other), QStringList());
+
+    // A library made where ".velumo/pages" is a link: refused before its description is written.
+    QDir().mkpath(base + "/pages-linked/.velumo");
+    ASSERT_TRUE(QFile::link(other, base + "/pages-linked/.velumo/pages"));
+    EXPECT_EQ(failureOf([&] { LibraryStore::create(base + "/pages-linked", "l"); }),
+              q("LibraryException: 不是文件夹（是链接或文件）：") + base + "/pages-linked/.velumo/pages");
+    EXPECT_FALSE(LibraryStore::isLibrary(base + "/pages-linked"));
+    EXPECT_EQ(tree(other), QStringList());
+}
+
+// The plan's folders are made once each, relative to their parent, and the token is looked at before each.
+// A folder too deep for a path ends the writing as mkdir would; a cancel ends it before the next folder.
+TEST_F(ImportWriterTest, FolderStepStopsAtAFolderTooDeepAndAtACancel)
+{
+    ImportPlan plan;
+    const QString name(200, QLatin1Char('x'));
+    for (QString folder = name; folder.size() < 6000; folder += '/' + name)
+        plan.folders.append(folder);
+    plan.files = {planned(plan.folders.at(2) + "/deep.md", "x")};
+
+    EXPECT_EQ(failureOf([&] { asNew(plan, base + "/deep"); }),
+              QStringLiteral("FileSystemException: Cannot create folder: File name too long"));
+    EXPECT_EQ(tree(base + "/deep"), QStringList());
+
+    token->cancel();
+    EXPECT_EQ(failureOf([&] { asNew(plan, base + "/cancelled"); }), QStringLiteral("ImportCancelled"));
+    EXPECT_EQ(tree(base + "/cancelled"), QStringList());
+}
+
 TEST_F(ImportWriterTest, CancelledImportLeavesNothing)
 {
     // Cancelled while the second file is being written: the writer stops before the third.

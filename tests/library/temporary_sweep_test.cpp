@@ -120,3 +120,41 @@ TEST_P(TemporarySweep, RemovesOnlyStaleSiblingsOfTheLibrarysOwnWrites)
     EXPECT_EQ(entries(root), expected);
     EXPECT_EQ(entries(outside.path()), QStringList({".f.md.tmp-1", "target.md"}));
 }
+
+// An import that was interrupted leaves its staging folder: it goes with everything in it once nothing in it
+// has changed for the stale limit, never following a link. One that is still being written somewhere stays.
+TEST_P(TemporarySweep, RemovesStaleStagingFoldersOfImports)
+{
+    QTemporaryDir dir, outside;
+    const QString root = canonicalPath(dir);
+    LibraryStore::create(root, QStringLiteral("lib"));
+    const qint64 stale = staleAfterMicros, fresh = staleAfterMicros - 1;
+    writeAged(outside.path() + "/kept.md", stale);
+    const QStringList files = {
+        ".velumo/local/import-0190a/Work/a.md", ".velumo/local/import-0190a/b.png",
+        ".velumo-import-0190b/Work/Deeper/c.md",
+        ".velumo/local/import-0190c/Work/d.md", // its folder Work was changed a moment ago
+        ".velumo-import-0190d/e.md",            // and this file
+        ".velumo/local/other/f.md",             // not a staging folder
+        "sub/.velumo-import-0190e/g.md",        // nor here
+    };
+    for (const QString& file : files)
+        writeFile(root + "/" + file, "partial");
+    ASSERT_TRUE(QFile::link(outside.path(), root + "/.velumo/local/import-0190a/linked"));
+    // Every entry is stale but the two that are still being written.
+    QStringList all = entries(root);
+    std::reverse(all.begin(), all.end()); // a folder's time after its entries'
+    for (const QString& path : all)
+        setModified(root + "/" + path, kNow.micros() - stale);
+    setModified(root + "/.velumo/local/import-0190c/Work", kNow.micros() - fresh);
+    setModified(root + "/.velumo-import-0190d/e.md", kNow.micros() - fresh);
+
+    sweep(root);
+    const QStringList left = entries(root);
+    for (const QString gone : {".velumo/local/import-0190a", ".velumo-import-0190b"})
+        EXPECT_FALSE(left.contains(gone)) << gone.toStdString();
+    for (const QString kept : {".velumo/local/import-0190c/Work/d.md", ".velumo-import-0190d/e.md",
+                               ".velumo/local/other/f.md", "sub/.velumo-import-0190e/g.md"})
+        EXPECT_TRUE(left.contains(kept)) << kept.toStdString();
+    EXPECT_EQ(entries(outside.path()), QStringList({"kept.md"}));
+}

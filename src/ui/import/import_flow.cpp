@@ -6,6 +6,7 @@
 #include "kit/text/text.h"
 #include "l10n/l.h"
 #include "library/library_session.h"
+#include "library/library_store.h"
 #include "library/snapshot.h"
 #include "ui/import/import_report.h"
 #include "ui/workspace/describe_failure.h"
@@ -146,6 +147,10 @@ QCoro::Task<> ImportFlow::start(std::optional<QString> newLibraryFolder)
             co_return;
         if (!isEmptyFolderForImport(*newLibraryFolder)) {
             setError(m_l.importChooseEmptyFolder());
+            co_return;
+        }
+        if (LibraryStore::isMetaDirBlocked(*newLibraryFolder)) {
+            setError(m_l.notAFolder(LibraryStore::metaDir(*newLibraryFolder)));
             co_return;
         }
     }

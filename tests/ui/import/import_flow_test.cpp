@@ -126,6 +126,14 @@ TEST_F(ImportFlowTest, NewLibraryOpensAfterwards)
     EXPECT_EQ(f->error(), QStringLiteral("Choose an empty folder (you can create one in the dialog)"));
     EXPECT_EQ(QDir(full).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList({"keep.txt"}));
 
+    // A folder whose ".velumo" is a file cannot become a library: refused before anything is written.
+    const QString blocked = folder("blocked");
+    writeFile(blocked + "/.velumo", "not a folder");
+    kit::waitFor(f->start(blocked));
+    EXPECT_EQ(f->step(), ImportFlow::Step::preview);
+    EXPECT_EQ(f->error(), QStringLiteral("Not a folder (a link or a file): ") + blocked + "/.velumo");
+    EXPECT_EQ(QDir(blocked).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList({".velumo"}));
+
     const QString target = folder("empty") + "/Snippets";
     kit::waitFor(f->start(target));
     ASSERT_EQ(f->step(), ImportFlow::Step::report) << f->error().value_or("").toStdString();
