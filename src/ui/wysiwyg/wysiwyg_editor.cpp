@@ -401,8 +401,8 @@ void WysiwygEditor::restyle()
     m_view->setCommandShortcuts(commands);
 
     QList<rt::CharacterShortcut> characters;
-    for (rt::CharacterShortcut shortcut : rt::standardCharacterShortcuts()) {
-        if (shortcut.character == QLatin1Char('\n')) {
+    for (rt::CharacterShortcut shortcut : rt::standardCharacterShortcuts(kCode)) {
+        if (shortcut.key == QLatin1String("insert a new line")) {
             shortcut.key = QStringLiteral("insert a new line (velumo)");
             shortcut.handler = [](rt::EditorWidget& editor) {
                 rt::EditorState& state = editor.state();
@@ -414,7 +414,7 @@ void WysiwygEditor::restyle()
                 }
                 return rt::editing::splitBlock(state);
             };
-        } else if (shortcut.character == QLatin1Char('/')) {
+        } else if (shortcut.key == QLatin1String("show the slash menu")) {
             shortcut.handler = [](rt::EditorWidget& editor) {
                 editor.openSlashMenu(slashItems(L::of(editor)));
                 return true;

@@ -4,7 +4,8 @@
 // the paper theme (ruled paper fixes the line pitch), placeholders in the window's language, the code and
 // raw blocks, run decorations (text colours, font sizes, links, wiki links that resolve or not and that
 // Ctrl-click follows, find matches), the shortcuts it adds or replaces (undo that crosses to the other
-// view, tidy, Enter inside code blocks, find in page), the slash menu, the tag header and the backlinks
+// view, tidy, Enter inside code blocks, find in page; the kit's Markdown shortcuts stay, their code fences
+// making the program's code blocks), the slash menu, the tag header and the backlinks
 // footer (a press on its empty space or under it puts the caret at the page's end); the theme's block decorations
 // (heading ornament, drop cap, ruled lines, checkboxes) and the code copy buttons.
 //

@@ -87,6 +87,20 @@ TEST(WysiwygEditor, UndoCrossesToTheOtherViewOnlyWhenItsOwnHistoryIsEmpty)
     EXPECT_EQ(e.undoneAcross, 1);
 }
 
+TEST(WysiwygEditor, MarkdownTypedInEditModeIsSavedAsMarkdown)
+{
+    ShownEditor e(QStringLiteral("x\n"));
+    e.state.setSelection(rt::Selection::single({0}, 0, 1));
+    // Enter types "\r" through QTest::keyClicks.
+    QTest::keyClicks(&e.view(), "# Title\r- item\r\r> said\r1. one\r\r**b**, _i_, ~~s~~ and `c`\r[x] done\r\r"
+                                "---\r```js\rlet a");
+    EXPECT_EQ(e.markdown().toStdString(), "# Title\n\n- item\n\n> said\n\n1. one\n\n**b**, *i*, ~~s~~ and `c`\n\n"
+                                          "- [x] done\n\n---\n\n```js\nlet a\n```\n");
+    const rt::Node& code = *e.state.document().blocks().back();
+    EXPECT_EQ(code.type(), QStringLiteral("velumo_code"));
+    EXPECT_EQ(code.attribute(QStringLiteral("language")).textOrEmpty(), QStringLiteral("js"));
+}
+
 TEST(WysiwygEditor, SlashMenuOffersNineBlockKindsInTheWindowsLanguage)
 {
     ShownEditor e(QStringLiteral("x\n"), "zh");

@@ -2,6 +2,7 @@
 
 #include "kit/richtext/view/editing.h"
 #include "kit/richtext/view/editor_widget.h"
+#include "kit/richtext/view/markdown_shortcuts.h"
 
 #include <QHash>
 
@@ -185,9 +186,9 @@ QList<CommandShortcut> standardCommandShortcuts()
     };
 }
 
-QList<CharacterShortcut> standardCharacterShortcuts()
+QList<CharacterShortcut> standardCharacterShortcuts(const QString& codeBlockType)
 {
-    return {
+    return markdownShortcuts(codeBlockType) + QList<CharacterShortcut>{
         {QStringLiteral("insert a new line"), QLatin1Char('\n'),
          [](EditorWidget& editor) { return editing::splitBlock(editor.state()); }},
         {QStringLiteral("show the slash menu"), QLatin1Char('/'),

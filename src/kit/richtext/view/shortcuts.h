@@ -12,6 +12,8 @@
 // while the editor is not editable.
 //
 // standardCommandShortcuts/standardCharacterShortcuts are the kit's lists; callers filter and extend them.
+// The standard character shortcuts are the Markdown shortcuts (markdown_shortcuts.h), then Enter's split
+// of the block and the slash menu.
 
 #include <QKeyEvent>
 #include <QList>
@@ -55,6 +57,7 @@ struct CharacterShortcut {
 };
 
 QList<CommandShortcut> standardCommandShortcuts();
-QList<CharacterShortcut> standardCharacterShortcuts();
+// Code fences typed in the editor make blocks of codeBlockType.
+QList<CharacterShortcut> standardCharacterShortcuts(const QString& codeBlockType = QStringLiteral("code"));
 
 } // namespace velumo::kit::richtext
