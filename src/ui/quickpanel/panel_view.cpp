@@ -293,7 +293,7 @@ void PanelView::refresh()
     const PalettePtr palette = Palette::of(this);
     const auto css = [](const QColor& color) { return color.name(QColor::HexArgb); };
     const auto tabStyle = [&](bool current) {
-        return current ? QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; font-weight: 600; }")
+        return current ? QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
                              .arg(css(palette->highlight), css(palette->text))
                        : QStringLiteral("QLabel { background: transparent; color: %1; border-radius: 6px; }")
                              .arg(css(palette->textSecondary));
@@ -305,6 +305,12 @@ void PanelView::refresh()
         m_styleKey = styleKey;
         m_tabSearch->setStyleSheet(tabStyle(!m_noteMode));
         m_tabNote->setStyleSheet(tabStyle(m_noteMode));
+        // The current tab is semi-bold; style sheets would read a CSS 600 as Qt's bold.
+        for (QLabel* tab : {m_tabSearch, m_tabNote}) {
+            QFont font = tab->font();
+            font.setWeight((tab == m_tabNote) == m_noteMode ? QFont::DemiBold : QFont::Normal);
+            tab->setFont(font);
+        }
         m_tabSearch->setCursor(m_noteMode ? Qt::PointingHandCursor : Qt::ArrowCursor);
         m_tabNote->setCursor(m_noteMode ? Qt::ArrowCursor : Qt::PointingHandCursor);
         m_saveTo->setVisible(m_noteMode && m_hasLibrary);

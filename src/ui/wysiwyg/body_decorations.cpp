@@ -51,7 +51,7 @@ QVector<QTextLayout::FormatRange> runFormats(const rt::Delta& text, int from, in
         QTextCharFormat format;
         const rt::Attributes& a = run.attributes;
         if (a.value(QStringLiteral("bold")).isTrue())
-            format.setFontWeight(700);
+            format.setFontWeight(QFont::Bold);
         if (a.value(QStringLiteral("italic")).isTrue())
             format.setFontItalic(true);
         const bool link = a.value(QStringLiteral("href")).isText();
@@ -186,7 +186,7 @@ DropCapText::DropCapText(const rt::Delta& text, const Palette& palette, const Bo
 
     QFont capFont = body.applyHeading(QFont());
     capFont.setPixelSize(qRound(2.4 * kLineHeight));
-    capFont.setWeight(600);
+    capFont.setWeight(QFont::DemiBold);
     m_cap = std::make_unique<QTextLayout>(plain.left(capLength), capFont);
     QTextCharFormat capColor;
     capColor.setForeground(palette.accent);

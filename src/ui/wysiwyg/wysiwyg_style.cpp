@@ -2,6 +2,7 @@
 
 #include "ui/theme/body_font.h"
 #include "ui/theme/deco.h"
+#include "ui/theme/font_weight.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/app_theme.h"
 
@@ -63,7 +64,7 @@ rt::TextStyle headingTextStyle(int level, const Palette& palette, const Deco& de
 
     rt::TextStyle style;
     style.font = sizedFont(body.applyHeading(QFont()), size);
-    style.font.setWeight(level == 1 ? heading.h1Weight : level == 2 ? heading.h2Weight : 600);
+    style.font.setWeight(cssWeight(level == 1 ? heading.h1Weight : level == 2 ? heading.h2Weight : 600));
     style.lineHeight = ruled ? s / size : 1.45;
     if (level == 1 && heading.h1LetterSpacing != 0)
         style.letterSpacing = heading.h1LetterSpacing * size;

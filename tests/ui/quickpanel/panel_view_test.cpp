@@ -10,6 +10,7 @@
 #include "ui/quickpanel/panel_rows.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <gtest/gtest.h>
@@ -244,6 +245,9 @@ TEST_F(PanelView_, EscapeClearsThenHidesTabSwitchesModesAndNotesAreSaved)
     show();
     key(Qt::Key_Tab);
     ASSERT_TRUE(view->noteMode());
+    // The current tab is semi-bold.
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("panelTab:note"))->font().weight(), QFont::DemiBold);
+    EXPECT_EQ(view->findChild<QLabel*>(QStringLiteral("panelTab:search"))->font().weight(), QFont::Normal);
     note()->setPlainText(QStringLiteral("draft"));
     note()->moveCursor(QTextCursor::End);
     key(Qt::Key_Escape, Qt::NoModifier, note());

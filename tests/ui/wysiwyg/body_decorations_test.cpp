@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <cmath>
 #include <QImage>
+#include <QFontMetricsF>
 #include <QPainter>
 #include <gtest/gtest.h>
 
@@ -112,6 +113,41 @@ TEST(BodyDecorations, DropCapTextKeepsTheBodyPitchAndBreaksAtSoftLineBreaks)
     const DropCapText broken(rt::Delta(lines), palette, BodyFont(), QStringLiteral("x"), 600);
     EXPECT_EQ(broken.splitPoint(), lines.indexOf(QStringLiteral("four")));
     EXPECT_EQ(broken.height(), 8 + 5 * DropCapText::kLineHeight);
+}
+
+TEST(BodyDecorations, DropCapIsSemiBoldAndBoldRunsBesideItAreBold)
+{
+    // Inter has every weight, so each weight draws differently wide.
+    const Palette& palette = *Palette::byId(QStringLiteral("xuan"));
+    BodyFont inter;
+    inter.bodyFamilies = QStringList{QStringLiteral("Inter")};
+    inter.headingFamilies = QStringList{QStringLiteral("Inter")};
+    const auto interAt = [](int pixels, QFont::Weight weight) {
+        QFont font(QStringLiteral("Inter"));
+        font.setPixelSize(pixels);
+        font.setWeight(weight);
+        return QFontMetricsF(font);
+    };
+    const QString rest = QStringLiteral("ide letters of every weight from thin to black, all of them");
+    rt::Delta text(QStringLiteral("W"));
+    text.append(rest, {{QStringLiteral("bold"), true}});
+    const DropCapText dropCap(text, palette, inter, QStringLiteral("x"), 640);
+    EXPECT_NEAR(dropCap.capWidth(), interAt(qRound(2.4 * DropCapText::kLineHeight), QFont::DemiBold).horizontalAdvance("W"),
+                0.5);
+
+    // The bold text beside the cap ends where Inter Bold ends it (6 after the cap).
+    QImage image(640, 120, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        dropCap.paint(painter, QPointF(0, 0));
+    }
+    int right = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (qGray(image.pixel(x, y)) < 160)
+                right = std::max(right, x);
+    EXPECT_NEAR(right, dropCap.capWidth() + 6 + interAt(15, QFont::Bold).horizontalAdvance(rest), 3);
 }
 
 TEST(BodyDecorations, RuledPageGridLinesAndRules)

@@ -45,3 +45,28 @@ TEST(WysiwygStyle, RuledPaperFixesThePitchOfBodyAndHeadings)
     EXPECT_EQ(headingTextStyle(2, palette, plain, BodyFont()).font.pixelSize(), 19);
     EXPECT_EQ(headingPadding(3, plain), QMarginsF(0, 8, 0, 4));
 }
+
+TEST(WysiwygStyle, HeadingWeightsAreTheThemesOnQtsScale)
+{
+    const Palette& palette = *Palette::byId(QStringLiteral("xuan"));
+    const struct {
+        int h1;
+        int h2;
+        QFont::Weight level1;
+        QFont::Weight level2;
+    } cases[] = {
+        {700, 600, QFont::Bold, QFont::DemiBold},
+        {600, 600, QFont::DemiBold, QFont::DemiBold},
+        {500, 500, QFont::Medium, QFont::Medium},
+        {700, 500, QFont::Bold, QFont::Medium},
+    };
+    for (const auto& c : cases) {
+        Deco deco;
+        deco.heading.h1Weight = c.h1;
+        deco.heading.h2Weight = c.h2;
+        EXPECT_EQ(headingTextStyle(1, palette, deco, BodyFont()).font.weight(), c.level1) << c.h1;
+        EXPECT_EQ(headingTextStyle(2, palette, deco, BodyFont()).font.weight(), c.level2) << c.h2;
+        for (int level = 3; level <= 6; ++level)
+            EXPECT_EQ(headingTextStyle(level, palette, deco, BodyFont()).font.weight(), QFont::DemiBold) << level;
+    }
+}
