@@ -291,6 +291,9 @@ bool WysiwygEditor::event(QEvent* event)
     case QEvent::ParentChange:
     case QEvent::LocaleChange:
     case QEvent::Polish:
+    // A theme put on the window again (another body font keeps the palette) restyles every widget inside.
+    case QEvent::StyleChange:
+    case QEvent::FontChange:
         restyle();
         break;
     default:

@@ -101,6 +101,20 @@ TEST(WysiwygEditor, MarkdownTypedInEditModeIsSavedAsMarkdown)
     EXPECT_EQ(code.attribute(QStringLiteral("language")).textOrEmpty(), QStringLiteral("js"));
 }
 
+// The styles are made anew when the theme is put on the window again: "Match theme", the system's font and a
+// downloaded font each reach the open page at once.
+TEST(WysiwygEditor, AnotherBodyFontReachesTheOpenPageAtOnce)
+{
+    ShownEditor e(QStringLiteral("para\n"));
+    for (const char* setting : {"system", "grotesk", "theme"}) {
+        BuildThemeOptions options;
+        options.bodyFont = QString::fromLatin1(setting);
+        const Theme theme = buildTheme(Palette::byId(QStringLiteral("xuan")), options);
+        applyTheme(&e.window, theme);
+        EXPECT_EQ(e.view().editorStyle().body.font.families(), theme.bodyFont.apply(QFont()).families()) << setting;
+    }
+}
+
 TEST(WysiwygEditor, SlashMenuOffersNineBlockKindsInTheWindowsLanguage)
 {
     ShownEditor e(QStringLiteral("x\n"), "zh");
