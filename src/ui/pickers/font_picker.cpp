@@ -43,18 +43,28 @@ QLabel* makeText(const QString& text, int pixelSize, const QColor& color, QWidge
     return label;
 }
 
-// Asks before deleting a downloaded font; a failing delete is not reported (the row simply stays).
-QCoro::Task<> deleteFont(QWidget* context, WorkspaceController* controller, FontPickerItem item)
+// The window the picker opened over. The picker is a popup that closes, with its rows, as soon as a
+// question takes the focus: questions open from the window beneath it.
+QWidget* windowBeneath(QWidget* inside)
 {
-    QPointer<QWidget> guard(context);
-    const L& l = L::of(*context);
+    QWidget* window = inside->window();
+    while (window->windowType() == Qt::Popup && window->parentWidget())
+        window = window->parentWidget()->window();
+    return window;
+}
+
+// Asks before deleting a downloaded font; a failing delete is not reported (the row simply stays).
+QCoro::Task<> deleteFont(QWidget* window, WorkspaceController* controller, FontPickerItem item)
+{
+    QPointer<WorkspaceController> guard(controller);
+    const L& l = L::of(*window);
     const QString title = l.deleteFontTitle();
     const QString message = l.deleteFontMessage(item.text, item.sizeText);
     const QString confirmLabel = l.deleteAction();
-    const bool confirmed = co_await confirmDialog(context, title, message, confirmLabel);
+    const bool confirmed = co_await confirmDialog(window, title, message, confirmLabel);
     if (!confirmed || !guard)
         co_return;
-    kit::spawn(controller->fonts().remove(item.fontId));
+    kit::spawn(guard->fonts().remove(item.fontId));
 }
 
 class FontPickerPanel : public PickerPanel {
@@ -181,7 +191,7 @@ private:
             remove->setRadius(4);
             remove->setToolTip(l.deleteDownloadedFont());
             connect(remove, &HoverRow::tapped, this, [this, remove, item] {
-                startAction(m_controller, deleteFont(remove, &m_controller, item));
+                startAction(m_controller, deleteFont(windowBeneath(remove), &m_controller, item));
             });
             line->addWidget(remove);
         }

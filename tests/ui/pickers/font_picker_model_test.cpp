@@ -1,70 +1,18 @@
 #include "ui/pickers/font_picker_model.h"
 
 #include "kit/async/wait_for.h"
-#include "kit/crypto/sha256.h"
-#include "kit/json/json.h"
 #include "l10n/l.h"
-#include "platform/font_library.h"
-#include "support/loopback_http_server.h"
-#include "support/test_files.h"
-#include "ui/workspace/workspace_controller.h"
-
-#include <QFileInfo>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
+#include "ui/pickers/font_server_fixture.h"
 
 namespace velumo {
 namespace {
 
 using Item = FontPickerItem;
+using test::fileUrl;
 using test::LoopbackHttpServer;
 
-const QString kDejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf");
-
-QString fileUrl(const QString& id)
-{
-    return QStringLiteral("/v1/files/") + id + QStringLiteral("/1/face.ttf");
-}
-
-// A font server on the loopback interface with four fonts (each one DejaVu face): "kai" for Chinese, with a
-// Chinese name; "serif" for Chinese and Latin; "grotesk" for Latin; "mono-x" for code.
-class FontPickerModelTest : public ::testing::Test {
+class FontPickerModelTest : public test::FontServerFixture {
 protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_dir.isValid());
-        ASSERT_TRUE(QFileInfo::exists(kDejaVu)) << "fonts-dejavu-core is missing";
-        m_face = test::readFile(kDejaVu);
-        kit::Json fonts = kit::Json::array();
-        const struct {
-            const char* id;
-            kit::Json names;
-            kit::Json languages;
-        } entries[] = {
-            {"kai", {{"en", "Kai Script"}, {"zh", "楷体"}}, {"zh-Hans"}},
-            {"serif", {{"en", "<b>Serif</b>"}}, {"zh-Hans", "en"}},
-            {"grotesk", {{"en", "Grotesk"}}, {"en"}},
-            {"mono-x", {{"en", "Mono X"}}, {"code"}},
-        };
-        for (const auto& entry : entries) {
-            const QString id = QString::fromLatin1(entry.id);
-            test::writeFile(served() + fileUrl(id), m_face);
-            const kit::Json file{{"path", kit::toStd(id + QStringLiteral("/1/face.ttf"))},
-                                 {"size", m_face.size()},
-                                 {"sha256", kit::toStd(kit::sha256Hex(m_face))}};
-            fonts.push_back({{"id", entry.id}, {"version", "1"}, {"names", entry.names}, {"languages", entry.languages},
-                             {"files", {file}}, {"preview", file}});
-        }
-        test::writeFile(served() + QStringLiteral("/v1/manifest.json"), kit::encodeJson({{"fonts", fonts}}, kit::FinalNewline::no));
-        m_server = std::make_unique<LoopbackHttpServer>(served());
-        qputenv("VELUMO_FONT_SERVER", m_server->origin().toUtf8());
-        m_controller = std::make_unique<WorkspaceController>(AppEnv{m_dir.path() + QStringLiteral("/data"), nullptr});
-    }
-
-    void TearDown() override { qunsetenv("VELUMO_FONT_SERVER"); }
-
-    QString served() const { return m_dir.path() + QStringLiteral("/served"); }
-    FontLibrary& fonts() const { return m_controller->fonts(); }
     QList<Item> items(const char* language = "en") const
     {
         return fontPickerItems(m_controller->settings(), fonts(), L::forLanguage(QString::fromLatin1(language)));
@@ -88,11 +36,6 @@ protected:
         return lines;
     }
     void choose(const QString& key) { kit::waitFor(chooseFontItem(*m_controller, item(key))); }
-
-    QTemporaryDir m_dir;
-    QByteArray m_face;
-    std::unique_ptr<LoopbackHttpServer> m_server;
-    std::unique_ptr<WorkspaceController> m_controller;
 };
 
 TEST_F(FontPickerModelTest, WithoutACatalogueOffersTheFixedRowsAndRetry)
