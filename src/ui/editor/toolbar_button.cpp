@@ -87,6 +87,8 @@ void ToolbarButton::rebuild()
         m_content = new DisabledIcon(m_spec.icon, m_spec.label, this);
     }
     layout()->addWidget(m_content);
+    // Drawn disabled is disabled: for accessibility and for whoever asks the button itself.
+    setEnabled(isButtonEnabled());
     // A layout shows a widget added to a shown parent only on the next turn: show it in this frame.
     m_content->setVisible(true);
 }

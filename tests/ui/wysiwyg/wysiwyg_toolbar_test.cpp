@@ -12,6 +12,7 @@
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_editor.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QTest>
 #include <QVBoxLayout>
@@ -142,8 +143,12 @@ TEST(WysiwygToolbar, TheSizeDropDownAndTheColourPanelFormatTheSelection)
 TEST(WysiwygToolbar, UndoAndRedoDescribeTheirStep)
 {
     ShownToolbar shown({"alpha"});
-    EXPECT_FALSE(shown.toolbar->button(QStringLiteral("undo"))->isButtonEnabled());
+    ToolbarButton* undo = shown.toolbar->button(QStringLiteral("undo"));
+    EXPECT_FALSE(undo->isButtonEnabled());
     EXPECT_FALSE(shown.toolbar->button(QStringLiteral("redo"))->isButtonEnabled());
+    // Drawn disabled is disabled, to accessibility as to the widget itself.
+    EXPECT_FALSE(undo->isEnabled());
+    EXPECT_TRUE(QAccessible::queryAccessibleInterface(undo)->state().disabled);
     EXPECT_EQ(shown.tooltipOf("undo"), "Nothing to undo  Ctrl+Z");
     EXPECT_EQ(shown.tooltipOf("redo"), "Nothing to redo  Ctrl+Shift+Z");
 
@@ -151,6 +156,8 @@ TEST(WysiwygToolbar, UndoAndRedoDescribeTheirStep)
     rt::editing::insertText(*shown.state, QStringLiteral("!"));
     shown.settle();
     EXPECT_EQ(shown.tooltipOf("undo"), "Undo: typing “!”  Ctrl+Z");
+    EXPECT_TRUE(undo->isEnabled());
+    EXPECT_FALSE(QAccessible::queryAccessibleInterface(undo)->state().disabled);
     shown.toolbar->button(QStringLiteral("undo"))->press();
     shown.settle();
     EXPECT_EQ(shown.block(0).delta().plainText(), "alpha");
