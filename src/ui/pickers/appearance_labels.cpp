@@ -3,6 +3,7 @@
 #include "l10n/l.h"
 #include "platform/app_settings.h"
 #include "platform/font_library.h"
+#include "ui/theme/body_font.h"
 #include "ui/theme/theme_name.h"
 #include "ui/widgets/popup_menu.h"
 
@@ -13,7 +14,7 @@ QString bodyFontLabel(const QString& setting, const FontLibrary& fonts, const L&
     if (setting == QLatin1String("theme"))
         return l.matchTheme();
     if (setting == QLatin1String("system"))
-        return l.systemFontShort();
+        return BodyFont::platformFamily();
     if (const auto info = fonts.byId(setting))
         return info->name(l.isChinese() ? QStringLiteral("zh") : QStringLiteral("en"));
     return setting;

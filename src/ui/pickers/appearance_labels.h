@@ -13,9 +13,9 @@ class FontLibrary;
 class L;
 struct MenuEntry;
 
-// The body font setting as the button names it: "Match theme" for "theme", "PingFang" for "system", else
-// the font's display name from the manifest (Chinese when `l` is Chinese), or the id when the manifest
-// lacks the font or is not loaded.
+// The body font setting as the button names it: "Match theme" for "theme", the family the platform's font
+// is drawn in for "system" (BodyFont::platformFamily), else the font's display name from the manifest
+// (Chinese when `l` is Chinese), or the id when the manifest lacks the font or is not loaded.
 QString bodyFontLabel(const QString& setting, const FontLibrary& fonts, const L& l);
 // "简体中文" for "zh", "English" for "en", "System" for anything else.
 QString languageLabel(const QString& setting, const L& l);

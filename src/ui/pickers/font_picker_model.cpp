@@ -3,6 +3,7 @@
 #include "l10n/l.h"
 #include "platform/app_settings.h"
 #include "platform/font_library.h"
+#include "ui/theme/body_font.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <cmath>
@@ -75,8 +76,8 @@ QList<FontPickerItem> fontPickerItems(const AppSettings& settings, const FontLib
     items << heading(l.fontPickerBodyHeading());
     items << fixedRow(QStringLiteral("fontRow:theme"), l.matchTheme(), Item::Target::body, QStringLiteral("theme"),
                       body == QLatin1String("theme"));
-    items << fixedRow(QStringLiteral("fontRow:system"), l.systemFontRow(), Item::Target::body, QStringLiteral("system"),
-                      body == QLatin1String("system"));
+    items << fixedRow(QStringLiteral("fontRow:system"), l.systemFontRow(BodyFont::platformFamily()), Item::Target::body,
+                      QStringLiteral("system"), body == QLatin1String("system"));
     if (fonts.manifest()) {
         const std::pair<QString, QString> groups[] = {{l.fontGroupChinese(), QStringLiteral("zh-Hans")},
                                                       {l.fontGroupLatin(), QStringLiteral("en")}};

@@ -1,5 +1,7 @@
 #include "ui/theme/body_font.h"
 
+#include <QFontInfo>
+
 namespace velumo {
 
 namespace {
@@ -18,6 +20,11 @@ QFont withFamilies(QFont font, const std::optional<QString>& family, const QStri
 }
 
 } // namespace
+
+QString BodyFont::platformFamily()
+{
+    return QFontInfo(QFont()).family();
+}
 
 std::optional<QString> BodyFont::family() const
 {

@@ -17,6 +17,9 @@ struct BodyFont {
 
     // The BodyFont of the widget's theme, or an empty one when it has none.
     static BodyFont of(const QWidget* context);
+    // The family the platform's font (an empty BodyFont's) is drawn in: the one fontconfig matches for the
+    // desktop's interface font, which is "sans-serif" where no desktop names one.
+    static QString platformFamily();
 
     // The first body family, or none.
     std::optional<QString> family() const;

@@ -4,6 +4,7 @@
 #include "l10n/l.h"
 #include "platform/app_settings.h"
 #include "platform/font_library.h"
+#include "support/fontconfig_family.h"
 #include "support/test_files.h"
 #include "ui/widgets/popup_menu.h"
 
@@ -34,20 +35,23 @@ TEST(AppearanceLabelsTest, BodyFontLabelNamesTheSettingOrFallsBackToTheId)
     EXPECT_EQ(bodyFontLabel(QStringLiteral("kai"), fonts, en()), QStringLiteral("kai")); // manifest not loaded yet
     kit::waitFor(fonts.loadCached());
 
+    // "system" names the family the system really draws in.
+    const QString sansSerif = test::fontconfigFamily(QStringLiteral("sans-serif"));
+    ASSERT_FALSE(sansSerif.isEmpty()) << "fontconfig is missing";
     const struct {
         const char* setting;
-        const char* english;
-        const char* chinese;
+        QString english;
+        QString chinese;
     } cases[] = {
-        {"theme", "Match theme", "跟随主题"},
-        {"system", "PingFang", "苹方"},
-        {"kai", "Kai", "楷体"},
-        {"withdrawn-font", "withdrawn-font", "withdrawn-font"},
+        {"theme", QStringLiteral("Match theme"), QStringLiteral("跟随主题")},
+        {"system", sansSerif, sansSerif},
+        {"kai", QStringLiteral("Kai"), QStringLiteral("楷体")},
+        {"withdrawn-font", QStringLiteral("withdrawn-font"), QStringLiteral("withdrawn-font")},
     };
     for (const auto& c : cases) {
         const QString setting = QString::fromLatin1(c.setting);
-        EXPECT_EQ(bodyFontLabel(setting, fonts, en()), QString::fromUtf8(c.english));
-        EXPECT_EQ(bodyFontLabel(setting, fonts, zh()), QString::fromUtf8(c.chinese));
+        EXPECT_EQ(bodyFontLabel(setting, fonts, en()), c.english);
+        EXPECT_EQ(bodyFontLabel(setting, fonts, zh()), c.chinese);
     }
 }
 

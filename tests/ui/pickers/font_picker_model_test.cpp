@@ -2,6 +2,7 @@
 
 #include "kit/async/wait_for.h"
 #include "l10n/l.h"
+#include "support/fontconfig_family.h"
 #include "ui/pickers/font_server_fixture.h"
 
 namespace velumo {
@@ -45,7 +46,11 @@ TEST_F(FontPickerModelTest, WithoutACatalogueOffersTheFixedRowsAndRetry)
                                           "sourceFontRow:jetbrains-mono", "!fontRetry"}));
     EXPECT_EQ(list.at(1).text, QStringLiteral("Match theme"));
     EXPECT_TRUE(list.at(1).selected);
-    EXPECT_EQ(list.at(2).text, QStringLiteral("System font (PingFang + San Francisco)"));
+    // The system row names the family the system really draws in, in either language.
+    const QString sansSerif = test::fontconfigFamily(QStringLiteral("sans-serif"));
+    ASSERT_FALSE(sansSerif.isEmpty()) << "fontconfig is missing";
+    EXPECT_EQ(list.at(2).text, QStringLiteral("System font (") + sansSerif + QStringLiteral(")"));
+    EXPECT_EQ(items("zh").at(2).text, QStringLiteral("系统字体（") + sansSerif + QStringLiteral("）"));
     EXPECT_EQ(list.at(4).status, QStringLiteral("Built in"));
     EXPECT_EQ(list.at(4).family, QStringLiteral("JetBrains Mono"));
     EXPECT_TRUE(list.at(4).selected);

@@ -3,6 +3,7 @@
 #include "ui/pickers/font_picker.h"
 #include "ui/pickers/theme_picker.h"
 
+#include "support/fontconfig_family.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/workspace/controller_fixture.h"
 #include "../widgets/widget_fixture.h"
@@ -39,7 +40,7 @@ TEST_F(PickersViewTest, AppearanceButtonsNameTheThemeOnScreenAndTheSettings)
     controller->setLanguage(QStringLiteral("en"));
     kit::waitFor(controller->setBodyFont(QStringLiteral("system")));
     EXPECT_TRUE(test::spinUntil([&] { return tip("languageButton") == QStringLiteral("Interface language：English"); }));
-    EXPECT_EQ(tip("bodyFontButton"), QStringLiteral("Body font：PingFang"));
+    EXPECT_EQ(tip("bodyFontButton"), QStringLiteral("Body font：") + test::fontconfigFamily(QStringLiteral("sans-serif")));
 }
 
 TEST_F(PickersViewTest, ThemePickerClicksChangeTheThemesAndTheOpenPickerFollows)
