@@ -46,11 +46,13 @@ private:
     void answer(QTcpSocket* socket, const Request& request);
 
     QString m_folder;
-    QTcpServer m_server;
     QHash<QTcpSocket*, QByteArray> m_pending;
     QHash<QString, Behaviour> m_behaviours;
     QHash<QString, QString> m_redirects;
     QList<Request> m_requests;
+    // Last, so that it goes first: a socket still connected says "disconnected" as it goes with the server,
+    // which reads m_pending.
+    QTcpServer m_server;
 };
 
 } // namespace velumo::test
