@@ -186,10 +186,14 @@ void LineEditingController::runRevocable(const std::function<void()>& edit)
         explicit Bracket(LineEditingController& c) : controller(c) { ++controller.m_bracketDepth; }
         ~Bracket()
         {
-            if (--controller.m_bracketDepth == 0 && controller.m_changedInBracket) {
+            if (--controller.m_bracketDepth > 0)
+                return;
+            if (controller.m_changedInBracket) {
                 controller.m_changedInBracket = false;
                 controller.notify();
             }
+            if (const auto how = std::exchange(controller.m_pendingReveal, std::nullopt))
+                controller.revealCaret(*how);
         }
     } bracket(*this);
     edit();
@@ -197,6 +201,11 @@ void LineEditingController::runRevocable(const std::function<void()>& edit)
 
 void LineEditingController::revealCaret(CaretReveal how)
 {
+    // Inside a bracket the listeners (the view among them) have not heard of the edit yet.
+    if (m_bracketDepth > 0) {
+        m_pendingReveal = how;
+        return;
+    }
     if (m_revealHandler)
         m_revealHandler(how);
 }

@@ -15,6 +15,7 @@
 
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace velumo::kit::codeedit {
@@ -72,7 +73,8 @@ public:
     // Runs edit as one operation: the listeners hear one change for everything it did.
     void runRevocable(const std::function<void()>& edit);
 
-    // Asks the view to bring the caret into sight; without a view this does nothing.
+    // Asks the view to bring the caret into sight; without a view this does nothing. Inside runRevocable the
+    // request waits until the listeners have heard of the edit, when the outermost bracket ends.
     void revealCaret(CaretReveal how = CaretReveal::visible);
     void setRevealHandler(std::function<void(CaretReveal)> handler);
 
@@ -96,6 +98,7 @@ private:
     EditingValue m_value;
     int m_bracketDepth = 0;
     bool m_changedInBracket = false;
+    std::optional<CaretReveal> m_pendingReveal;
     ListenerList m_listeners;
     ListenerList m_disposeListeners;
     std::function<void(CaretReveal)> m_revealHandler;

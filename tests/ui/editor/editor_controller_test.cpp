@@ -316,6 +316,11 @@ TEST(EditorController, EachOperationIsOneStep)
         SCOPED_TRACE(c.name);
         Editor e(q(c.text));
         e->codeController().setSelection(c.before);
+        // The view scrolls to the caret through the reveal handler: only after it has heard of the edit,
+        // or the caret may lie on a line it does not have yet.
+        QStringList heard = e->codeController().lines();
+        e->codeController().addListener([&] { heard = e->codeController().lines(); });
+        e->codeController().setRevealHandler([&](auto) { EXPECT_EQ(heard, e->codeController().lines()); });
         c.operation(*e.controller);
         EXPECT_EQ(e->text(), c.expected);
         EXPECT_EQ(e->value().selection, c.after);
