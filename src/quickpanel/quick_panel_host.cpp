@@ -136,10 +136,13 @@ QCoro::Task<QVariant> QuickPanelHost::handle(kit::MethodCall call)
     }
     if (method == QLatin1String("capture")) {
         const QVariantMap map = mapArgument(call);
-        const QVariant folder = map.value(QStringLiteral("folder"));
-        const std::optional<QString> path =
-            co_await capture(map.value(QStringLiteral("text")).toString(),
-                             folder.userType() == QMetaType::QString ? std::optional<QString>(folder.toString()) : std::nullopt);
+        const QVariant folderValue = map.value(QStringLiteral("folder"));
+        std::optional<QString> folder;
+        if (folderValue.userType() == QMetaType::QString)
+            folder = folderValue.toString();
+        QString text = map.value(QStringLiteral("text")).toString();
+        auto capturing = capture(std::move(text), std::move(folder));
+        const std::optional<QString> path = co_await std::move(capturing);
         co_return path ? QVariant(*path) : QVariant();
     }
     if (method == QLatin1String("folders")) {

@@ -163,6 +163,22 @@ TEST_F(QuickPanelHost_, CaptureWritesTheNoteToASafeFolderOnly)
     EXPECT_EQ(controller->pageId(), std::nullopt) << "a capture leaves the selection alone";
 }
 
+// In the program the arguments come decoded from the panel's channel, so the call is all that holds their
+// texts: a capture into a chosen folder must release the folder's name exactly once (a temporary inside the
+// awaited expression was destroyed twice, and the process aborted soon after).
+TEST_F(QuickPanelHost_, CaptureIntoAChosenFolderReleasesItsArgumentsOnce)
+{
+    openWith(QStringLiteral("lib"), {{QStringLiteral("work/a.md"), "x\n"}});
+    const QString folder = QString::fromUtf8("work");
+    for (int i = 1; i <= 3; ++i) {
+        const QVariant answer = call(QStringLiteral("capture"), QVariantMap{{QStringLiteral("text"), QStringLiteral("note %1").arg(i)},
+                                                                            {QStringLiteral("folder"), folder}});
+        EXPECT_EQ(answer.toString(), QStringLiteral("work/note %1.md").arg(i));
+        ASSERT_TRUE(folder.isDetached()) << "the call let go of its copies of the folder name, once each";
+    }
+    EXPECT_EQ(folder, QStringLiteral("work"));
+}
+
 TEST_F(QuickPanelHost_, TheInboxIsAnExistingFolderElseByLanguage)
 {
     openWith(QStringLiteral("lib"), {{QStringLiteral("Inbox/pic.png"), "png"}});
