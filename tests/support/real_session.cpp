@@ -35,6 +35,18 @@ QByteArray tail(const QByteArray& text, int lines)
 
 } // namespace
 
+bool inOrder(const QByteArray& bytes, const QList<QByteArray>& parts)
+{
+    qsizetype at = 0;
+    for (const QByteArray& part : parts) {
+        at = bytes.indexOf(part, at);
+        if (at < 0)
+            return false;
+        at += part.size();
+    }
+    return true;
+}
+
 RealSession::RealSession(Options options) : m_options(std::move(options))
 {
     if (!m_home.isValid())
@@ -112,6 +124,7 @@ QString RealSession::library(const QList<std::pair<QString, QByteArray>>& files)
     Json settings = Json::object();
     settings["recentLibraries"] = Json::array({kit::toStd(root)});
     settings["reopenLast"] = true;
+    m_libraryReopens = true;
     settings["language"] = kit::toStd(m_options.language);
     QDir().mkpath(appData());
     QFile file(appData() + QStringLiteral("/settings.json"));
@@ -144,6 +157,11 @@ void RealSession::launch()
         const auto answer = request(QStringLiteral("status"));
         return answer && (*answer)["window"] == "mainWindow" && !(*answer)["busy"].get<bool>();
     });
+    // The library reopened, or a home page: keys sent before would go to the page being replaced.
+    if (m_libraryReopens)
+        waitForShown(QStringLiteral("workspacePage"));
+    else
+        waitUntil(QStringLiteral("a home page"), [&] { return find(QStringLiteral("workspacePage")) || find(QStringLiteral("welcomePage")); });
 }
 
 void RealSession::quit()
@@ -199,17 +217,22 @@ std::optional<Json> RealSession::request(const QString& line)
 
 void RealSession::xdotool(const QStringList& args)
 {
+    runX(QStringLiteral("xdotool"), args);
+}
+
+void RealSession::runX(const QString& program, const QStringList& args)
+{
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("DISPLAY"), m_display);
     // xdotool reads the text to type in the locale's encoding.
     env.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     process.setProcessEnvironment(env);
-    process.start(QStringLiteral("xdotool"), args);
+    process.start(program, args);
     if (!process.waitForStarted())
-        fail(QStringLiteral("cannot start xdotool (scripts/setup installs it)"));
+        fail(QStringLiteral("cannot start %1 (scripts/setup installs it)").arg(program));
     if (!process.waitForFinished(kTimeoutMs) || process.exitCode() != 0)
-        fail(QStringLiteral("xdotool %1 failed: %2").arg(args.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAllStandardError())));
+        fail(QStringLiteral("%1 %2 failed: %3").arg(program, args.join(QLatin1Char(' ')), QString::fromLocal8Bit(process.readAllStandardError())));
 }
 
 void RealSession::key(const QString& keys)
@@ -221,6 +244,18 @@ void RealSession::key(const QString& keys)
 void RealSession::type(const QString& text)
 {
     ensureRunning();
+    // xdotool types a character missing from the keyboard map by mapping it onto a spare key for that one
+    // press and restoring the map at once; the program may read the map after the restore and lose the
+    // character. So each such character gets a key of its own first, kept for the whole session.
+    for (const uint character : text.toUcs4()) {
+        if (character < 0x80 || m_mappedCharacters.contains(character))
+            continue;
+        if (m_nextSpareKeycode < 200)
+            fail(QStringLiteral("too many different characters typed for the spare keys"));
+        const QString keysym = QStringLiteral("U") + QString::number(character, 16).toUpper();
+        runX(QStringLiteral("xmodmap"), {QStringLiteral("-e"), QStringLiteral("keycode %1 = %2").arg(m_nextSpareKeycode--).arg(keysym)});
+        m_mappedCharacters.insert(character);
+    }
     xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("40"), QStringLiteral("--"), text});
 }
 
@@ -299,7 +334,8 @@ Json RealSession::ask(const QString& line)
 QStringList RealSession::focus()
 {
     QStringList keys;
-    for (const Json& key : status()["focus"])
+    const Json answer = status();
+    for (const Json& key : answer["focus"])
         keys << kit::fromStd(key.get<std::string>());
     return keys;
 }
@@ -363,9 +399,12 @@ void RealSession::screenshot(const QString& path)
 void RealSession::fail(const QString& reason)
 {
     QByteArray message = reason.toUtf8();
-    if (running())
+    if (running()) {
+        if (const auto answer = request(QStringLiteral("status")))
+            message += "\n-- status: " + kit::encodeJsonCompact(*answer);
         if (const auto answer = request(QStringLiteral("tree")))
             message += "\n-- visible controls:\n" + kit::encodeJsonCompact((*answer)["tree"]);
+    }
     message += "\n-- the program's log:\n" + tail(readBytes(home() + QStringLiteral("/velumo.log")), 60);
     throw SessionFailure(message.toStdString());
 }

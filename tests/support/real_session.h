@@ -27,6 +27,7 @@
 #include <QList>
 #include <QProcess>
 #include <QRect>
+#include <QSet>
 #include <QSize>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,9 @@ namespace velumo::test {
 struct SessionFailure : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
+
+// The parts appear in the bytes in this order (what was typed, as the page file holds it).
+bool inOrder(const QByteArray& bytes, const QList<QByteArray>& parts);
 
 class RealSession {
 public:
@@ -67,7 +71,8 @@ public:
     // reopens at launch; answers the library's root.
     QString library(const QList<std::pair<QString, QByteArray>>& files);
 
-    // Starts the program and waits until its main window is active and the controller idle.
+    // Starts the program and waits until its main window is active, the controller idle and the workspace
+    // (after library()) or a home page shown.
     void launch();
     // Ends the program as Quit does (SIGTERM goes through QCoreApplication::quit) and waits for its end;
     // throws when it crashed, hung or exited with a failure.
@@ -110,6 +115,8 @@ private:
     std::optional<kit::Json> request(const QString& line);
     kit::Json ask(const QString& line);
     void xdotool(const QStringList& args);
+    // Runs an X client (xdotool, xmodmap) on the session's display.
+    void runX(const QString& program, const QStringList& args);
     [[noreturn]] void fail(const QString& reason);
     void ensureRunning();
 
@@ -119,6 +126,10 @@ private:
     QProcess m_xserver;
     QProcess m_windowManager;
     QProcess m_app;
+    bool m_libraryReopens = false;
+    // Characters given keys of their own on the keyboard map (type), and the next key to give.
+    QSet<uint> m_mappedCharacters;
+    int m_nextSpareKeycode = 255;
 };
 
 } // namespace velumo::test
