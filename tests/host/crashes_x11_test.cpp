@@ -31,3 +31,34 @@ TEST(Crashes, TheRichTextEditorGoesAwayUnderThePointer)
     session.waitForShown(QStringLiteral("sourceEditor"));
     session.quit();
 }
+
+// File › Close Library right after typing, within the autosave delay, in either mode: the typed text
+// reaches the file and the welcome page shows.
+TEST(Crashes, CloseLibraryRightAfterTyping)
+{
+    RealSession session;
+    const QString page = session.library({{QStringLiteral("short.md"), kShortPage}}) + QStringLiteral("/short.md");
+    session.launch();
+    const auto closeLibrary = [&] {
+        session.click(QStringLiteral("menu:file"));
+        session.click(QStringLiteral("menu:closeLibrary"));
+        session.waitForShown(QStringLiteral("welcomePage"));
+    };
+
+    session.click(QStringLiteral("page:short.md"));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.key(QStringLiteral("ctrl+End"));
+    session.type(QStringLiteral(" One"));
+    closeLibrary();
+    session.waitForFile(page, "# Short\n\nA short page. One\n");
+
+    session.click(QStringLiteral("recent:library"));
+    session.key(QStringLiteral("ctrl+e"));
+    session.click(QStringLiteral("page:short.md"));
+    session.click(QStringLiteral("sourceEditor"));
+    session.key(QStringLiteral("ctrl+End Up End"));
+    session.type(QStringLiteral(" two"));
+    closeLibrary();
+    session.waitForFile(page, "# Short\n\nA short page. One two\n");
+    session.quit();
+}

@@ -4,7 +4,7 @@
 //   click KEY, dclick KEY, rclick KEY, hover KEY   pointer actions on the visible widget (or item-view row,
 //                                                   or part of a row, such as a tag chip) whose key is
 //                                                   KEY, at its centre
-//   type TEXT                                       types into the focused widget
+//   type TEXT                                       types any text into the focused widget
 //   key SEQ                                         one key combination ("Ctrl+N", "Esc") to the focused widget
 //   menu TITLE>ITEM[>ITEM]                          chooses a menu item by its English or Chinese text;
 //   menu TITLE                                      opens that menu of the menu bar (for `shot FILE menu:…`)
@@ -12,7 +12,8 @@
 //                                                   menu; "cancel" dismisses it
 //   pick PATH|cancel                                answers the open (or next) folder picker or file dialog
 //   wait MS                                         lets the event loop run for MS milliseconds
-//   settle                                          until the controller is idle, no print or PDF export
+//   settle                                          until the controller is idle (a tag, saved view or
+//                                                   search shown), no print or PDF export
 //                                                   runs, the window shows the home page of its state
 //                                                   (welcome page or workspace) and 250 ms pass without a
 //                                                   notification
@@ -156,6 +157,32 @@ private:
         return mainWindow();
     }
 
+    // Each character as a key press to the focus widget: ASCII through its key, any other character (CJK,
+    // emoji) as a key event without a key code carrying its text, as a keyboard layout or an input
+    // method's direct commit delivers it.
+    void typeText(const QString& text) const
+    {
+        for (int i = 0; i < text.size();) {
+            const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+            const QString character = text.mid(i, length);
+            if (character.at(0).unicode() < 0x80)
+                QTest::keyClicks(focusTarget(), character);
+            else
+                QTest::sendKeyEvent(QTest::Click, focusTarget(), Qt::Key_unknown, character, Qt::NoModifier);
+            i += length;
+        }
+    }
+
+    // Without a window manager (the offscreen platform) nothing activates the main window again when a
+    // dialog or menu over it has closed, and the keys that follow would reach no widget: do what a window
+    // manager does.
+    void reactivateMainWindow() const
+    {
+        if (QGuiApplication::platformName() == QLatin1String("offscreen") && !QApplication::activeWindow()
+            && !QApplication::activeModalWidget() && !QApplication::activePopupWidget() && mainWindow()->isVisible())
+            QApplication::setActiveWindow(mainWindow());
+    }
+
     void settle()
     {
         QElapsedTimer timer;
@@ -164,7 +191,8 @@ private:
         // home page is awaited too: the welcome page exactly while no library is open.
         const auto busy = [this] {
             const bool welcomeShown = qobject_cast<WelcomePage*>(m_app.page()) != nullptr;
-            return m_controller.busy() || m_controller.fontDownloadRunning() || !host::HtmlPrinter::running().isEmpty()
+            return m_controller.busy() || m_controller.selecting() || m_controller.fontDownloadRunning()
+                || !host::HtmlPrinter::running().isEmpty()
                 || (m_controller.session() && !m_controller.session()->queue().isFinished())
                 || welcomeShown != (m_controller.session() == nullptr);
         };
@@ -197,7 +225,7 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
         QWidget* window = at.widget->window();
         QTest::mouseMove(window->windowHandle(), at.widget->mapTo(window, at.centre));
     } else if (command == QLatin1String("type")) {
-        QTest::keyClicks(focusTarget(), argument);
+        typeText(argument);
     } else if (command == QLatin1String("key")) {
         const QKeySequence sequence(argument, QKeySequence::PortableText);
         if (sequence.isEmpty())
@@ -272,6 +300,7 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
     // Let queued effects of the command (coalesced syncs, posted events) happen before the next line.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
+    reactivateMainWindow();
     return true;
 }
 

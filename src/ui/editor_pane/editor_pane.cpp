@@ -15,6 +15,7 @@
 #include "markdown/plain_tidy.h"
 #include "ui/actions/actions.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/editor/find_field.h"
 #include "ui/editor/page_document.h"
 #include "ui/editor/source_editor.h"
 #include "ui/editor/source_find.h"
@@ -34,7 +35,9 @@
 #include "ui/widgets/snack_bar.h"
 #include "ui/workspace/workspace_controller.h"
 
+#include <QApplication>
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QShortcut>
@@ -88,7 +91,19 @@ QWidget* centredText(const QString& text, const QString& key, QWidget* parent)
     return label;
 }
 
-// The flush hook's callable, recognisable so that the pane clears only its own.
+// The find box of a page that cannot be edited, alone where the toolbar would be: finding edits nothing.
+QWidget* findRow(FindTarget* find, QWidget* parent)
+{
+    auto* row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("findRow"));
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(12, 6, 12, 6);
+    line->addStretch(1);
+    line->addWidget(new FindField(find, row));
+    return row;
+}
+
+// The hooks' callables, recognisable so that the pane clears only its own.
 struct PaneFlush {
     QPointer<EditorPane> pane;
     void operator()() const
@@ -97,6 +112,22 @@ struct PaneFlush {
             pane->currentDocument()->save();
     }
 };
+// Called once the controller has forgotten the page: the sync lets go of its documents.
+struct PaneRelease {
+    QPointer<EditorPane> pane;
+    void operator()() const
+    {
+        if (pane)
+            pane->sync();
+    }
+};
+
+template <typename Hook>
+bool isHookOf(const std::function<void()>& hook, const EditorPane* pane)
+{
+    const Hook* mine = hook.target<Hook>();
+    return mine && (mine->pane == pane || !mine->pane);
+}
 
 } // namespace
 
@@ -129,15 +160,17 @@ EditorPane::EditorPane(WorkspaceController& controller, QWidget* parent) : QWidg
     redecorate();
 
     m_controller.setFlushEditor(PaneFlush{this});
+    m_controller.setReleaseEditor(PaneRelease{this});
     connect(&m_controller, &WorkspaceController::changed, this, [this] { scheduleSync(); });
     sync();
 }
 
 EditorPane::~EditorPane()
 {
-    const auto& flush = m_controller.flushEditor();
-    if (const PaneFlush* mine = flush.target<PaneFlush>(); mine && (mine->pane == this || !mine->pane))
+    if (isHookOf<PaneFlush>(m_controller.flushEditor(), this))
         m_controller.setFlushEditor({});
+    if (isHookOf<PaneRelease>(m_controller.releaseEditor(), this))
+        m_controller.setReleaseEditor({});
     disposeFind();
     // The editors go before the documents whose controllers they show.
     delete m_area;
@@ -423,15 +456,21 @@ void EditorPane::refresh()
     status.format = page ? page->format() : PageFormat::text();
     status.locked = m_controller.locked();
     m_status->setConfig(status);
-    if (m_current && m_current->loaded())
+    if (m_current && m_current->loaded()) {
         scheduleJump();
+        applyCaret();
+    }
 }
 
 void EditorPane::buildArea()
 {
-    // The old area goes first: its editors hold the old document's controller.
+    // The old area goes first: its editors hold the old document's controller. When it had the focus, the
+    // next editor built takes it, so that typing goes on across a save, a lock or a mode switch.
+    if (m_area && m_area->isAncestorOf(QApplication::focusWidget()))
+        m_refocus = true;
     delete m_area;
     m_sourceEditor = nullptr;
+    m_editor = nullptr;
     m_tagBar = nullptr;
     m_backlinks = nullptr;
     m_area = new QWidget(m_column);
@@ -442,6 +481,8 @@ void EditorPane::buildArea()
     if (!m_areaKey || !m_areaKey->loaded)
         return;
     const std::optional<PageMeta> page = m_controller.page();
+    if (m_areaKey->hasEditor && !m_areaKey->editable && m_find)
+        layout->addWidget(findRow(m_find, m_area));
     if (!m_areaKey->hasEditor) {
         layout->addWidget(centredText(L::of(*this).pageGoneCentered(), QStringLiteral("pageGone"), m_area), 1);
     } else if (m_areaKey->rich) {
@@ -466,9 +507,11 @@ void EditorPane::buildArea()
                         self->tidyRich();
                 });
             };
-        layout->addWidget(richEditorSlot().makeArea(args, m_area), 1);
+        m_editor = richEditorSlot().makeArea(args, m_area);
+        layout->addWidget(m_editor, 1);
     } else {
         layout->addWidget(buildSourceArea(), 1);
+        m_editor = m_sourceEditor;
         // Backlinks under the source editor of a page the library knows.
         if (page) {
             m_backlinks = new BacklinksBar(m_controller, m_current->pageId(), m_area);
@@ -476,6 +519,10 @@ void EditorPane::buildArea()
             layout->addWidget(m_backlinks);
         }
     }
+    // Unless the focus went somewhere else meanwhile.
+    QWidget* focus = QApplication::focusWidget();
+    if (std::exchange(m_refocus, false) && m_editor && (!focus || focus->isAncestorOf(this)))
+        m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 QWidget* EditorPane::buildSourceArea()
@@ -659,6 +706,12 @@ void EditorPane::applyJump()
                 richEditorSlot().jumpTo(document, jump);
         });
     }
+}
+
+void EditorPane::applyCaret()
+{
+    if (m_editor && m_controller.pageId() == m_current->pageId() && m_controller.takeCaret(m_current->pageId()))
+        m_editor->setFocus(Qt::OtherFocusReason);
 }
 
 void EditorPane::tidyRich()

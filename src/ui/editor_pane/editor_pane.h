@@ -12,16 +12,18 @@
 // (matchesDisk); else a new document is made and loaded. The rich-text kind is wanted for a Markdown page
 // in the edit mode, and only while the rich-text editor is plugged in (rich_editor_slot.h).
 //
-// Hooks. While the pane lives the controller's flushEditor saves the current document; while a find target
-// exists the controller's find runs it (activate, next, previous).
+// Hooks. While the pane lives the controller's flushEditor saves the current document and its
+// releaseEditor disposes the documents of a page the controller has forgotten (a session ending); while a
+// find target exists the controller's find runs it (activate, next, previous).
 //
 // Source editor area: FormatToolbar (Markdown) or the tag bar and PlainToolbar (other formats) above
-// SourceEditor while editable; the read-only tag bar and the editor alone otherwise. Keys while the focus is
+// SourceEditor while editable; the read-only tag bar and the editor alone otherwise. A page that cannot be
+// edited (read-only or locked, in either editor) shows the find box alone above its editor ("findRow"). Keys while the focus is
 // inside it: Ctrl+B, Ctrl+I, Ctrl+U wrap the selection (Markdown), Alt+Shift+F tidies the page, Ctrl+/
 // toggles line comments where the format has them; none while read-only.
 //
 // A page jump pending for the shown page (WorkspaceController::takeJump) selects its match after the
-// document has loaded. Closing or switching a page whose last save fails shows where the unsaved text was
+// document has loaded; a request for the caret (WorkspaceController::wantCaret) focuses its editor then. Closing or switching a page whose last save fails shows where the unsaved text was
 // kept. UI thread only.
 
 #include "ui/editor/undo_across.h"
@@ -110,6 +112,7 @@ private:
     void bindSourceKeys(QWidget* area);
     void scheduleJump();
     void applyJump();
+    void applyCaret();
     void doUndoAcross();
     void tidyRich();
     void openLink(const QString& target, const QString& pagePath);
@@ -126,6 +129,8 @@ private:
     const void* m_findFor = nullptr;
     bool m_syncScheduled = false;
     bool m_jumpScheduled = false;
+    // The area given up had the focus: the next editor built takes it.
+    bool m_refocus = false;
     std::optional<AreaKey> m_areaKey;
 
     QWidget* m_decoration = nullptr;
@@ -137,6 +142,8 @@ private:
     EditorNotice* m_notice = nullptr;
     QWidget* m_tileBand = nullptr;
     QWidget* m_area = nullptr;
+    // The editor shown in the area (the source editor or the rich-text area), which takes the caret.
+    QWidget* m_editor = nullptr;
     BacklinksBar* m_backlinks = nullptr;
     EditorStatusBar* m_status = nullptr;
     QPointer<SourceEditor> m_sourceEditor;

@@ -43,6 +43,8 @@ QCoro::Task<std::optional<PageMeta>> WorkspaceController::createPage(QString fol
     selectFolder(folder);
     m_pageId = created->id();
     m_mode = ViewMode::edit;
+    // A new page is there to be written in.
+    wantCaret();
     notify();
     co_return created;
 }

@@ -180,11 +180,14 @@ QCoro::Task<> WorkspaceController::closeLibrary(bool notify)
 
 QCoro::Task<> WorkspaceController::closeNow(bool notifyAfter)
 {
+    // The page is forgotten first, so that the editor lets go of it while its session still lives.
+    m_pageId.reset();
+    if (m_session && m_releaseEditor)
+        m_releaseEditor();
     disconnect(m_changeSubscription);
     m_changeSubscription = {};
     std::shared_ptr<LibrarySession> old = std::exchange(m_session, nullptr);
     m_root.clear();
-    m_pageId.reset();
     if (old) {
         auto closing = old->close();
         co_await std::move(closing);

@@ -105,6 +105,8 @@ public:
     // The open library, or null.
     LibrarySession* session() const { return m_session.get(); }
     bool busy() const { return m_busy; }
+    // A tag, saved view or search is waiting for its index query before it shows.
+    bool selecting() const { return m_selecting > 0; }
     // The last failure, or null; describeFailure gives the user's text of it.
     std::exception_ptr error() const { return m_error; }
     const QString& folder() const { return m_folder; }
@@ -141,11 +143,15 @@ public:
     const std::optional<QString>& trashPagePath() const { return m_trashPagePath; }
 
     // Hooks written by the editor pane. `find` is its find actions; `flushEditor` saves pending edits of the
-    // open editor at once (called before the controller or a caller reads or rewrites the open page's file).
+    // open editor at once (called before the controller or a caller reads or rewrites the open page's file);
+    // `releaseEditor` ends the editing of the open page as a page switch does, pending edits written and a
+    // held conflict set aside in a recovery copy (called when a session ends, while it still lives).
     const std::optional<FindKeys>& find() const { return m_find; }
     void setFind(std::optional<FindKeys> keys) { m_find = std::move(keys); }
     const std::function<void()>& flushEditor() const { return m_flushEditor; }
     void setFlushEditor(std::function<void()> flush) { m_flushEditor = std::move(flush); }
+    const std::function<void()>& releaseEditor() const { return m_releaseEditor; }
+    void setReleaseEditor(std::function<void()> release) { m_releaseEditor = std::move(release); }
 
     // settings().readOnlyLock().
     bool locked() const;
@@ -206,6 +212,10 @@ public:
     void revealPage(const QString& id, std::optional<PageJump> jump = std::nullopt);
     // The pending jump when it is for page `id` (then no longer pending), else none.
     std::optional<PageJump> takeJump(const QString& id);
+    // Asks the editor pane to give the caret to the selected page's editor once it shows it (a page just
+    // created, a view mode chosen in the title bar); takeCaret answers that request once, for page `id`.
+    void wantCaret() { m_caretFor = m_pageId; }
+    bool takeCaret(const QString& id);
 
     // ---- View state ----
 
@@ -389,6 +399,8 @@ private:
     QString m_root;
     QMetaObject::Connection m_changeSubscription;
     bool m_busy = false;
+    int m_selecting = 0;
+    std::optional<QString> m_caretFor;
     std::exception_ptr m_error;
     QString m_folder;
     std::optional<QString> m_pageId;
@@ -417,6 +429,7 @@ private:
     std::optional<PageJump> m_jump;
     std::optional<FindKeys> m_find;
     std::function<void()> m_flushEditor;
+    std::function<void()> m_releaseEditor;
     std::optional<std::pair<int, int>> m_linkReport;
     bool m_codeWrap = false;
     bool m_trashSelected = false;

@@ -8,6 +8,22 @@
 
 namespace velumo {
 
+namespace {
+
+// Counts a selection for selecting() while it waits for its index query.
+class Selecting {
+public:
+    explicit Selecting(int& count) : m_count(count) { ++m_count; }
+    ~Selecting() { --m_count; }
+    Selecting(const Selecting&) = delete;
+    Selecting& operator=(const Selecting&) = delete;
+
+private:
+    int& m_count;
+};
+
+} // namespace
+
 void WorkspaceController::clearSearch()
 {
     m_query.clear();
@@ -34,6 +50,7 @@ QCoro::Task<> WorkspaceController::search()
     LibrarySession& session = openSession();
     std::shared_ptr<LibrarySession> held = m_session;
     const QString text = m_query;
+    const Selecting selecting(m_selecting);
     auto searching = session.index().search(text, 200);
     QList<SearchHit> hits = co_await std::move(searching);
     if (m_session != held || m_query != text)
@@ -65,6 +82,7 @@ QCoro::Task<> WorkspaceController::selectTag(QString tag)
     m_viewId.reset();
     clearSearch();
     m_orderKey.reset();
+    const Selecting selecting(m_selecting);
     auto tagged = session.index().pagesWithTag(tag);
     QSet<QString> ids = co_await std::move(tagged);
     if (m_session != held)
@@ -79,6 +97,7 @@ QCoro::Task<> WorkspaceController::selectView(QString id)
     m_viewId = id;
     m_tag.reset();
     clearSearch();
+    const Selecting selecting(m_selecting);
     auto refreshing = refreshViews();
     co_await std::move(refreshing);
     notify();
@@ -122,6 +141,14 @@ void WorkspaceController::revealPage(const QString& id, std::optional<PageJump> 
     m_jump = std::move(jump);
     ++m_revealSerial;
     notify();
+}
+
+bool WorkspaceController::takeCaret(const QString& id)
+{
+    if (m_caretFor != id)
+        return false;
+    m_caretFor.reset();
+    return true;
 }
 
 std::optional<PageJump> WorkspaceController::takeJump(const QString& id)

@@ -153,8 +153,14 @@ TitleBar::TitleBar(WorkspaceController& controller, QWidget* parent) : QWidget(p
 
     connect(m_shareButton, &HoverRow::tapped, this, &TitleBar::openShareMenu);
     connect(m_lockButton, &HoverRow::tapped, this, [this] { m_controller.toggleLock(); });
-    connect(m_toggle, &SegmentToggle::changed, this,
-            [this](const QVariant& value) { m_controller.setMode(value.toInt() == int(ViewMode::source) ? ViewMode::source : ViewMode::edit); });
+    // The buttons take no focus; the editor of the chosen mode gets the caret, so that typing goes on there.
+    connect(m_toggle, &SegmentToggle::changed, this, [this](const QVariant& value) {
+        const ViewMode mode = value.toInt() == int(ViewMode::source) ? ViewMode::source : ViewMode::edit;
+        if (mode == m_controller.mode())
+            return;
+        m_controller.setMode(mode);
+        m_controller.wantCaret();
+    });
 
     auto* drag = new WindowDragArea(m_bar);
     drag->setObjectName(QStringLiteral("titleDragArea"));

@@ -25,7 +25,9 @@ WorkspacePage::WorkspacePage(WorkspaceController& controller, QWidget* parent)
     : QWidget(parent), m_controller(controller)
 {
     setObjectName(QStringLiteral("workspacePage"));
-    setFocusPolicy(Qt::StrongFocus);
+    // The page holds the focus only while nothing inside does (ensureFocus); a click never gives it the focus,
+    // or a click on a button that refuses the focus (toolbars, find arrows, tags) would take it from the editor.
+    setFocusPolicy(Qt::TabFocus);
     m_titleBar = new TitleBar(controller, this);
     m_panes = new QWidget(this);
     m_panes->setObjectName(QStringLiteral("workspacePanes"));

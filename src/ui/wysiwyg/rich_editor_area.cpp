@@ -143,6 +143,7 @@ RichEditorArea::RichEditorArea(const RichEditorArgs& args, QWidget* parent)
     config.header = m_tagBar;
     config.footer = args.backlinks;
     m_editor = new WysiwygEditor(std::move(config));
+    setFocusProxy(m_editor);
 
     if (args.editable) {
         RichToolbarInputs inputs;

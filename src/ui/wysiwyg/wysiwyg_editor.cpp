@@ -166,6 +166,19 @@ const rt::Node* lastTextNode(const rt::Node& node)
     return nullptr;
 }
 
+// The first node with text in document order, or null.
+const rt::Node* firstTextNode(const rt::Node& node)
+{
+    for (int i = 0; i < node.childCount(); ++i) {
+        const rt::Node& child = *node.child(i);
+        if (child.hasDelta())
+            return &child;
+        if (const rt::Node* inner = firstTextNode(child))
+            return inner;
+    }
+    return nullptr;
+}
+
 // The box around the footer: a press on its empty space below the page puts the caret at the page's end.
 class PageEndBox : public QWidget {
 public:
@@ -270,6 +283,7 @@ void WysiwygEditor::rebuildView()
         return;
     m_view = new rt::EditorWidget(m_config.state, this);
     m_view->setObjectName(QStringLiteral("wysiwyg:editor"));
+    setFocusProxy(m_view);
     m_view->setLineBlockTypes({kCode, kRaw});
     // The paper behind (texture, rules, grid) is the pane's: the editor draws only the text.
     m_view->setFrameShape(QFrame::NoFrame);
@@ -450,6 +464,14 @@ void WysiwygEditor::restyle()
 
 bool WysiwygEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    // The focus handed over without a click (after a mode switch, to a new page) finds a caret: at the start
+    // of the page's text when the editor has none yet, so that typing goes in.
+    if (m_view && watched == m_view.data() && event->type() == QEvent::FocusIn && m_view->isEditable()
+        && m_config.state && !m_config.state->selection()) {
+        if (const rt::Node* node = firstTextNode(m_config.state->document().root()))
+            m_view->updateSelection(rt::Selection::collapsed({node->path(), 0}));
+    }
+
     // A press under the footer (on a page shorter than the view), or one handed to the view itself over the
     // footer's empty space, also goes to the page's end.
     if (m_view && (watched == m_view->viewport() || watched == m_view.data()) && event->type() == QEvent::MouseButtonPress) {

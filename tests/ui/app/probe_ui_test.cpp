@@ -125,3 +125,30 @@ TEST(ProbeUi, WelcomePageToNewLibraryToNewPageAndBack)
     EXPECT_EQ(reopened["folders"], kit::Json::array({"Ideas"}));
     EXPECT_EQ(reopened["error"], nullptr);
 }
+
+// What a script meets on the way: the keys after a dialog reach the main window again, `type` takes any
+// text (here into the new page, whose editor has the caret), and `settle` waits for a tag's pages.
+TEST(ProbeUi, KeysAfterADialogAnyTextAndATagsPages)
+{
+    QTemporaryDir appData;
+    QTemporaryDir library;
+    writeFile(library.filePath(QStringLiteral("tagged.md")), "Body #topic\n");
+    writeFile(library.filePath(QStringLiteral("other.md")), "Nothing here\n");
+    const QList<kit::Json> lines = runScript(
+        {QStringLiteral("--appdata"), appData.path(), QStringLiteral("--open"), library.path()},
+        "settle\n"
+        "menu File>New Page…\n"
+        "answer Fresh\n"
+        "settle\n"
+        "type Hi 世界\n"
+        "settle\n"
+        "click tagRow:topic\n"
+        "settle\n"
+        "tree pageList\n");
+    ASSERT_EQ(lines.size(), 9);
+    for (const kit::Json& line : lines)
+        EXPECT_EQ(line["ok"], true) << line.dump();
+    EXPECT_EQ(test::readFile(library.filePath(QStringLiteral("Fresh.md"))), "Hi 世界\n");
+    EXPECT_TRUE(hasKey(lines.back()["tree"], "page:tagged.md"));
+    EXPECT_FALSE(hasKey(lines.back()["tree"], "page:other.md"));
+}

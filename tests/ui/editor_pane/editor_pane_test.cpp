@@ -214,6 +214,32 @@ TEST_F(PaneFixture, ProblemsShowTheirNotice)
               QStringLiteral("The file was changed by another app. If you keep editing, your version here will overwrite it."));
 }
 
+// A session that ends (Close Library, another library opened) ends the editing first, while it still lives:
+// pending edits reach the file and a held conflict leaves the other program's version with the unsaved text
+// in a recovery copy, as a page switch does.
+TEST_F(PaneFixture, EndingTheSessionWritesPendingEditsOrSetsAHeldConflictAside)
+{
+    controller->setMode(ViewMode::source);
+    show(QStringLiteral("a.md"));
+    const QString pagePath = file(QStringLiteral("a.md"));
+    text().insertText(QStringLiteral("Typed "));
+    kit::waitFor(controller->closeLibrary());
+    EXPECT_EQ(readFile(pagePath), "Typed # A\n\nSee [[b]].\n");
+    EXPECT_EQ(pane->currentDocument(), nullptr);
+
+    openWith(QStringLiteral("Lib"));
+    show(QStringLiteral("b.md"));
+    const QString otherPath = file(QStringLiteral("b.md"));
+    text().insertText(QStringLiteral("mine "));
+    writeFile(otherPath, "Changed elsewhere\n");
+    ASSERT_TRUE(waitUntil([&] { return pane->currentDocument()->problem() == DocProblem::externalConflict; }));
+    openWith(QStringLiteral("Other"));
+    EXPECT_EQ(readFile(otherPath), "Changed elsewhere\n");
+    const QFileInfoList copies = QDir(appData.path() + QStringLiteral("/recovery")).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(copies.first().filePath()), "mine Bee\n");
+}
+
 TEST_F(PaneFixture, AJumpSelectsItsMatchOnlyInItsPage)
 {
     controller->setMode(ViewMode::source);
