@@ -912,12 +912,23 @@ QList<SlashItem> EditorWidget::standardSlashItems()
 
 // Keys and input methods --------------------------------------------------------------------------------
 
+namespace {
+
+// The text a key press carries starts with a printable character; one outside the Basic Multilingual Plane
+// (an emoji) is two UTF-16 units, whose first alone is no character.
+bool startsPrintable(const QString& text)
+{
+    const QVector<uint> characters = text.toUcs4();
+    return !characters.isEmpty() && QChar::isPrint(characters.first());
+}
+
+} // namespace
+
 bool EditorWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool typed = !key->text().isEmpty() && key->text().at(0).isPrint()
-            && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        const bool typed = startsPrintable(key->text()) && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
         bool bound = m_slashMenu->isOpen() && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return);
         for (const CommandShortcut& command : m_commands)
             bound = bound || command.matches(*key);
@@ -977,7 +988,7 @@ bool EditorWidget::handleKey(QKeyEvent* event)
     if (combination.key == Qt::Key_Return && combination.modifiers == Qt::NoModifier)
         return typeCharacter(QStringLiteral("\n"));
     const QString text = event->text();
-    if (!text.isEmpty() && text.at(0).isPrint() && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
+    if (startsPrintable(text) && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
         return typeCharacter(text);
     return false;
 }

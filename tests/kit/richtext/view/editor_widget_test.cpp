@@ -75,6 +75,16 @@ QString writePicture(const QTemporaryDir& dir, Qt::GlobalColor color)
 
 } // namespace
 
+// A key press may carry a character outside the Basic Multilingual Plane (an emoji from a keyboard layout):
+// both of its UTF-16 units go in.
+TEST(RichTextEditorWidget, AKeyPressCarryingAnEmojiTypesIt)
+{
+    Editor e(list({"ab"}));
+    e.caret({0}, 1);
+    QTest::sendKeyEvent(QTest::Click, &e.widget, Qt::Key_unknown, QStringLiteral("\U0001F600"), Qt::NoModifier);
+    EXPECT_EQ(e.text({0}), QStringLiteral("a\U0001F600b"));
+}
+
 TEST(RichTextEditorWidget, TypingIsOneUndoStepAndRedoes)
 {
     Editor e(list({""}));
