@@ -138,7 +138,7 @@ Library Library::open(const QString& root, const OpeningInputs& inputs, Clock cl
     const QString& libraryRoot = library.m_store.root();
     FolderCollector folders;
     if (watches) {
-        folders.onEntering([watches, prefix = libraryRoot + QLatin1Char('/')](const kit::FsEntry& folder, bool entered) {
+        folders.onEntering([watches, prefix = QString(libraryRoot + QLatin1Char('/'))](const kit::FsEntry& folder, bool entered) {
             if (folder.name().startsWith('.'))
                 return;
             const QString path = prefix + QFile::decodeName(folder.path);
