@@ -67,7 +67,7 @@ CodeCopyLayer::CodeCopyLayer(rt::EditorWidget* editor) : QObject(editor), m_edit
         connect(&button->copiedTimer, &QTimer::timeout, this, [this, button] {
             button->copied = false;
             setLabel(*button);
-            if (button == &m_block && !button->button->underMouse())
+            if (button == &m_block && !m_overCodeBlock)
                 button->button->hide();
         });
         connect(button->button, &QToolButton::clicked, this, [this, button] { copy(*button); });
@@ -103,8 +103,11 @@ void CodeCopyLayer::restyle()
 void CodeCopyLayer::setLabel(Button& button)
 {
     const L& texts = L::of(*button.button);
+    // Both buttons are placed by their right edge: a longer label grows to the left.
+    const int right = button.button->x() + button.button->width();
     button.button->setText(button.copied ? texts.wysiwygCopied() : texts.wysiwygCopy());
     button.button->adjustSize();
+    button.button->move(right - button.button->width(), button.button->y());
 }
 
 bool CodeCopyLayer::eventFilter(QObject* watched, QEvent* event)
@@ -123,6 +126,7 @@ bool CodeCopyLayer::eventFilter(QObject* watched, QEvent* event)
         onMove(static_cast<QMouseEvent*>(event)->pos());
         break;
     case QEvent::Leave:
+        m_overCodeBlock = false;
         if (!m_block.copied && !m_block.button->underMouse())
             m_block.button->hide();
         scheduleHide();
@@ -144,7 +148,8 @@ void CodeCopyLayer::onMove(QPoint point)
 void CodeCopyLayer::showBlockButton(QPoint point)
 {
     const rt::Node* node = m_editor->blockAt(point);
-    if (!node || node->type() != kCodeType) {
+    m_overCodeBlock = node && node->type() == kCodeType;
+    if (!m_overCodeBlock) {
         if (!m_block.copied && !m_block.button->underMouse())
             m_block.button->hide();
         return;

@@ -66,6 +66,8 @@ private:
     Button m_inline;
     QTimer m_hideTimer;
     QRectF m_inlineRect;
+    // The pointer is over a code block (also while it rests on the block's button): its button stays.
+    bool m_overCodeBlock = false;
 };
 
 } // namespace velumo

@@ -2,6 +2,7 @@
 
 #include "kit/richtext/view/editor_widget.h"
 #include "support/qt_print.h"
+#include "../widgets/widget_fixture.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -62,4 +63,35 @@ TEST(CodeCopyLayer, HoverShowsTheButtonsAndCopyingPutsThePlainTextOnTheClipboard
     layer->blockButton()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("int x;"));
     EXPECT_EQ(layer->blockButton()->text(), QStringLiteral("Copied"));
+}
+
+TEST(CodeCopyLayer, CopiedStaysAtTheRightEdgeAndTheBlockButtonStaysWhileThePointerIsOverTheBlock)
+{
+    rt::NodeList nodes;
+    nodes.push_back(rt::Node::create(
+        QStringLiteral("paragraph"),
+        {{QStringLiteral("delta"),
+          rt::Delta(std::vector<rt::TextInsert>{{QStringLiteral("x"), {{QStringLiteral("code"), true}}}}).toValue()}}));
+    nodes.push_back(rt::Node::create(QStringLiteral("velumo_code"),
+                                     {{QStringLiteral("delta"), rt::Delta(QStringLiteral("int x;")).toValue()}}));
+    rt::EditorState state(std::make_unique<rt::Document>(std::move(nodes)));
+    rt::EditorWidget editor(&state);
+    editor.resize(500, 300);
+    auto* layer = new CodeCopyLayer(&editor);
+    editor.show();
+    QApplication::processEvents();
+
+    const QPoint inlineCode = editor.rangeRects(rt::Selection::single({0}, 0, 1)).first().center().toPoint();
+    const QPoint code = editor.rangeRects(rt::Selection::single({1}, 1, 2)).first().center().toPoint();
+    for (const auto& [point, button] : {std::pair{inlineCode, layer->inlineButton()}, std::pair{code, layer->blockButton()}}) {
+        QTest::mouseMove(editor.viewport(), point);
+        ASSERT_TRUE(button->isVisible()) << button->objectName().toStdString();
+        const int right = button->geometry().right();
+        button->click();
+        EXPECT_EQ(button->text(), QStringLiteral("Copied"));
+        EXPECT_EQ(button->geometry().right(), right) << button->objectName().toStdString();
+    }
+    // "Copied" ends while the pointer still rests on the code block: its button stays.
+    ASSERT_TRUE(test::spinUntil([&] { return layer->blockButton()->text() == QStringLiteral("Copy"); }));
+    EXPECT_TRUE(layer->blockButton()->isVisible());
 }
