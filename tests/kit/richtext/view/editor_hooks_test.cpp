@@ -1,5 +1,6 @@
 #include "kit/richtext/view/editor_widget.h"
 #include "kit/richtext/view/text_navigation.h"
+#include "shown_editor.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -23,16 +24,9 @@ NodeList paragraphs(std::initializer_list<QString> texts)
     return nodes;
 }
 
-struct Shown {
-    EditorState state;
-    EditorWidget widget;
-    explicit Shown(NodeList blocks) : state(std::make_unique<Document>(std::move(blocks))), widget(&state)
-    {
-        widget.resize(500, 300);
-        widget.show();
-        widget.setFocus();
-        QApplication::processEvents();
-    }
+// Shown at 500 × 300.
+struct Shown : test::ShownEditor {
+    explicit Shown(NodeList blocks) : ShownEditor(std::move(blocks), QSize(500, 300)) {}
 };
 
 // Records what the editor tells a wrapper and adds room below every block.

@@ -5,6 +5,7 @@
 #include "kit/richtext/view/link_menu.h"
 #include "kit/richtext/view/slash_menu.h"
 #include "kit/richtext/view/text_navigation.h"
+#include "shown_editor.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -33,18 +34,8 @@ NodePtr paragraph(const QString& text)
 }
 
 // An editor over a document, shown offscreen at 600 × 400 with the keyboard focus.
-struct Editor {
-    EditorState state;
-    EditorWidget widget;
-
-    explicit Editor(NodeList blocks) : state(std::make_unique<Document>(std::move(blocks))), widget(&state)
-    {
-        widget.resize(600, 400);
-        widget.show();
-        widget.setFocus();
-        QApplication::processEvents();
-        widget.viewport()->repaint();
-    }
+struct Editor : test::ShownEditor {
+    using ShownEditor::ShownEditor;
 
     void caret(const Path& path, int offset) { state.setSelection(Selection::collapsed({path, offset})); }
     QString text(const Path& path) const { return state.document().nodeAt(path)->delta().plainText(); }

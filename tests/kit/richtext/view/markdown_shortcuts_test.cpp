@@ -1,6 +1,7 @@
 #include "kit/richtext/model/node_builders.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "kit/richtext/view/text_navigation.h"
+#include "shown_editor.h"
 
 #include <QApplication>
 #include <QTest>
@@ -12,16 +13,9 @@ namespace {
 
 // An editor shown offscreen with the caret at the start of its first text; typing goes through real key
 // events ("\n" is Enter).
-struct Typist {
-    EditorState state;
-    EditorWidget widget;
-
-    explicit Typist(NodeList blocks) : state(std::make_unique<Document>(std::move(blocks))), widget(&state)
+struct Typist : test::ShownEditor {
+    explicit Typist(NodeList blocks) : ShownEditor(std::move(blocks))
     {
-        widget.resize(600, 300);
-        widget.show();
-        widget.setFocus();
-        QApplication::processEvents();
         state.setSelection(Selection::collapsed(*firstTextPosition(state.document())));
     }
 
