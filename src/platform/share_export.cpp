@@ -20,7 +20,8 @@ namespace {
 // any coroutine: GCC 12 mistranslates braced lists inside coroutine bodies.)
 QCoro::Task<> call(kit::MethodChannel channel, QString method, QVariantMap arguments)
 {
-    co_await ShareExport::invoke(std::move(channel), std::move(method), std::move(arguments));
+    const QVariant argument = arguments;
+    co_await ShareExport::invoke(std::move(channel), std::move(method), argument);
 }
 
 QCoro::Task<> copyToClipboard(QString text)

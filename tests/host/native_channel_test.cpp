@@ -197,7 +197,8 @@ TEST(NativeChannel, PrintJobsCarryTheirArgumentsAndAreAnsweredWhenTheyEnd)
     const auto send = [&](const QString& method, const QVariantMap& arguments) {
         kit::spawn([](ChannelFixture& fixture, QStringList& answers, QString method, QVariantMap arguments) -> QCoro::Task<> {
             try {
-                co_await fixture.app.invokeMethod(method, arguments);
+                const QVariant argument = arguments;
+                co_await fixture.app.invokeMethod(method, argument);
                 answers.append(arguments.value(QStringLiteral("title")).toString() + QStringLiteral(" ok"));
             } catch (const kit::PlatformException& error) {
                 answers.append(arguments.value(QStringLiteral("title")).toString() + QStringLiteral(" ")

@@ -177,7 +177,8 @@ QCoro::Task<> folderMenu(QWidget* context, WorkspaceController& controller, QStr
             reportLinkUpdate(alive, controller);
     } else if (value == QLatin1String("move")) {
         const QString title = l.moveTo();
-        const std::optional<QString> target = co_await pickFolder(context, controller, title, folder);
+        const std::optional<QString> exclude = folder;
+        const std::optional<QString> target = co_await pickFolder(context, controller, title, exclude);
         if (!alive || !target)
             co_return;
         const bool moved = co_await controller.moveFolder(folder, *target);

@@ -47,7 +47,7 @@ QCoro::Task<> newLibraryDialog(QWidget* context, WorkspaceController& controller
     const L& l = L::of(*context);
     const QString proposed = l.myLibrary();
     const QString title = l.newLibraryTitle();
-    const QString next = l.next();
+    const std::optional<QString> next = l.next();
     const std::optional<QString> name = co_await promptName(context, proposed, title, next);
     if (!alive || !name)
         co_return;

@@ -532,8 +532,9 @@ QCoro::Task<> PanelView::tapHitAsync(int index)
     if (index < 0 || index >= m_hits.size())
         co_return;
     const PanelHit hit = m_hits.at(index);
+    const std::optional<PanelMatch> noMatch;
     if (hit.isNewPage()) {
-        co_await activate(hit, std::nullopt);
+        co_await activate(hit, noMatch);
         co_return;
     }
     if (index == m_selected && m_matches) {
@@ -550,7 +551,7 @@ QCoro::Task<> PanelView::tapHitAsync(int index)
     if (!self || self->m_selected != index)
         co_return;
     if (found.isEmpty())
-        co_await self->activate(hit, std::nullopt);
+        co_await self->activate(hit, noMatch);
 }
 
 void PanelView::tapMatch(int index)
@@ -579,8 +580,9 @@ QCoro::Task<> PanelView::enter()
     if (m_hits.isEmpty())
         co_return;
     const PanelHit hit = m_hits.value(std::clamp(m_selected, 0, int(m_hits.size()) - 1));
+    const std::optional<PanelMatch> noMatch;
     if (hit.isNewPage()) {
-        co_await activate(hit, std::nullopt);
+        co_await activate(hit, noMatch);
         co_return;
     }
     if (!m_pendingMatches)
@@ -592,10 +594,10 @@ QCoro::Task<> PanelView::enter()
     if (!self)
         co_return;
     if (found.isEmpty()) {
-        co_await self->activate(hit, std::nullopt);
+        co_await self->activate(hit, noMatch);
         co_return;
     }
-    const PanelMatch match = found.at(std::clamp(self->m_matchIndex, 0, int(found.size()) - 1));
+    const std::optional<PanelMatch> match = found.at(std::clamp(self->m_matchIndex, 0, int(found.size()) - 1));
     co_await self->activate(hit, match);
 }
 
