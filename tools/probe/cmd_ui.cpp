@@ -24,7 +24,8 @@
 //   clipboard                                       the clipboard's "text" and "html" (null when absent)
 // PDF export and printing go through the program's web-engine printer.
 // Empty lines and lines starting with "//" are skipped. A command that fails prints "ok": false with the
-// reason and the script goes on; the exit status is then 1.
+// reason and the script goes on; the exit status is then 1. `--script -` reads the commands from the standard
+// input, each answered before the next line is read, so that a driver can choose a command by the last answer.
 
 #include "probe.h"
 
@@ -57,6 +58,8 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <iostream>
+#include <string>
 
 namespace velumo::probe {
 namespace {
@@ -329,10 +332,23 @@ int runUi(QStringList args)
     if (!appData || !scriptPath || !args.isEmpty())
         throw ProbeError(QStringLiteral("usage: velumo-probe ui --appdata DIR [--open ROOT] [--lang en|zh] "
                                         "[--theme ID] [--size WxH] --script FILE"));
-    QFile scriptFile(*scriptPath);
-    if (!scriptFile.open(QIODevice::ReadOnly))
-        throw ProbeError(QStringLiteral("cannot read ") + *scriptPath);
-    const QStringList lines = QString::fromUtf8(scriptFile.readAll()).split(QLatin1Char('\n'));
+    const bool fromInput = *scriptPath == QLatin1String("-");
+    QStringList lines;
+    if (!fromInput) {
+        QFile scriptFile(*scriptPath);
+        if (!scriptFile.open(QIODevice::ReadOnly))
+            throw ProbeError(QStringLiteral("cannot read ") + *scriptPath);
+        lines = QString::fromUtf8(scriptFile.readAll()).split(QLatin1Char('\n'));
+    }
+    qsizetype nextLine = 0;
+    const auto readLine = [&]() -> std::optional<QString> {
+        if (!fromInput)
+            return nextLine < lines.size() ? std::optional<QString>(lines.at(nextLine++)) : std::nullopt;
+        std::string line;
+        if (!std::getline(std::cin, line))
+            return std::nullopt;
+        return QString::fromStdString(line);
+    };
 
     if (lang || theme) {
         AppSettings settings = AppSettings::load(*appData);
@@ -363,8 +379,8 @@ int runUi(QStringList args)
 
     UiScript script(host, *state.app, *state.controller);
     int status = 0;
-    for (const QString& raw : lines) {
-        const QString line = raw.endsWith(QLatin1Char('\r')) ? raw.chopped(1) : raw;
+    while (const std::optional<QString> raw = readLine()) {
+        const QString line = raw->endsWith(QLatin1Char('\r')) ? raw->chopped(1) : *raw;
         if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("//")))
             continue;
         const int space = line.indexOf(QLatin1Char(' '));
