@@ -2,6 +2,7 @@
 
 #include "kit/async/spawn.h"
 #include "kit/windows/window_service.h"
+#include "l10n/l.h"
 #include "platform/startup_log.h"
 #include "ui/workspace/describe_failure.h"
 #include "ui/workspace/workspace_controller.h"
@@ -57,16 +58,18 @@ QCoro::Task<> QuickPanelService::start(WorkspaceController& controller, Platform
 {
     auto* service = new QuickPanelService(controller, std::move(platform));
     QPointer<QuickPanelService> alive = service;
+    // The console lines in the language the user chose for the windows.
+    const L& console = L::forLanguage(controller.settings().language());
     try {
         co_await service->run();
         if (!alive)
             co_return;
         service->setProperty(kInstanceProperty, true);
         service->m_workspace.notify();
-        qInfo().noquote() << QString::fromUtf8("快速面板已就绪，快捷键 ") + hotkeyLabel(service->hotkey());
+        qInfo().noquote() << console.quickPanelReady(hotkeyLabel(service->hotkey()));
     } catch (const std::exception& error) {
         const QString text = kit::describeException(error);
-        qWarning().noquote() << QString::fromUtf8("快速面板启动失败：") + text;
+        qWarning().noquote() << console.quickPanelStartFailed(text);
         startupLog(QString::fromUtf8("快速面板：启动失败 ") + text);
     }
 }

@@ -5,6 +5,7 @@
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
 #include "l10n/l.h"
+#include "l10n/library_messages.h"
 #include "library/library_session.h"
 #include "library/library_store.h"
 #include "library/snapshot.h"
@@ -18,13 +19,13 @@
 namespace velumo {
 namespace {
 
-// The message of a reading failure: the reader's, file-system and format failures by their message, anything
-// else by its text form.
-QString readFailureText(const std::exception& error)
+// The message of a reading failure in the language of `l`: the reader's, file-system and format failures by
+// their message, anything else by its text form.
+QString readFailureText(const std::exception& error, const L& l)
 {
     if (dynamic_cast<const SnxmlException*>(&error) || dynamic_cast<const kit::FileSystemException*>(&error)
         || dynamic_cast<const FormatError*>(&error))
-        return static_cast<const kit::Exception&>(error).message();
+        return libraryMessage(l, static_cast<const kit::Exception&>(error).message());
     return kit::describeException(error);
 }
 
@@ -107,7 +108,7 @@ QCoro::Task<> ImportFlow::read()
         auto parsing = m_seams.parse(*m_file);
         library = co_await std::move(parsing);
     } catch (const std::exception& error) {
-        failure = m_l.importCouldNotRead(readFailureText(error));
+        failure = m_l.importCouldNotRead(readFailureText(error, m_l));
     }
     if (!self || m_closed)
         co_return;

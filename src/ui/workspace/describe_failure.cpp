@@ -3,6 +3,7 @@
 #include "domain/library_model.h"
 #include "kit/fs/fs_error.h"
 #include "l10n/l.h"
+#include "l10n/library_messages.h"
 #include "library/library_editor.h"
 #include "library/library_store.h"
 #include "ui/workspace/workspace_controller.h"
@@ -19,11 +20,11 @@ QString describeFailure(const std::exception& failure, const L& l)
     if (type == typeid(HotkeyRegisterFailure))
         return l.hotkeyRegisterFailed(static_cast<const HotkeyRegisterFailure&>(failure).label());
     if (type == typeid(LibraryException) || type == typeid(EditException))
-        return static_cast<const kit::Exception&>(failure).message();
+        return libraryMessage(l, static_cast<const kit::Exception&>(failure).message());
     if (type == typeid(FormatError))
-        return l.libraryFormatError(static_cast<const FormatError&>(failure).message());
+        return l.libraryFormatError(libraryMessage(l, static_cast<const FormatError&>(failure).message()));
     if (auto* fileSystem = dynamic_cast<const kit::FileSystemException*>(&failure))
-        return fileSystem->message() + QStringLiteral("：") + fileSystem->path();
+        return libraryMessage(l, fileSystem->message()) + QStringLiteral("：") + fileSystem->path();
     return kit::describeException(failure);
 }
 

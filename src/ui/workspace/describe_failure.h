@@ -1,7 +1,8 @@
 #pragma once
 // describeFailure: the user's text of any failure an operation stored, for the error banner and the
-// welcome page. Only the framing words are translated; the library's own messages are Chinese in either
-// language. Never fails: every object has a text. Pure function, usable from any thread.
+// welcome page, in the language of the given table: the framing words and the library's own messages
+// (libraryMessage) are translated, values such as paths are kept. Never fails: every object has a text.
+// Pure function, usable from any thread.
 
 #include "kit/error.h"
 
@@ -27,9 +28,10 @@ private:
 // The first match gives the text:
 // - FolderExistsException: "A folder with this name already exists: " and its path;
 // - HotkeyRegisterFailure: "Could not register " and its label, and where to choose another hotkey;
-// - LibraryException or EditException: its message unchanged;
+// - LibraryException or EditException: its message;
 // - FormatError: "Library format error: " and its message;
 // - a file-system failure: its message, "：" and its path;
+// where a message in the library's own words is given in the table's language.
 // - anything else: its text form.
 // The first four are matched by exact type.
 QString describeFailure(const std::exception& failure, const L& l);

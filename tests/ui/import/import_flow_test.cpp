@@ -75,8 +75,9 @@ TEST_F(ImportFlowTest, ReadFailuresStayInTheFirstStep)
         QString error;
     } cases[] = {
         {write("bad.snxml", "<database>\xC0\xAF</database>"), "Could not read the file: Cannot decode file as UTF-8"},
-        {write("plist.snxml", "<plist/>"), q("Could not read the file: 不是 Snipora 旧库（根元素是 <plist>）")},
-        {write("empty.snxml", ""), q("Could not read the file: 不是合法的 XML：Premature end of document.")},
+        // The reader's own Chinese words, in the flow's language.
+        {write("plist.snxml", "<plist/>"), "Could not read the file: Not a Snipora library (its root element is <plist>)"},
+        {write("empty.snxml", ""), "Could not read the file: Not valid XML: Premature end of document."},
         {files.path() + "/missing.snxml", "Could not read the file: Cannot open file: No such file or directory"},
     };
     for (const auto& c : cases) {
