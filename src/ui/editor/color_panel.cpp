@@ -105,8 +105,8 @@ void ColorPanel::paintEvent(QPaintEvent*)
 QCoro::Task<std::optional<QString>> pickTextColor(QWidget* anchor)
 {
     QPointer<QWidget> view = anchor;
-    const PanelBuilder build = [](PanelClose close) {
-        return new ColorPanel([close](const QString& value) { close(value); });
+    const PanelBuilder build = [](QWidget* parent, PanelClose close) {
+        return new ColorPanel([close](const QString& value) { close(value); }, parent);
     };
     const std::optional<QVariant> answer = co_await showAnchoredPanel(anchor, build);
     if (!answer)

@@ -179,7 +179,7 @@ private:
         }
         line->addWidget(name, 1);
         if (!item.status.isEmpty()) {
-            QLabel* status = makeText(item.status, 11, item.statusTone == FontPickerItem::Tone::accent ? palette.accent : palette.muted,
+            QLabel* status = makeText(item.status, 11, item.statusTone == FontPickerItem::Tone::accent ? palette.accentOn(palette.raised) : palette.muted,
                                       inside);
             status->setObjectName(item.key + QStringLiteral(":status"));
             line->addWidget(status);
@@ -213,7 +213,7 @@ private:
         QLabel* text = makeText(item.text, 12, palette.muted, box);
         text->setWordWrap(true);
         line->addWidget(text, 1);
-        auto* retry = new HoverRow(makeText(l.retry(), 12, palette.accent, nullptr), box);
+        auto* retry = new HoverRow(makeText(l.retry(), 12, palette.accentOn(palette.raised), nullptr), box);
         retry->setObjectName(item.key);
         retry->setPadding(QMargins(8, 3, 8, 3));
         retry->setCursor(Qt::PointingHandCursor);
@@ -240,7 +240,7 @@ QWidget* createFontPicker(WorkspaceController& controller, QWidget* parent)
 QCoro::Task<> showFontPicker(QWidget* anchor, WorkspaceController& controller)
 {
     kit::spawn([](FontLibrary* fonts) -> QCoro::Task<> { co_await fonts->refresh(); }(&controller.fonts()));
-    const PanelBuilder build = [&controller](PanelClose) { return createFontPicker(controller); };
+    const PanelBuilder build = [&controller](QWidget* parent, PanelClose) { return createFontPicker(controller, parent); };
     co_await showAnchoredPanel(anchor, build, true);
 }
 

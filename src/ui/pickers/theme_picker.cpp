@@ -301,7 +301,7 @@ QWidget* createThemePicker(WorkspaceController& controller, QWidget* parent)
 
 QCoro::Task<> showThemePicker(QWidget* anchor, WorkspaceController& controller)
 {
-    const PanelBuilder build = [&controller](PanelClose) { return createThemePicker(controller); };
+    const PanelBuilder build = [&controller](QWidget* parent, PanelClose) { return createThemePicker(controller, parent); };
     co_await showAnchoredPanel(anchor, build, true);
 }
 

@@ -30,8 +30,7 @@ public:
         setBoxPainted(false);
         auto* layout = new QVBoxLayout(content());
         layout->setContentsMargins(0, 0, 0, 0);
-        QWidget* panel = builder([this](const QVariant& value) { closeWith(value); });
-        panel->setParent(content());
+        QWidget* panel = builder(content(), [this](const QVariant& value) { closeWith(value); });
         layout->addWidget(panel);
         content()->setMaximumSize(anchor->window()->size());
         setWindowOpacity(0);

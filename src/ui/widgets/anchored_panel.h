@@ -26,8 +26,10 @@ QPoint anchoredPanelPosition(const QRect& anchor, const QSize& panel, const QSiz
 
 // Closes the panel with a value.
 using PanelClose = std::function<void(const QVariant& value)>;
-// Builds the panel's content; `close` ends the panel with a value. The panel owns the widget.
-using PanelBuilder = std::function<QWidget*(PanelClose close)>;
+// Builds the panel's content as a child of `parent`, which already lies in the anchor's window, so that
+// L::of and Palette::of answer the window's language and palette from the first build; `close` ends the
+// panel with a value. The panel owns the widget.
+using PanelBuilder = std::function<QWidget*(QWidget* parent, PanelClose close)>;
 
 // Shows the panel built by `builder` beside `anchor`; answers the value it was closed with, or none when
 // it was dismissed (or the anchor's window went away).

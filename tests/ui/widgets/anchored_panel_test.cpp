@@ -42,8 +42,8 @@ TEST(ShowAnchoredPanel, AnswersTheCloseValueOrNoneWhenDismissed)
     layout->addWidget(anchor, 0, Qt::AlignLeft | Qt::AlignTop);
     QApplication::processEvents();
 
-    const PanelBuilder builder = [](PanelClose close) {
-        auto* choice = new QPushButton(QStringLiteral("washi"));
+    const PanelBuilder builder = [](QWidget* parent, PanelClose close) {
+        auto* choice = new QPushButton(QStringLiteral("washi"), parent);
         choice->setObjectName(QStringLiteral("choice"));
         choice->setFixedSize(120, 80);
         QObject::connect(choice, &QPushButton::clicked, [close] { close(QStringLiteral("washi")); });
@@ -63,6 +63,31 @@ TEST(ShowAnchoredPanel, AnswersTheCloseValueOrNoneWhenDismissed)
     ASSERT_TRUE(test::spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     EXPECT_EQ(dismissed.wait(), std::nullopt);
+}
+
+// The content is built inside the anchor's window, so its first build already reads that window's language
+// and palette (not the default locale and the light default theme).
+TEST(ShowAnchoredPanel, BuildsTheContentInTheAnchorsLanguageAndPalette)
+{
+    test::ThemedWindow window("moye", "zh");
+    auto* anchor = new QPushButton(QStringLiteral("Theme"));
+    auto* layout = new QVBoxLayout(window.get());
+    layout->addWidget(anchor, 0, Qt::AlignLeft | Qt::AlignTop);
+    QApplication::processEvents();
+
+    bool chinese = false;
+    PalettePtr palette;
+    const PanelBuilder builder = [&](QWidget* parent, PanelClose) {
+        chinese = L::of(*parent).isChinese();
+        palette = Palette::of(parent);
+        return new QWidget(parent);
+    };
+    test::Started<std::optional<QVariant>> shown(showAnchoredPanel(anchor, builder));
+    ASSERT_TRUE(test::spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
+    EXPECT_TRUE(chinese);
+    EXPECT_EQ(palette, Palette::byId(QStringLiteral("moye")));
+    QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
+    EXPECT_EQ(shown.wait(), std::nullopt);
 }
 
 } // namespace
