@@ -58,13 +58,23 @@ HoverRow* labelRow(const QString& key, std::optional<EditorIcon> icon, ToneLabel
     return row;
 }
 
-ToolbarButton* makeButton(const char* id, EditorIcon icon, const QString& label, std::optional<QString> keys,
-                          std::function<void()> action, bool active = false)
+using LabelOf = std::function<QString(const L&)>;
+
+// A button of `toolbar` whose tooltip is read in the toolbar's language each time the pointer enters.
+// "Whole lines: " and the label.
+LabelOf wholeLines(QString (L::*label)() const)
+{
+    return [label](const L& l) { return l.wholeLines((l.*label)()); };
+}
+
+ToolbarButton* makeButton(const QWidget* toolbar, const char* id, EditorIcon icon, const LabelOf& label,
+                          std::optional<QString> keys, std::function<void()> action, bool active = false)
 {
     ToolbarButtonSpec spec;
     spec.id = QString::fromLatin1(id);
     spec.icon = icon;
-    spec.label = label;
+    spec.label = label(L::of(*toolbar));
+    spec.dynamicLabel = [toolbar, label] { return label(L::of(*toolbar)); };
     spec.shortcut = std::move(keys);
     spec.onPressed = std::move(action);
     spec.active = active;
@@ -185,6 +195,15 @@ void SourceToolbarBase::refreshHistory()
     m_redo->setSpec(redo);
 }
 
+void SourceToolbarBase::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::LocaleChange) {
+        refreshHistory();
+        retranslate();
+    }
+}
+
 void SourceToolbarBase::paintEvent(QPaintEvent*)
 {
     const PalettePtr palette = Palette::of(this);
@@ -199,7 +218,6 @@ FormatToolbar::FormatToolbar(EditorController* controller, SourceFind* find, std
                              PickImage pickImage, QWidget* parent)
     : SourceToolbarBase(controller, find, std::move(undoAcross), parent), m_pickImage(std::move(pickImage))
 {
-    const L& texts = L::of(parent ? *parent : *this);
     m_heading = controller ? controller->currentHeading() : 0;
     auto act = [this](auto operation) {
         return [this, operation] {
@@ -216,10 +234,6 @@ FormatToolbar::FormatToolbar(EditorController* controller, SourceFind* find, std
     ToneLabel* headingLabel = nullptr;
     m_headingMenu = labelRow(QStringLiteral("fmt:heading"), std::nullopt, &headingLabel, true);
     m_headingLabel = headingLabel;
-    QStringList headingTexts{texts.headingBody()};
-    for (int level = 1; level <= 6; ++level)
-        headingTexts.append(texts.headingLevel(level));
-    headingLabel->setFixedWidth(int(widestText(headingTexts, headingLabel->font())));
     connect(m_headingMenu, &HoverRow::tapped, this, [this] { kit::spawn(openHeadingMenu()); });
     updateHeadingLabel();
 
@@ -234,42 +248,42 @@ FormatToolbar::FormatToolbar(EditorController* controller, SourceFind* find, std
 
     QList<QWidget*> items = historyButtons();
     items << new ToolbarSeparator;
-    items << makeButton("tidy", EditorIcon::magicWand, texts.tidyUp(), shortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F)),
+    items << makeButton(this, "tidy", EditorIcon::magicWand, &L::tidyUp, shortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F)),
                   act([](EditorController& c) { c.tidyUp(); }));
     items << new ToolbarSeparator << m_headingMenu;
     items << new ToolbarSeparator;
-    items << makeButton("bold", EditorIcon::bold, texts.bold(), shortcut(QKeySequence(Qt::CTRL | Qt::Key_B)),
+    items << makeButton(this, "bold", EditorIcon::bold, &L::bold, shortcut(QKeySequence(Qt::CTRL | Qt::Key_B)),
                   wrapWith(QStringLiteral("**"), QStringLiteral("**")));
-    items << makeButton("italic", EditorIcon::italic, texts.italic(), shortcut(QKeySequence(Qt::CTRL | Qt::Key_I)),
+    items << makeButton(this, "italic", EditorIcon::italic, &L::italic, shortcut(QKeySequence(Qt::CTRL | Qt::Key_I)),
                   wrapWith(QStringLiteral("*"), QStringLiteral("*")));
-    items << makeButton("underline", EditorIcon::underline, texts.underline(),
+    items << makeButton(this, "underline", EditorIcon::underline, &L::underline,
                   shortcut(QKeySequence(Qt::CTRL | Qt::Key_U)),
                   wrapWith(QStringLiteral("<u>"), QStringLiteral("</u>")));
-    items << makeButton("strike", EditorIcon::strikethrough, texts.strikethrough(), std::nullopt,
+    items << makeButton(this, "strike", EditorIcon::strikethrough, &L::strikethrough, std::nullopt,
                   wrapWith(QStringLiteral("~~"), QStringLiteral("~~")));
     items << m_colorButton;
     items << new ToolbarSeparator;
-    items << makeButton("bullet", EditorIcon::bulletList, texts.wholeLines(texts.bulletedList()), std::nullopt,
+    items << makeButton(this, "bullet", EditorIcon::bulletList, wholeLines(&L::bulletedList), std::nullopt,
                   lines(LineOp::bullet));
-    items << makeButton("ordered", EditorIcon::numberedList, texts.wholeLines(texts.numberedList()), std::nullopt,
+    items << makeButton(this, "ordered", EditorIcon::numberedList, wholeLines(&L::numberedList), std::nullopt,
                   lines(LineOp::ordered));
-    items << makeButton("task", EditorIcon::checklist, texts.wholeLines(texts.taskList()), std::nullopt,
+    items << makeButton(this, "task", EditorIcon::checklist, wholeLines(&L::taskList), std::nullopt,
                   lines(LineOp::task));
-    items << makeButton("quote", EditorIcon::quote, texts.wholeLines(texts.quote()), std::nullopt, lines(LineOp::quote));
+    items << makeButton(this, "quote", EditorIcon::quote, wholeLines(&L::quote), std::nullopt, lines(LineOp::quote));
     items << new ToolbarSeparator;
-    items << makeButton("code", EditorIcon::code, texts.inlineCode(), std::nullopt,
+    items << makeButton(this, "code", EditorIcon::code, &L::inlineCode, std::nullopt,
                   wrapWith(QStringLiteral("`"), QStringLiteral("`")));
-    items << makeButton("link", EditorIcon::link, texts.link(), std::nullopt,
+    items << makeButton(this, "link", EditorIcon::link, &L::link, std::nullopt,
                   act([this](EditorController& c) { c.insertLink(L::of(*this).linkPlaceholder()); }));
-    items << makeButton("table", EditorIcon::table, texts.table(), std::nullopt, act([this](EditorController& c) {
+    items << makeButton(this, "table", EditorIcon::table, &L::table, std::nullopt, act([this](EditorController& c) {
                       const L& t = L::of(*this);
                       c.insertTable({t.tableColumn(1), t.tableColumn(2), t.tableColumn(3)});
                   }));
-    items << makeButton("codeBlock", EditorIcon::braces, texts.codeBlock(), std::nullopt,
+    items << makeButton(this, "codeBlock", EditorIcon::braces, &L::codeBlock, std::nullopt,
                   act([](EditorController& c) { c.insertCodeFence(); }));
-    items << makeButton("divider", EditorIcon::horizontalRule, texts.divider(), std::nullopt,
+    items << makeButton(this, "divider", EditorIcon::horizontalRule, &L::divider, std::nullopt,
                   act([](EditorController& c) { c.insertRule(); }));
-    items << makeButton("image", EditorIcon::image, texts.insertImage(), std::nullopt,
+    items << makeButton(this, "image", EditorIcon::image, &L::insertImage, std::nullopt,
                   [this] { kit::spawn(insertImage()); });
     setItems(items);
 }
@@ -278,7 +292,17 @@ void FormatToolbar::updateHeadingLabel()
 {
     auto* label = static_cast<QLabel*>(m_headingLabel);
     const L& texts = L::of(*this);
+    // The label keeps the width of the widest of its texts in the current language.
+    QStringList headingTexts{texts.headingBody()};
+    for (int level = 1; level <= 6; ++level)
+        headingTexts.append(texts.headingLevel(level));
+    label->setFixedWidth(int(widestText(headingTexts, label->font())));
     label->setText(m_heading == 0 ? texts.headingBody() : texts.headingLevel(m_heading));
+}
+
+void FormatToolbar::retranslate()
+{
+    updateHeadingLabel();
 }
 
 void FormatToolbar::controllerChanged()
@@ -368,23 +392,23 @@ PlainToolbar::PlainToolbar(SourceFind* find, EditorController* controller, std::
     const L& texts = L::of(parent ? *parent : *this);
     QList<QWidget*> items = historyButtons();
     items << new ToolbarSeparator;
-    items << makeButton("tidy", EditorIcon::magicWand, texts.tidyUpPlain(), shortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F)),
+    items << makeButton(this, "tidy", EditorIcon::magicWand, &L::tidyUpPlain, shortcut(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F)),
                   [this, format] {
                       if (EditorController* c = this->controller())
                           c->tidyUp([format](const QString& text) { return tidyPlain(text, format); });
                   });
     items << new ToolbarSeparator;
-    items << makeButton("outdent", EditorIcon::outdent, texts.outdent(), shortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab)),
+    items << makeButton(this, "outdent", EditorIcon::outdent, &L::outdent, shortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab)),
                   [this] {
                       if (EditorController* c = this->controller())
                           c->outdent();
                   });
-    items << makeButton("indent", EditorIcon::indent, texts.indent(), shortcut(QKeySequence(Qt::Key_Tab)), [this] {
+    items << makeButton(this, "indent", EditorIcon::indent, &L::indent, shortcut(QKeySequence(Qt::Key_Tab)), [this] {
         if (EditorController* c = this->controller())
             c->indent();
     });
     if (const std::optional<QString> marker = lineCommentPrefix(format)) {
-        items << makeButton("comment", EditorIcon::comment, texts.toggleComment(),
+        items << makeButton(this, "comment", EditorIcon::comment, &L::toggleComment,
                       shortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash)), [this, marker = *marker] {
                           if (EditorController* c = this->controller())
                               c->toggleComment(marker);
@@ -392,17 +416,22 @@ PlainToolbar::PlainToolbar(SourceFind* find, EditorController* controller, std::
     }
     if (wrap) {
         items << new ToolbarSeparator;
-        items << makeButton("wrap", EditorIcon::wrap, texts.wordWrap(), std::nullopt, std::move(onToggleWrap), *wrap);
+        items << makeButton(this, "wrap", EditorIcon::wrap, &L::wordWrap, std::nullopt, std::move(onToggleWrap), *wrap);
     }
     if (onConvert) {
-        ToneLabel* label = nullptr;
-        m_convert = labelRow(QStringLiteral("fmt:toMarkdown"), EditorIcon::textFormat, &label, false);
-        label->setText(texts.convertToMarkdown());
+        m_convert = labelRow(QStringLiteral("fmt:toMarkdown"), EditorIcon::textFormat, &m_convertLabel, false);
+        m_convertLabel->setText(texts.convertToMarkdown());
         setDelayedToolTip(m_convert, kToolTipDelayMs, [this] { return L::of(*this).convertToMarkdownHint(); });
         connect(m_convert, &HoverRow::tapped, this, [onConvert] { onConvert(); });
         items << new ToolbarSeparator << m_convert;
     }
     setItems(items);
+}
+
+void PlainToolbar::retranslate()
+{
+    if (m_convertLabel)
+        m_convertLabel->setText(L::of(*this).convertToMarkdown());
 }
 
 void PlainToolbar::controllerChanged()

@@ -33,6 +33,7 @@ class FindField;
 class SourceFind;
 class ToolbarButton;
 class HoverRow;
+class ToneLabel;
 
 // Asks the user for an image and answers the wiki link text to insert after "!", or none.
 using PickImage = std::function<QCoro::Task<std::optional<QString>>()>;
@@ -60,6 +61,9 @@ protected:
     void refreshHistory();
     // Called on every change of the controller.
     virtual void controllerChanged() = 0;
+    // Called when the language changes: the texts shown take the new language.
+    virtual void retranslate() {}
+    void changeEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     bool m_canUndo = false;
     bool m_canRedo = false;
@@ -94,6 +98,7 @@ public:
 
 protected:
     void controllerChanged() override;
+    void retranslate() override;
 
 private:
     void updateHeadingLabel();
@@ -122,9 +127,11 @@ public:
 
 protected:
     void controllerChanged() override;
+    void retranslate() override;
 
 private:
     HoverRow* m_convert = nullptr;
+    ToneLabel* m_convertLabel = nullptr;
 };
 
 } // namespace velumo

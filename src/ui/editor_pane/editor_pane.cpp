@@ -15,6 +15,7 @@
 #include "markdown/plain_tidy.h"
 #include "ui/actions/actions.h"
 #include "ui/editor/editor_controller.h"
+#include "ui/editor/editor_icons.h"
 #include "ui/editor/find_field.h"
 #include "ui/editor/page_document.h"
 #include "ui/editor/source_editor.h"
@@ -74,10 +75,10 @@ protected:
     }
 };
 
-// A centred muted text, size 13 (the placeholder and the gone page).
+// A muted note in the middle of the pane; its colour follows the palette it is shown in.
 QWidget* centredText(const QString& text, const QString& key, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new ToneLabel(IconTone::muted, text, parent);
     label->setObjectName(key);
     label->setTextFormat(Qt::PlainText);
     label->setAlignment(Qt::AlignCenter);
@@ -85,9 +86,6 @@ QWidget* centredText(const QString& text, const QString& key, QWidget* parent)
     QFont font = label->font();
     font.setPixelSize(13);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::of(parent)->muted);
-    label->setPalette(palette);
     return label;
 }
 
@@ -777,6 +775,13 @@ void EditorPane::changeEvent(QEvent* event)
     if (event->type() == QEvent::PaletteChange && m_surface) {
         redecorate();
         m_tileBand->setVisible(Deco::of(this).tileBand);
+    }
+    if (event->type() == QEvent::LocaleChange) {
+        const L& l = L::of(*this);
+        if (auto* placeholder = findChild<QLabel*>(QStringLiteral("editorPlaceholder")))
+            placeholder->setText(l.selectPagePlaceholder());
+        if (auto* gone = findChild<QLabel*>(QStringLiteral("pageGone")))
+            gone->setText(l.pageGoneCentered());
     }
 }
 
