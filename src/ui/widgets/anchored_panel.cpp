@@ -1,6 +1,7 @@
 #include "ui/widgets/anchored_panel.h"
 
 #include "kit/async/completer.h"
+#include "ui/theme/palette_zone.h"
 #include "ui/widgets/popup_p.h"
 
 #include <QCoreApplication>
@@ -24,8 +25,10 @@ int clampPinned(int value, int extent, int length)
 
 class PanelPopup : public PopupFrame {
 public:
+    // The panel lies in the anchor's window but outside every palette zone: a zone's palette (the dark
+    // sidebars of some light themes) has the window's raised colour for its popups but its own light inks.
     PanelPopup(QWidget* anchor, const PanelBuilder& builder, bool above)
-        : PopupFrame(anchor), m_anchor(anchor), m_above(above)
+        : PopupFrame(PaletteZone::outer(anchor)), m_anchor(anchor), m_above(above)
     {
         setBoxPainted(false);
         auto* layout = new QVBoxLayout(content());

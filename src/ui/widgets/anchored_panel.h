@@ -1,9 +1,9 @@
 #pragma once
 // showAnchoredPanel: a floating panel beside a control (the theme, font and colour pickers, …) on a
 // dismissible layer: a click outside or Escape closes it without a value. The panel fades in over 150 ms,
-// takes its own size up to the window's, and is placed by anchoredPanelPosition. Unlike dialogs and menus
-// it opens from the anchor's own context, so it takes the anchor's re-themed palette. UI thread only;
-// never fails.
+// takes its own size up to the window's, and is placed by anchoredPanelPosition. Like dialogs and menus it
+// takes its window's language and palette, also when its anchor lies in a re-themed area such as the
+// sidebar. UI thread only; never fails.
 
 #include <QCoro/QCoroTask>
 #include <QPoint>
@@ -26,9 +26,9 @@ QPoint anchoredPanelPosition(const QRect& anchor, const QSize& panel, const QSiz
 
 // Closes the panel with a value.
 using PanelClose = std::function<void(const QVariant& value)>;
-// Builds the panel's content as a child of `parent`, which already lies in the anchor's window, so that
-// L::of and Palette::of answer the window's language and palette from the first build; `close` ends the
-// panel with a value. The panel owns the widget.
+// Builds the panel's content as a child of `parent`, which already lies in the anchor's window (outside its
+// palette zones), so that L::of and Palette::of answer the window's language and palette from the first
+// build; `close` ends the panel with a value. The panel owns the widget.
 using PanelBuilder = std::function<QWidget*(QWidget* parent, PanelClose close)>;
 
 // Shows the panel built by `builder` beside `anchor`; answers the value it was closed with, or none when

@@ -1,5 +1,6 @@
 #include "ui/widgets/anchored_panel.h"
 
+#include "ui/theme/palette_zone.h"
 #include "widget_fixture.h"
 
 #include <QApplication>
@@ -66,14 +67,17 @@ TEST(ShowAnchoredPanel, AnswersTheCloseValueOrNoneWhenDismissed)
 }
 
 // The content is built inside the anchor's window, so its first build already reads that window's language
-// and palette (not the default locale and the light default theme).
-TEST(ShowAnchoredPanel, BuildsTheContentInTheAnchorsLanguageAndPalette)
+// and palette (not the default locale and the light default theme), also from a re-themed zone (leather's
+// dark sidebar, whose light inks would not read on the panel).
+TEST(ShowAnchoredPanel, BuildsTheContentInTheWindowsLanguageAndPalette)
 {
-    test::ThemedWindow window("moye", "zh");
+    test::ThemedWindow window("leather", "zh");
     auto* anchor = new QPushButton(QStringLiteral("Theme"));
+    auto* zone = new PaletteZone([](const PalettePtr& palette) { return palette->sidebar ? palette->sidebar : palette; }, anchor);
     auto* layout = new QVBoxLayout(window.get());
-    layout->addWidget(anchor, 0, Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(zone, 0, Qt::AlignLeft | Qt::AlignTop);
     QApplication::processEvents();
+    ASSERT_EQ(Palette::of(anchor), Palette::byId(QStringLiteral("leather"))->sidebar);
 
     bool chinese = false;
     PalettePtr palette;
@@ -85,7 +89,7 @@ TEST(ShowAnchoredPanel, BuildsTheContentInTheAnchorsLanguageAndPalette)
     test::Started<std::optional<QVariant>> shown(showAnchoredPanel(anchor, builder));
     ASSERT_TRUE(test::spinUntil([] { return QApplication::activePopupWidget() != nullptr; }));
     EXPECT_TRUE(chinese);
-    EXPECT_EQ(palette, Palette::byId(QStringLiteral("moye")));
+    EXPECT_EQ(palette, Palette::byId(QStringLiteral("leather")));
     QTest::keyClick(QApplication::activePopupWidget(), Qt::Key_Escape);
     EXPECT_EQ(shown.wait(), std::nullopt);
 }
