@@ -114,6 +114,9 @@ private:
 
 CustomColorDialog::CustomColorDialog(QWidget* parent) : QDialog(parent)
 {
+    // A dialog is a window of its own: without this it would take the application's default palette and
+    // font instead of its window's theme.
+    setAttribute(Qt::WA_WindowPropagation);
     const L& texts = L::of(parent ? *parent : *this);
     const PalettePtr palette = Palette::of(parent ? parent : this);
     setWindowTitle(texts.customColor());
@@ -256,7 +259,7 @@ void CustomColorDialog::sync(bool rewriteField)
                     (low ? QStringLiteral("（") + QString::number(ratio, 'f', 1) + QStringLiteral(":1 < 4.5:1）")
                          : QString()));
     QPalette notePalette = m_note->palette();
-    notePalette.setColor(QPalette::WindowText, low ? palette->accent : palette->muted);
+    notePalette.setColor(QPalette::WindowText, low ? palette->accentOn(palette->raised) : palette->muted);
     m_note->setPalette(notePalette);
     m_pad->update();
     m_hueBar->update();

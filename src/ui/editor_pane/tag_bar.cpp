@@ -104,7 +104,7 @@ ChipColors chipColors(const QWidget* context)
         colors.text = palette.isDark ? QColor(0xAFD0FF) : QColor(0x1653A1);
         colors.radius = 20;
     } else {
-        colors.fill = palette.paper;
+        colors.fill = palette.groundForMuted(palette.paper);
         colors.border = palette.line;
         colors.text = palette.muted;
         colors.radius = deco.r(5);
@@ -203,6 +203,9 @@ TagBar::TagBar(Config config, QWidget* parent) : QWidget(parent), m_config(std::
 {
     m_flow = new FlowLayout(this, 6, 4);
     m_flow->setContentsMargins(0, 0, 0, 0);
+    // The rich-text editor shows the bar in its viewport, whose Base background role would make the labels
+    // inside draw in the Text role instead of the WindowText colours the chips give them.
+    setBackgroundRole(QPalette::Window);
     rebuild();
 }
 

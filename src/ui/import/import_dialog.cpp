@@ -47,10 +47,11 @@ QLabel* plainLabel(const QString& text, QWidget* parent)
     return label;
 }
 
-void setMuted(QLabel* label)
+// The dialog's pages are built before they are placed in it, so the dialog's palette is handed in.
+void setMuted(QLabel* label, const Palette& colors)
 {
     QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Palette::of(label)->muted);
+    palette.setColor(QPalette::WindowText, colors.muted);
     label->setPalette(palette);
 }
 
@@ -115,7 +116,7 @@ protected:
         if (!m_hovering)
             pen.setStyle(Qt::DashLine);
         painter.setPen(pen);
-        painter.setBrush(m_hovering ? palette->highlight : palette->sunken);
+        painter.setBrush(m_hovering ? palette->highlight : palette->groundForMuted(palette->sunken));
         painter.drawRoundedRect(box, 10, 10);
     }
 
@@ -207,10 +208,10 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     chooseLayout->addWidget(m_folderNameRow);
     m_newLibraryHint = plainLabel(l.importNewLibraryHint(), choose);
     m_newLibraryHint->setContentsMargins(24, 0, 0, 0);
-    setMuted(m_newLibraryHint);
+    setMuted(m_newLibraryHint, *palette);
     chooseLayout->addWidget(m_newLibraryHint);
     auto* untouched = plainLabel(l.importOriginalUntouched(), choose);
-    setMuted(untouched);
+    setMuted(untouched, *palette);
     chooseLayout->addWidget(untouched);
     m_readingBar = new QProgressBar(choose);
     m_readingBar->setRange(0, 0);
@@ -242,7 +243,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
         QFont font = cell->font();
         font.setWeight(QFont::DemiBold);
         cell->setFont(font);
-        setMuted(cell);
+        setMuted(cell, *palette);
         m_previewGrid->addWidget(cell, 0, column);
     }
     auto* rule = new QFrame(table);
@@ -259,7 +260,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
         }
     previewLayout->addWidget(table);
     m_keptLine = plainLabel(QString(), preview);
-    setMuted(m_keptLine);
+    setMuted(m_keptLine, *palette);
     previewLayout->addWidget(m_keptLine);
     previewLayout->addSpacing(4);
     m_keepModified = new QCheckBox(l.importKeepModified(), preview);
@@ -319,7 +320,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->setMaximumWidth(kContentWidth);
     QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, palette->accent);
+    errorPalette.setColor(QPalette::WindowText, palette->accentOn(palette->raised));
     m_error->setPalette(errorPalette);
     layout->addWidget(m_error);
 
@@ -527,7 +528,7 @@ void ImportDialog::syncReport()
         font.setWeight(QFont::DemiBold);
         heading->setFont(font);
         if (section.accent)
-            heading->setForeground(palette->accent);
+            heading->setForeground(palette->accentOn(palette->raised));
         for (const QString& line : section.lines) {
             auto* item = new QListWidgetItem(line, m_reportList);
             item->setToolTip(line);

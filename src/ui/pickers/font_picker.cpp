@@ -160,13 +160,16 @@ private:
 
     QWidget* row(const FontPickerItem& item, const L& l, const Palette& palette, QWidget* parent)
     {
+        // A selected row is filled with the highlight: its marks take the selection ink where the theme has one.
+        const PalettePtr ink = item.selected ? palette.onSel() : palette.self();
+        const QColor ground = item.selected ? palette.highlight : palette.raised;
         auto* inside = new QWidget;
         auto* line = new QHBoxLayout(inside);
         line->setContentsMargins(0, 0, 0, 0);
         line->setSpacing(6);
         auto* check = new IconView(Icon::check, 14, inside);
         // An empty space of the same width keeps unselected names aligned.
-        check->setColor(item.selected ? palette.accent : QColor(Qt::transparent));
+        check->setColor(item.selected ? ink->accent : QColor(Qt::transparent));
         line->addWidget(check);
 
         // Names come from the font server: plain text, never markup.
@@ -179,7 +182,7 @@ private:
         }
         line->addWidget(name, 1);
         if (!item.status.isEmpty()) {
-            QLabel* status = makeText(item.status, 11, item.statusTone == FontPickerItem::Tone::accent ? palette.accentOn(palette.raised) : palette.muted,
+            QLabel* status = makeText(item.status, 11, item.statusTone == FontPickerItem::Tone::accent ? ink->accentOn(ground) : ink->muted,
                                       inside);
             status->setObjectName(item.key + QStringLiteral(":status"));
             line->addWidget(status);

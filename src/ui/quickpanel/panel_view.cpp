@@ -293,8 +293,9 @@ void PanelView::refresh()
     const PalettePtr palette = Palette::of(this);
     const auto css = [](const QColor& color) { return color.name(QColor::HexArgb); };
     const auto tabStyle = [&](bool current) {
+        // The current tab is filled with the highlight: its label takes the selection ink where there is one.
         return current ? QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
-                             .arg(css(palette->highlight), css(palette->text))
+                             .arg(css(palette->highlight), css(palette->onSel()->text))
                        : QStringLiteral("QLabel { background: transparent; color: %1; border-radius: 6px; }")
                              .arg(css(palette->textSecondary));
     };

@@ -7,12 +7,13 @@ namespace velumo {
 
 namespace {
 
-// Accents brighter than this carry near-black text; strictly greater, so EA8470 (about 0.352) does.
-constexpr double kLightAccent = 0.35;
-
+// Text on the accent: near-black or white, whichever stands out more from it. Bright accents such as
+// EA8470 take near-black; so does the red E6443A of bauhaus-dark, on which white reaches only 4.0:1.
 QColor onAccentOf(const QColor& accent)
 {
-    return relativeLuminance(accent) > kLightAccent ? rgb(0x111111) : QColor(Qt::white);
+    const QColor nearBlack = rgb(0x111111);
+    const QColor white(Qt::white);
+    return contrastRatio(nearBlack, accent) > contrastRatio(white, accent) ? nearBlack : white;
 }
 
 } // namespace

@@ -130,6 +130,16 @@ PalettePtr Palette::onSel() const
     return result;
 }
 
+QColor Palette::groundForMuted(const QColor& ground) const
+{
+    return contrastRatio(muted, ground) >= 4.5 ? ground : codeBg;
+}
+
+QColor Palette::accentOn(const QColor& ground) const
+{
+    return contrastRatio(accent, ground) >= 4.5 ? accent : text;
+}
+
 PalettePtr Palette::titleBar() const
 {
     return titleBarPalette ? titleBarPalette : withPaper2(paper2);

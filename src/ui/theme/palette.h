@@ -68,6 +68,13 @@ struct Palette : std::enable_shared_from_this<Palette> {
     PalettePtr onSel() const;
     // The title bar's palette: titleBarPalette when present, else this palette with paper2 as its paper.
     PalettePtr titleBar() const;
+    // A ground for muted text: `ground` itself when muted text reads on it (4.5:1), else codeBg, the page's
+    // darker shade. The themes whose paper and sunken colours are the cover around the pages rather than
+    // page tones ("azulejo", "legal", "leather") draw their paper-toned chips and backgrounds this way.
+    QColor groundForMuted(const QColor& ground) const;
+    // Accent-coloured text (text buttons, warnings, destructive menu items) on `ground`: the accent where it
+    // reads (4.5:1), else the text colour (bauhaus-dark's red on its dialogs and menus reaches only 4.3:1).
+    QColor accentOn(const QColor& ground) const;
 
     PalettePtr self() const { return shared_from_this(); }
 

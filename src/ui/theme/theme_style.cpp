@@ -77,6 +77,10 @@ QString themeStyleSheet(const Theme& theme)
     sheet += QStringLiteral("QPushButton:default { background: %1; color: %2; border-color: %1; }\n")
                  .arg(cssColor(theme.colorScheme.primary), cssColor(theme.colorScheme.onPrimary));
     sheet += QStringLiteral("QPushButton:disabled { color: %1; }\n").arg(cssColor(p.muted));
+    // A disabled confirm button loses its accent fill: muted text does not read on the accent, and a filled
+    // button would look as if it could be pressed.
+    sheet += QStringLiteral("QPushButton:default:disabled { background: %1; color: %2; border-color: %3; }\n")
+                 .arg(cssColor(p.raised), cssColor(p.muted), cssColor(theme.dividerColor));
     sheet += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1; padding: 2px; }\n").arg(button);
     return sheet;
 }
@@ -90,13 +94,13 @@ QString textButtonStyle(const Palette& palette)
 {
     return QStringLiteral("QPushButton { background: transparent; border: none; color: %1; padding: 4px 12px; }"
                           "QPushButton:hover { background: %2; }")
-        .arg(cssColor(palette.accent), cssColor(palette.hover));
+        .arg(cssColor(palette.accentOn(palette.raised)), cssColor(palette.hover));
 }
 
 MenuBarColors menuBarColors(const Palette& palette)
 {
     const PalettePtr band = palette.titleBar();
-    return {band->paper, band->text, band->line, band->hover, band->highlight};
+    return {band->paper, band->text, band->line, band->hover, band->highlight, band->onSel()->text};
 }
 
 QString menuBarStyleSheet(const Palette& palette)
@@ -105,9 +109,9 @@ QString menuBarStyleSheet(const Palette& palette)
     return QStringLiteral("QMenuBar { background: %1; color: %2; border-bottom: 1px solid %3; padding: 2px 6px; }"
                           "QMenuBar::item { background: transparent; padding: 3px 9px; border-radius: 4px; }"
                           "QMenuBar::item:selected { background: %4; }"
-                          "QMenuBar::item:pressed { background: %5; }")
+                          "QMenuBar::item:pressed { background: %5; color: %6; }")
         .arg(cssColor(colors.background), cssColor(colors.text), cssColor(colors.line), cssColor(colors.hover),
-             cssColor(colors.pressed));
+             cssColor(colors.pressed), cssColor(colors.pressedText));
 }
 
 } // namespace velumo

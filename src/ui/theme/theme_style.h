@@ -23,8 +23,8 @@ QString themeStyleSheet(const Theme& theme);
 // A colour in style-sheet form, "rgba(r, g, b, a)".
 QString cssColor(const QColor& color);
 
-// A dialog's text button ("Cancel", "Back"): the palette's accent on no background, its hover tint under
-// the pointer.
+// A dialog's text button ("Cancel", "Back"): the palette's accent (accentOn the dialog's raised colour) on
+// no background, its hover tint under the pointer.
 QString textButtonStyle(const Palette& palette);
 
 // The window's menu bar sits in the window's top band, so it takes the title bar's palette: a theme whose
@@ -35,6 +35,7 @@ struct MenuBarColors {
     QColor line;
     QColor hover;
     QColor pressed;
+    QColor pressedText;   // the title of an open menu, on `pressed`: the selection ink where the theme has one
 };
 MenuBarColors menuBarColors(const Palette& palette);
 QString menuBarStyleSheet(const Palette& palette);

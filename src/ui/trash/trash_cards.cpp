@@ -140,6 +140,7 @@ public:
         content.time = formatTime(text.time, QDateTime::currentDateTime(), L::of(*m_view));
         content.format = text.format;
         content.selected = selected;
+        content.fill = look.fill;
         content.folder = text.folder;
         if (text.folderIcon) {
             const QColor iconColor = ink->textSecondary;

@@ -71,9 +71,9 @@ TrashBackground trashBackground(TrashStyle style, const Palette& palette, bool d
         return doc ? TrashBackground{palette.surface, {}, {}} : TrashBackground{grid->paper, {}, grid->line};
     switch (style) {
     case TrashStyle::dim:
-        return {doc ? palette.paper : palette.sunken, {}, {}};
+        return {palette.groundForMuted(doc ? palette.paper : palette.sunken), {}, {}};
     case TrashStyle::dashed:
-        return {palette.paper, {}, {}};
+        return {palette.groundForMuted(palette.paper), {}, {}};
     case TrashStyle::striped:
         break;
     }
@@ -149,11 +149,11 @@ TrashReadOnlyBarLook trashReadOnlyBarLook(TrashStyle style, const Palette& palet
         look.fill = palette.accentSoft;
         look.bottomLine = withAlpha(palette.accent, 0.3);
         look.badgeBorder = palette.accent;
-        look.label = palette.accent;
-        look.message = palette.accent;
+        look.label = palette.accentOn(look.fill);
+        look.message = look.label;
         return look;
     }
-    look.fill = style == TrashStyle::dim ? palette.sunken : palette.paper;
+    look.fill = palette.groundForMuted(style == TrashStyle::dim ? palette.sunken : palette.paper);
     look.badgeBorder = palette.line;
     look.label = palette.textSecondary;
     look.message = palette.muted;

@@ -297,7 +297,7 @@ void ViewDialog::rebuild()
             chipLayout->addWidget(remove);
             row->layout()->addWidget(chip);
         }
-        auto* add = new HoverRow(label(l.viewAddTag(), 12, palette->accent, nullptr), row);
+        auto* add = new HoverRow(label(l.viewAddTag(), 12, palette->accentOn(palette->raised), nullptr), row);
         add->setObjectName(QStringLiteral("addTag"));
         add->setRadius(6);
         add->setPadding(QMargins(6, 4, 6, 4));

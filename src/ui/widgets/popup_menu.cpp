@@ -86,7 +86,7 @@ protected:
             painter.drawRoundedRect(QRectF(rect()).adjusted(4, 1, -4, -1), 4, 4);
         }
         painter.setFont(labelFont(this));
-        painter.setPen(m_entry.danger ? palette.accent : palette.text);
+        painter.setPen(m_entry.danger ? palette.accentOn(palette.raised) : palette.text);
         QRect text = rect().adjusted(kRowPadding, 0, -kRowPadding, 0);
         if (m_entry.checked) {
             const QRect check(text.right() - kCheckSize + 1, (height() - kCheckSize) / 2, kCheckSize, kCheckSize);

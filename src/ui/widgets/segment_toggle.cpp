@@ -146,7 +146,7 @@ void SegmentToggle::paintEvent(QPaintEvent*)
     const Palette& palette = *Palette::of(this);
     const Deco deco = Deco::forPalette(palette);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(palette.sunken);
+    painter.setBrush(palette.groundForMuted(palette.sunken));
     painter.drawRoundedRect(QRectF(rect()), deco.r(7), deco.r(7));
     if (m_segments.isEmpty())
         return;

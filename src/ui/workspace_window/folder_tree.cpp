@@ -438,7 +438,8 @@ private:
             const QRectF box = parts.at(i).rect;
             const bool selected = controller.query().isEmpty() && controller.tag() == chip.tag;
             const bool hover = hovered(parts.at(i).key);
-            const QColor fill = selected ? p.accentSoft : hover ? p.hover : withAlpha(p.surface, 0.6);
+            const ChipInks inks = chipInks(p, selected);
+            const QColor fill = selected ? inks.fill : hover ? p.hover : withAlpha(p.surface, 0.6);
             const QColor border = selected ? withAlpha(p.accent, 0.7) : p.line;
             const double radius = box.height() / 2;
             painter.setPen(QPen(border, 1));
@@ -448,18 +449,47 @@ private:
             const ChipText text = chipText(fonts, chip.tag, chip.count, box.width());
             double x = box.left() + 8;
             painter.setFont(fonts.chipHash);
-            painter.setPen(selected ? p.accent : withAlpha(p.accent, 0.65));
+            painter.setPen(selected ? inks.ink : inks.hash);
             painter.drawText(QRectF(x, box.top(), text.hash, box.height()), Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("#"));
             x += text.hash + 2;
             painter.setFont(fonts.chipTag);
-            painter.setPen(selected ? p.accent : p.textSecondary);
+            painter.setPen(selected ? inks.ink : p.textSecondary);
             painter.drawText(QRectF(x, box.top(), text.tagWidth, box.height()), Qt::AlignLeft | Qt::AlignVCenter, text.tag);
             x += text.tagWidth + 5;
             painter.setFont(fonts.chipCount);
-            painter.setPen(selected ? p.accent : p.muted);
+            painter.setPen(selected ? inks.ink : p.muted);
             painter.drawText(QRectF(x, box.top(), text.count, box.height()), Qt::AlignLeft | Qt::AlignVCenter,
                              QString::number(chip.count));
         }
+    }
+
+    // The colours of a tag chip that are not fixed roles. Selected: the accent on accentSoft; where the accent
+    // does not read on accentSoft, the text colour; where that does not read either (the light inks of the
+    // dark sidebars of "azulejo", "legal" and "leather"), the chip takes the highlight instead. Idle: the
+    // "#" in the accent at alpha 0.65, or in the accent itself where the faded one would not stand out from
+    // the chip (3:1).
+    struct ChipInks {
+        QColor fill;
+        QColor ink;
+        QColor hash;
+    };
+
+    static ChipInks chipInks(const Palette& p, bool selected)
+    {
+        ChipInks inks;
+        if (selected) {
+            inks.fill = p.accentSoft;
+            inks.ink = p.accentOn(inks.fill);
+            if (contrastRatio(inks.ink, inks.fill) < 4.5) {
+                inks.fill = p.highlight;
+                inks.ink = p.accentOn(inks.fill);
+            }
+            return inks;
+        }
+        const QColor chip = lerpColor(p.paper, p.surface, 0.6);
+        const QColor faded = lerpColor(chip, p.accent, 0.65);
+        inks.hash = contrastRatio(faded, chip) >= 3 ? withAlpha(p.accent, 0.65) : p.accent;
+        return inks;
     }
 
 public:

@@ -86,7 +86,7 @@ double pageCardTextHeight(const QFont& base)
 }
 
 double paintFormatBadge(QPainter& painter, double left, double centreY, const PageFormat& format, bool selected,
-                        const Palette& palette, const QFont& mono)
+                        const QColor& fill, const Palette& palette, const QFont& mono)
 {
     const QString text = formatBadge(format);
     const QFontMetricsF metrics(mono);
@@ -95,11 +95,12 @@ double paintFormatBadge(QPainter& painter, double left, double centreY, const Pa
     const QRectF box(left, centreY - height / 2, width, height);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(selected ? palette.accent : palette.line, 1));
+    const QColor mark = selected ? palette.accentOn(fill) : palette.muted;
+    painter.setPen(QPen(selected ? mark : palette.line, 1));
     painter.setBrush(Qt::NoBrush);
     painter.drawRoundedRect(box.adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
     painter.setFont(mono);
-    painter.setPen(selected ? palette.accent : palette.muted);
+    painter.setPen(mark);
     painter.drawText(box, Qt::AlignCenter, text);
     painter.restore();
     return width;
@@ -142,7 +143,7 @@ void paintPageCardText(QPainter& painter, const QRectF& box, const PageCardText&
     x += timeWidth;
     if (card.format) {
         x += 8;
-        x += paintFormatBadge(painter, x, centre, *card.format, card.selected, palette, codeFont(context, 9.5));
+        x += paintFormatBadge(painter, x, centre, *card.format, card.selected, card.fill, palette, codeFont(context, 9.5));
     }
     if (!card.folder.isEmpty() && x + 8 < box.right()) {
         x += 8;

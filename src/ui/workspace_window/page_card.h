@@ -7,6 +7,7 @@
 
 #include "domain/page_format.h"
 
+#include <QColor>
 #include <QFont>
 #include <QRectF>
 #include <QString>
@@ -27,6 +28,7 @@ struct PageCardText {
     QString time;
     std::optional<PageFormat> format;
     bool selected = false;
+    QColor fill;       // the card's fill behind the text: a selected card's badge is in the accent where it reads on it
     QString folder;    // empty: not shown
     // Paints a leading icon before the title into the 14 × 14 box it is given; none without.
     std::function<void(QPainter& painter, const QRectF& box)> icon;
@@ -41,10 +43,11 @@ void paintPageCardText(QPainter& painter, const QRectF& box, const PageCardText&
                        const QWidget* context);
 
 // The format badge: formatBadge(format) at 9.5 px in the code font inside a 1-px box with radius 3 and 4 px
-// of horizontal padding; accent text and border when selected, else muted text and a line-coloured border.
-// Paints with its left edge at `left`, centred on `centreY`; answers its width.
+// of horizontal padding; when selected, text and border in the accent (accentOn the card's `fill`), else
+// muted text and a line-coloured border. Paints with its left edge at `left`, centred on `centreY`;
+// answers its width.
 double paintFormatBadge(QPainter& painter, double left, double centreY, const PageFormat& format, bool selected,
-                        const Palette& palette, const QFont& mono);
+                        const QColor& fill, const Palette& palette, const QFont& mono);
 
 // Sets up a list view whose cards are painted by its delegate: no focus, no selection or editing of its own,
 // cards of one height scrolled by pixel, no frame or horizontal bar, hover tracked, the pane's background

@@ -4,6 +4,7 @@
 #include "l10n/l.h"
 #include "library/library_session.h"
 #include "ui/actions/actions.h"
+#include "ui/theme/color_math.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/textured_paper.h"
@@ -163,6 +164,7 @@ public:
         card.time = formatTime(entry ? entry->modified : page.modifiedAt(), QDateTime::currentDateTime(), L::of(*m_list));
         card.format = page.format();
         card.selected = selected;
+        card.fill = look.card ? look.cardFill : look.fill;
         if (model->showFolder())
             card.folder = parentDir(page.path());
         paintPageCardText(*painter, box.adjusted(kCardPadding, kCardPadding, -kCardPadding, -kCardPadding), card, *ink,
@@ -210,9 +212,17 @@ public:
             m_link->setText(l.newPageNamed(search));
         }
         m_text->setToolTip(m_text->isElided() ? plainTextToolTip(m_text->text()) : QString());
+        updateLinkTone();
     }
 
 protected:
+    void changeEvent(QEvent* event) override
+    {
+        QWidget::changeEvent(event);
+        if (event->type() == QEvent::PaletteChange)
+            updateLinkTone();
+    }
+
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (watched == m_link && event->type() == QEvent::MouseButtonRelease
@@ -231,6 +241,15 @@ protected:
     }
 
 private:
+    // The link is in the accent where the accent reads on what lies behind the list: its paper, or the desk
+    // of the themes that draw sheets ("paper3d" has its red on a grey desk at 3.9:1); else in the text colour.
+    void updateLinkTone()
+    {
+        const Palette& palette = *Palette::of(this);
+        const QColor ground = Deco::of(this).sheets ? palette.paper2 : palette.listPaper;
+        m_link->setTone(contrastRatio(palette.accent, ground) >= 4.5 ? ElidedLabel::Tone::accent : ElidedLabel::Tone::text);
+    }
+
     PageList* m_list;
     ElidedLabel* m_text;
     ElidedLabel* m_link;

@@ -197,15 +197,18 @@ protected:
             painter.setPen(argb(0x80B08850));
             painter.drawText(nameRect.translated(0, 1), Qt::AlignLeft | Qt::AlignVCenter, shown);
         }
-        painter.setPen(m_bold ? QColor(Qt::white) : palette.text);
+        // On the blue band of bold controls everything is white: the palette's muted and accent colours do
+        // not stand out from it.
+        const QColor onBand(Qt::white);
+        painter.setPen(m_bold ? onBand : palette.text);
         painter.drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter, shown);
         double x = nameWidth + 4;
         painter.setFont(arrowFont);
-        painter.setPen(palette.muted);
+        painter.setPen(m_bold ? onBand : palette.muted);
         painter.drawText(QRectF(x, 0, arrowMetrics.horizontalAdvance(arrow) + 1, height()), Qt::AlignLeft | Qt::AlignVCenter, arrow);
         x += arrowMetrics.horizontalAdvance(arrow) + 6;
         if (m_readOnly) {
-            painter.setPen(palette.accent);
+            painter.setPen(m_bold ? onBand : palette.accent);
             painter.drawText(QRectF(x, 0, readOnlyWidth, height()), Qt::AlignLeft | Qt::AlignVCenter, m_readOnlyText);
         }
     }

@@ -51,13 +51,17 @@ TEST(AppThemeTest, Fonts)
     EXPECT_TRUE(chosen.bodyFont.headingFamilies.isEmpty());
 }
 
-TEST(AppThemeTest, OnAccentIsStrictlyAboveThreshold)
+TEST(AppThemeTest, OnAccentIsTheInkThatStandsOutMore)
 {
     EXPECT_EQ(themeOf("moye").onAccent, rgb(0x111111));
     EXPECT_EQ(themeOf("paper3d-dark").onAccent, rgb(0x111111));
-    EXPECT_EQ(themeOf("bauhaus-dark").onAccent, QColor(Qt::white));
+    // White on E6443A reaches only 4.0:1.
+    EXPECT_EQ(themeOf("bauhaus-dark").onAccent, rgb(0x111111));
     EXPECT_EQ(themeOf("xuan").onAccent, QColor(Qt::white));
+    EXPECT_EQ(themeOf("bauhaus").onAccent, QColor(Qt::white));
     EXPECT_EQ(themeOf("moye").colorScheme.onPrimary, rgb(0x111111));
+    for (const PalettePtr& palette : Palette::all())
+        EXPECT_GE(contrastRatio(buildTheme(palette).onAccent, palette->accent), 4.5) << palette->id.toStdString();
 }
 
 TEST(AppThemeTest, Roles)

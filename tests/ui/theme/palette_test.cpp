@@ -116,6 +116,19 @@ TEST(PaletteTest, TitleBar)
     EXPECT_FALSE(azulejo->titleBar()->sidebar);
 }
 
+// The paper is a page tone under muted text in every theme but the four whose paper is the cover around the
+// pages; there muted text stands on the page's darker shade.
+TEST(PaletteTest, GroundForMuted)
+{
+    const QStringList covers = {QStringLiteral("azulejo"), QStringLiteral("azulejo-dark"), QStringLiteral("legal"),
+                                QStringLiteral("leather")};
+    for (const PalettePtr& palette : Palette::all()) {
+        const QColor ground = palette->groundForMuted(palette->paper);
+        EXPECT_EQ(ground, covers.contains(palette->id) ? palette->codeBg : palette->paper) << palette->id.toStdString();
+        EXPECT_GE(contrastRatio(palette->muted, ground), 4.5) << palette->id.toStdString();
+    }
+}
+
 TEST(PaletteTest, OnSel)
 {
     for (const PalettePtr& palette : Palette::all()) {

@@ -13,6 +13,7 @@ TEST(ThemeStyle, menuBarTextIsReadableOnItsBandInEveryTheme)
         EXPECT_EQ(colors.background, palette->titleBar()->paper) << palette->id.toStdString();
         EXPECT_GE(contrastRatio(colors.text, colors.background), 4.5) << palette->id.toStdString();
         EXPECT_GE(contrastRatio(colors.text, colors.hover), 3.0) << palette->id.toStdString();
+        EXPECT_GE(contrastRatio(colors.pressedText, colors.pressed), 4.5) << palette->id.toStdString();
         EXPECT_TRUE(menuBarStyleSheet(*palette).contains(QStringLiteral("color: ") + cssColor(colors.text)))
             << palette->id.toStdString();
     }

@@ -85,5 +85,18 @@ TEST(TrashLook, StylesOfOtherThemes)
     EXPECT_EQ(trashReadOnlyBarLook(TrashStyle::dashed, p).fill, p.paper);
 }
 
+// Where the paper and the sunken colour are the cover around the pages, the muted texts of the trash stand
+// on the page's darker shade instead.
+TEST(TrashLook, CoverPapersGiveWayToThePageShade)
+{
+    for (const char* id : {"azulejo", "legal", "leather"}) {
+        const Palette& p = *Palette::byId(QString::fromLatin1(id));
+        EXPECT_EQ(trashBackground(TrashStyle::dim, p).fill, p.codeBg) << id;
+        EXPECT_EQ(trashBackground(TrashStyle::dim, p, true).fill, p.codeBg) << id;
+        EXPECT_EQ(trashBackground(TrashStyle::dashed, p).fill, p.codeBg) << id;
+        EXPECT_EQ(trashReadOnlyBarLook(TrashStyle::dim, p).fill, p.codeBg) << id;
+    }
+}
+
 } // namespace
 } // namespace velumo
