@@ -32,11 +32,14 @@
 #include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace velumo {
 namespace {
 
 constexpr int kContentWidth = 500;
+// The shortest time between two updates of the progress shown: about 30 a second.
+constexpr int kProgressMs = 33;
 constexpr int kMaxContentHeight = 480;
 
 QLabel* plainLabel(const QString& text, QWidget* parent)
@@ -282,8 +285,16 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_progressBar->setTextVisible(false);
     m_progressBar->setMaximumHeight(8);
     m_progressLine = plainLabel(QString(), running);
+    m_progressLine->setObjectName(QStringLiteral("importProgressLine"));
     runningLayout->addWidget(m_progressBar);
     runningLayout->addWidget(m_progressLine);
+    m_progressTimer = new QTimer(this);
+    m_progressTimer->setSingleShot(true);
+    m_progressTimer->setInterval(kProgressMs);
+    connect(m_progressTimer, &QTimer::timeout, this, [this] {
+        if (std::exchange(m_progressPending, false))
+            progressLater();
+    });
     runningLayout->addStretch(1);
     stepsLayout->addWidget(running);
     m_pages.append(running);
@@ -372,6 +383,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     connect(m_save, &QPushButton::clicked, this, [this] { kit::spawn(saveReport()); });
     connect(m_close, &QPushButton::clicked, this, &QDialog::accept);
     connect(m_flow, &ImportFlow::changed, this, &ImportDialog::sync);
+    connect(m_flow, &ImportFlow::progressed, this, &ImportDialog::progressLater);
     // Whatever finishes after the dialog has closed changes nothing.
     connect(this, &QDialog::finished, m_flow, &ImportFlow::close);
     sync();
@@ -438,12 +450,7 @@ void ImportDialog::sync()
 
     syncPreview();
 
-    // Running
-    const qsizetype total = m_flow->total();
-    m_progressBar->setRange(0, total > 0 ? static_cast<int>(total) : 0);
-    m_progressBar->setValue(static_cast<int>(m_flow->done()));
-    m_progressLine->setText(l.importProgress(m_flow->done(), total));
-
+    syncProgress();
     syncReport();
 
     m_error->setVisible(m_flow->error().has_value());
@@ -458,6 +465,24 @@ void ImportDialog::sync()
     m_save->setVisible(step == ImportFlow::Step::report);
     m_close->setVisible(step == ImportFlow::Step::report);
     fitContent();
+}
+
+void ImportDialog::syncProgress()
+{
+    const qsizetype total = m_flow->total();
+    m_progressBar->setRange(0, total > 0 ? static_cast<int>(total) : 0);
+    m_progressBar->setValue(static_cast<int>(m_flow->done()));
+    m_progressLine->setText(L::of(*this).importProgress(m_flow->done(), total));
+}
+
+void ImportDialog::progressLater()
+{
+    if (m_progressTimer->isActive()) {
+        m_progressPending = true;
+        return;
+    }
+    syncProgress();
+    m_progressTimer->start();
 }
 
 void ImportDialog::fitContent()

@@ -1,15 +1,15 @@
 #pragma once
 // The import dialog: a modal dialog that leads through importing an .snxml export in four steps — choose the
 // file (drop zone or file dialog) and where it goes, preview the plan and its two options, watch the import
-// run and cancel it, read the report and save it as text. It shows an ImportFlow (import_flow.h), which
-// holds the state and does the work; the file, folder and save dialogs go through the window's
-// DialogService, so tests and `velumo-probe ui` can answer them.
+// run and cancel it (its progress shown about 30 times a second at most), read the report and save it as
+// text. It shows an ImportFlow (import_flow.h), which holds the state and does the work; the file, folder and
+// save dialogs go through the window's DialogService, so tests and `velumo-probe ui` can answer them.
 //
 // Controls carry their keys as object names: importDropZone, importChooseFile, importAsNew,
 // importIntoCurrent, importFolderName, importNext, importPreview, importKeepModified, importNotesAsFiles,
 // importStart, importCancel, importReport, importSaveReport, importClose, importError; also importBack, the
-// choose step's "dialog:cancel", the report's list importReportList and the dialog itself, importDialog. UI
-// thread only.
+// choose step's "dialog:cancel", the running step's importProgressLine, the report's list importReportList and
+// the dialog itself, importDialog. UI thread only.
 
 #include "ui/import/import_flow.h"
 
@@ -26,6 +26,7 @@ class QProgressBar;
 class QPushButton;
 class QRadioButton;
 class QScrollArea;
+class QTimer;
 
 namespace velumo {
 
@@ -50,6 +51,9 @@ protected:
 
 private:
     void sync();
+    // The running step's bar and line; at most kProgressMs apart while files are written, the latest always shown.
+    void syncProgress();
+    void progressLater();
     void syncPreview();
     void syncReport();
     void fitContent();
@@ -82,6 +86,8 @@ private:
     // Running
     QProgressBar* m_progressBar;
     QLabel* m_progressLine;
+    QTimer* m_progressTimer;
+    bool m_progressPending = false;
     // Report
     QLabel* m_summary;
     QLabel* m_allClean;

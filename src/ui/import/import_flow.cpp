@@ -171,7 +171,7 @@ QCoro::Task<> ImportFlow::start(std::optional<QString> newLibraryFolder)
             return;
         self->m_done = done;
         self->m_total = total;
-        self->notify();
+        Q_EMIT self->progressed();
     };
     const ImportPlan plan = *m_plan;
     std::optional<ImportReport> report;

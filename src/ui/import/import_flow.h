@@ -93,8 +93,10 @@ public:
     bool closed() const { return m_closed; }
 
 Q_SIGNALS:
-    // Any state changed; the dialog updates its widgets.
+    // Any state changed but the progress of a running import; the dialog updates its widgets.
     void changed();
+    // done() or total() of the running import changed (once per file written).
+    void progressed();
 
 private:
     void setError(std::optional<QString> error);

@@ -200,4 +200,33 @@ TEST_F(ImportDialogTest, EscapeWhileRunningCancels)
     EXPECT_TRUE(dialog.isVisible());
 }
 
+// A burst of progress steps (one per file written) shows its first step at once and its last once the event
+// loop runs again: the dialog is not updated for every file.
+TEST_F(ImportDialogTest, ProgressIsShownForTheFirstAndTheLastStepOfABurst)
+{
+    ThemedWindow window;
+    kit::Completer<bool> release;
+    ImportProgress progress;
+    ImportFlow::Seams seams;
+    seams.importAsNew = [release, &progress](ImportPlan, QString, ImportProgress given, std::shared_ptr<const ImportToken>)
+        -> QCoro::Task<ImportReport> {
+        progress = given;
+        co_await release;
+        co_return ImportReport{};
+    };
+    ImportDialog dialog(window.get(), *controller, seams);
+    dialog.show();
+    dialog.flow().setFile(sample);
+    kit::waitFor(dialog.flow().read());
+    window.dialogs().pick(folder("target"));
+    control<QPushButton>(&dialog, "importStart")->click();
+    ASSERT_TRUE(spinUntil([&] { return bool(progress); }));
+    for (qsizetype done = 1; done <= 5000; ++done)
+        progress(done, 5000);
+    EXPECT_EQ(text(&dialog, "importProgressLine"), QStringLiteral("Importing… 1 / 5000"));
+    EXPECT_TRUE(spinUntil([&] { return text(&dialog, "importProgressLine") == QStringLiteral("Importing… 5000 / 5000"); }));
+    release.complete(true);
+    ASSERT_TRUE(spinUntil([&] { return dialog.flow().step() == ImportFlow::Step::report; }));
+}
+
 } // namespace

@@ -158,7 +158,7 @@ TEST_F(ImportFlowTest, CancelReturnsToThePreviewAndTheNextRunStartsAfresh)
 {
     auto f = flow();
     readSample(*f);
-    QObject::connect(f.get(), &ImportFlow::changed, [&] {
+    QObject::connect(f.get(), &ImportFlow::progressed, [&] {
         if (f->step() == ImportFlow::Step::running && f->done() == 1)
             f->cancel();
     });
@@ -169,7 +169,7 @@ TEST_F(ImportFlowTest, CancelReturnsToThePreviewAndTheNextRunStartsAfresh)
     EXPECT_EQ(QDir(target).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden), QStringList());
     EXPECT_FALSE(controller->session());
 
-    QObject::disconnect(f.get(), &ImportFlow::changed, nullptr, nullptr);
+    QObject::disconnect(f.get(), &ImportFlow::progressed, nullptr, nullptr);
     kit::waitFor(f->start(target));
     EXPECT_EQ(f->step(), ImportFlow::Step::report);
     EXPECT_FALSE(f->error());
