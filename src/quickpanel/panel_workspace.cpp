@@ -24,14 +24,12 @@ std::optional<QString> PanelWorkspace::libraryName() const
     return m_controller->session()->library().store().info().name();
 }
 
-QList<PageMeta> PanelWorkspace::livePages() const
+void PanelWorkspace::forEachLivePage(const std::function<void(const PageMeta&)>& visit) const
 {
-    QList<PageMeta> pages;
     if (!hasLibrary())
-        return pages;
+        return;
     for (const PageMeta& page : m_controller->session()->library().pages())
-        pages.append(page);
-    return pages;
+        visit(page);
 }
 
 std::optional<PageMeta> PanelWorkspace::page(const QString& id) const

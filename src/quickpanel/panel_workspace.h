@@ -12,6 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <exception>
+#include <functional>
 #include <optional>
 
 namespace velumo {
@@ -28,7 +29,8 @@ public:
     std::optional<QString> libraryRoot() const;
     // The open library's name, or none.
     std::optional<QString> libraryName() const;
-    QList<PageMeta> livePages() const;
+    // Calls `visit` with each live page of the open library, in the library's order; nothing without one.
+    void forEachLivePage(const std::function<void(const PageMeta&)>& visit) const;
     std::optional<PageMeta> page(const QString& id) const;
     // The full-text index's hits; none open gives an empty list.
     QCoro::Task<QList<SearchHit>> search(QString text, int limit) const;

@@ -78,6 +78,34 @@ bool isCaptureFolder(const QString& folder)
                         [](const QString& segment) { return segment.startsWith(QLatin1Char('.')); });
 }
 
+// Whether the title of the page at `path` (its file name without the extension, pageTitle), in lower case,
+// contains `needle`, which is in lower case; `prefix` tells whether it begins with it. A title of ASCII letters
+// is compared as it is read, without making its lower-case copy: a library holds many pages.
+bool titleContains(const QString& path, const QString& needle, bool& prefix)
+{
+    const qsizetype start = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    const QStringView title = QStringView(path).mid(start, dot > start ? dot - start : path.size() - start);
+    const bool ascii = std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii) {
+        const QString lower = title.toString().toLower();
+        prefix = lower.startsWith(needle);
+        return prefix || lower.contains(needle);
+    }
+    const auto lowerAscii = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c; };
+    const qsizetype last = title.size() - needle.size();
+    for (qsizetype at = 0; at <= last; ++at) {
+        qsizetype k = 0;
+        while (k < needle.size() && lowerAscii(title[at + k]) == needle[int(k)])
+            ++k;
+        if (k == needle.size()) {
+            prefix = at == 0;
+            return true;
+        }
+    }
+    return false;
+}
+
 const QString& untitled()
 {
     static const QString text = QString::fromUtf8("未命名");
@@ -178,24 +206,26 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
     const QString trimmed = kit::trimJs(query);
     if (!m_workspace.hasLibrary() || trimmed.isEmpty())
         co_return {};
+    // The index answers on its own thread while the names are matched here.
+    auto searching = m_workspace.search(trimmed, kIndexLimit);
     const QString needle = trimmed.toLower();
 
     struct Named {
-        PageMeta page;
+        const PageMeta* page;
         bool prefix;
     };
     QList<Named> named;
-    for (const PageMeta& page : m_workspace.livePages()) {
-        const QString title = pageTitle(page.path()).toLower();
-        if (title.contains(needle))
-            named.append({page, title.startsWith(needle)});
-    }
+    m_workspace.forEachLivePage([&](const PageMeta& page) {
+        bool prefix = false;
+        if (titleContains(page.path(), needle, prefix))
+            named.append({&page, prefix});
+    });
     std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
         if (a.prefix != b.prefix)
             return a.prefix;
-        if (a.page.path().size() != b.page.path().size())
-            return a.page.path().size() < b.page.path().size();
-        return QString::compare(a.page.path(), b.page.path()) < 0;
+        if (a.page->path().size() != b.page->path().size())
+            return a.page->path().size() < b.page->path().size();
+        return QString::compare(a.page->path(), b.page->path()) < 0;
     });
 
     QList<PanelHit> hits;
@@ -203,12 +233,12 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
     for (const Named& entry : named) {
         if (hits.size() == kNameHits)
             break;
-        const QString& id = entry.page.id();
-        hits.append({id, pageTitle(entry.page.path()), folderOf(entry.page.path()), true, rendered(id)});
+        const QString& id = entry.page->id();
+        hits.append({id, pageTitle(entry.page->path()), folderOf(entry.page->path()), true, rendered(id)});
         listed.insert(id);
     }
+    named.clear(); // the library may change while the index answers
 
-    auto searching = m_workspace.search(trimmed, kIndexLimit);
     const QList<SearchHit> found = co_await std::move(searching);
     for (const SearchHit& hit : found) {
         if (hits.size() >= kPageHits)

@@ -55,6 +55,34 @@ TEST_F(QuickPanelHost_, SearchListsNameMatchesPrefixFirstThenContentThenTheNewPa
     EXPECT_EQ(none.first(), (PanelHit{std::nullopt, QStringLiteral("zzz"), QString(), false, false}));
 }
 
+// Names are compared in lower case as QString::toLower makes it, ASCII titles and others alike: the extension
+// and the folders never count, and a title whose letters are not ASCII may still match an ASCII query.
+TEST_F(QuickPanelHost_, NameMatchesAreFoundInTheLowerCaseTitle)
+{
+    openWith(QStringLiteral("lib"), {{QStringLiteral("Plan.md"), "x\n"},
+                                     {QStringLiteral("Markdown notes/x.md"), "x\n"},
+                                     {QStringLiteral("\u212Aelvin.md"), "x\n"},
+                                     {QStringLiteral("\u65E5\u8A18 PLAN.md"), "x\n"},
+                                     {QStringLiteral("md.md"), "x\n"}});
+    const struct {
+        const char* query;
+        QStringList names;
+    } cases[] = {
+        {"plan", {QStringLiteral("Plan"), QStringLiteral("\u65E5\u8A18 PLAN")}},
+        {"md", {QStringLiteral("md")}},
+        {"notes", {}},
+        {"kel", {QStringLiteral("\u212Aelvin")}},
+        {"\u8A18 p", {QStringLiteral("\u65E5\u8A18 PLAN")}},
+    };
+    for (const auto& c : cases) {
+        QStringList names;
+        for (const PanelHit& hit : search(QString::fromUtf8(c.query)))
+            if (hit.byName)
+                names << hit.title;
+        EXPECT_EQ(names, c.names) << c.query;
+    }
+}
+
 TEST_F(QuickPanelHost_, SearchTakesEightByNameAndFillsToTwelveFromTheIndexOnce)
 {
     QList<std::pair<QString, QByteArray>> files;
