@@ -1,7 +1,8 @@
 #include "import/import_writer.h"
 
 #include "domain/ids.h"
-#include "import/worker_p.h"
+#include "kit/async/run_in_worker.h"
+#include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
 #include "kit/fs/folders_below.h"
 #include "kit/fs/fs_error.h"
@@ -105,14 +106,17 @@ QStringList entryNames(const QString& folder)
     return names;
 }
 
-// Flushes the file system holding `path` (the imported files and their metadata, written unflushed).
-void flushFileSystem(const QString& path)
+// Deletes the records written for an import that then failed; failures are only logged.
+void removeRecords(const LibraryStore& store, const QList<PageMeta>& records)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0 || ::syncfs(fd) != 0)
-        qWarning("import: cannot flush %s", qPrintable(path));
-    if (fd >= 0)
-        ::close(fd);
+    QStringList ids;
+    for (const PageMeta& meta : records)
+        ids << meta.id();
+    try {
+        store.deletePageMetas(ids);
+    } catch (const std::exception& error) {
+        qWarning("import: cannot remove the records of the failed import: %s", error.what());
+    }
 }
 
 // Refuses a plan whose paths could leave the root or hide from the library, before anything is written.
@@ -183,7 +187,7 @@ Batch writeBatch(const ImportPlan& plan, qsizetype from, const QString& root, Ti
 QCoro::Task<QList<PageMeta>> writeTree(const ImportPlan& plan, QString root, QList<ImportNote>& notes, Timestamp now,
                                        const ImportProgress& progress, const ImportToken& token, WriteFile write)
 {
-    auto folders = runInWorker([&plan, root, &token] {
+    auto folders = kit::runInWorker([&plan, root, &token] {
         kit::FolderMaker maker(root);
         for (const QString& folder : plan.folders) {
             if (token.cancelled())
@@ -197,7 +201,7 @@ QCoro::Task<QList<PageMeta>> writeTree(const ImportPlan& plan, QString root, QLi
     const qsizetype total = plan.files.size();
     qsizetype done = 0;
     while (done < total) {
-        auto writing = runInWorker(
+        auto writing = kit::runInWorker(
             [&plan, done, root, now, &token, write] { return writeBatch(plan, done, root, now, token, write); });
         const Batch batch = co_await std::move(writing);
         for (const FileOutcome& file : batch.files) {
@@ -327,7 +331,7 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
         const QList<PageMeta> metas = co_await std::move(writing);
         if (token->cancelled())
             throw ImportCancelled();
-        auto moving = runInWorker([staging, root, metas] {
+        auto moving = kit::runInWorker([staging, root, metas] {
             for (const QString& name : entryNames(staging)) {
                 const QString destination = root + QLatin1Char('/') + name;
                 try {
@@ -340,10 +344,9 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
             }
             if (::rmdir(QFile::encodeName(staging).constData()) != 0)
                 kit::FileSystemException::throwErrno(QStringLiteral("Cannot delete folder"), staging);
-            const LibraryStore store = LibraryStore::create(root, QFileInfo(root).fileName());
-            for (const PageMeta& meta : metas)
-                store.writePageMeta(meta, false);
-            flushFileSystem(LibraryStore::metaDir(root));
+            LibraryStore::create(root, QFileInfo(root).fileName()).writePageMetas(metas, false);
+            // The imported files and their records, all written unflushed.
+            kit::flushFileSystem(LibraryStore::metaDir(root));
             return true;
         });
         co_await std::move(moving);
@@ -372,50 +375,59 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
     const QString staging = root + QLatin1Char('/') + stagingPath;
 
     ImportReport report{plan, QString(), plan.notes};
-    QList<PageMeta> metas;
     QString name;
+    QList<PageMeta> placed;
+    bool recorded = false;
     try {
         auto writing = writeTree(plan, staging, report.notes, now, progress, *token, write);
-        metas = co_await std::move(writing);
+        const QList<PageMeta> metas = co_await std::move(writing);
         if (token->cancelled())
             throw ImportCancelled();
-        // From here on nothing waits until the library has taken up the new folder: the watcher runs on this
-        // thread, so it first sees the folder with every page's metadata in place and never makes a second.
+        // The pages' records are written before the folder moves into the library, and the library takes them
+        // with the move, nothing waiting in between: whatever scans the new folder first (the watcher) finds
+        // every page's record and never makes a second.
         const QString wanted = sanitizeName(folderName);
         for (int attempt = 0;; ++attempt) {
             name = uniqueName(root, wanted);
+            placed.clear();
+            for (const PageMeta& meta : metas)
+                placed.append(meta.copyWith({.path = name + QLatin1Char('/') + meta.path()}));
+            recorded = true;
+            auto recording = kit::runInWorker([store, placed] {
+                store.writePageMetas(placed, false);
+                return true;
+            });
+            co_await std::move(recording);
             try {
                 kit::renameNoReplace(staging, root + QLatin1Char('/') + name);
                 break;
             } catch (const kit::FileSystemException& error) {
-                // Something took the name since it was chosen: take the next free one.
+                // Something took the name since it was chosen: the next free one, the records written again
+                // (under the same ids).
                 if (!isClash(error) || attempt >= 100)
                     throw;
             }
         }
+        library.takeMetaChanges(placed);
     } catch (...) {
         removeStaging(staging);
+        if (recorded)
+            removeRecords(store, placed);
         throw;
     }
     report.location = root + QLatin1Char('/') + name;
-    // The library takes up what was written even when a metadata write failed, so that the pages whose
-    // records exist are not given second ones.
-    std::exception_ptr failure;
-    try {
-        for (const PageMeta& meta : metas)
-            store.writePageMeta(meta.copyWith({.path = name + QLatin1Char('/') + meta.path()}), false);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    library.reloadMetas();
-    library.refresh();
-    if (failure)
-        std::rethrow_exception(failure);
-    auto flushing = runInWorker([root] {
-        flushFileSystem(LibraryStore::metaDir(root));
-        return true;
+    // Only the new folder is scanned (by a worker, which then flushes the files and records written unflushed);
+    // the records are in the library already.
+    const Snapshot before = library.files();
+    auto scanning = kit::runInWorker([root, before, name] {
+        ScannedParts parts = scanParts(root, before, {}, {name});
+        kit::flushFileSystem(LibraryStore::metaDir(root));
+        return parts;
     });
-    co_await std::move(flushing);
+    const ScannedParts parts = co_await std::move(scanning);
+    QStringList changed;
+    const Snapshot after = withParts(library.files(), parts, &changed);
+    library.applySnapshot(after, &changed);
     co_return report;
 }
 

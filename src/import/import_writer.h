@@ -86,10 +86,12 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
 
 // Imports the plan as a new folder of the open library, named sanitizeName(folderName) or, when that is
 // taken (compared case-insensitively with folders and with files without their extension), that name with
-// " 2", " 3", …. The library is the session's, which must stay open until the task has finished; its
-// metadata is reloaded and its files rescanned once the folder is in place. Throws LibraryException
-// "库是只读的" for a library of a newer format, and notAFolderFailure when its ".velumo" or ".velumo/local" is
-// a link or a file. Once the folder is in place it stays, even if a later step fails.
+// " 2", " 3", …. The library is the session's, which must stay open until the task has finished. The pages'
+// metadata files are written before the folder moves into place and taken into the library with the move;
+// the new folder is then scanned by a worker and applied to the library. Throws LibraryException "库是只读的"
+// for a library of a newer format, and notAFolderFailure when its ".velumo" or ".velumo/local" is a link or a
+// file. Once the folder is in place it stays, even if a later step fails; a failure before that removes the
+// metadata files written for it.
 QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, QString folderName,
                                             ImportProgress progress, std::shared_ptr<const ImportToken> token,
                                             ImportWriterOptions options = {});

@@ -1,6 +1,6 @@
 #include "import/snxml_reader.h"
 
-#include "import/worker_p.h"
+#include "kit/async/run_in_worker.h"
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
@@ -440,7 +440,7 @@ SnLibrary parseSnxmlFile(const QString& path)
 
 QCoro::Task<SnLibrary> parseSnxmlFileInBackground(QString path)
 {
-    return runInWorker([path] { return parseSnxmlFile(path); });
+    return kit::runInWorker([path] { return parseSnxmlFile(path); });
 }
 
 } // namespace velumo

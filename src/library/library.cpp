@@ -23,6 +23,13 @@ namespace {
 // New page metadata files encoded together on the thread pool before they are written.
 constexpr int kMetasPerChunk = 256;
 
+// Unique among all libraries of the process, so that a view built for one library never passes for another's.
+quint64 nextPagesRevision()
+{
+    static std::atomic<quint64> revisions = 0;
+    return ++revisions;
+}
+
 QList<const PageMeta*> values(const PageMetas& metas)
 {
     QList<const PageMeta*> list;
@@ -110,7 +117,10 @@ const OrphanTimes& OpeningInputs::orphans() const
     return m_state->wait(m_state->orphans);
 }
 
-Library::Library(LibraryStore store, OrphanTimes orphans) : m_store(std::move(store)), m_orphans(std::move(orphans)) {}
+Library::Library(LibraryStore store, OrphanTimes orphans)
+    : m_store(std::move(store)), m_orphans(std::move(orphans)), m_pagesRevision(nextPagesRevision())
+{
+}
 
 Library Library::open(const QString& root, const OrphanTimes& orphanSince, const Snapshot& previous, Clock clock)
 {
@@ -206,7 +216,7 @@ void Library::shareTexts()
 
 void Library::readMetas(const std::atomic<const Snapshot*>* texts, TemporaryCandidates* temporaries)
 {
-    m_pathIndex.reset();
+    pagesChanged();
     const auto expect = [this](qsizetype count) { m_metas.reserve(m_metas.size() + count); };
     const auto take = [this](PageMeta&& meta) {
         const QString id = meta.id(); // the value is moved before the key is read
@@ -227,7 +237,12 @@ void Library::readMetas(const std::atomic<const Snapshot*>* texts, TemporaryCand
 
 void Library::apply(const ReconcilePlan& plan)
 {
-    m_pathIndex.reset();
+    bool samePages = plan.created.isEmpty() && plan.moved.isEmpty() && plan.removed.isEmpty()
+                     && plan.orphans.size() == m_orphans.size();
+    for (const auto& [id, since] : plan.orphans)
+        samePages = samePages && m_orphans.contains(id);
+    if (!samePages)
+        pagesChanged();
     const bool writable = m_store.info().formatVersion() <= 1;
     // New pages are written unflushed: a first opening of a large folder writes one file per page, each
     // created whole under its name. Their metadata is encoded and written on the thread pool a chunk at a time
@@ -261,16 +276,72 @@ void Library::apply(const ReconcilePlan& plan)
         m_metas.remove(id);
     }
     m_orphans = plan.orphans;
+    m_reconciled = true;
 }
 
-ReconcilePlan Library::applySnapshot(const Snapshot& snapshot)
+std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, const QStringList& changed,
+                                                 Timestamp now) const
 {
+    if (!m_reconciled)
+        return std::nullopt;
+    for (const auto& [id, since] : m_orphans) {
+        if (now.micros() - since.micros() >= kOrphanKeepMicros)
+            return std::nullopt;
+    }
+    // Changed page files that were there before, each the path of exactly one record.
+    QHash<QString, const FileEntry*> files;
+    for (const QString& path : changed) {
+        const FileEntry* before = m_files.find(path);
+        const FileEntry* after = snapshot.find(path);
+        if (!before || !after)
+            return std::nullopt;
+        if (after->kind == FileKind::page)
+            files.insert(path, after);
+    }
+    struct Holder {
+        const PageMeta* meta;
+        const FileEntry* file;
+        qsizetype at;
+    };
+    QHash<QString, Holder> holders;
+    qsizetype at = 0;
+    for (const auto& [id, meta] : m_metas) {
+        const auto file = files.constFind(meta.path());
+        if (file != files.constEnd() && holders.contains(meta.path()))
+            return std::nullopt;
+        if (file != files.constEnd())
+            holders.insert(meta.path(), {&meta, *file, at});
+        ++at;
+    }
+    if (holders.size() != files.size())
+        return std::nullopt;
+    // The updates in reconcile's order: the holders' creation times, then their places among the records.
+    QList<Holder> ordered = holders.values();
+    std::sort(ordered.begin(), ordered.end(), [](const Holder& a, const Holder& b) {
+        return std::pair(a.meta->createdAt().micros(), a.at) < std::pair(b.meta->createdAt().micros(), b.at);
+    });
+    ReconcilePlan plan;
+    for (const Holder& holder : std::as_const(ordered)) {
+        if (holder.meta->contentHash() != holder.file->hash)
+            plan.updated << holder.meta->copyWith({.contentHash = holder.file->hash, .modifiedAt = holder.file->modified});
+    }
+    plan.orphans = m_orphans;
+    return plan;
+}
+
+ReconcilePlan Library::applySnapshot(const Snapshot& snapshot, const QStringList* changed)
+{
+    const Timestamp now = m_store.now();
+    // Only page files that were there before changed content, or nothing changed at all: the last
+    // reconciliation's outcome stands but for their records' hashes, and the whole library is not reconciled
+    // again (reconcile would give the same plan).
+    std::optional<ReconcilePlan> plan = changed ? contentPlan(snapshot, *changed, now) : std::nullopt;
     m_files = snapshot;
     m_openFolders.reset();
-    m_pathIndex.reset();
-    ReconcilePlan plan = reconcile(m_files, values(m_metas), m_store.now(), m_orphans);
-    apply(plan);
-    return plan;
+    if (!plan)
+        plan = reconcile(m_files, values(m_metas), now, m_orphans);
+    apply(*plan);
+    return *plan;
 }
 
 ReconcilePlan Library::refresh()
@@ -280,10 +351,52 @@ ReconcilePlan Library::refresh()
 
 void Library::reloadMetas()
 {
+    pagesChanged();
+    m_reconciled = false;
     m_metas.clear();
     m_metaErrors.clear();
     const std::atomic<const Snapshot*> texts = &m_files;
     readMetas(&texts);
+}
+
+void Library::takeMetaChanges(const QList<PageMeta>& written, const QStringList& deleted)
+{
+    pagesChanged();
+    m_reconciled = false;
+    for (const QString& id : deleted) {
+        m_metas.remove(id);
+        m_metaErrors.remove(LibraryStore::pageFileName(id));
+    }
+    for (const PageMeta& meta : written) {
+        m_metas.insert(meta.id(), meta);
+        m_metaErrors.remove(LibraryStore::pageFileName(meta.id()));
+    }
+}
+
+void Library::pagesChanged()
+{
+    m_pathIndex.reset();
+    m_folderIndex.reset();
+    m_pagesRevision = nextPagesRevision();
+}
+
+const QHash<QString, QStringList>& Library::pagesByFolder() const
+{
+    if (!m_folderIndex) {
+        // Gathered under views into the pages' own paths, so that 100,000 pages make no folder text each.
+        QHash<QStringView, QStringList> views;
+        for (const PageMeta& page : pages()) {
+            const QString& path = page.path();
+            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+            views[QStringView(path).left(std::max<qsizetype>(slash, 0))].append(page.id());
+        }
+        QHash<QString, QStringList> index;
+        index.reserve(views.size());
+        for (auto it = views.begin(); it != views.end(); ++it)
+            index.insert(it.key().toString(), std::move(it.value()));
+        m_folderIndex = std::move(index);
+    }
+    return *m_folderIndex;
 }
 
 std::optional<PageMeta> Library::pageById(const QString& id) const

@@ -105,12 +105,26 @@ public:
 
     // Makes `snapshot` current, reconciles it with the metadata at the store's clock's time, applies the
     // plan (writing and deleting metadata files) and gives it. A failing write passes on; the records
-    // before it are already changed in memory.
-    ReconcilePlan applySnapshot(const Snapshot& snapshot);
+    // before it are already changed in memory. `changed`, when given, is changedPaths(files(), snapshot): when
+    // no page file in it appeared or vanished, each is the path of one record, and the records are those the
+    // last reconciliation left, the plan is found from those records alone (the same plan as reconcile's).
+    ReconcilePlan applySnapshot(const Snapshot& snapshot, const QStringList* changed = nullptr);
     // Rescans the whole library, reusing the current hashes, and applies the result like applySnapshot.
     ReconcilePlan refresh();
     // Reads every metadata file again; the snapshot and the orphans stay, nothing is reconciled.
     void reloadMetas();
+    // Takes metadata files just written through the store (`written`: each replaces or adds the record of its
+    // id) or deleted from it (`deleted`: ids) into memory, as reading them again would, without reading every
+    // other file too; the snapshot and the orphans stay, nothing is reconciled.
+    void takeMetaChanges(const QList<PageMeta>& written, const QStringList& deleted = {});
+
+    // A number that changes whenever the live pages or their paths may have changed (a page appeared, moved,
+    // was orphaned, came back or went; records were taken or read), unique among the process's libraries: a
+    // view of where the pages lie that was built for one revision holds while it stays.
+    quint64 pagesRevision() const { return m_pagesRevision; }
+    // The ids of the live pages lying directly in each folder ("" is the root), in metas() order. Built on
+    // demand once per pagesRevision.
+    const QHash<QString, QStringList>& pagesByFolder() const;
 
     // The metadata of a live page, or none.
     std::optional<PageMeta> pageById(const QString& id) const;
@@ -152,6 +166,9 @@ private:
     // and hash take its texts. `temporaries`, when given, takes the pages folder's candidates.
     void readMetas(const std::atomic<const Snapshot*>* texts = nullptr, TemporaryCandidates* temporaries = nullptr);
     void apply(const ReconcilePlan& plan);
+    // The plan of `snapshot` when it differs from the current one only in the content of page files that
+    // each one record holds (`changed`, at the time `now`), none when the whole library must be reconciled.
+    std::optional<ReconcilePlan> contentPlan(const Snapshot& snapshot, const QStringList& changed, Timestamp now) const;
     // Has each page's metadata use the path and hash texts of its file's entry, which are equal, where it
     // does not already: a large library then holds each of them once.
     void shareTexts();
@@ -164,8 +181,15 @@ private:
     OpenTimings m_openTimings;
     std::optional<ScannedFolders> m_openFolders;
     TemporaryCandidates m_openTemporaries;
-    // path -> id of the first live page at that path; rebuilt on demand after any change.
+    // Forgets the views of where the pages lie and moves to a new pagesRevision.
+    void pagesChanged();
+
+    // path -> id of the first live page at that path; rebuilt on demand after any change of the pages.
     mutable std::optional<QHash<QString, QString>> m_pathIndex;
+    mutable std::optional<QHash<QString, QStringList>> m_folderIndex;
+    quint64 m_pagesRevision = 0;
+    // The records and orphans are those the last reconciliation left (no record taken or read since).
+    bool m_reconciled = false;
 };
 
 // Runs Library::open in a new background worker and completes, on the awaiting thread, with the finished

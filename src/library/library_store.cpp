@@ -316,6 +316,23 @@ void LibraryStore::deletePageMeta(const QString& id) const
         kit::FileSystemException::throwErrno(QStringLiteral("Cannot delete file"), path);
 }
 
+void LibraryStore::writePageMetas(const QList<PageMeta>& metas, bool durable) const
+{
+    checkWritable();
+    kit::FolderWriter pages(pagesFolder());
+    kit::pipeline(
+        int(metas.size()), kMetasPerChunk, [](int) {},
+        [&](int i) { pages.write(pageFileName(metas.at(i).id()), encode(metas.at(i).toJson())); }, [](int, int) {});
+    if (durable && !metas.isEmpty())
+        kit::flushFileSystem(pagesFolder());
+}
+
+void LibraryStore::deletePageMetas(const QStringList& ids) const
+{
+    checkWritable();
+    kit::pipeline(int(ids.size()), kMetasPerChunk, [](int) {}, [&](int i) { deletePageMeta(ids.at(i)); }, [](int, int) {});
+}
+
 QByteArray LibraryStore::encode(const kit::Json& map)
 {
     return kit::encodeJson(map, kit::FinalNewline::yes);

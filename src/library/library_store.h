@@ -72,6 +72,12 @@ public:
     void writePageMeta(const PageMeta& meta, bool durable = true) const;
     // Deletes the page's metadata file if it exists.
     void deletePageMeta(const QString& id) const;
+    // Writes many pages' metadata files as writePageMeta(meta, durable) would, on the thread pool (new files
+    // through kit::FolderWriter), flushing the file system once at the end when `durable`. Blocks: for a
+    // worker. A failure passes on after the other writes have ended.
+    void writePageMetas(const QList<PageMeta>& metas, bool durable = true) const;
+    // Deletes the metadata files of these pages where they exist, on the thread pool. Blocks: for a worker.
+    void deletePageMetas(const QStringList& ids) const;
 
     // The bytes of library.json and of page metadata files: two-space JSON and one final line feed.
     static QByteArray encode(const kit::Json& map);

@@ -184,22 +184,55 @@ Snapshot scanListingFirst(const QString& root, const std::function<const Snapsho
 
 Snapshot rescanParts(const QString& root, const Snapshot& previous, const QStringList& dirs, const QStringList& trees)
 {
-    Snapshot result = previous;
-    result.retainIf([&](const QString& path, const FileEntry&) {
-        for (const QString& tree : trees) {
-            if (path == tree || isUnder(path, tree))
-                return false;
-        }
-        return !dirs.contains(parentDir(path));
-    });
+    return withParts(previous, scanParts(root, previous, dirs, trees));
+}
+
+ScannedParts scanParts(const QString& root, const Snapshot& previous, const QStringList& dirs, const QStringList& trees)
+{
+    ScannedParts parts{dirs, trees, {}};
     for (const QString& tree : trees) {
         for (const auto& [path, entry] : scan(root, previous, true, tree))
-            result.insert(path, entry);
+            parts.files.insert(path, entry);
     }
     for (const QString& dir : dirs) {
         for (const auto& [path, entry] : scan(root, previous, false, dir))
-            result.insert(path, entry);
+            parts.files.insert(path, entry);
     }
+    return parts;
+}
+
+Snapshot withParts(const Snapshot& snapshot, const ScannedParts& parts, QStringList* changed)
+{
+    const auto scanned = [&](const QString& path) {
+        for (const QString& tree : parts.trees) {
+            if (path == tree || isUnder(path, tree))
+                return true;
+        }
+        for (const QString& dir : parts.dirs) {
+            if (isUnder(path, dir) && path.indexOf(QLatin1Char('/'), dir.isEmpty() ? 0 : dir.size() + 1) < 0)
+                return true;
+        }
+        return false;
+    };
+    QStringList vanished;
+    Snapshot result = snapshot;
+    result.retainIf([&](const QString& path, const FileEntry&) {
+        if (!scanned(path))
+            return true;
+        if (changed && !parts.files.contains(path))
+            vanished << path;
+        return false;
+    });
+    for (const auto& [path, entry] : parts.files) {
+        if (changed) {
+            const FileEntry* old = snapshot.find(path);
+            if (!old || old->size != entry.size || old->hash != entry.hash)
+                *changed << path;
+        }
+        result.insert(path, entry);
+    }
+    if (changed)
+        *changed += vanished;
     return result;
 }
 

@@ -69,7 +69,22 @@ Snapshot scanListingFirst(const QString& root, const std::function<const Snapsho
 
 // `previous` with the files directly in each folder of `dirs` and everything below each folder of `trees`
 // scanned again (an empty text is the root). Untouched entries keep their order; rescanned ones follow.
+// The same as withParts(previous, scanParts(root, previous, dirs, trees)).
 Snapshot rescanParts(const QString& root, const Snapshot& previous, const QStringList& dirs, const QStringList& trees);
+
+// The folders of a partial rescan and what scanning them found.
+struct ScannedParts {
+    QStringList dirs;
+    QStringList trees;
+    // The files below each folder of `trees`, then those directly in each folder of `dirs`.
+    Snapshot files;
+};
+// The reading part of rescanParts, for a worker: scans the folders, lending the hashes of `previous`.
+ScannedParts scanParts(const QString& root, const Snapshot& previous, const QStringList& dirs, const QStringList& trees);
+// The rest, reading nothing: `snapshot` with its entries in the scanned folders replaced by the scanned ones.
+// `snapshot` may have changed since the scan began: only the scanned folders are replaced. `changed`, when
+// given, receives changedPaths(snapshot, result), found without comparing the other entries.
+Snapshot withParts(const Snapshot& snapshot, const ScannedParts& parts, QStringList* changed = nullptr);
 
 // The paths that appeared, vanished, or changed size or hash: first those of `after` (in its order), then
 // those only `before` has. A changed modification time alone is no change.

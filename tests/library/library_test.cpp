@@ -245,3 +245,39 @@ TEST(Library, OpensInBackground)
     EXPECT_EQ(QCoro::waitFor(openInBackground(plain.path())).failure,
               "LibraryException: 不是 Velumo 库（缺少 .velumo/library.json）：" + plain.path());
 }
+
+// The watcher and the editor apply a rescan of the folders they touched with its changed paths: a page file
+// whose content changed gets its record's new hash as a whole reconciliation would give it, and one that could
+// not be read since the library opened keeps its record as it is when it changes meanwhile.
+TEST(Library, ContentChangesOfRescannedFoldersUpdateOnlyReadableFiles)
+{
+    Fixture f;
+    ::chmod(QFile::encodeName(f.root).constData(), 0755);
+    writeFile(f.root + "/sub/a.md", "a");
+    writeFile(f.root + "/sub/b.md", "b");
+    const PageMeta b = *Library::open(f.root, {}, {}, f.clock).pageByPath("sub/b.md");
+    ::chmod(QFile::encodeName(f.root + "/sub/b.md").constData(), 0);
+    std::optional<Library> library;
+    {
+        Unprivileged nobody(Unprivileged::everyThread);
+        library = Library::open(f.root, {}, {}, f.clock);
+    }
+    const PageMeta a = *library->pageByPath("sub/a.md");
+
+    writeFile(f.root + "/sub/a.md", "a, edited");
+    writeFile(f.root + "/sub/b.md", "b, edited while locked");
+    std::optional<ScannedParts> parts;
+    {
+        Unprivileged nobody(Unprivileged::everyThread);
+        parts = scanParts(f.root, library->files(), {"sub"}, {});
+    }
+    ::chmod(QFile::encodeName(f.root + "/sub/b.md").constData(), 0644);
+    QStringList changed;
+    const Snapshot after = withParts(library->files(), *parts, &changed);
+    const ReconcilePlan plan = library->applySnapshot(after, &changed);
+    EXPECT_EQ(changed, QStringList({"sub/a.md"})); // an unreadable file keeps its entry
+    ASSERT_EQ(plan.updated.size(), 1);
+    EXPECT_EQ(plan.updated[0].id(), a.id());
+    EXPECT_EQ(library->pageByPath("sub/a.md")->contentHash(), hashBytes("a, edited"));
+    EXPECT_EQ(library->pageByPath("sub/b.md"), b);
+}

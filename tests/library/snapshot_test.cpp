@@ -3,6 +3,7 @@
 #include "support/qt_print.h"
 #include "support/test_files.h"
 
+#include <QDir>
 #include <QTemporaryDir>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -155,6 +156,9 @@ TEST(Snapshot, RescanPartsReplacesOnlyTheGivenFolders)
     QDir(root + "/t").removeRecursively();
     writeFile(root + "/a2.md", "outside the rescanned folders");
     const Snapshot after = rescanParts(root, before, {"x"}, {"t"});
+    QStringList changed;
+    withParts(before, scanParts(root, before, {"x"}, {"t"}), &changed);
+    EXPECT_EQ(changed, changedPaths(before, after));
     // Kept entries first (in their old order, which the listing decided), then the rescanned ones.
     const QStringList got = paths(after);
     QStringList kept = got.mid(0, 2), added = got.mid(2);
@@ -165,6 +169,32 @@ TEST(Snapshot, RescanPartsReplacesOnlyTheGivenFolders)
     added.sort();
     EXPECT_EQ(added, QStringList({"x/b.md", "x/new.md"}));
     EXPECT_EQ(changedPaths(before, after), QStringList({"x/new.md", "t/d.md"}));
+}
+
+// A worker scans some folders while the snapshot changes elsewhere: applying the scan replaces only the scanned
+// folders and keeps the changes made meanwhile.
+TEST(Snapshot, ScannedPartsApplyToASnapshotThatChangedMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString root = canonicalPath(dir);
+    writeFile(root + "/a.md", "a");
+    writeFile(root + "/t/b.md", "b");
+    const Snapshot before = scan(root, {});
+    writeFile(root + "/t/new.md", "new");
+    QDir(root + "/t").remove("b.md");
+    const ScannedParts parts = scanParts(root, before, {}, {"t"});
+
+    Snapshot now = before;
+    const FileEntry meanwhile{"elsewhere.md", FileKind::page, 1, Timestamp::fromMicros(1), hashBytes("e")};
+    now.insert(meanwhile.path, meanwhile);
+    now.remove("a.md");
+    QStringList changed;
+    const Snapshot after = withParts(now, parts, &changed);
+    EXPECT_EQ(paths(after), QStringList({"elsewhere.md", "t/new.md"}));
+    EXPECT_EQ(changed, changedPaths(now, after));
+    EXPECT_EQ(changed, QStringList({"t/new.md", "t/b.md"}));
+    EXPECT_EQ(after.value("elsewhere.md"), meanwhile);
+    EXPECT_EQ(after.value("t/new.md")->hash, hashBytes("new"));
 }
 
 TEST(Snapshot, PathFunctions)

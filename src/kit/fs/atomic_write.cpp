@@ -106,6 +106,20 @@ void writeNewFileAtomic(const QString& path, const QByteArray& bytes)
     }
 }
 
+void flushFileSystem(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        FileSystemException::throwErrno(QStringLiteral("Cannot open"), path);
+    const int flushed = ::syncfs(fd);
+    const int error = errno;
+    ::close(fd);
+    if (flushed != 0) {
+        errno = error;
+        FileSystemException::throwErrno(QStringLiteral("Cannot flush"), path);
+    }
+}
+
 namespace detail {
 OpenUnnamed openUnnamed = [](int folderFd) { return ::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644); };
 } // namespace detail

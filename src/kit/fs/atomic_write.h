@@ -58,6 +58,10 @@ private:
 // characters): writeFileAtomic cannot write a file whose name is longer than 255 bytes less these.
 inline constexpr qsizetype kTemporarySiblingExtraBytes = 13;
 
+// Flushes to the disk everything written to the file system that holds `path` (syncfs): files written
+// unflushed, many at a time, are then durable with one call. Throws FileSystemException.
+void flushFileSystem(const QString& path);
+
 // True when `fileName` (one path segment, in the file system's bytes) has the form of the temporary
 // siblings above: "." + the destination's name + ".tmp-" + 1 to 7 characters of 0-9 and a-z. The
 // destination's name is then stored in `destination` when given.

@@ -13,7 +13,7 @@
 #include <optional>
 #include <type_traits>
 
-namespace velumo {
+namespace velumo::kit {
 
 template <typename Result>
 struct WorkerOutcome {
@@ -45,4 +45,4 @@ QCoro::Task<std::invoke_result_t<Work>> runInWorker(Work work)
     }));
 }
 
-} // namespace velumo
+} // namespace velumo::kit
