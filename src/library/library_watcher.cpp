@@ -1,9 +1,12 @@
 #include "library/library_watcher.h"
 
+#include "kit/async/run_in_worker.h"
+#include "kit/async/spawn.h"
 #include "kit/error.h"
 #include "kit/fs/directory_watcher.h"
 
 #include <QFileInfo>
+#include <QPointer>
 #include <QtDebug>
 
 namespace velumo {
@@ -96,17 +99,41 @@ void LibraryWatcher::flush()
 {
     cancelTimer();
     m_firstHint.reset();
-    if (m_disposed || (m_dirs.isEmpty() && m_trees.isEmpty()))
+    // While a scan runs, what came meanwhile waits for its end.
+    if (m_disposed || m_scanning || (m_dirs.isEmpty() && m_trees.isEmpty()))
         return;
-    const QStringList dirs = std::exchange(m_dirs, {});
-    const QStringList trees = std::exchange(m_trees, {});
-    const Snapshot before = m_library.files();
-    emitChanges(before, rescanParts(m_library.store().root(), before, dirs, trees));
+    m_scanning = true;
+    kit::spawn(scanAndApply(std::exchange(m_dirs, {}), std::exchange(m_trees, {})));
 }
 
-void LibraryWatcher::emitChanges(const Snapshot& before, const Snapshot& after)
+QCoro::Task<> LibraryWatcher::scanAndApply(QStringList dirs, QStringList trees)
 {
-    LibraryEvent change{changedPaths(before, after), m_library.applySnapshot(after)};
+    QPointer<LibraryWatcher> self(this);
+    auto scanning = kit::runInWorker([root = m_library.store().root(), previous = m_library.files(), dirs, trees] {
+        return scanParts(root, previous, dirs, trees);
+    });
+    std::optional<ScannedParts> parts;
+    try {
+        parts = co_await std::move(scanning);
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "library watcher: a rescan failed:" << kit::describeException(error);
+    }
+    if (!self || m_disposed)
+        co_return;
+    m_scanning = false;
+    if (parts) {
+        // Applied to the snapshot as it is now: the editor may have changed other folders meanwhile.
+        guarded("a flush", [&] { emitChanges(*parts); });
+    }
+    if (!m_timer && (!m_dirs.isEmpty() || !m_trees.isEmpty()))
+        flush();
+}
+
+void LibraryWatcher::emitChanges(const ScannedParts& parts)
+{
+    QStringList changed;
+    const Snapshot after = withParts(m_library.files(), parts, &changed);
+    LibraryEvent change{changed, m_library.applySnapshot(after, &changed)};
     // Nothing to report when the editor already applied what the hint is about, or only times changed.
     if (change.paths.isEmpty() && !change.plan.hasChanges())
         return;
@@ -121,12 +148,9 @@ void LibraryWatcher::emitChanges(const Snapshot& before, const Snapshot& after)
 
 void LibraryWatcher::rescan()
 {
-    cancelTimer();
-    m_firstHint.reset();
     m_dirs.clear();
-    m_trees.clear();
-    const Snapshot before = m_library.files();
-    emitChanges(before, scan(m_library.store().root(), before));
+    m_trees = QStringList{QString()};
+    flush();
 }
 
 void LibraryWatcher::restart()

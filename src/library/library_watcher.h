@@ -10,13 +10,17 @@
 // When the hint stream fails (the kernel's queue overflowed) or ends, the watcher rescans the whole
 // library and starts again; a root that is gone leaves it stopped for good, the library staying open.
 //
-// Runs on the UI thread, rescans and hashing included. Events are queued: listeners get them from the event
-// loop, never inside a flush, and none after dispose(). Failures of a rescan or of a metadata write during a
-// flush are logged.
+// Runs on the UI thread, except the rescans with their hashing: a worker scans the flushed folders, and their
+// result is applied to the library's snapshot as it is then (only the rescanned folders are replaced). One
+// rescan runs at a time; hints that come meanwhile are flushed when it ends. Events are queued: listeners get
+// them from the event loop, never inside a flush, and none after dispose(). Failures of a rescan or of a
+// metadata write during a flush are logged.
 
 #include "library/library.h"
 
 #include "kit/async/scheduler.h"
+
+#include <QCoro/QCoroTask>
 
 #include <QObject>
 #include <QStringList>
@@ -62,7 +66,9 @@ private:
     void watch(std::optional<kit::FolderWatches> watches);
     void onHint(const QString& path);
     void flush();
-    void emitChanges(const Snapshot& before, const Snapshot& after);
+    QCoro::Task<> scanAndApply(QStringList dirs, QStringList trees);
+    void emitChanges(const ScannedParts& parts);
+    // The whole library, flushed like the folders of hints.
     void rescan();
     void restart();
     void cancelTimer();
@@ -75,6 +81,8 @@ private:
     QStringList m_trees;
     std::optional<kit::Scheduler::TimerId> m_timer;
     std::optional<qint64> m_firstHint;
+    // A worker scans the folders of a flush.
+    bool m_scanning = false;
     bool m_disposed = false;
 };
 

@@ -48,8 +48,12 @@ protected:
     bool watching() const { return watcher->m_hints != nullptr; }
     bool hintPending() const { return !watcher->m_dirs.isEmpty(); }
 
+    // The events of the flushes so far, once their scans have been applied.
     QList<LibraryEvent> takeEvents()
     {
+        QDeadlineTimer deadline(30000);
+        while (watcher->m_scanning && !deadline.hasExpired())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         QCoreApplication::processEvents();
         return std::exchange(events, {});
     }

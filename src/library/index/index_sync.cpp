@@ -840,13 +840,20 @@ SyncJob captureSyncJob(const Library& library)
 
 QCoro::Task<SyncStats> SearchIndex::sync(const Library& library)
 {
-    return sync([&library] { return captureSyncJob(library); });
+    // The library is copied when the turn comes (its parts are shared until either copy changes) and the job
+    // taken from the copy on the worker: a large library's job is not built on the caller's thread.
+    return syncTaking([&library] { return std::function<SyncJob()>([copy = library] { return captureSyncJob(copy); }); });
 }
 
 QCoro::Task<SyncStats> SearchIndex::sync(const std::function<SyncJob()>& capture)
 {
+    return syncTaking([capture] { return std::function<SyncJob()>([job = capture()] { return job; }); });
+}
+
+QCoro::Task<SyncStats> SearchIndex::syncTaking(std::function<std::function<SyncJob()>()> take)
+{
     // Copied before the first suspension: the caller's argument lives only until then.
-    const std::function<SyncJob()> captureJob = capture;
+    const std::function<std::function<SyncJob()>()> takeJob = std::move(take);
     // Ends this synchronisation's turn however it ends; the chain itself never fails.
     struct TurnEnd {
         QFutureInterface<void> turn;
@@ -855,14 +862,17 @@ QCoro::Task<SyncStats> SearchIndex::sync(const std::function<SyncJob()>& capture
     end.turn.reportStarted();
     const QFuture<void> previous = std::exchange(m_queue, end.turn.future());
     co_await previous;
-    // The job is taken when this synchronisation's turn comes, so it sees what the previous one left.
-    // The job goes to the worker, which frees it there when it is done (100,000 records for a large library).
-    SyncJob job = captureJob();
+    // The job is taken when this synchronisation's turn comes, so it sees what the previous one left. It is
+    // built and freed by the worker (100,000 records for a large library).
+    std::function<SyncJob()> jobOf = takeJob();
     const QString path = m_path;
     kit::sql::DbWorker& worker = m_worker;
     std::optional<Snapshot>& loadedFiles = m_loadedFiles;
-    const QFuture<SyncStats> done = QtConcurrent::run(
-        [&worker, &loadedFiles, path, job = std::move(job)] { return runSync(worker, loadedFiles, path, job); });
+    const QFuture<SyncStats> done = QtConcurrent::run([&worker, &loadedFiles, path, jobOf = std::move(jobOf)]() mutable {
+        std::optional<SyncJob> job = jobOf();
+        jobOf = {};
+        return runSync(worker, loadedFiles, path, *job);
+    });
     co_return co_await done;
 }
 

@@ -72,7 +72,9 @@ public:
     // job runs on a worker of its own as one transaction on a connection of its own (queries go on seeing the
     // last committed state meanwhile). Completes when it is committed.
     QCoro::Task<SyncStats> sync(const std::function<SyncJob()>& capture);
-    // The same with the job taken from `library`, which must outlive the returned task.
+    // The same with the job taken from `library`, which must outlive the returned task: when the turn comes the
+    // library is copied on the caller's thread (cheap: the copy shares its parts) and the job is built from
+    // the copy on the worker.
     QCoro::Task<SyncStats> sync(const Library& library);
 
     // Pages matching the search text, best first, at most `limit`; empty when the text has nothing to search.
@@ -91,6 +93,9 @@ public:
 
 private:
     explicit SearchIndex(QString path);
+    // Queues a synchronisation: when its turn comes, `take` runs on the caller's thread and gives what builds
+    // the job on the worker.
+    QCoro::Task<SyncStats> syncTaking(std::function<std::function<SyncJob()>()> take);
     // On the worker thread, after a damaged file was replaced.
     void announceRebuilt();
 
