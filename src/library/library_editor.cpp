@@ -2,6 +2,7 @@
 
 #include "domain/ids.h"
 #include "domain/page_format.h"
+#include "kit/async/run_in_worker.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
 #include "kit/fs/fs_error.h"
@@ -185,16 +186,19 @@ void LibraryEditor::_rename(const QString& from, const QString& to) const
     }
 }
 
-void LibraryEditor::_apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta, const FileEntry* written)
+void LibraryEditor::_apply(const QStringList& dirs, const QStringList& trees, const FileEntry* written)
 {
-    if (reloadMeta)
-        m_library.reloadMetas();
-    const Snapshot before = m_library.files();
-    Snapshot known = before;
+    Snapshot known = m_library.files();
     if (written)
         known.insert(written->path, *written);
-    const Snapshot after = rescanParts(_root(), known, dirs, trees);
-    LibraryEvent change{changedPaths(before, after), m_library.applySnapshot(after)};
+    _applyScanned(scanParts(_root(), known, dirs, trees));
+}
+
+void LibraryEditor::_applyScanned(const ScannedParts& parts)
+{
+    QStringList changed;
+    const Snapshot after = withParts(m_library.files(), parts, &changed);
+    LibraryEvent change{changed, m_library.applySnapshot(after, &changed)};
     QMetaObject::invokeMethod(
         this,
         [this, change = std::move(change)] {
@@ -211,7 +215,7 @@ PageMeta LibraryEditor::createPage(const QString& folder, const QString& title, 
     const QString path = _join(folder, _uniqueBase(folder, sanitizeName(title), std::nullopt) + QStringLiteral(".md"));
     // Through a temporary sibling, so that a failed write (a full disk) leaves no partial page behind.
     kit::writeNewFileAtomic(_abs(path), text.toUtf8());
-    _apply({folder}, {}, false);
+    _apply({folder}, {});
     const auto meta = m_library.pageByPath(path);
     if (!meta)
         throw EditException(QStringLiteral("页不存在：") + path);
@@ -243,7 +247,7 @@ QString LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
     kit::writeFileAtomic(_abs(meta.path()), bytes, true, &stamp);
     const QString hash = hashing.result();
     const FileEntry written{meta.path(), FileKind::page, stamp.size, Timestamp::fromMicros(stamp.modifiedMicros), hash};
-    _apply({parentDir(meta.path())}, {}, false, &written);
+    _apply({parentDir(meta.path())}, {}, &written);
     return hash;
 }
 
@@ -280,14 +284,16 @@ PageMeta LibraryEditor::_movePage(const PageMeta& meta, const QString& newPath)
         return meta;
     const PageFormat format = formatForFileName(lastSegment(newPath)).value_or(meta.format());
     const LibraryStore& store = m_library.store();
-    store.writePageMeta(meta.copyWith({.path = newPath, .format = format}));
+    const PageMeta record = meta.copyWith({.path = newPath, .format = format});
+    store.writePageMeta(record);
     try {
         _rename(meta.path(), newPath);
     } catch (...) {
         store.writePageMeta(meta);
         throw;
     }
-    _apply({parentDir(meta.path()), parentDir(newPath)}, {}, true);
+    m_library.takeMetaChanges({record});
+    _apply({parentDir(meta.path()), parentDir(newPath)}, {});
     const auto moved = m_library.pageById(meta.id());
     if (!moved)
         throw EditException(QStringLiteral("页不存在：") + meta.id());
@@ -300,7 +306,8 @@ QCoro::Task<> LibraryEditor::deletePage(QString id)
     const PageMeta meta = _page(id);
     recycleBin().add(meta.path(), false, {meta});
     m_library.store().deletePageMeta(meta.id());
-    _apply({parentDir(meta.path())}, {}, true);
+    m_library.takeMetaChanges({}, {meta.id()});
+    _apply({parentDir(meta.path())}, {});
     co_return;
 }
 
@@ -311,15 +318,24 @@ QCoro::Task<> LibraryEditor::deleteFolder(QString folder)
     if (folder.isEmpty())
         throw EditException(QStringLiteral("不能删除库根目录"));
     QList<PageMeta> pages;
+    QStringList ids;
     for (const PageMeta& meta : m_library.pages()) {
-        if (meta.path().startsWith(folder + QLatin1Char('/')))
+        if (meta.path().startsWith(folder + QLatin1Char('/'))) {
             pages.append(meta);
+            ids.append(meta.id());
+        }
     }
-    recycleBin().add(folder, true, pages);
-    for (const PageMeta& meta : pages)
-        m_library.store().deletePageMeta(meta.id());
-    _apply({}, {folder}, true);
-    co_return;
+    // The entry (with every page's metadata) and the deletes of the metadata files are written by a worker; the
+    // library drops the records only once the folder is gone, so that no scan meanwhile finds its pages
+    // without records.
+    auto moving = kit::runInWorker([trash = recycleBin(), store = m_library.store(), folder, pages, ids] {
+        trash.add(folder, true, pages);
+        store.deletePageMetas(ids);
+        return true;
+    });
+    co_await std::move(moving);
+    m_library.takeMetaChanges({}, ids);
+    _apply({}, {folder});
 }
 
 QString LibraryEditor::moveFolder(const QString& folder, const QString& targetFolder)
@@ -353,20 +369,22 @@ QString LibraryEditor::_moveFolder(const QString& folder, const QString& newPath
         if (meta.path().startsWith(folder + QLatin1Char('/')))
             pages.append(meta);
     }
+    QList<PageMeta> moved;
     for (const PageMeta& meta : pages)
-        store.writePageMeta(meta.copyWith({.path = newPath + meta.path().mid(folder.size())}));
+        moved.append(meta.copyWith({.path = newPath + meta.path().mid(folder.size())}));
+    store.writePageMetas(moved);
     try {
         _rename(folder, newPath);
     } catch (...) {
-        for (const PageMeta& meta : pages)
-            store.writePageMeta(meta);
+        store.writePageMetas(pages);
         throw;
     }
-    _apply({}, {folder, newPath}, true);
+    m_library.takeMetaChanges(moved);
+    _apply({}, {folder, newPath});
     return newPath;
 }
 
-QString LibraryEditor::restore(const TrashItem& item)
+QCoro::Task<QString> LibraryEditor::restore(TrashItem item)
 {
     _checkWritable();
     const QString& path = item.path();
@@ -403,6 +421,7 @@ QString LibraryEditor::restore(const TrashItem& item)
     QSet<QString> live;
     for (const PageMeta& meta : m_library.pages())
         live.insert(meta.id());
+    QList<PageMeta> restored;
     for (const PageMeta& meta : item.metas()) {
         if (live.contains(meta.id()))
             continue;
@@ -410,21 +429,33 @@ QString LibraryEditor::restore(const TrashItem& item)
         if (meta.path() != path && !meta.path().startsWith(path + QLatin1Char('/')))
             continue;
         const QString newPath = target + meta.path().mid(path.size());
-        if (!isValidRelativePath(newPath))
-            continue;
-        m_library.store().writePageMeta(meta.copyWith({.path = newPath}));
+        if (isValidRelativePath(newPath))
+            restored.append(meta.copyWith({.path = newPath}));
     }
 
+    // The records are written by a worker and taken into the library before the content comes back, so that a
+    // scan finding the restored files (the watcher's) finds their records too.
+    const Snapshot before = m_library.files();
+    auto writing = kit::runInWorker([store = m_library.store(), restored] {
+        store.writePageMetas(restored);
+        return true;
+    });
+    co_await std::move(writing);
+    m_library.takeMetaChanges(restored);
     kit::renameNoReplace(item.content(), _abs(target));
     recycleBin().discard(item);
 
+    QStringList dirs, trees;
     if (missing)
-        _apply({}, {highestMissing}, true);
+        trees << highestMissing;
     else if (item.folder())
-        _apply({}, {target}, true);
+        trees << target;
     else
-        _apply({parentDir(target)}, {}, true);
-    return target;
+        dirs << parentDir(target);
+    auto scanning = kit::runInWorker([root = _root(), before, dirs, trees] { return scanParts(root, before, dirs, trees); });
+    const ScannedParts parts = co_await std::move(scanning);
+    _applyScanned(parts);
+    co_return target;
 }
 
 QCoro::Task<> LibraryEditor::emptyRecycleBin()

@@ -6,14 +6,19 @@
 // After a change on disk each operation rescans exactly the folders it touched, lets the library reconcile
 // its page metadata with the new snapshot and emits one `event` (none where nothing moved, and none for
 // createFolder and emptyRecycleBin). Events are queued: listeners get them after the operation returned.
+// The metadata files an operation writes or deletes are taken into the library as they are (takeMetaChanges),
+// not read again with all the others.
 //
 // Paths are library-relative, "/"-separated, the empty text being the root. No operation writes through a
 // symbolic link or outside the root: a folder with a linked component counts as invalid, and renames never
 // replace an existing file or folder (only a change of letter case of the same entry goes ahead).
 //
-// Runs on the UI thread only; file work is synchronous. Synchronous operations throw EditException (the
-// checks), kit::FileSystemException (the file system) or LibraryException (metadata writes); the
-// asynchronous ones report the same through their task, emptyRecycleBin also TrashException.
+// Runs on the UI thread only. The file work of the synchronous operations is synchronous; deleteFolder and
+// restore leave the bulk of theirs (the trash entry, the pages' metadata files, the scan of the restored
+// folder) to a worker and await it, so a folder of many pages does not hold the event loop. Synchronous
+// operations throw EditException (the checks), kit::FileSystemException (the file system) or LibraryException
+// (metadata writes); the asynchronous ones report the same through their task, emptyRecycleBin also
+// TrashException. The caller keeps the library and the editor alive until an asynchronous one has finished.
 
 #include "library/library.h"
 #include "library/library_trash.h"
@@ -55,7 +60,7 @@ public:
     QCoro::Task<> deleteFolder(QString folder);
     QString moveFolder(const QString& folder, const QString& targetFolder);
     QString renameFolder(const QString& folder, const QString& newName);
-    QString restore(const TrashItem& item);
+    QCoro::Task<QString> restore(TrashItem item);
     // Hands the content of every entry, newest first, to the system trash and deletes the entry. Stops at
     // the first TrashException: the entries before it are gone, that one and the later ones stay.
     QCoro::Task<> emptyRecycleBin();
@@ -78,9 +83,12 @@ private:
     PageMeta _movePage(const PageMeta& meta, const QString& newPath);
     QString _moveFolder(const QString& folder, const QString& newPath);
     void _rename(const QString& from, const QString& to) const;
-    // `written`: a file this editor has just written, whose hash the rescan takes over while the file keeps
-    // the size and modification time of that write.
-    void _apply(const QStringList& dirs, const QStringList& trees, bool reloadMeta, const FileEntry* written = nullptr);
+    // Rescans the folders and applies the result. `written`: a file this editor has just written, whose hash the
+    // rescan takes over while the file keeps the size and modification time of that write.
+    void _apply(const QStringList& dirs, const QStringList& trees, const FileEntry* written = nullptr);
+    // Applies scanned folders (by a worker, maybe) to the library's current snapshot and queues the event of
+    // the change.
+    void _applyScanned(const ScannedParts& parts);
 
     Library& m_library;
     const SystemTrash& m_systemTrash;

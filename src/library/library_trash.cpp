@@ -83,10 +83,18 @@ QString TrashItem::parent() const
 
 QStringList TrashItem::pages() const
 {
+    QStringList paths;
+    for (const TrashedPage& page : pageFiles())
+        paths.append(page.path);
+    return paths;
+}
+
+QList<TrashedPage> TrashItem::pageFiles() const
+{
     const QString base = content();
     if (!m_folder || !QFileInfo(base).isDir() || QFileInfo(base).isSymLink())
         return {};
-    QStringList found;
+    QList<TrashedPage> found;
     for (const kit::FsEntry& entry : kit::listTree(base, {})) {
         if (entry.type != kit::FsEntry::Type::file)
             continue;
@@ -95,9 +103,9 @@ QStringList TrashItem::pages() const
         if (std::any_of(segments.begin(), segments.end(), [](const QString& s) { return s.startsWith(QLatin1Char('.')); }))
             continue;
         if (formatForFileName(segments.last()))
-            found.append(path);
+            found.append({path, Timestamp::fromMicros(entry.modifiedMicros)});
     }
-    std::sort(found.begin(), found.end());
+    std::sort(found.begin(), found.end(), [](const TrashedPage& a, const TrashedPage& b) { return a.path < b.path; });
     return found;
 }
 
@@ -165,6 +173,16 @@ QList<TrashItem> LibraryTrash::items() const
     std::stable_sort(found.begin(), found.end(),
                      [](const TrashItem& a, const TrashItem& b) { return a.deletedAt() > b.deletedAt(); });
     return found;
+}
+
+QByteArray LibraryTrash::mark() const
+{
+    if (!QFileInfo::exists(dir()))
+        return {};
+    QByteArray mark;
+    for (const kit::FsEntry& entry : kit::listTree(dir(), {}, {.recursive = false}))
+        mark += entry.path + '\0' + QByteArray::number(entry.modifiedMicros) + '\0';
+    return mark;
 }
 
 void LibraryTrash::discard(const TrashItem& item) const

@@ -17,6 +17,16 @@
 
 namespace velumo {
 
+// A page file inside a trashed folder.
+struct TrashedPage {
+    // Relative to the trashed folder, "/"-separated.
+    QString path;
+    // The file's modification time.
+    Timestamp modified;
+
+    bool operator==(const TrashedPage&) const = default;
+};
+
 // One readable trash entry.
 class TrashItem {
 public:
@@ -41,6 +51,8 @@ public:
     // For a folder entry: the page files inside the trashed folder, relative to it, hidden ones left out,
     // sorted by UTF-16 code units. Empty for a page entry or a folder that is gone.
     QStringList pages() const;
+    // The same pages with their files' modification times, from the same listing.
+    QList<TrashedPage> pageFiles() const;
     // Absolute path of a file inside the trashed content (`content` itself for the empty text). Throws
     // kit::FileSystemException for a path that is not a valid relative path, so nothing outside the entry
     // is ever named.
@@ -68,6 +80,10 @@ public:
     TrashItem add(const QString& path, bool folder, const QList<PageMeta>& metas) const;
     // The readable entries, newest first; unreadable entry folders are left out and stay on disk.
     QList<TrashItem> items() const;
+    // A mark of the entries there are: the names and change times of the entry folders (empty without a trash
+    // folder). It changes whenever an entry is added, put back or discarded, so a list read when the mark was
+    // the same is still the list.
+    QByteArray mark() const;
     // Deletes the entry folder with everything in it.
     void discard(const TrashItem& item) const;
 

@@ -61,6 +61,19 @@ struct EditorFixture : ::testing::Test {
     }
 
     QString idAt(const QString& path) const { return library->pageByPath(path).value().id(); }
+    // The editor takes the records it writes and deletes into the library without reading the metadata folder
+    // again: the library's records are then those the folder holds (each as its file's bytes, by id).
+    void expectRecordsAsOnDisk() const
+    {
+        QMap<QString, QByteArray> memory, disk;
+        for (const auto& [id, meta] : library->metas())
+            memory.insert(id, LibraryStore::encode(meta.toJson()));
+        MetaErrors errors;
+        for (const PageMeta& meta : library->store().readAllPageMetas(errors))
+            disk.insert(meta.id(), LibraryStore::encode(meta.toJson()));
+        EXPECT_EQ(memory, disk);
+        EXPECT_TRUE(errors.isEmpty());
+    }
     QString error(const std::function<void()>& action) { return failureOf(action); }
     // Every file below the root, .velumo left out, sorted.
     QStringList files() const
@@ -203,6 +216,7 @@ TEST_F(EditorFixture, RenameMoveAndConvertKeepTheId)
     EXPECT_EQ(converted.format(), PageFormat::markdown());
     EXPECT_EQ(converted.id(), data);
     EXPECT_EQ(readFile(root + "/data 2.md"), "{}");
+    expectRecordsAsOnDisk();
 }
 
 TEST_F(EditorFixture, FailedRenameWritesTheOldMetadataBack)
@@ -243,7 +257,7 @@ TEST_F(EditorFixture, EveryMoveWorksWithoutRenameNoReplace)
     EXPECT_EQ(error([&] { editor->renameFolder(QStringLiteral("Folder"), QStringLiteral("Target")); }),
               "EditException: 已存在同名文件或文件夹：Target");
     kit::waitFor(editor->deletePage(a));
-    EXPECT_EQ(editor->restore(editor->recycleBin().items().first()), "Folder/a.md");
+    EXPECT_EQ(kit::waitFor(editor->restore(editor->recycleBin().items().first())), "Folder/a.md");
     EXPECT_EQ(library->pageById(plan)->path(), "Target/Renamed.md");
     EXPECT_EQ(library->pageById(a)->path(), "Folder/a.md");
     EXPECT_EQ(files(), QStringList({"Folder/a.md", "Target/Plan.md", "Target/Renamed.md", "data.md"}));
@@ -303,10 +317,13 @@ TEST_F(EditorFixture, MoveAndRenameFolderCarryThePages)
     EXPECT_EQ(delivered[0].paths, QStringList({"Other/b/x.md", "a/b/x.md"}));
     EXPECT_TRUE(delivered[0].plan.created.isEmpty());
 
+    expectRecordsAsOnDisk();
+
     EXPECT_EQ(editor->renameFolder(QStringLiteral("Other"), QStringLiteral("other")), "other");
     EXPECT_EQ(library->pageById(x)->path(), "other/b/x.md");
     EXPECT_EQ(takeEvents().size(), 1);
     EXPECT_EQ(files(), QStringList({"other/b/x.md"}));
+    expectRecordsAsOnDisk();
 }
 
 TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
@@ -329,6 +346,7 @@ TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
     kit::waitFor(editor->deleteFolder(QStringLiteral("Notes")));
     EXPECT_EQ(takeEvents().size(), 1);
     EXPECT_TRUE(files().isEmpty());
+    expectRecordsAsOnDisk();
     QList<TrashItem> items = editor->recycleBin().items();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[1].path(), "Top.md");
@@ -336,17 +354,18 @@ TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
     // Something new took the page's place: the restored page is numbered and keeps its id.
     writeFile(root + "/Top.md", "other");
     library->refresh();
-    EXPECT_EQ(editor->restore(items[1]), "Top 2.md");
+    EXPECT_EQ(kit::waitFor(editor->restore(items[1])), "Top 2.md");
     EXPECT_EQ(library->pageById(top)->path(), "Top 2.md");
     EXPECT_EQ(takeEvents().size(), 1);
 
     // The folder's entry: the folder is recreated with its attachment and its page under its old id.
     const TrashItem folder = editor->recycleBin().items().first();
-    EXPECT_EQ(editor->restore(folder), "Notes");
+    EXPECT_EQ(kit::waitFor(editor->restore(folder)), "Notes");
     EXPECT_EQ(library->pageById(plan)->path(), "Notes/Plan.md");
+    expectRecordsAsOnDisk();
     EXPECT_EQ(readFile(root + "/Notes/img.png"), "png");
     EXPECT_TRUE(editor->recycleBin().items().isEmpty());
-    EXPECT_EQ(error([&] { editor->restore(folder); }), "EditException: 回收站里已没有：Notes");
+    EXPECT_EQ(error([&] { kit::waitFor(editor->restore(folder)); }), "EditException: 回收站里已没有：Notes");
 
     // A page of a deleted folder: the folder is recreated, and a live id is not written back.
     kit::waitFor(editor->deletePage(plan));
@@ -354,7 +373,7 @@ TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
     items = editor->recycleBin().items();
     ASSERT_EQ(items.size(), 2);
     takeEvents();
-    EXPECT_EQ(editor->restore(items[1]), "Notes/Plan.md");
+    EXPECT_EQ(kit::waitFor(editor->restore(items[1])), "Notes/Plan.md");
     EXPECT_EQ(library->pageById(plan)->path(), "Notes/Plan.md");
     EXPECT_EQ(takeEvents().size(), 1);
 
@@ -391,13 +410,13 @@ TEST_F(EditorFixture, RestoreChecksThePathsItWrites)
     const QByteArray otherMeta = readFile(library->store().pageFile(other.id()));
     QFile::remove(root + "/Else.md");
     library->refresh();
-    EXPECT_EQ(editor->restore(item), "Notes/Plan.md");
+    EXPECT_EQ(kit::waitFor(editor->restore(item)), "Notes/Plan.md");
     EXPECT_EQ(readFile(library->store().pageFile(other.id())), otherMeta);
     EXPECT_EQ(library->pageById(plan.id())->path(), "Notes/Plan.md");
 
     const TrashItem bad(QStringLiteral("018f2a4e-1c2b-7a3d-8e4f-000000000001"), item.dir(),
                         QStringLiteral(".velumo/x.md"), false, Timestamp(), {});
-    EXPECT_EQ(error([&] { editor->restore(bad); }), "EditException: 路径不合法：.velumo/x.md");
+    EXPECT_EQ(error([&] { kit::waitFor(editor->restore(bad)); }), "EditException: 路径不合法：.velumo/x.md");
 }
 
 TEST_F(EditorFixture, ReadOnlyLibraryRefusesEveryOperation)

@@ -85,7 +85,7 @@ Json run(LibraryEditor& editor, const Library& library, const QString& op, const
         const QString entry = textArg(args, "entry");
         for (const TrashItem& item : editor.recycleBin().items()) {
             if (item.id() == entry)
-                return toJson(editor.restore(item));
+                return toJson(kit::waitFor(editor.restore(item)));
         }
         throw ProbeError(QStringLiteral("no readable trash entry ") + entry);
     }

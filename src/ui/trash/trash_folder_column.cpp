@@ -60,7 +60,9 @@ void TrashFolderColumn::sync()
     QList<TrashCardText> cards;
     if (item && item->folder()) {
         m_name->setText(item->name());
-        for (const QString& page : item->pages())
+        const QList<TrashedPage> pages = m_controller.trashFolderPages().value(item->id());
+        cards.reserve(pages.size());
+        for (const TrashedPage& page : pages)
             cards << trashPageCard(*item, page);
     }
     const bool empty = cards.isEmpty();

@@ -38,7 +38,7 @@ TrashCardText trashItemCard(const TrashItem& item, const WorkspaceController& co
     card.time = item.deletedAt();
     card.folder = texts.trashFrom(trashOrigin(item, controller));
     if (item.folder()) {
-        card.excerpt = texts.pageCount(item.pages().size());
+        card.excerpt = texts.pageCount(controller.trashFolderPages().value(item.id()).size());
         card.folderIcon = true;
     } else {
         card.excerptFile = item.content();
@@ -49,25 +49,22 @@ TrashCardText trashItemCard(const TrashItem& item, const WorkspaceController& co
     return card;
 }
 
-TrashCardText trashPageCard(const TrashItem& item, const QString& pagePath)
+TrashCardText trashPageCard(const TrashItem& item, const TrashedPage& page)
 {
     TrashCardText card;
-    card.key = QStringLiteral("trashPage:") + pagePath;
-    card.id = pagePath;
-    const QString name = pagePath.section(QLatin1Char('/'), -1);
+    card.key = QStringLiteral("trashPage:") + page.path;
+    card.id = page.path;
+    const QString name = page.path.section(QLatin1Char('/'), -1);
     card.title = pageTitle(name);
     card.format = formatForFileName(name);
-    const qsizetype slash = pagePath.lastIndexOf(QLatin1Char('/'));
+    const qsizetype slash = page.path.lastIndexOf(QLatin1Char('/'));
     if (slash > 0)
-        card.folder = pagePath.left(slash);
-    card.time = item.deletedAt();
+        card.folder = page.path.left(slash);
+    card.time = page.modified;
     try {
-        card.excerptFile = item.fileOf(pagePath);
-        const QDateTime modified = QFileInfo(card.excerptFile).lastModified();
-        if (modified.isValid())
-            card.time = Timestamp::fromMillis(modified.toMSecsSinceEpoch());
+        card.excerptFile = item.fileOf(page.path);
     } catch (const kit::Exception&) {
-        // A path that leaves the entry shows no excerpt and the deletion time.
+        // A path that leaves the entry shows no excerpt.
     }
     return card;
 }

@@ -38,10 +38,10 @@ struct TrashCardText {
     QString id;                           // the entry's id, or the page path inside a folder
 };
 
-// The card of an entry of the trash list (`pages` is the entry's page list for a folder).
+// The card of an entry of the trash list (a folder's page count from the controller's trashFolderPages).
 TrashCardText trashItemCard(const TrashItem& item, const WorkspaceController& controller, const L& texts);
-// The card of the page at `pagePath` inside the trashed folder `item`.
-TrashCardText trashPageCard(const TrashItem& item, const QString& pagePath);
+// The card of a page inside the trashed folder `item`, as the controller listed it (trashFolderPages).
+TrashCardText trashPageCard(const TrashItem& item, const TrashedPage& page);
 
 // "Empty Trash" dialog message for `count` entries.
 QString emptyTrashMessage(qint64 count, const L& texts);

@@ -60,7 +60,8 @@ QCoro::Task<std::optional<PageMeta>> WorkspaceController::addPageQuietly(QString
             const QFileInfo existing(QDir(m_root).filePath(folder));
             if (!existing.isDir() || existing.isSymLink())
                 editor.createFolder(parentDir(folder), folder.section(QLatin1Char('/'), -1));
-            reloadFolders();
+            auto reloading = reloadFolders();
+            co_await std::move(reloading);
         }
         created = editor.createPage(folder, name, text);
         co_return;
@@ -74,9 +75,10 @@ QCoro::Task<> WorkspaceController::deletePageWork(QString id)
 {
     auto deleting = openSession().editor().deletePage(id);
     co_await std::move(deleting);
-    refreshTrash();
     if (m_pageId == id)
         m_pageId.reset();
+    auto refreshing = refreshTrash();
+    co_await std::move(refreshing);
 }
 
 QCoro::Task<bool> WorkspaceController::deletePage(QString id)
@@ -151,11 +153,11 @@ QCoro::Task<std::optional<QString>> WorkspaceController::createFolder(QString pa
     auto task = run([this, parent, name, &created]() -> QCoro::Task<> {
         const QString path = openSession().editor().createFolder(parent, name);
         created = path;
-        reloadFolders();
+        auto reloading = reloadFolders();
+        co_await std::move(reloading);
         if (!parent.isEmpty())
             m_expanded.insert(parent);
         selectFolder(path);
-        co_return;
     });
     if (!co_await std::move(task))
         co_return std::nullopt;
@@ -165,8 +167,12 @@ QCoro::Task<std::optional<QString>> WorkspaceController::createFolder(QString pa
 QCoro::Task<bool> WorkspaceController::deleteFolder(QString folder)
 {
     auto task = run([this, folder]() -> QCoro::Task<> {
+        // Held while the editor works: the library may be closed meanwhile.
+        const std::shared_ptr<LibrarySession> session = m_session;
         auto deleting = openSession().editor().deleteFolder(folder);
         co_await std::move(deleting);
+        if (m_session != session)
+            co_return;
         moveFolderColors(folder, std::nullopt);
         QSet<QString> kept;
         for (const QString& path : std::as_const(m_expanded))
@@ -174,12 +180,15 @@ QCoro::Task<bool> WorkspaceController::deleteFolder(QString folder)
                 kept.insert(path);
         m_expanded = kept;
         saveExpanded();
-        refreshTrash();
-        reloadFolders();
         if (isAtOrBelow(m_folder, folder))
             m_folder = parentDir(folder);
         if (!page())
             m_pageId.reset();
+        // Both read on workers at the same time.
+        auto reloading = reloadFolders();
+        auto refreshing = refreshTrash();
+        co_await std::move(reloading);
+        co_await std::move(refreshing);
     });
     co_return co_await std::move(task);
 }
@@ -194,6 +203,8 @@ QCoro::Task<bool> WorkspaceController::moveFolderWrapped(QString folder, QString
         const QString moved = rename ? session.editor().renameFolder(folder, target)
                                      : session.editor().moveFolder(folder, target);
         afterFolderMove(folder, moved);
+        auto reloading = reloadFolders();
+        co_await std::move(reloading);
         auto updating = updateLinks(before, folderMoves(before.keys(), folder, moved));
         co_await std::move(updating);
     });
@@ -223,7 +234,6 @@ QHash<QString, QString> WorkspaceController::folderMoves(const QStringList& file
 
 void WorkspaceController::afterFolderMove(const QString& from, const QString& to)
 {
-    reloadFolders();
     QSet<QString> expanded;
     for (const QString& path : std::as_const(m_expanded))
         expanded.insert(isAtOrBelow(path, from) ? remapped(path, from, to) : path);
@@ -308,6 +318,8 @@ QCoro::Task<bool> WorkspaceController::deleteView(QString id)
 QCoro::Task<bool> WorkspaceController::emptyTrash()
 {
     auto task = run([this]() -> QCoro::Task<> {
+        // Held while the editor works: the library may be closed meanwhile.
+        const std::shared_ptr<LibrarySession> session = m_session;
         std::exception_ptr failure;
         try {
             auto emptying = openSession().editor().emptyRecycleBin();
@@ -315,7 +327,10 @@ QCoro::Task<bool> WorkspaceController::emptyTrash()
         } catch (...) {
             failure = std::current_exception();
         }
-        refreshTrash();
+        if (m_session == session) {
+            auto refreshing = refreshTrash();
+            co_await std::move(refreshing);
+        }
         if (failure)
             std::rethrow_exception(failure);
     });
@@ -325,15 +340,23 @@ QCoro::Task<bool> WorkspaceController::emptyTrash()
 QCoro::Task<bool> WorkspaceController::restoreFromTrash(TrashItem item)
 {
     auto task = run([this, item]() -> QCoro::Task<> {
-        LibrarySession& session = openSession();
-        const QString path = session.editor().restore(item);
-        refreshTrash();
-        reloadFolders();
+        openSession();
+        // Held while the editor works: the library may be closed meanwhile.
+        const std::shared_ptr<LibrarySession> session = m_session;
+        auto restoring = session->editor().restore(item);
+        const QString path = co_await std::move(restoring);
+        if (m_session != session)
+            co_return;
+        // Both read on workers at the same time.
+        auto reloading = reloadFolders();
+        auto refreshing = refreshTrash();
+        co_await std::move(reloading);
+        co_await std::move(refreshing);
+        if (m_session != session)
+            co_return;
         if (item.folder()) {
             selectFolder(path);
-            co_return;
-        }
-        if (const std::optional<PageMeta> page = session.library().pageByPath(path)) {
+        } else if (const std::optional<PageMeta> page = session->library().pageByPath(path)) {
             selectFolder(parentDir(path));
             m_pageId = page->id();
             ++m_revealSerial;
@@ -397,7 +420,10 @@ QCoro::Task<> WorkspaceController::afterImport(QString folder)
     co_await std::move(syncing);
     if (m_session != session)
         co_return;
-    reloadFolders();
+    auto reloading = reloadFolders();
+    co_await std::move(reloading);
+    if (m_session != session)
+        co_return;
     ++m_revision;
     m_expanded.insert(folder);
     saveExpanded();

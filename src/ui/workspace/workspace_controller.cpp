@@ -223,14 +223,18 @@ QCoro::Task<> WorkspaceController::open(QString root)
         m_chosenColorFilter.reset();
         m_filterExpanded.clear();
         m_folderColors = FolderColorStore(session->library().store()).read();
-        reloadFolders(true);
+        takeOpenFolders();
         for (const QString& folder : m_settings.expandedFolders(m_root))
             if (m_folders.contains(folder))
                 m_expanded.insert(folder);
         m_tag.reset();
         m_viewId.reset();
         m_trashSelected = false;
-        refreshTrash();
+        m_trashMark.reset();
+        auto trash = refreshTrash();
+        co_await std::move(trash);
+        if (m_session != session)
+            co_return;
         kit::spawn(refreshTags());
         ++m_revision;
         // Last, so that a failed write leaves a fully opened library: the failure is only the last error.

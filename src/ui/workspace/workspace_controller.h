@@ -139,6 +139,8 @@ public:
     bool codeWrap() const { return m_codeWrap; }
     bool trashSelected() const { return m_trashSelected; }
     const QList<TrashItem>& trashItems() const { return m_trashItems; }
+    // The page files of each folder entry of trashItems() (by the entry's id), read with the list.
+    const QHash<QString, QList<TrashedPage>>& trashFolderPages() const { return m_trashFolderPages; }
     const std::optional<QString>& trashItemId() const { return m_trashItemId; }
     const std::optional<QString>& trashPagePath() const { return m_trashPagePath; }
 
@@ -351,9 +353,20 @@ private:
     bool onlyContentChanged(const LibraryEvent& event) const;
     QCoro::Task<> refreshTags();
     QCoro::Task<> refreshViews();
-    void refreshTrash();
-    // `afterOpen`: right after the session opened, when the library's open scan may stand for the walk.
-    void reloadFolders(bool afterOpen = false);
+    // Reads the trash list again, on a worker, when the trash changed since it was last read (its mark), and
+    // keeps the selected entry a member of it. Does not notify; answers whether anything changed. After it,
+    // the list is at least as new as the trash was when it was called.
+    QCoro::Task<bool> refreshTrash();
+    // refreshTrash, then a notification when anything changed.
+    QCoro::Task<> refreshTrashAndNotify();
+    // The folders the opening's scan saw, listed (see listedFolders); right after the session opened.
+    void takeOpenFolders();
+    // Lists the library's folders again on a worker and takes the list when it is the newest asked for. Does
+    // not notify.
+    QCoro::Task<> reloadFolders();
+    // reloadFolders, then the selected folder falls back to the root when it is no longer listed, and a
+    // notification.
+    QCoro::Task<> reloadFoldersAndNotify();
     QCoro::Task<> search();
     // Clears the search, its hits and the picked pages.
     void clearSearch();
@@ -434,6 +447,15 @@ private:
     bool m_codeWrap = false;
     bool m_trashSelected = false;
     QList<TrashItem> m_trashItems;
+    QHash<QString, QList<TrashedPage>> m_trashFolderPages;
+    // LibraryTrash::mark of the list read last; none before the first reading of the open library.
+    std::optional<QByteArray> m_trashMark;
+    // Each refresh of the trash is numbered; only a newer one than the last applied is applied.
+    quint64 m_trashRefreshes = 0;
+    quint64 m_trashApplied = 0;
+    // Each folder listing is numbered likewise.
+    quint64 m_folderReloads = 0;
+    quint64 m_foldersApplied = 0;
     std::optional<QString> m_trashItemId;
     std::optional<QString> m_trashPagePath;
 

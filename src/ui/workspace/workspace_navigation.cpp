@@ -109,8 +109,8 @@ void WorkspaceController::selectTrash()
     m_tag.reset();
     m_viewId.reset();
     clearSearch();
-    refreshTrash();
     notify();
+    kit::spawn(refreshTrashAndNotify());
 }
 
 void WorkspaceController::selectTrashItem(const QString& id)

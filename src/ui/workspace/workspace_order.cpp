@@ -3,16 +3,25 @@
 #include "ui/workspace/workspace_controller.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace velumo {
 
 namespace {
 
-// Newest first; pages with the same time keep their given order.
+// Newest first; pages with the same time keep their given order. Each page's time is taken once.
 void sortNewestFirst(QList<PageMeta>& pages, const WorkspaceController::PageTime& timeOf)
 {
-    std::stable_sort(pages.begin(), pages.end(),
-                     [&](const PageMeta& a, const PageMeta& b) { return timeOf(a) > timeOf(b); });
+    std::vector<std::pair<qint64, qsizetype>> times;
+    times.reserve(size_t(pages.size()));
+    for (qsizetype i = 0; i < pages.size(); ++i)
+        times.emplace_back(timeOf(pages.at(i)).micros(), i);
+    std::stable_sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    QList<PageMeta> sorted;
+    sorted.reserve(pages.size());
+    for (const auto& [time, at] : times)
+        sorted << pages.at(at);
+    pages = std::move(sorted);
 }
 
 QStringList idsOf(const QList<PageMeta>& pages)
@@ -47,16 +56,25 @@ QList<PageMeta> WorkspaceController::orderedPages(const QString& key, const QLis
 
     // The same list shown again: pages new to it go on top, newest first; the others keep their places.
     QHash<QString, int> place;
+    place.reserve(m_order.size());
     for (int i = 0; i < m_order.size(); ++i)
         place.insert(m_order.at(i), i);
     QList<PageMeta> fresh;
-    QList<PageMeta> known;
-    for (const PageMeta& page : pages)
-        (place.contains(page.id()) ? known : fresh) << page;
+    std::vector<const PageMeta*> known(size_t(m_order.size()), nullptr); // by place
+    for (const PageMeta& page : pages) {
+        const auto at = place.constFind(page.id());
+        if (at == place.constEnd())
+            fresh << page;
+        else
+            known[size_t(*at)] = &page;
+    }
     sortNewestFirst(fresh, timeOf);
-    std::stable_sort(known.begin(), known.end(),
-                     [&](const PageMeta& a, const PageMeta& b) { return place.value(a.id()) < place.value(b.id()); });
-    QList<PageMeta> result = fresh + known;
+    QList<PageMeta> result = std::move(fresh);
+    result.reserve(pages.size());
+    for (const PageMeta* page : known) {
+        if (page)
+            result << *page;
+    }
     m_order = idsOf(result);
     return result;
 }

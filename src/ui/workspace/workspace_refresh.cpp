@@ -2,6 +2,7 @@
 
 #include "ui/workspace/workspace_controller.h"
 
+#include "kit/async/run_in_worker.h"
 #include "kit/async/spawn.h"
 #include "library/folder_scan.h"
 #include "library/index/search_index.h"
@@ -20,12 +21,11 @@ void WorkspaceController::saveExpanded()
 
 void WorkspaceController::onChange(const LibraryEvent& event)
 {
-    refreshTrash();
+    kit::spawn(refreshTrashAndNotify());
     kit::spawn(refreshTags());
+    // The folders are listed by a worker; the list and the selected folder follow when it is done.
     if (!onlyContentChanged(event))
-        reloadFolders();
-    if (!m_folder.isEmpty() && !m_folders.contains(m_folder))
-        m_folder.clear();
+        kit::spawn(reloadFoldersAndNotify());
     ++m_revision;
     if (!m_query.isEmpty())
         kit::spawn(search());
@@ -97,32 +97,106 @@ QCoro::Task<> WorkspaceController::refreshViews()
         m_viewId.reset();
 }
 
-void WorkspaceController::refreshTrash()
+namespace {
+
+// The trash as a worker read it: its mark, and the entries unless the mark was the one known already.
+struct TrashReading {
+    QByteArray mark;
+    std::optional<QList<TrashItem>> items;
+    QHash<QString, QList<TrashedPage>> folderPages;
+};
+
+TrashReading readTrash(const LibraryTrash& trash, const std::optional<QByteArray>& known)
 {
-    m_trashItems.clear();
-    if (m_session) {
-        try {
-            m_trashItems = m_session->editor().recycleBin().items();
-        } catch (const std::exception&) {
-            m_trashItems.clear();
+    TrashReading reading;
+    try {
+        reading.mark = trash.mark();
+        if (reading.mark == known)
+            return reading;
+        reading.items = trash.items();
+        for (const TrashItem& item : *reading.items) {
+            if (item.folder())
+                reading.folderPages.insert(item.id(), item.pageFiles());
         }
+    } catch (const std::exception&) {
+        // An unreadable trash shows as an empty one, read again next time.
+        reading = {QByteArray(), QList<TrashItem>(), {}};
     }
-    if (!trashItem()) {
-        m_trashItemId.reset();
-        m_trashPagePath.reset();
-    }
+    return reading;
 }
 
-// Lists the library folder without following links, hidden entries left out (see listedFolders). Right
-// after opening, the folders the library's own scan saw are used instead of a second walk.
-void WorkspaceController::reloadFolders(bool afterOpen)
+} // namespace
+
+QCoro::Task<bool> WorkspaceController::refreshTrash()
 {
-    if (!m_session)
-        return;
+    const quint64 number = ++m_trashRefreshes;
+    const std::shared_ptr<LibrarySession> session = m_session;
+    const std::optional<QByteArray> known = m_trashMark;
+    TrashReading reading;
+    if (session) {
+        auto worker = kit::runInWorker([trash = session->editor().recycleBin(), known] { return readTrash(trash, known); });
+        reading = co_await std::move(worker);
+    } else {
+        reading.items = QList<TrashItem>();
+    }
+    if (number <= m_trashApplied || m_session != session)
+        co_return false; // a newer reading was applied meanwhile
+    m_trashApplied = number;
+    bool changed = false;
+    if (reading.items) {
+        m_trashItems = std::move(*reading.items);
+        m_trashFolderPages = std::move(reading.folderPages);
+        changed = true;
+    }
+    m_trashMark = session && !reading.mark.isNull() ? std::optional<QByteArray>(reading.mark) : std::nullopt;
+    if (!trashItem() && (m_trashItemId || m_trashPagePath)) {
+        m_trashItemId.reset();
+        m_trashPagePath.reset();
+        changed = true;
+    }
+    co_return changed;
+}
+
+QCoro::Task<> WorkspaceController::refreshTrashAndNotify()
+{
+    auto refreshing = refreshTrash();
+    if (co_await std::move(refreshing))
+        notify();
+}
+
+void WorkspaceController::takeOpenFolders()
+{
     const std::optional<ScannedFolders>& scanned = m_session->library().openFolders();
-    ListedFolders folders = listedFolders(afterOpen && scanned ? *scanned : scanFolders(m_root));
+    ListedFolders folders = listedFolders(scanned ? *scanned : scanFolders(m_root));
     m_folders = std::move(folders.listed);
     m_knownDirs = std::move(folders.seen);
+}
+
+QCoro::Task<> WorkspaceController::reloadFolders()
+{
+    const std::shared_ptr<LibrarySession> session = m_session;
+    if (!session)
+        co_return;
+    const quint64 number = ++m_folderReloads;
+    auto listing = kit::runInWorker([root = m_root] { return listedFolders(scanFolders(root)); });
+    ListedFolders folders = co_await std::move(listing);
+    if (number <= m_foldersApplied || m_session != session)
+        co_return; // a newer listing was taken meanwhile
+    m_foldersApplied = number;
+    m_folders = std::move(folders.listed);
+    m_knownDirs = std::move(folders.seen);
+}
+
+QCoro::Task<> WorkspaceController::reloadFoldersAndNotify()
+{
+    const std::shared_ptr<LibrarySession> session = m_session;
+    auto reloading = reloadFolders();
+    co_await std::move(reloading);
+    if (m_session != session)
+        co_return;
+    if (!m_folder.isEmpty() && !m_folders.contains(m_folder))
+        m_folder.clear();
+    notify();
 }
 
 } // namespace velumo

@@ -44,22 +44,13 @@ private:
 
 } // namespace
 
-// Counted under views into the pages' own paths, so that 100,000 pages make no folder text each; the tree
-// asks for the counts on every change.
 QHash<QString, int> pageCountsByFolder(const Library& library)
 {
-    QHash<QStringView, int> views;
-    for (const PageMeta& page : library.pages()) {
-        const QString& path = page.path();
-        qsizetype slash = path.size() - 1;
-        while (slash >= 0 && path.at(slash) != QLatin1Char('/'))
-            --slash;
-        ++views[QStringView(path).left(std::max<qsizetype>(slash, 0))];
-    }
+    const QHash<QString, QStringList>& folders = library.pagesByFolder();
     QHash<QString, int> counts;
-    counts.reserve(views.size());
-    for (auto it = views.cbegin(); it != views.cend(); ++it)
-        counts.insert(it.key().toString(), it.value());
+    counts.reserve(folders.size());
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it)
+        counts.insert(it.key(), int(it.value().size()));
     return counts;
 }
 

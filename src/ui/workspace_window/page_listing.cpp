@@ -7,19 +7,6 @@
 
 namespace velumo {
 
-namespace {
-
-// Whether `path` names a file directly in `folder` ("" for the root), without building the parent path.
-bool directlyIn(const QString& path, const QString& folder)
-{
-    if (folder.isEmpty())
-        return !path.contains(QLatin1Char('/'));
-    return path.size() > folder.size() + 1 && path.startsWith(folder) && path.at(folder.size()) == QLatin1Char('/')
-           && path.indexOf(QLatin1Char('/'), folder.size() + 1) < 0;
-}
-
-} // namespace
-
 ListMode listModeOf(const WorkspaceController& controller)
 {
     if (!kit::trimJs(controller.query()).isEmpty())
@@ -68,9 +55,8 @@ Listing listPages(WorkspaceController& controller)
     QString key;
     if (listing.mode == ListMode::folder) {
         key = controller.folder();
-        for (const PageMeta& page : library.pages())
-            if (directlyIn(page.path(), key))
-                pages.append(page);
+        for (const QString& id : library.pagesByFolder().value(key))
+            pages.append(*library.metas().value(id));
     } else {
         key = QLatin1Char('#') + *controller.tag();
         const QSet<QString>& ids = controller.tagPageIds();

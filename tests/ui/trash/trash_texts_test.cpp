@@ -4,7 +4,9 @@
 #include "support/test_files.h"
 #include "ui/workspace/controller_fixture.h"
 
+#include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
@@ -101,12 +103,18 @@ TEST_F(TrashCardsTextTest, CardsOriginsAndDialogTexts)
     EXPECT_EQ(trashItemCard(item("empty"), *controller, en).excerpt, QStringLiteral("0 pages"));
     EXPECT_EQ(trashItemCard(old, *controller, zh).excerpt, QStringLiteral("1 页"));
 
-    const TrashCardText inner = trashPageCard(old, QStringLiteral("sub/a.md"));
+    // The folder's pages as the controller listed them, with their files' times.
+    const QList<TrashedPage> listed = controller->trashFolderPages().value(old.id());
+    ASSERT_EQ(listed.size(), 1);
+    EXPECT_EQ(listed[0].path, QStringLiteral("sub/a.md"));
+    EXPECT_EQ(listed[0].modified.millis(), QFileInfo(old.fileOf(QStringLiteral("sub/a.md"))).lastModified().toMSecsSinceEpoch());
+    const TrashCardText inner = trashPageCard(old, listed[0]);
     EXPECT_EQ(inner.key, QStringLiteral("trashPage:sub/a.md"));
     EXPECT_EQ(inner.title, QStringLiteral("a"));
     EXPECT_EQ(inner.folder, QStringLiteral("sub"));
+    EXPECT_EQ(inner.time, listed[0].modified);
     EXPECT_EQ(trashExcerpt(inner.excerptFile), QStringLiteral("x"));
-    EXPECT_TRUE(trashPageCard(old, QStringLiteral("a.md")).folder.isEmpty());
+    EXPECT_TRUE(trashPageCard(old, {QStringLiteral("a.md"), Timestamp()}).folder.isEmpty());
 
     EXPECT_EQ(emptyTrashMessage(1, en), QStringLiteral("1 item will be moved to the system Trash, where you can still recover them."));
     EXPECT_EQ(emptyTrashMessage(4, en), QStringLiteral("4 items will be moved to the system Trash, where you can still recover them."));

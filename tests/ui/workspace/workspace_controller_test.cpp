@@ -333,7 +333,8 @@ TEST_F(FolderScan, AnUnreadableFolderSkipsOnlyItsOwnSubtree)
     ::chmod(QFile::encodeName(root() + "/b").constData(), 0);
     QDir().mkpath(root() + "/d");
     {
-        Unprivileged unprivileged;
+        // The folders are listed by a worker.
+        Unprivileged unprivileged(Unprivileged::everyThread);
         kit::waitFor(controller->afterImport("a"));
     }
     ::chmod(QFile::encodeName(root() + "/b").constData(), 0755);
