@@ -1,5 +1,6 @@
 #include "ui/theme/apply_theme.h"
 
+#include "ui/theme/control_style_p.h"
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/theme_style.h"
 
@@ -40,7 +41,8 @@ public:
 };
 
 // Without this attribute the style sheet gives every widget an explicit palette of its own, which would cut
-// the inheritance that palette zones rely on.
+// the inheritance that palette zones rely on. The application's style is the platform's with the theme's
+// colours for the outlines that style derives itself (ControlStyle).
 void keepPaletteInheritance()
 {
     QCoreApplication::setAttribute(Qt::AA_UseStyleSheetPropagationInWidgetStyles);
@@ -48,6 +50,12 @@ void keepPaletteInheritance()
     if (!filter && qApp) {
         filter = new InheritOnReparent(qApp);
         qApp->installEventFilter(filter);
+    }
+    static bool styled = false;
+    if (!styled && qobject_cast<QApplication*>(qApp)) {
+        styled = true;
+        const QString platform = QApplication::style()->objectName();
+        QApplication::setStyle(new ControlStyle(platform.isEmpty() ? QStringLiteral("fusion") : platform));
     }
 }
 

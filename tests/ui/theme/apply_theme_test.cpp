@@ -1,9 +1,16 @@
 #include "ui/theme/apply_theme.h"
 
+#include "ui/theme/color_math.h"
+
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QStyleOption>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -107,4 +114,40 @@ TEST(ApplyThemeTest, DialogsThatAskForItTakeTheirWindowsTheme)
     EXPECT_EQ(textOf(label), dark.palette->text);
     auto* plain = new QDialog(&window);
     EXPECT_NE(textOf(plain), dark.palette->text) << "a window without propagation keeps the application palette";
+}
+
+// The outlines the platform style derives from the window colour (check boxes, radio buttons, line edits)
+// stand out from the window in every theme (3:1, as marks that are not text).
+TEST(ApplyThemeTest, ControlOutlinesStandOutInEveryTheme)
+{
+    for (const PalettePtr& palette : Palette::all()) {
+        SCOPED_TRACE(palette->id.toStdString());
+        QWidget window;
+        auto* layout = new QVBoxLayout(&window);
+        auto* radio = new QRadioButton(&window);
+        auto* check = new QCheckBox(&window);
+        auto* field = new QLineEdit(&window);
+        for (QWidget* control : std::initializer_list<QWidget*>{radio, check, field})
+            layout->addWidget(control);
+        applyTheme(&window, buildTheme(palette));
+        window.show();
+        const QImage image = window.grab().toImage();
+        const QColor ground = window.palette().color(QPalette::Window);
+        // The most standing-out pixel along the control's left edge, where its outline is.
+        const auto outline = [&](QWidget* control, const QRect& mark) {
+            const QRect box = mark.translated(control->mapTo(&window, QPoint()));
+            double best = 1;
+            for (int x = box.left(); x < box.left() + 4; ++x)
+                best = std::max(best, contrastRatio(image.pixelColor(x, box.center().y()), ground));
+            return best;
+        };
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        const QRect radioMark = radio->style()->subElementRect(QStyle::SE_RadioButtonIndicator, &option, radio);
+        option.initFrom(check);
+        const QRect checkMark = check->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &option, check);
+        EXPECT_GE(outline(radio, radioMark), 3.0) << "radio button";
+        EXPECT_GE(outline(check, checkMark), 3.0) << "check box";
+        EXPECT_GE(outline(field, field->rect()), 3.0) << "line edit";
+    }
 }
