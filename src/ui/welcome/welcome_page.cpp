@@ -87,6 +87,7 @@ HoverRow* entryRow(const QString& key, QWidget* parent)
     row->setPadding(QMargins(12, 0, 12, 0));
     row->setRadius(6);
     row->setCursor(Qt::PointingHandCursor);
+    row->setFocusPolicy(Qt::TabFocus);
     return row;
 }
 
@@ -108,6 +109,7 @@ HoverRow* iconButton(Icon icon, const QString& key, const QString& tooltip, QWid
     button->setRadius(5);
     button->setToolTip(tooltip);
     button->setCursor(Qt::PointingHandCursor);
+    button->setFocusPolicy(Qt::TabFocus);
     return button;
 }
 
@@ -288,6 +290,7 @@ void WelcomePage::rebuildRecent(const QStringList& roots)
         row->setPadding(QMargins(12, 0, 6, 0));
         row->setRadius(6);
         row->setCursor(Qt::PointingHandCursor);
+        row->setFocusPolicy(Qt::TabFocus);
         m_recentRows->addWidget(row);
         connect(row, &HoverRow::tapped, this, [this, root] { openRecent(root); });
         connect(reveal, &HoverRow::tapped, this, [this, root] { revealRecent(root); });

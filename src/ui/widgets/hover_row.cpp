@@ -6,6 +6,7 @@
 #include "ui/theme/paper_sheet.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
@@ -210,6 +211,29 @@ void HoverRow::leaveEvent(QEvent* event)
     stateChanged();
 }
 
+void HoverRow::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void HoverRow::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
+}
+
+void HoverRow::keyPressEvent(QKeyEvent* event)
+{
+    const bool activates = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || event->key() == Qt::Key_Space;
+    if (activates && event->modifiers() == Qt::NoModifier && isSignalConnected(QMetaMethod::fromSignal(&HoverRow::tapped))) {
+        event->accept();
+        Q_EMIT tapped();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
 void HoverRow::mousePressEvent(QMouseEvent* event)
 {
     if (event->button() == Qt::LeftButton && isSignalConnected(QMetaMethod::fromSignal(&HoverRow::tapped))) {
@@ -257,7 +281,14 @@ void HoverRow::paintEvent(QPaintEvent*)
         shown.fill = m_shownFill;
     else
         m_shownFill = shown.fill;
-    paintHoverRow(painter, QRectF(rect()), Deco::forPalette(palette).r(m_radius), shown, palette.accent);
+    const double radius = Deco::forPalette(palette).r(m_radius);
+    paintHoverRow(painter, QRectF(rect()), radius, shown, palette.accent);
+    if (hasFocus()) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(palette.accent, 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.75, 0.75, -0.75, -0.75), radius, radius);
+    }
 }
 
 } // namespace velumo

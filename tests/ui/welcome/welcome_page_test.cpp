@@ -179,6 +179,31 @@ TEST_F(WelcomeFixture, KeysAndEntriesStartTheLibraryDialogs)
     window.dialogs().pick(std::nullopt);
 }
 
+// The entries are reached with Tab, show where the focus is, and Return taps the focused one.
+TEST_F(WelcomeFixture, TabReachesTheEntriesAndReturnTapsThem)
+{
+    show();
+    page->setFocus();
+    QTest::keyClick(page, Qt::Key_Tab);
+    HoverRow* newLibrary = row(QStringLiteral("newLibrary"));
+    ASSERT_TRUE(test::spinUntil([&] { return newLibrary->hasFocus(); }));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    HoverRow* openLibrary = row(QStringLiteral("openLibrary"));
+    ASSERT_TRUE(test::spinUntil([&] { return openLibrary->hasFocus(); }));
+
+    // The ring: the accent around the row, which the same row without the focus does not show.
+    const QImage focused = openLibrary->grab().toImage();
+    const QColor accent = Palette::of(openLibrary)->accent;
+    EXPECT_EQ(focused.pixelColor(openLibrary->width() / 2, 0), accent);
+    newLibrary->setFocus();
+    EXPECT_NE(openLibrary->grab().toImage().pixelColor(openLibrary->width() / 2, 0), accent);
+
+    openLibrary->setFocus();
+    QTest::keyClick(openLibrary, Qt::Key_Return);
+    EXPECT_EQ(test::waitForQuestion(window.dialogs()).kind, QuestionKind::openFolder);
+    window.dialogs().pick(std::nullopt);
+}
+
 TEST(FolderPresence, AHangingCheckNeverBlocksAndAnswersNoneAfterTheWait)
 {
     QSemaphore release;
