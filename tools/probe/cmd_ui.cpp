@@ -7,11 +7,15 @@
 //   type TEXT                                       types any text into the focused widget
 //   key SEQ                                         one key combination ("Ctrl+N", "Esc") to the focused widget
 //   menu TITLE>ITEM[>ITEM]                          chooses a menu item by its English or Chinese text;
-//   menu TITLE                                      opens that menu of the menu bar (for `shot FILE menu:…`)
+//   menu TITLE                                      opens that menu of the menu bar (for `shot FILE menu:…`),
+//   menu TITLE>SUBMENU                              and a submenu of it
 //   answer TEXT|cancel                              answers the open (or next) name prompt, confirmation or
 //                                                   menu; "cancel" dismisses it
 //   pick PATH|cancel                                answers the open (or next) folder picker or file dialog
 //   wait MS                                         lets the event loop run for MS milliseconds
+//   await KEY                                       until a widget (or row) KEY is visible, at most 30 s
+//   quickpanel                                      starts the quick panel service, as the program does after
+//                                                   its first frame (once; its failures are its own)
 //   settle                                          until the controller is idle (a tag, saved view or
 //                                                   search shown), no print or PDF export
 //                                                   runs, the window shows the home page of its state
@@ -22,6 +26,13 @@
 //   state                                           the controller's state, as `ctl` prints it
 //   shot FILE [KEY]                                 a PNG of the main window (or of the widget KEY)
 //   clipboard                                       the clipboard's "text" and "html" (null when absent)
+//   legibility [all]                                once their animations have ended, every text the
+//                                                   visible windows show, measured from their pixels
+//                                                   (legibility.h): "texts" (how many),
+//                                                   "failures" (those below their contrast: 4.5:1, or 3:1
+//                                                   for large, placeholder, disabled and symbol texts),
+//                                                   under Chinese "latin" (texts holding Latin letters);
+//                                                   with "all" also "samples", every text
 // PDF export and printing go through the program's web-engine printer.
 // Empty lines and lines starting with "//" are skipped. A command that fails prints "ok": false with the
 // reason and the script goes on; the exit status is then 1. `--script -` reads the commands from the standard
@@ -30,6 +41,7 @@
 #include "probe.h"
 
 #include "ctl_state.h"
+#include "legibility.h"
 
 #include "host/host.h"
 #include "host/html_printer.h"
@@ -39,14 +51,17 @@
 #include "l10n/l.h"
 #include "library/library_session.h"
 #include "platform/app_settings.h"
+#include "quickpanel/quick_panel_service.h"
 #include "ui/app/app_main.h"
 #include "ui/app/app_menus.h"
+#include "ui/app/startup_hooks.h"
 #include "ui/app/velumo_app.h"
 #include "ui/welcome/welcome_page.h"
 #include "ui/widgets/dialog_service.h"
 #include "ui/widgets/keyed_widgets.h"
 #include "ui/workspace/workspace_controller.h"
 
+#include <QAbstractAnimation>
 #include <QAction>
 #include <QClipboard>
 #include <QApplication>
@@ -55,9 +70,11 @@
 #include <QFile>
 #include <QMenu>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <iostream>
 #include <string>
 
@@ -203,11 +220,79 @@ private:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
 
+    void legibility(bool all, Json& out) const;
+
     host::Host& m_host;
     VelumoApp& m_app;
     WorkspaceController& m_controller;
     QElapsedTimer m_lastNotification;
 };
+
+Json sampleJson(const TextSample& sample, const QWidget* window)
+{
+    Json json = Json::object();
+    json["text"] = kit::toStd(sample.text);
+    json["key"] = kit::toStd(sample.key);
+    json["class"] = kit::toStd(sample.widgetClass);
+    json["window"] = kit::toStd(window->objectName().isEmpty() ? QString::fromLatin1(window->metaObject()->className())
+                                                                : window->objectName());
+    json["kind"] = kit::toStd(kindName(sample.kind));
+    json["ratio"] = std::round(sample.ratio * 100) / 100;
+    json["required"] = sample.required();
+    json["ink"] = kit::toStd(sample.ink.name());
+    json["background"] = kit::toStd(sample.background.name());
+    json["px"] = std::round(sample.pixelSize * 10) / 10;
+    json["geometry"] = Json::array({sample.rect.x(), sample.rect.y(), sample.rect.width(), sample.rect.height()});
+    return json;
+}
+
+// Whether a window still animates something (a theme's cross-fade, a row's hover tint, a panel fading in).
+bool animating(const QList<QWidget*>& windows)
+{
+    for (QWidget* window : windows)
+        for (const QAbstractAnimation* animation : window->findChildren<QAbstractAnimation*>())
+            if (animation->state() == QAbstractAnimation::Running)
+                return true;
+    return false;
+}
+
+void UiScript::legibility(bool all, Json& out) const
+{
+    // Colours still changing are not what the user reads: wait (at most 5 s) until they have settled.
+    QElapsedTimer timer;
+    timer.start();
+    while (animating(visibleWindows(mainWindow())) && timer.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const bool chinese = L::of(*mainWindow()).isChinese();
+    static const QRegularExpression latinLetter(QStringLiteral("\\p{Latin}"));
+    Json failures = Json::array();
+    Json latin = Json::array();
+    Json samples = Json::array();
+    int count = 0;
+    for (QWidget* window : visibleWindows(mainWindow())) {
+        for (const TextSample& sample : measureTexts(window)) {
+            ++count;
+            Json json = sampleJson(sample, window);
+            if (!sample.legible())
+                failures.push_back(json);
+            if (chinese && sample.text.contains(latinLetter)) {
+                Json found = Json::object();
+                found["text"] = json["text"];
+                found["key"] = json["key"];
+                latin.push_back(std::move(found));
+            }
+            if (all)
+                samples.push_back(std::move(json));
+        }
+    }
+    out["texts"] = count;
+    out["failures"] = std::move(failures);
+    if (chinese)
+        out["latin"] = std::move(latin);
+    if (all)
+        out["samples"] = std::move(samples);
+}
 
 bool UiScript::run(const QString& command, const QString& argument, Json& out)
 {
@@ -255,6 +340,18 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
         if (!action || !action->isEnabled())
             throw ProbeError(QStringLiteral("menu item disabled: ") + argument);
         out["key"] = kit::toStd(*key);
+        if (action->menu() && path.size() == 2) {
+            // A submenu opens inside its open menu.
+            const auto titleKey = menuTitleKey(m_app, path.first());
+            QAction* title = titleKey ? m_app.menuBar()->action(*titleKey) : nullptr;
+            if (!title || !title->menu())
+                throw ProbeError(QStringLiteral("no menu ") + path.first());
+            m_app.menuBar()->setActiveAction(title);
+            runEvents(50);
+            title->menu()->setActiveAction(action);
+            runEvents(50);
+            return true;
+        }
         action->trigger();
     } else if (command == QLatin1String("answer") || command == QLatin1String("pick")) {
         const DialogAnswer answer = argument == QLatin1String("cancel") ? DialogAnswer() : DialogAnswer(argument);
@@ -270,8 +367,19 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
         if (!ok || ms < 0)
             throw ProbeError(QStringLiteral("wait needs milliseconds"));
         runEvents(ms);
+    } else if (command == QLatin1String("await")) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!findKeyed(mainWindow(), argument)) {
+            if (timer.elapsed() > 30000)
+                throw ProbeError(QStringLiteral("no visible widget ") + argument);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        }
     } else if (command == QLatin1String("settle")) {
         settle();
+    } else if (command == QLatin1String("quickpanel")) {
+        if (!QuickPanelService::instance(m_controller))
+            kit::waitFor(startup::startQuickPanel(m_controller));
     } else if (command == QLatin1String("tree")) {
         Json nodes = Json::array();
         if (argument.isEmpty()) {
@@ -293,6 +401,8 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
         if (file.isEmpty() || !image.save(file, "PNG"))
             throw ProbeError(QStringLiteral("cannot write ") + file);
         out["size"] = Json::array({image.width(), image.height()});
+    } else if (command == QLatin1String("legibility")) {
+        legibility(argument == QLatin1String("all"), out);
     } else if (command == QLatin1String("clipboard")) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         out["text"] = data && data->hasText() ? Json(kit::toStd(data->text())) : Json();
