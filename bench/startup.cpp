@@ -10,6 +10,7 @@
 // `velumo-probe open` (wall time, first synchronisation included) and then a trace run; it reports both
 // medians and the first frame's lag behind the warm open (target: at most 1 s).
 
+#include "bench_support.h"
 #include "kit/async/wait_for.h"
 #include "library/library_session.h"
 #include "ui/workspace/workspace_controller.h"
@@ -55,7 +56,7 @@ void writeLibrary(const QString& root, int pages)
 // Opens the library once so that its metadata and index are complete before the timed runs.
 void indexOnce(const QString& root, const QString& appData)
 {
-    WorkspaceController controller(AppEnv{appData, nullptr});
+    WorkspaceController controller(AppEnv{appData, std::make_shared<bench::NoTrash>()});
     if (!kit::waitFor(controller.openLibrary(root)))
         qFatal("cannot open %s", qPrintable(root));
     while (!controller.session()->queue().isFinished())

@@ -49,7 +49,7 @@ class SystemTrash;
 struct AppEnv {
     // Absolute path of the application data folder: settings, fonts and the index databases live below it.
     QString appDataDir;
-    // The system trash service; shared with every library editor the controller's sessions create.
+    // The system trash service (never null); shared with every library editor the controller's sessions create.
     std::shared_ptr<const SystemTrash> systemTrash;
 };
 

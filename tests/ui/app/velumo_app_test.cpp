@@ -5,6 +5,7 @@
 #include "library/library_session.h"
 #include "library/library_store.h"
 #include "platform/system_color_scheme.h"
+#include "support/null_system_trash.h"
 #include "support/test_files.h"
 #include "ui/app/app_menus.h"
 #include "ui/app/error_banner.h"
@@ -35,7 +36,7 @@ void turn()
 struct AppFixture {
     QTemporaryDir appData;
     QTemporaryDir library;
-    WorkspaceController controller{AppEnv{appData.path(), nullptr}};
+    WorkspaceController controller{AppEnv{appData.path(), std::make_shared<test::NullSystemTrash>()}};
     SystemColorScheme scheme{false};
     QWidget window;
     VelumoApp* app = nullptr;

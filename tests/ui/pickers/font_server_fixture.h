@@ -6,6 +6,7 @@
 #include "kit/json/json.h"
 #include "platform/font_library.h"
 #include "support/loopback_http_server.h"
+#include "support/null_system_trash.h"
 #include "support/test_files.h"
 #include "ui/workspace/workspace_controller.h"
 
@@ -55,7 +56,8 @@ protected:
         test::writeFile(served() + QStringLiteral("/v1/manifest.json"), kit::encodeJson({{"fonts", fonts}}, kit::FinalNewline::no));
         m_server = std::make_unique<LoopbackHttpServer>(served());
         qputenv("VELUMO_FONT_SERVER", m_server->origin().toUtf8());
-        m_controller = std::make_unique<WorkspaceController>(AppEnv{m_dir.path() + QStringLiteral("/data"), nullptr});
+        m_controller = std::make_unique<WorkspaceController>(
+            AppEnv{m_dir.path() + QStringLiteral("/data"), std::make_shared<NullSystemTrash>()});
     }
 
     void TearDown() override { qunsetenv("VELUMO_FONT_SERVER"); }

@@ -1,6 +1,6 @@
 #include "ui/widgets/workspace_provider.h"
 
-#include "platform/system_trash.h"
+#include "support/null_system_trash.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <QDialog>
@@ -12,7 +12,7 @@ using namespace velumo;
 TEST(WorkspaceProvider, FoundFromAnyWidgetInsideItsScopeAndMissingOutside)
 {
     QTemporaryDir appData;
-    WorkspaceController controller(AppEnv{appData.path(), nullptr});
+    WorkspaceController controller(AppEnv{appData.path(), std::make_shared<test::NullSystemTrash>()});
     QWidget root;
     QWidget inner(&root);
     QDialog dialog(&inner);

@@ -5,8 +5,8 @@
 
 #include "kit/async/wait_for.h"
 #include "library/library_session.h"
+#include "support/null_system_trash.h"
 #include "support/test_files.h"
-#include "platform/system_trash.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -15,13 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace velumo::test {
-
-// A system trash that deletes nothing and answers no new location.
-class NullSystemTrash : public SystemTrash {
-public:
-    NullSystemTrash() : SystemTrash(nullptr) {}
-    QCoro::Task<std::optional<QString>> moveToTrash(const QString&) const override { co_return std::nullopt; }
-};
 
 struct ControllerFixture : ::testing::Test {
     QTemporaryDir appData;

@@ -4,6 +4,7 @@
 #include "kit/crypto/sha256.h"
 #include "kit/json/json.h"
 #include "support/loopback_http_server.h"
+#include "support/null_system_trash.h"
 #include "support/test_files.h"
 #include "ui/theme/theme_fonts.h"
 
@@ -70,7 +71,7 @@ protected:
     // A controller with the cached manifest loaded; `appearance` signals are counted.
     std::unique_ptr<WorkspaceController> controller()
     {
-        auto ctl = std::make_unique<WorkspaceController>(AppEnv{appData(), nullptr});
+        auto ctl = std::make_unique<WorkspaceController>(AppEnv{appData(), std::make_shared<test::NullSystemTrash>()});
         kit::waitFor(ctl->fonts().loadCached());
         EXPECT_TRUE(ctl->fonts().manifest().has_value());
         QObject::connect(ctl.get(), &WorkspaceController::appearance, [this] { ++m_appearance; });
@@ -210,7 +211,8 @@ TEST_F(AppearanceTest, InitFontsActivatesWhatIsOnDisk)
 {
     {
         // An empty fonts folder: nothing to activate, and the run still completes.
-        WorkspaceController empty(AppEnv{m_dir.path() + QStringLiteral("/empty"), nullptr});
+        WorkspaceController empty(
+            AppEnv{m_dir.path() + QStringLiteral("/empty"), std::make_shared<test::NullSystemTrash>()});
         kit::waitFor(empty.initFonts());
         EXPECT_FALSE(empty.fonts().manifest().has_value());
         EXPECT_TRUE(empty.fonts().registered().isEmpty());

@@ -1,5 +1,7 @@
 #include "ui/workspace/workspace_controller.h"
 
+#include "support/null_system_trash.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,7 +46,7 @@ protected:
     // A new controller; notifications are counted.
     void reset()
     {
-        m_ctl = std::make_unique<WorkspaceController>(AppEnv{m_dir.path(), nullptr});
+        m_ctl = std::make_unique<WorkspaceController>(AppEnv{m_dir.path(), std::make_shared<test::NullSystemTrash>()});
         m_changes = 0;
         QObject::connect(m_ctl.get(), &WorkspaceController::changed, [this] { ++m_changes; });
     }
