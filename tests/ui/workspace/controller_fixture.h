@@ -61,8 +61,9 @@ struct ControllerFixture : ::testing::Test {
     }
 
     // Lets the session forward pending events and the controller finish the refreshes they start: runs the
-    // event loop until the session's queue is done and no notification came for 250 ms (at most five seconds).
-    // The watcher flushes 100 ms after its last hint, and the refreshes wait for index queries.
+    // event loop until the session's queue is done and no notification came for 250 ms (at most 30 seconds: a
+    // loaded machine is slow). The watcher flushes 100 ms after its last hint, and the refreshes wait for index
+    // queries.
     void settle()
     {
         QElapsedTimer timer;
@@ -70,7 +71,7 @@ struct ControllerFixture : ::testing::Test {
         QElapsedTimer quiet;
         quiet.start();
         int seen = notifications;
-        while (timer.elapsed() < 5000) {
+        while (timer.elapsed() < 30000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
             if (notifications != seen) {
                 seen = notifications;
