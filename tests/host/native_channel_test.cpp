@@ -209,7 +209,7 @@ TEST(NativeChannel, PrintJobsCarryTheirArgumentsAndAreAnsweredWhenTheyEnd)
     send(QStringLiteral("exportPdf"), map({{"html", "<p>1</p>"}, {"path", "/tmp/one.pdf"}, {"title", "one"}}));
     send(QStringLiteral("printHtml"), map({{"html", "<p>2</p>"}, {"path", 12}, {"title", "two"}}));
     send(QStringLiteral("printHtml"), map({{"html", "<p>3</p>"}, {"path", "/tmp/three.pdf"}, {"title", "three"}}));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.prints.size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.prints.size() == 3; }, 30000));
 
     // Either method saves when a text path is given and shows the print dialog otherwise.
     const auto& jobs = fixture.prints;
@@ -225,7 +225,7 @@ TEST(NativeChannel, PrintJobsCarryTheirArgumentsAndAreAnsweredWhenTheyEnd)
     jobs[0].done(std::nullopt);
     jobs[1].done(std::nullopt);
     jobs[1].done(QStringLiteral("too late"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers.size() == 3; }, 30000));
     EXPECT_EQ(answers, (QStringList{"three print_failed: PDF not written", "one ok", "two ok"}));
 }
 

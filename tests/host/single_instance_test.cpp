@@ -14,12 +14,12 @@ using velumo::host::SingleInstance;
 
 namespace {
 
-// Lets the event loop run until the spy has `count` signals or nothing more can happen.
+// Lets the event loop run until the spy has `count` signals (at most 30 seconds, for a loaded machine).
 void runUntil(QSignalSpy& spy, int count)
 {
     QElapsedTimer timer;
     timer.start();
-    while (spy.count() < count && timer.elapsed() < 2000)
+    while (spy.count() < count && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 

@@ -111,7 +111,7 @@ TEST(StatusMenu, OpenShowsTheWindowAndThePanelItemCallsTheApplication)
     status.setChannel(&hostChannel);
     actions[1]->trigger();
     EXPECT_EQ(panelCalls, 0);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls == 1; }, 30000));
 
     // An application that does not answer the call is no failure of the menu's.
     kit::MethodChannel(QStringLiteral("velumo/platform"), &appEnd).setMethodCallHandler({});

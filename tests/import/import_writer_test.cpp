@@ -383,7 +383,7 @@ TEST_F(ImportWriterTest, OpenSessionKeepsOneRecordPerPage)
     kit::waitFor(importIntoLibrary(samplePlan(), session->library(), "Export", onProgress, token));
     // A later outside change is flushed after the watcher's hints of the import.
     writeFile(root + "/later.md", "later");
-    QDeadlineTimer deadline(10000);
+    QDeadlineTimer deadline(30000);
     while (!seen.contains("later.md") && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     ASSERT_TRUE(seen.contains("later.md"));

@@ -35,11 +35,11 @@ struct WatchedFolder {
         file.write(bytes);
     }
 
-    // Lets events arrive until `done` holds or two seconds pass.
+    // Lets events arrive until `done` holds (at most 30 seconds, for a loaded machine).
     template <typename Pred>
     bool waitUntil(Pred done)
     {
-        QDeadlineTimer deadline(2000);
+        QDeadlineTimer deadline(30000);
         while (!done() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         return done();

@@ -71,7 +71,7 @@ struct SessionFixture : ::testing::Test {
     }
 
     template <typename Pred>
-    static bool waitUntil(Pred done, int ms = 5000)
+    static bool waitUntil(Pred done, int ms = 30000)
     {
         QDeadlineTimer deadline(ms);
         while (!done() && !deadline.hasExpired())

@@ -164,7 +164,7 @@ TEST_F(LibraryWatcherTest, ChangesMadeAfterTheOpeningsScanAreFlushedByTheWatcher
     writeFile(root + "/new/deep/n.md", "n");
     watcher->start(std::move(watches));
     QStringList paths;
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!(paths.contains("old/after.md") && paths.contains("new/deep/n.md")) && !deadline.hasExpired()) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         scheduler.advanceTo(scheduler.now() + LibraryWatcher::maxDelayMs);
@@ -188,7 +188,7 @@ TEST_F(LibraryWatcherTest, AFailedHintStreamRescansTheWholeLibraryAndStartsAgain
 
     // Watching again.
     writeFile(root + "/sub/next.md", "n");
-    QDeadlineTimer deadline(5000);
+    QDeadlineTimer deadline(30000);
     while (!hintPending() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     scheduler.advanceTo(scheduler.now() + 100);

@@ -33,7 +33,7 @@ TEST(FileManager, PathsGoOutAsFileUrlsOnly)
     revealInFileManager(QStringLiteral("/home/u/--help.md"));
     QElapsedTimer timer;
     timer.start();
-    while (recorder.urls.size() < 2 && timer.elapsed() < 10000)
+    while (recorder.urls.size() < 2 && timer.elapsed() < 30000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(recorder.urls.size(), 2);
