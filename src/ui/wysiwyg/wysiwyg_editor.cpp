@@ -464,6 +464,11 @@ void WysiwygEditor::restyle()
 
 bool WysiwygEditor::eventFilter(QObject* watched, QEvent* event)
 {
+    // Only these two events matter here. The view is not looked at for any other: a view being destroyed
+    // still sends events (hide, child removed) while m_view points to what is no longer a view.
+    if (event->type() != QEvent::FocusIn && event->type() != QEvent::MouseButtonPress)
+        return QWidget::eventFilter(watched, event);
+
     // The focus handed over without a click (after a mode switch, to a new page) finds a caret: at the start
     // of the page's text when the editor has none yet, so that typing goes in.
     if (m_view && watched == m_view.data() && event->type() == QEvent::FocusIn && m_view->isEditable()
