@@ -1055,9 +1055,12 @@ void EditorWidget::mousePressEvent(QMouseEvent* event)
         const Hit hit = hitAt(event->pos());
         if (hit.box) {
             if (const HotSpot* spot = hotSpotAt(m_layout->box(hit.index, layoutContext()), hit.local, *m_state)) {
-                if (spot->press && spot->press(*this)) {
-                    m_hotSpotDrag = spot->drag;
-                    m_hotSpotRelease = spot->release;
+                // A press that changes the document rebuilds the box that holds the spot: its handlers are
+                // taken out of it first.
+                const HotSpot handlers = *spot;
+                if (handlers.press && handlers.press(*this)) {
+                    m_hotSpotDrag = handlers.drag;
+                    m_hotSpotRelease = handlers.release;
                     return;
                 }
             }
