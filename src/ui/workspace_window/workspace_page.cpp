@@ -86,7 +86,11 @@ WorkspacePage::WorkspacePage(WorkspaceController& controller, QWidget* parent)
     sync();
 }
 
-WorkspacePage::~WorkspacePage() = default;
+WorkspacePage::~WorkspacePage()
+{
+    // The focus moves while QWidget's destructor removes the children, when this is no longer a page.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 PaneWidths WorkspacePage::drawnWidths() const
 {
