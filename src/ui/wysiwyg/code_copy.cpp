@@ -112,16 +112,21 @@ void CodeCopyLayer::setLabel(Button& button)
 
 bool CodeCopyLayer::eventFilter(QObject* watched, QEvent* event)
 {
-    if (!m_block.button || !m_inline.button)
+    // The buttons are looked at only for these events: a button being destroyed still sends others (its
+    // parent's child removed) while its pointer is no longer a button's.
+    const QEvent::Type type = event->type();
+    if (type != QEvent::Enter && type != QEvent::Leave && type != QEvent::MouseMove)
+        return false;
+    if (m_block.button.isNull() || m_inline.button.isNull())
         return false;
     if (watched == m_inline.button) {
-        if (event->type() == QEvent::Enter)
+        if (type == QEvent::Enter)
             m_hideTimer.stop();
-        else if (event->type() == QEvent::Leave)
+        else if (type == QEvent::Leave)
             scheduleHide();
         return false;
     }
-    switch (event->type()) {
+    switch (type) {
     case QEvent::MouseMove:
         onMove(static_cast<QMouseEvent*>(event)->pos());
         break;
