@@ -177,6 +177,7 @@ TEST_F(WelcomeFixture, KeysAndEntriesStartTheLibraryDialogs)
     QTest::mouseClick(row(QStringLiteral("openLibrary")), Qt::LeftButton);
     EXPECT_EQ(test::waitForQuestion(window.dialogs()).kind, QuestionKind::openFolder);
     window.dialogs().pick(std::nullopt);
+    test::spinUntil([&] { return window.dialogs().openQuestions().isEmpty(); });
 }
 
 // The entries are reached with Tab, show where the focus is, and Return taps the focused one.
