@@ -109,7 +109,11 @@ public:
     // A PNG of the whole screen (ImageMagick's import), for looking at the session by hand.
     void screenshot(const QString& path);
 
+#ifdef __SANITIZE_ADDRESS__
+    static constexpr int kTimeoutMs = 180000;   // the sanitizer build runs several times slower
+#else
     static constexpr int kTimeoutMs = 60000;
+#endif
 
 private:
     std::optional<kit::Json> request(const QString& line);
