@@ -461,7 +461,9 @@ QCoro::Task<QString> LibraryEditor::restore(TrashItem item)
 QCoro::Task<> LibraryEditor::emptyRecycleBin()
 {
     _checkWritable();
-    const QList<TrashItem> items = recycleBin().items();
+    // The entries (with every trashed page's metadata) are read by a worker.
+    auto reading = kit::runInWorker([trash = recycleBin()] { return trash.items(); });
+    const QList<TrashItem> items = co_await std::move(reading);
     for (const TrashItem& item : items) {
         const QString content = item.content();
         co_await m_systemTrash.moveToTrash(content);

@@ -13,9 +13,9 @@
 // symbolic link or outside the root: a folder with a linked component counts as invalid, and renames never
 // replace an existing file or folder (only a change of letter case of the same entry goes ahead).
 //
-// Runs on the UI thread only. The file work of the synchronous operations is synchronous; deleteFolder and
-// restore leave the bulk of theirs (the trash entry, the pages' metadata files, the scan of the restored
-// folder) to a worker and await it, so a folder of many pages does not hold the event loop. Synchronous
+// Runs on the UI thread only. The file work of the synchronous operations is synchronous; deleteFolder,
+// restore and emptyRecycleBin leave the bulk of theirs (the trash entries, the pages' metadata files, the scan
+// of the restored folder) to a worker and await it, so a folder of many pages does not hold the event loop. Synchronous
 // operations throw EditException (the checks), kit::FileSystemException (the file system) or LibraryException
 // (metadata writes); the asynchronous ones report the same through their task, emptyRecycleBin also
 // TrashException. The caller keeps the library and the editor alive until an asynchronous one has finished.
