@@ -277,6 +277,8 @@ void Library::apply(const ReconcilePlan& plan)
     }
     m_orphans = plan.orphans;
     m_reconciled = true;
+    m_takenIds.clear();
+    m_droppedPaths.clear();
 }
 
 std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, const QStringList& changed,
@@ -288,15 +290,24 @@ std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, cons
         if (now.micros() - since.micros() >= kOrphanKeepMicros)
             return std::nullopt;
     }
-    // Changed page files that were there before, each the path of exactly one record.
-    QHash<QString, const FileEntry*> files;
+    // The paths whose holders decide the plan: each page file there must be held by exactly one live record,
+    // and a path that has no page file now must be held by none (else reconcile would create, move or orphan).
+    QHash<QString, const FileEntry*> paths; // the page file now, or null
+    const auto pageAt = [&snapshot](const QString& path) {
+        const FileEntry* file = snapshot.find(path);
+        return file && file->kind == FileKind::page ? file : nullptr;
+    };
     for (const QString& path : changed) {
         const FileEntry* before = m_files.find(path);
-        const FileEntry* after = snapshot.find(path);
-        if (!before || !after)
-            return std::nullopt;
-        if (after->kind == FileKind::page)
-            files.insert(path, after);
+        const FileEntry* after = pageAt(path);
+        if ((before && before->kind == FileKind::page) || after)
+            paths.insert(path, after);
+    }
+    for (const QString& path : m_droppedPaths)
+        paths.insert(path, pageAt(path));
+    for (const QString& id : m_takenIds) {
+        if (const PageMeta* meta = m_metas.find(id))
+            paths.insert(meta->path(), pageAt(meta->path()));
     }
     struct Holder {
         const PageMeta* meta;
@@ -306,15 +317,19 @@ std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, cons
     QHash<QString, Holder> holders;
     qsizetype at = 0;
     for (const auto& [id, meta] : m_metas) {
-        const auto file = files.constFind(meta.path());
-        if (file != files.constEnd() && holders.contains(meta.path()))
-            return std::nullopt;
-        if (file != files.constEnd())
-            holders.insert(meta.path(), {&meta, *file, at});
+        const auto path = paths.constFind(meta.path());
+        if (path != paths.constEnd()) {
+            if (!*path || holders.contains(meta.path()) || m_orphans.contains(id))
+                return std::nullopt;
+            holders.insert(meta.path(), {&meta, *path, at});
+        }
         ++at;
     }
-    if (holders.size() != files.size())
-        return std::nullopt;
+    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
+        // A page file that no record holds would be given one; one that could not be read waits for reconcile.
+        if (it.value() && !holders.contains(it.key()))
+            return std::nullopt;
+    }
     // The updates in reconcile's order: the holders' creation times, then their places among the records.
     QList<Holder> ordered = holders.values();
     std::sort(ordered.begin(), ordered.end(), [](const Holder& a, const Holder& b) {
@@ -322,19 +337,24 @@ std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, cons
     });
     ReconcilePlan plan;
     for (const Holder& holder : std::as_const(ordered)) {
-        if (holder.meta->contentHash() != holder.file->hash)
+        // A file that could not be read keeps the record that holds it as the record is.
+        if (!holder.file->hash.isEmpty() && holder.meta->contentHash() != holder.file->hash)
             plan.updated << holder.meta->copyWith({.contentHash = holder.file->hash, .modifiedAt = holder.file->modified});
     }
-    plan.orphans = m_orphans;
+    // Orphans whose records were deleted meanwhile are gone.
+    for (const auto& [id, since] : m_orphans) {
+        if (m_metas.contains(id))
+            plan.orphans.insert(id, since);
+    }
     return plan;
 }
 
 ReconcilePlan Library::applySnapshot(const Snapshot& snapshot, const QStringList* changed)
 {
     const Timestamp now = m_store.now();
-    // Only page files that were there before changed content, or nothing changed at all: the last
-    // reconciliation's outcome stands but for their records' hashes, and the whole library is not reconciled
-    // again (reconcile would give the same plan).
+    // When every changed page file and every record taken since the last reconciliation is held by a record
+    // of its own, that reconciliation's outcome stands but for those records' hashes, and the whole library is
+    // not reconciled again (reconcile would give the same plan).
     std::optional<ReconcilePlan> plan = changed ? contentPlan(snapshot, *changed, now) : std::nullopt;
     m_files = snapshot;
     m_openFolders.reset();
@@ -362,13 +382,19 @@ void Library::reloadMetas()
 void Library::takeMetaChanges(const QList<PageMeta>& written, const QStringList& deleted)
 {
     pagesChanged();
-    m_reconciled = false;
+    // The paths the records left and the records taken are checked by the next applySnapshot.
     for (const QString& id : deleted) {
+        if (const PageMeta* meta = m_metas.find(id))
+            m_droppedPaths.insert(meta->path());
         m_metas.remove(id);
+        m_takenIds.remove(id);
         m_metaErrors.remove(LibraryStore::pageFileName(id));
     }
     for (const PageMeta& meta : written) {
+        if (const PageMeta* old = m_metas.find(meta.id()); old && old->path() != meta.path())
+            m_droppedPaths.insert(old->path());
         m_metas.insert(meta.id(), meta);
+        m_takenIds.insert(meta.id());
         m_metaErrors.remove(LibraryStore::pageFileName(meta.id()));
     }
 }

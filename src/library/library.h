@@ -13,6 +13,7 @@
 #include "library/temporary_sweep.h"
 
 #include <QCoroTask>
+#include <QSet>
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -166,8 +167,10 @@ private:
     // and hash take its texts. `temporaries`, when given, takes the pages folder's candidates.
     void readMetas(const std::atomic<const Snapshot*>* texts = nullptr, TemporaryCandidates* temporaries = nullptr);
     void apply(const ReconcilePlan& plan);
-    // The plan of `snapshot` when it differs from the current one only in the content of page files that
-    // each one record holds (`changed`, at the time `now`), none when the whole library must be reconciled.
+    // The plan of `snapshot` (`changed` from the current one, at the time `now`) when every changed page file,
+    // every record taken since the last reconciliation and every path a record left since is held by exactly
+    // one live record or, without a page file, by none: the records' new hashes. None when the whole library
+    // must be reconciled.
     std::optional<ReconcilePlan> contentPlan(const Snapshot& snapshot, const QStringList& changed, Timestamp now) const;
     // Has each page's metadata use the path and hash texts of its file's entry, which are equal, where it
     // does not already: a large library then holds each of them once.
@@ -188,8 +191,11 @@ private:
     mutable std::optional<QHash<QString, QString>> m_pathIndex;
     mutable std::optional<QHash<QString, QStringList>> m_folderIndex;
     quint64 m_pagesRevision = 0;
-    // The records and orphans are those the last reconciliation left (no record taken or read since).
+    // The records and orphans are those the last reconciliation left (no record read since), but for the
+    // records taken since (their ids) and the paths records left since (deleted or moved away).
     bool m_reconciled = false;
+    QSet<QString> m_takenIds;
+    QSet<QString> m_droppedPaths;
 };
 
 // Runs Library::open in a new background worker and completes, on the awaiting thread, with the finished

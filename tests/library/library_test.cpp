@@ -281,3 +281,81 @@ TEST(Library, ContentChangesOfRescannedFoldersUpdateOnlyReadableFiles)
     EXPECT_EQ(library->pageByPath("sub/a.md")->contentHash(), hashBytes("a, edited"));
     EXPECT_EQ(library->pageByPath("sub/b.md"), b);
 }
+
+// After records are taken (written or deleted through the store) and files change, applying a rescan with its
+// changed paths gives the records and orphans a whole reconciliation gives, whether or not it reconciles.
+TEST(Library, TakenRecordsAndRescansEndLikeAWholeReconciliation)
+{
+    using Step = std::function<void(Library&, const QString& root)>;
+    const auto record = [](const Library& library, const QString& path) { return *library.pageByPath(path); };
+    const struct {
+        const char* name;
+        Step step;
+    } cases[] = {
+        {"content of a page", [](Library&, const QString& root) { writeFile(root + "/a.md", "a, edited"); }},
+        {"folder deleted with its records",
+         [&](Library& library, const QString& root) {
+             const QStringList ids{record(library, "sub/b.md").id(), record(library, "sub/c.md").id()};
+             library.store().deletePageMetas(ids);
+             library.takeMetaChanges({}, ids);
+             QDir(root + "/sub").removeRecursively();
+         }},
+        {"folder moved with its records",
+         [&](Library& library, const QString& root) {
+             const QList<PageMeta> moved{record(library, "sub/b.md").copyWith({.path = "new/b.md"}),
+                                         record(library, "sub/c.md").copyWith({.path = "new/c.md"})};
+             library.store().writePageMetas(moved);
+             library.takeMetaChanges(moved);
+             QDir().rename(root + "/sub", root + "/new");
+             writeFile(root + "/new/c.md", "c, edited");
+         }},
+        {"records written back before their files",
+         [&](Library& library, const QString& root) {
+             const QList<PageMeta> back{record(library, "sub/b.md").copyWith({.path = "back/b.md"})};
+             library.store().writePageMetas(back);
+             library.takeMetaChanges(back);
+             writeFile(root + "/back/b.md", "b, other");
+         }},
+        {"a record taken for a missing file",
+         [&](Library& library, const QString&) {
+             const QList<PageMeta> missing{record(library, "sub/b.md").copyWith({.path = "gone/b.md"})};
+             library.store().writePageMetas(missing);
+             library.takeMetaChanges(missing);
+         }},
+        {"a record deleted whose file stays",
+         [&](Library& library, const QString&) {
+             const QStringList ids{record(library, "a.md").id()};
+             library.store().deletePageMetas(ids);
+             library.takeMetaChanges({}, ids);
+         }},
+        {"a file without a record", [](Library&, const QString& root) { writeFile(root + "/sub/new.md", "new"); }},
+        {"an orphan's file comes back", [](Library&, const QString& root) { writeFile(root + "/o.md", "o"); }},
+    };
+    for (const auto& c : cases) {
+        Fixture f;
+        writeFile(f.root + "/a.md", "a");
+        writeFile(f.root + "/sub/b.md", "b");
+        writeFile(f.root + "/sub/c.md", "c");
+        writeFile(f.root + "/o.md", "o");
+        Library library = Library::open(f.root, {}, {}, f.clock);
+        QFile::remove(f.root + "/o.md");
+        library.refresh();
+        ASSERT_EQ(library.orphans().size(), 1);
+
+        c.step(library, f.root);
+        Library whole = library;
+        QStringList changed;
+        const Snapshot after = withParts(library.files(), scanParts(f.root, library.files(), {}, {QString()}), &changed);
+        library.applySnapshot(after, &changed);
+        whole.applySnapshot(after);
+        const auto state = [](const Library& l) {
+            QStringList lines;
+            for (const auto& [id, meta] : l.metas())
+                lines << meta.path() + " " + meta.contentHash() + (l.orphans().contains(id) ? " orphan" : "");
+            lines.sort();
+            return lines;
+        };
+        EXPECT_EQ(state(library), state(whole)) << c.name;
+        EXPECT_FALSE(library.refresh().hasChanges()) << c.name;
+    }
+}
