@@ -106,21 +106,8 @@ public:
     void drawPoints(const QPointF* points, int count) override { m_painter.drawPoints(points, count); }
     void drawPoints(const QPoint* points, int count) override { m_painter.drawPoints(points, count); }
 
-    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
-    {
-        if (mode == PolylineMode)
-            m_painter.drawPolyline(points, count);
-        else
-            m_painter.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-    }
-
-    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override
-    {
-        if (mode == PolylineMode)
-            m_painter.drawPolyline(points, count);
-        else
-            m_painter.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
-    }
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override { polygon(points, count, mode); }
+    void drawPolygon(const QPoint* points, int count, PolygonDrawMode mode) override { polygon(points, count, mode); }
 
     void drawPixmap(const QRectF& target, const QPixmap& pixmap, const QRectF& source) override
     {
@@ -158,6 +145,15 @@ public:
     Type type() const override { return User; }
 
 private:
+    template <typename Point>
+    void polygon(const Point* points, int count, PolygonDrawMode mode)
+    {
+        if (mode == PolylineMode)
+            m_painter.drawPolyline(points, count);
+        else
+            m_painter.drawPolygon(points, count, mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+    }
+
     QImage& m_image;
     TextPass m_pass;
     TextSeen m_seen;
