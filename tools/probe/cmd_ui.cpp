@@ -510,6 +510,15 @@ int runUi(QStringList args)
         }
         printLine(out);
     }
+    // Questions left open are cancelled, so that the tasks waiting for them end before the program does.
+    DialogService& dialogs = DialogService::of(&host.window());
+    for (int tries = 0; tries < 20 && !dialogs.openQuestions().isEmpty(); ++tries) {
+        if (isPickKind(dialogs.openQuestions().constLast().kind))
+            dialogs.pick(std::nullopt);
+        else
+            dialogs.answer(std::nullopt);
+        runEvents(20);
+    }
     if (state.controller && state.controller->session())
         kit::waitFor(state.controller->closeLibrary(false));
     return status;
