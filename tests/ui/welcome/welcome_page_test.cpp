@@ -7,6 +7,7 @@
 #include "ui/workspace/controller_fixture.h"
 #include "../widgets/widget_fixture.h"
 
+#include <QDialog>
 #include <QLabel>
 #include <QProgressBar>
 #include <QSemaphore>
@@ -177,7 +178,8 @@ TEST_F(WelcomeFixture, KeysAndEntriesStartTheLibraryDialogs)
     QTest::mouseClick(row(QStringLiteral("openLibrary")), Qt::LeftButton);
     EXPECT_EQ(test::waitForQuestion(window.dialogs()).kind, QuestionKind::openFolder);
     window.dialogs().pick(std::nullopt);
-    test::spinUntil([&] { return window.dialogs().openQuestions().isEmpty(); });
+    // The dialogs go once the tasks that asked have taken their answers.
+    EXPECT_TRUE(test::spinUntil([&] { return !window.get()->findChild<QDialog*>(); }));
 }
 
 // The entries are reached with Tab, show where the focus is, and Return taps the focused one.
