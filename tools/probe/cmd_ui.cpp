@@ -510,7 +510,8 @@ int runUi(QStringList args)
         }
         printLine(out);
     }
-    // Questions left open are cancelled, so that the tasks waiting for them end before the program does.
+    // Questions and popups left open are cancelled and closed, so that the tasks waiting for them end before
+    // the program does.
     DialogService& dialogs = DialogService::of(&host.window());
     for (int tries = 0; tries < 20 && !dialogs.openQuestions().isEmpty(); ++tries) {
         if (isPickKind(dialogs.openQuestions().constLast().kind))
@@ -519,6 +520,10 @@ int runUi(QStringList args)
             dialogs.answer(std::nullopt);
         runEvents(20);
     }
+    for (QWidget* window : QApplication::topLevelWidgets())
+        if (window != &host.window() && window->isVisible())
+            window->close();
+    runEvents(20);
     if (state.controller && state.controller->session())
         kit::waitFor(state.controller->closeLibrary(false));
     return status;
