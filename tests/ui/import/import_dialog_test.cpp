@@ -51,6 +51,16 @@ struct ImportDialogTest : ControllerFixture {
         return rows;
     }
 
+    // Shows the dialog and starts importing the sample as a new library in the folder "target".
+    void startAsNewLibrary(ImportDialog& dialog, ThemedWindow& window)
+    {
+        dialog.show();
+        dialog.flow().setFile(sample);
+        kit::waitFor(dialog.flow().read());
+        window.dialogs().pick(folder("target"));
+        control<QPushButton>(&dialog, "importStart")->click();
+    }
+
     static void drop(QWidget* zone, const QStringList& paths)
     {
         QMimeData data;
@@ -184,11 +194,7 @@ TEST_F(ImportDialogTest, EscapeWhileRunningCancels)
         co_return ImportReport{};
     };
     ImportDialog dialog(window.get(), *controller, seams);
-    dialog.show();
-    dialog.flow().setFile(sample);
-    kit::waitFor(dialog.flow().read());
-    window.dialogs().pick(folder("target"));
-    control<QPushButton>(&dialog, "importStart")->click();
+    startAsNewLibrary(dialog, window);
     ASSERT_TRUE(spinUntil([&] { return dialog.flow().step() == ImportFlow::Step::running; }));
     EXPECT_TRUE(control(&dialog, "importCancel")->isVisible());
 
@@ -215,11 +221,7 @@ TEST_F(ImportDialogTest, ProgressIsShownForTheFirstAndTheLastStepOfABurst)
         co_return ImportReport{};
     };
     ImportDialog dialog(window.get(), *controller, seams);
-    dialog.show();
-    dialog.flow().setFile(sample);
-    kit::waitFor(dialog.flow().read());
-    window.dialogs().pick(folder("target"));
-    control<QPushButton>(&dialog, "importStart")->click();
+    startAsNewLibrary(dialog, window);
     ASSERT_TRUE(spinUntil([&] { return bool(progress); }));
     for (qsizetype done = 1; done <= 5000; ++done)
         progress(done, 5000);
