@@ -205,6 +205,7 @@ TEST_F(WelcomeFixture, TabReachesTheEntriesAndReturnTapsThem)
     QTest::keyClick(openLibrary, Qt::Key_Return);
     EXPECT_EQ(test::waitForQuestion(window.dialogs()).kind, QuestionKind::openFolder);
     window.dialogs().pick(std::nullopt);
+    test::spinUntil([&] { return window.dialogs().openQuestions().isEmpty(); });
 }
 
 TEST(FolderPresence, AHangingCheckNeverBlocksAndAnswersNoneAfterTheWait)
