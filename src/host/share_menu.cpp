@@ -74,7 +74,7 @@ QList<ShareMenuEntry> shareMenuEntries(const L& texts, bool hasFiles, bool canMa
     using Kind = ShareMenuEntry::Kind;
     QList<ShareMenuEntry> entries{
         {Kind::copy, QStringLiteral("share:copy"), texts.shareCopyFiles(), hasFiles},
-        {Kind::reveal, QStringLiteral("share:reveal"), texts.shareShowInFileManager(), hasFiles},
+        {Kind::reveal, QStringLiteral("share:reveal"), texts.revealInFileManager(), hasFiles},
     };
     if (canMail)
         entries.append({Kind::mail, QStringLiteral("share:mail"), texts.shareSendByEmail(), hasFiles});

@@ -9,12 +9,12 @@
 
 namespace velumo {
 
-// The host could not move an item to the system trash. Prints as "无法移到废纸篓：" and the host's message.
+// The host could not move an item to the system trash. Prints as "无法移到系统回收站：" and the host's message.
 class TrashException : public kit::Exception {
 public:
     using kit::Exception::Exception;
     QString typeName() const override { return QStringLiteral("TrashException"); }
-    QString toString() const override { return QStringLiteral("无法移到废纸篓：") + message(); }
+    QString toString() const override { return QStringLiteral("无法移到系统回收站：") + message(); }
 };
 
 class SystemTrash {

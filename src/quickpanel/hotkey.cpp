@@ -213,7 +213,9 @@ Hotkey defaultPanelHotkey()
 {
     Hotkey hotkey;
     hotkey.code = kUsageSpace;
-    hotkey.modifiers = QStringList{QStringLiteral("alt")};
+    // Alt+Space opens the window menu in GNOME, KDE, Xfce and openbox, which hold it before any application
+    // can; Ctrl+Alt+Space is left free by all of them. Alt+Space can still be recorded.
+    hotkey.modifiers = QStringList{QStringLiteral("control"), QStringLiteral("alt")};
     hotkey.identifier = freshIdentifier();
     return hotkey;
 }
@@ -227,23 +229,23 @@ Hotkey panelHotkeyFromSettings(const std::optional<kit::Json>& stored)
 
 QString modifiersLabel(const QStringList& modifiers)
 {
-    QString label;
-    if (modifiers.contains(QLatin1String("control")))
-        label += QChar(0x2303);
-    if (modifiers.contains(QLatin1String("alt")))
-        label += QChar(0x2325);
-    if (modifiers.contains(QLatin1String("shift")))
-        label += QChar(0x21E7);
-    if (modifiers.contains(QLatin1String("meta")))
-        label += QChar(0x2318);
-    return label;
+    // The keys as they are written on Linux keyboards; "meta" is the Super (logo) key.
+    static const std::array<std::pair<const char*, const char*>, 4> names = {{
+        {"control", "Ctrl"}, {"alt", "Alt"}, {"shift", "Shift"}, {"meta", "Super"},
+    }};
+    QStringList held;
+    for (const auto& [name, label] : names)
+        if (modifiers.contains(QLatin1String(name)))
+            held.append(QLatin1String(label));
+    return held.join(QLatin1Char('+'));
 }
 
 QString hotkeyLabel(const Hotkey& hotkey)
 {
     const KeyRow* row = rowOf(hotkey);
     const QString name = row ? QString::fromLatin1(row->label) : QStringLiteral("?");
-    return modifiersLabel(hotkey.modifiers) + name;
+    const QString modifiers = modifiersLabel(hotkey.modifiers);
+    return modifiers.isEmpty() ? name : modifiers + QLatin1Char('+') + name;
 }
 
 QStringList modifierNames(Qt::KeyboardModifiers modifiers)

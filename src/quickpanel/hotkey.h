@@ -1,7 +1,7 @@
 #pragma once
 // The quick panel's global hotkey as a value: its key (a physical key named by its USB HID usage, or a
 // logical key named by its key id), its modifiers, scope and identifier; the stored form kept in the
-// settings, the default (Alt+Space), the label shown in menus and dialogs, and the hotkey that a key press
+// settings, the default (Ctrl+Alt+Space), the label shown in menus and dialogs, and the hotkey that a key press
 // records. Pure functions, any thread; none of them throws.
 
 #include "kit/json/json.h"
@@ -33,7 +33,7 @@ struct Hotkey {
 // USB HID usages of the keys the program names.
 inline constexpr qint64 kUsageSpace = 0x0007002C;
 
-// Alt+Space on the physical Space key, scope "system", a fresh identifier.
+// Ctrl+Alt+Space on the physical Space key, scope "system", a fresh identifier.
 Hotkey defaultPanelHotkey();
 
 // The hotkey of the stored form; none, or a form that cannot be read, gives the default. A missing
@@ -42,10 +42,11 @@ Hotkey defaultPanelHotkey();
 // "inapp" makes the form unreadable.
 Hotkey panelHotkeyFromSettings(const std::optional<kit::Json>& stored);
 
-// The modifier symbols in the order ⌃ ⌥ ⇧ ⌘ (control, alt, shift, meta), without separators.
+// The modifiers as Linux names them, in the order control, alt, shift, meta, joined by "+": "Ctrl+Alt",
+// "Shift+Super" (meta is the Super key).
 QString modifiersLabel(const QStringList& modifiers);
-// The modifiers' symbols followed by the key's name: "Space" for the Space key, else the key's label in
-// upper case, or "?" for a key without one ("⌥Space", "⌃⌘K", "F5").
+// The modifiers' names and the key's name joined by "+": "Space" for the Space key, else the key's label in
+// upper case, or "?" for a key without one ("Ctrl+Alt+Space", "Ctrl+Super+K", "F5").
 QString hotkeyLabel(const Hotkey& hotkey);
 
 // The modifier names of Qt modifier flags, in the order control, alt, shift, meta. Ctrl is "control" and

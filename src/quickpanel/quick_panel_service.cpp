@@ -66,7 +66,11 @@ QCoro::Task<> QuickPanelService::start(WorkspaceController& controller, Platform
             co_return;
         service->setProperty(kInstanceProperty, true);
         service->m_workspace.notify();
-        qInfo().noquote() << console.quickPanelReady(hotkeyLabel(service->hotkey()));
+        const QString label = hotkeyLabel(service->hotkey());
+        if (service->m_hotkeyRegistered)
+            qInfo().noquote() << console.quickPanelReady(label);
+        else
+            qInfo().noquote() << console.quickPanelReadyWithoutHotkey(label);
     } catch (const std::exception& error) {
         const QString text = kit::describeException(error);
         qWarning().noquote() << console.quickPanelStartFailed(text);
@@ -154,11 +158,12 @@ QCoro::Task<> QuickPanelService::run()
 
     startupLog(QString::fromUtf8("快速面板：注册快捷键"));
     m_running = true;
-    const Hotkey stored = hotkey();
-    co_await registerHotkey(stored);
+    const Hotkey wanted = hotkey();
+    const bool registered = co_await registerHotkey(wanted);
     if (!alive)
         co_return;
-    startupLog(QString::fromUtf8("快速面板：快捷键已注册"));
+    const QString outcome = registered ? QString::fromUtf8(" 已注册") : QString::fromUtf8(" 注册失败");
+    startupLog(QString::fromUtf8("快速面板：快捷键 ") + hotkeyLabel(wanted) + outcome);
 }
 
 const Hotkey& QuickPanelService::hotkey()
@@ -180,6 +185,7 @@ QCoro::Task<> QuickPanelService::suspendHotkey()
 {
     if (m_platform.hotkeys)
         m_platform.hotkeys->unregisterAll();
+    m_hotkeyRegistered = false;
     co_return;
 }
 
@@ -203,12 +209,13 @@ QCoro::Task<bool> QuickPanelService::registerHotkey(Hotkey wanted)
     }
     if (registered) {
         m_hotkey = wanted;
+        m_hotkeyRegistered = true;
         co_return true;
     }
     m_workspace.reportFailure(std::make_exception_ptr(HotkeyRegisterFailure(hotkeyLabel(wanted))));
     const Hotkey previous = hotkey();
-    if (m_platform.hotkeys && !(wanted == previous))
-        m_platform.hotkeys->registerHotkey(combinationOf(previous), onPressed);
+    m_hotkeyRegistered = m_platform.hotkeys && !(wanted == previous)
+                         && m_platform.hotkeys->registerHotkey(combinationOf(previous), onPressed);
     co_return false;
 }
 

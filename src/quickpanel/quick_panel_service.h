@@ -95,6 +95,8 @@ private:
     bool m_started = false;
     bool m_running = false;
     std::optional<Hotkey> m_hotkey;
+    // Whether `m_hotkey` is registered now (false after a failed start or while suspended).
+    bool m_hotkeyRegistered = false;
     std::optional<QString> m_lastLibraryRoot;
     std::optional<QString> m_lastSourcePaper;
 };

@@ -385,7 +385,7 @@ TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
     kit::waitFor(editor->deletePage(idAt("B.md")));
     takeEvents();
     systemTrash.failAt = 2;
-    EXPECT_EQ(error([&] { kit::waitFor(editor->emptyRecycleBin()); }), "无法移到废纸篓：trash_failed");
+    EXPECT_EQ(error([&] { kit::waitFor(editor->emptyRecycleBin()); }), "无法移到系统回收站：trash_failed");
     ASSERT_EQ(systemTrash.calls.size(), 2);
     EXPECT_EQ(editor->recycleBin().items().size(), 2);
     systemTrash.failAt = 0;

@@ -58,7 +58,7 @@ TEST(SystemTrash, HostErrorsBecomeTrashExceptions)
     TrashFixture fixture;
     host::NativeChannel host(&fixture.hostEnd, nullptr);
     const SystemTrash trash(&fixture.appEnd);
-    EXPECT_TRUE(errorText(trash, fixture.home.path() + QStringLiteral("/missing")).startsWith(QStringLiteral("无法移到废纸篓：")));
+    EXPECT_TRUE(errorText(trash, fixture.home.path() + QStringLiteral("/missing")).startsWith(QStringLiteral("无法移到系统回收站：")));
 
     // A host error without a message gives its code.
     fixture.hostEnd.setMessageHandler(QStringLiteral("velumo/platform"), {});
@@ -67,7 +67,7 @@ TEST(SystemTrash, HostErrorsBecomeTrashExceptions)
             throw kit::PlatformException(QStringLiteral("trash_failed"));
             co_return {};
         });
-    EXPECT_EQ(errorText(trash, QStringLiteral("/x")), QStringLiteral("无法移到废纸篓：trash_failed"));
+    EXPECT_EQ(errorText(trash, QStringLiteral("/x")), QStringLiteral("无法移到系统回收站：trash_failed"));
 }
 
 TEST(SystemTrash, HostChecksItsArgumentAndAnswersNoneWhenThereIsNoNewPlace)

@@ -24,20 +24,21 @@ Hotkey physical(qint64 usage, QStringList modifiers)
 
 } // namespace
 
-TEST(Hotkey, DefaultIsAltSpaceWithAFreshIdentifierEachTime)
+// Alt+Space is the window menu of the Linux desktops; the default leaves it to them.
+TEST(Hotkey, DefaultIsCtrlAltSpaceWithAFreshIdentifierEachTime)
 {
     const Hotkey a = defaultPanelHotkey();
     const Hotkey b = defaultPanelHotkey();
     EXPECT_EQ(a.kind, Hotkey::KeyKind::physical);
     EXPECT_EQ(a.code, 458796);
-    EXPECT_EQ(a.modifiers, QStringList{QStringLiteral("alt")});
+    EXPECT_EQ(a.modifiers, (QStringList{QStringLiteral("control"), QStringLiteral("alt")}));
     EXPECT_EQ(a.scope, QStringLiteral("system"));
     EXPECT_FALSE(QUuid::fromString(a.identifier).isNull());
     EXPECT_NE(a.identifier, b.identifier);
-    EXPECT_EQ(hotkeyLabel(a), q("⌥Space"));
+    EXPECT_EQ(hotkeyLabel(a), q("Ctrl+Alt+Space"));
 }
 
-TEST(Hotkey, LabelsPutModifierSymbolsInTheirOrderBeforeTheKeyName)
+TEST(Hotkey, LabelsNameTheModifiersAsLinuxDoesInTheirOrderBeforeTheKeyName)
 {
     Hotkey logical = physical('k', {QStringLiteral("alt")});
     logical.kind = Hotkey::KeyKind::logical;
@@ -45,12 +46,13 @@ TEST(Hotkey, LabelsPutModifierSymbolsInTheirOrderBeforeTheKeyName)
         Hotkey hotkey;
         const char* label;
     } cases[] = {
-        {physical(kUsageK, {QStringLiteral("meta"), QStringLiteral("control")}), "⌃⌘K"},
+        {physical(kUsageK, {QStringLiteral("meta"), QStringLiteral("control")}), "Ctrl+Super+K"},
         {physical(kUsageF5, {}), "F5"},
         {physical(kUsageF5, {QStringLiteral("shift"), QStringLiteral("alt"), QStringLiteral("control"), QStringLiteral("meta")}),
-         "⌃⌥⇧⌘F5"},
-        {physical(0x00070099, {QStringLiteral("alt")}), "⌥?"},
-        {logical, "⌥K"},
+         "Ctrl+Alt+Shift+Super+F5"},
+        {physical(0x00070099, {QStringLiteral("alt")}), "Alt+?"},
+        {logical, "Alt+K"},
+        {physical(kUsageSpace, {QStringLiteral("alt")}), "Alt+Space"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(hotkeyLabel(c.hotkey), q(c.label)) << c.label;
@@ -81,9 +83,9 @@ TEST(Hotkey, StoredFormRoundTripsAndUnreadableFormsGiveTheDefault)
     };
     for (const char* text : unreadable) {
         const Hotkey read = panelHotkeyFromSettings(kit::Json::parse(text));
-        EXPECT_EQ(hotkeyLabel(read), q("⌥Space")) << text;
+        EXPECT_EQ(hotkeyLabel(read), q("Ctrl+Alt+Space")) << text;
     }
-    EXPECT_EQ(hotkeyLabel(panelHotkeyFromSettings(std::nullopt)), q("⌥Space"));
+    EXPECT_EQ(hotkeyLabel(panelHotkeyFromSettings(std::nullopt)), q("Ctrl+Alt+Space"));
 }
 
 TEST(Hotkey, KeyPressesRecordOnlyWithControlAltMetaOrAFunctionKey)
@@ -93,17 +95,17 @@ TEST(Hotkey, KeyPressesRecordOnlyWithControlAltMetaOrAFunctionKey)
         Qt::KeyboardModifiers modifiers;
         const char* label; // nullptr: refused
     } cases[] = {
-        {Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, "⌃⌘K"},
+        {Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, "Ctrl+Super+K"},
         {Qt::Key_K, Qt::NoModifier, nullptr},
         {Qt::Key_K, Qt::ShiftModifier, nullptr},
         {Qt::Key_F5, Qt::NoModifier, "F5"},
-        {Qt::Key_F5, Qt::ShiftModifier, "⇧F5"},
+        {Qt::Key_F5, Qt::ShiftModifier, "Shift+F5"},
         {Qt::Key_F21, Qt::NoModifier, nullptr},
-        {Qt::Key_Space, Qt::AltModifier, "⌥Space"},
-        {Qt::Key_Exclam, Qt::AltModifier | Qt::ShiftModifier, "⌥⇧1"},
+        {Qt::Key_Space, Qt::AltModifier, "Alt+Space"},
+        {Qt::Key_Exclam, Qt::AltModifier | Qt::ShiftModifier, "Alt+Shift+1"},
         {Qt::Key_Alt, Qt::AltModifier, nullptr},
         {Qt::Key_Control, Qt::ControlModifier | Qt::AltModifier, nullptr},
-        {Qt::Key_Escape, Qt::ControlModifier, "⌃ESCAPE"},
+        {Qt::Key_Escape, Qt::ControlModifier, "Ctrl+ESCAPE"},
     };
     for (const auto& c : cases) {
         const std::optional<Hotkey> hotkey = hotkeyFromEvent(c.key, c.modifiers);

@@ -6,8 +6,10 @@
 #include "ui/quickpanel/panel_view.h"
 #include "ui/workspace/describe_failure.h"
 
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace velumo;
@@ -166,9 +168,9 @@ TEST_F(QuickPanelService_, HotkeyRegistrationFallsBackAndChangesAreStored)
     start(realPlatform());
     ASSERT_TRUE(waitUntil([&] { return startDone && service(); }));
     QuickPanelService& panelService = *service();
-    const kit::KeyCombination altSpace = hotkeys.registered().value(0);
-    EXPECT_TRUE(altSpace.alt);
-    EXPECT_EQ(altSpace.keysym, 0x20u);
+    const kit::KeyCombination ctrlAltSpace = hotkeys.registered().value(0);
+    EXPECT_TRUE(ctrlAltSpace.control && ctrlAltSpace.alt && !ctrlAltSpace.shift && !ctrlAltSpace.meta);
+    EXPECT_EQ(ctrlAltSpace.keysym, 0x20u);
 
     // A combination another client holds: reported, the old one registered again, the setting untouched.
     const Hotkey taken = hotkeyFromEvent(Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier).value();
@@ -179,31 +181,66 @@ TEST_F(QuickPanelService_, HotkeyRegistrationFallsBackAndChangesAreStored)
     hotkeys.taken = {takenCombination};
     takeNotifications();
     EXPECT_FALSE(kit::waitFor(panelService.changeHotkey(taken)));
-    EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{altSpace});
-    EXPECT_EQ(hotkeyLabel(panelService.hotkey()), QString::fromUtf8("⌥Space"));
+    EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{ctrlAltSpace});
+    EXPECT_EQ(hotkeyLabel(panelService.hotkey()), QString::fromUtf8("Ctrl+Alt+Space"));
     EXPECT_FALSE(controller->settings().quickPanelHotkey());
     EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("en"))),
-              QString::fromUtf8("Could not register ⌃⌘K; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
+              QString::fromUtf8("Could not register Ctrl+Super+K; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
     EXPECT_GE(takeNotifications(), 1);
 
-    // A free one is registered and stored; a reset removes the setting and registers Alt+Space.
+    // A free one is registered and stored; a reset removes the setting and registers Ctrl+Alt+Space.
     hotkeys.taken.clear();
     EXPECT_TRUE(kit::waitFor(panelService.changeHotkey(taken)));
     EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{takenCombination});
     ASSERT_TRUE(controller->settings().quickPanelHotkey());
     EXPECT_EQ(*controller->settings().quickPanelHotkey(), taken.toJson());
     EXPECT_EQ(hotkeyLabel(panelHotkeyFromSettings(AppSettings::load(appData.path()).quickPanelHotkey())),
-              QString::fromUtf8("⌃⌘K"));
+              QString::fromUtf8("Ctrl+Super+K"));
     EXPECT_GE(takeNotifications(), 1);
     EXPECT_TRUE(kit::waitFor(panelService.changeHotkey(std::nullopt)));
     EXPECT_FALSE(controller->settings().quickPanelHotkey());
-    EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{altSpace});
+    EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{ctrlAltSpace});
 
     // Suspending unregisters everything; resuming registers the current hotkey again.
     kit::waitFor(panelService.suspendHotkey());
     EXPECT_TRUE(hotkeys.registered().isEmpty());
     kit::waitFor(panelService.resumeHotkey());
-    EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{altSpace});
+    EXPECT_EQ(hotkeys.registered(), QList<kit::KeyCombination>{ctrlAltSpace});
+}
+
+// The start-up log says what became of the hotkey, a failed registration included.
+TEST_F(QuickPanelService_, StartUpLogSaysWhetherTheHotkeyWasRegistered)
+{
+    QTemporaryDir logs;
+    const struct {
+        bool taken;
+        const char* line;
+    } cases[] = {
+        {false, "快速面板：快捷键 Ctrl+Alt+Space 已注册"},
+        {true, "快速面板：快捷键 Ctrl+Alt+Space 注册失败"},
+    };
+    for (const auto& c : cases) {
+        const QString log = logs.filePath(QString::number(c.taken));
+        qputenv("VELUMO_STARTUP_LOG", QFile::encodeName(log));
+        makeController();
+        startDone = false;
+        hotkeys.taken.clear();
+        if (c.taken) {
+            kit::KeyCombination ctrlAltSpace;
+            ctrlAltSpace.keysym = 0x20;
+            ctrlAltSpace.control = true;
+            ctrlAltSpace.alt = true;
+            hotkeys.taken = {ctrlAltSpace};
+        }
+        start(realPlatform());
+        ASSERT_TRUE(waitUntil([&] { return startDone; })) << c.line;
+        qunsetenv("VELUMO_STARTUP_LOG");
+        QFile file(log);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << c.line;
+        const QString written = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(written.contains(QString::fromUtf8(c.line))) << written.toStdString();
+        EXPECT_EQ(written.contains(QString::fromUtf8("快捷键 Ctrl+Alt+Space 已注册")), !c.taken) << written.toStdString();
+    }
 }
 
 TEST_F(QuickPanelService_, AppearanceFollowsTheLibraryAndThePaper)

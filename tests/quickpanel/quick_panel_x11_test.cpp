@@ -71,26 +71,34 @@ struct OtherClient {
 
 } // namespace
 
-TEST_F(QuickPanelX11, AltSpaceTogglesThePanelAndATakenCombinationIsReported)
+TEST_F(QuickPanelX11, CtrlAltSpaceWorksBesideTheWindowManagersAltSpaceWhichStaysSelectable)
 {
+    // Alt+Space held as the window managers hold it for their window menu.
+    auto windowManager = std::make_unique<OtherClient>();
+    windowManager->grab(0x20, XCB_MOD_MASK_1);
     openWith(QStringLiteral("lib"));
     start(x11Platform());
     ASSERT_TRUE(waitUntil([&] { return startDone && service(); }));
-    EXPECT_FALSE(controller->error()) << "Alt+Space registered";
+    EXPECT_FALSE(controller->error()) << "Ctrl+Alt+Space registered";
 
-    press(QStringLiteral("alt+space"));
+    press(QStringLiteral("ctrl+alt+space"));
     ASSERT_TRUE(waitUntil([&] { return panelWindow()->isVisible(); }));
-    press(QStringLiteral("alt+space"));
+    press(QStringLiteral("ctrl+alt+space"));
     ASSERT_TRUE(waitUntil([&] { return !panelWindow()->isVisible(); }));
 
-    // Control+Alt+F5 held by another client: the change fails, is reported, and Alt+Space still works.
-    OtherClient other;
-    other.grab(0xFFC2, XCB_MOD_MASK_CONTROL | XCB_MOD_MASK_1);
-    const Hotkey taken = hotkeyFromEvent(Qt::Key_F5, Qt::ControlModifier | Qt::AltModifier).value();
-    EXPECT_FALSE(kit::waitFor(service()->changeHotkey(taken)));
+    // Alt+Space while the window manager holds it: the change fails, is reported, and the default still works.
+    const Hotkey altSpace = hotkeyFromEvent(Qt::Key_Space, Qt::AltModifier).value();
+    EXPECT_FALSE(kit::waitFor(service()->changeHotkey(altSpace)));
     EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("en"))),
-              QString::fromUtf8("Could not register ⌃⌥F5; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
+              QString::fromUtf8("Could not register Alt+Space; another app may be using it. Choose another in “Quick Panel Shortcut…”."));
     EXPECT_FALSE(controller->settings().quickPanelHotkey());
-    press(QStringLiteral("alt+space"));
+    press(QStringLiteral("ctrl+alt+space"));
     ASSERT_TRUE(waitUntil([&] { return panelWindow()->isVisible(); }));
+
+    // Where nothing holds it, Alt+Space is taken and stored.
+    windowManager.reset();
+    EXPECT_TRUE(kit::waitFor(service()->changeHotkey(altSpace)));
+    EXPECT_EQ(controller->settings().quickPanelHotkey(), altSpace.toJson());
+    press(QStringLiteral("alt+space"));
+    ASSERT_TRUE(waitUntil([&] { return !panelWindow()->isVisible(); }));
 }

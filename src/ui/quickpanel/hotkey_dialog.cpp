@@ -210,7 +210,7 @@ bool HotkeyRecording::onKey(bool press, int key, Qt::KeyboardModifiers modifiers
 QString HotkeyRecording::boxText(const Hotkey& current) const
 {
     if (!m_modsLabel.isEmpty() && !m_chosen)
-        return m_modsLabel + QChar(0x2026);
+        return m_modsLabel + QLatin1Char('+') + QChar(0x2026);
     return hotkeyLabel(m_chosen ? *m_chosen : current);
 }
 

@@ -253,7 +253,7 @@ void WelcomePage::sync()
     tint(m_recentHeading, palette.muted);
     for (HoverRow* button : m_recentBox->findChildren<HoverRow*>()) {
         if (button->objectName().startsWith(QLatin1String("revealRecent:")))
-            button->setToolTip(l.showRecentInFileManager());
+            button->setToolTip(l.revealInFileManager());
         else if (button->objectName().startsWith(QLatin1String("forgetRecent:")))
             button->setToolTip(l.forgetRecentTooltip());
     }
@@ -280,7 +280,7 @@ void WelcomePage::rebuildRecent(const QStringList& roots)
         parentView->setToolTip(plainTextToolTip(root));
         line->addWidget(nameView);
         line->addWidget(parentView, 1);
-        auto* reveal = iconButton(Icon::folderOpen, QStringLiteral("revealRecent:") + name, l.showRecentInFileManager(), content);
+        auto* reveal = iconButton(Icon::folderOpen, QStringLiteral("revealRecent:") + name, l.revealInFileManager(), content);
         auto* forget = iconButton(Icon::close, QStringLiteral("forgetRecent:") + name, l.forgetRecentTooltip(), content);
         line->addWidget(reveal);
         line->addWidget(forget);

@@ -119,7 +119,7 @@ QWidget* recentEntry(QWidget* parent, const QString& root, bool current, const M
     reveal->setObjectName(QStringLiteral("revealLib:") + lastSegment(root));
     reveal->setPadding(QMargins(4, 4, 4, 4));
     reveal->setRadius(6);
-    reveal->setToolTip(l.showRecentInFileManager());
+    reveal->setToolTip(l.revealInFileManager());
     line->addWidget(reveal);
 
     auto* entry = new HoverRow(content, parent);

@@ -26,8 +26,8 @@ namespace velumo {
 namespace {
 
 constexpr int kHeight = 40;
-// The bar's content starts this far from the window's left edge and ends 14 px before its right edge.
-constexpr int kLeftInset = 92;
+// The bar's content ends this far before the window's right edge. On the left the window manager's frame
+// holds the window buttons, so nothing is reserved there: the spacer aligns the breadcrumb with the sidebar.
 constexpr int kRightInset = 14;
 const QString kSeparator = QStringLiteral("  /  ");
 
@@ -130,7 +130,7 @@ TitleBar::TitleBar(WorkspaceController& controller, QWidget* parent) : QWidget(p
     setFixedHeight(kHeight);
     m_bar = new Bar;
     auto* line = new QHBoxLayout(m_bar);
-    line->setContentsMargins(kLeftInset, 0, kRightInset, 0);
+    line->setContentsMargins(0, 0, kRightInset, 0);
     line->setSpacing(0);
     m_spacer = new QWidget(m_bar);
     line->addWidget(m_spacer);
@@ -195,9 +195,8 @@ void TitleBar::sync(double sidebarWidth)
             static_cast<QHBoxLayout*>(m_bar->layout())->insertWidget(1, m_seal);
         }
     }
-    // The breadcrumb starts 22 px right of the sidebar's edge: 92 + (s + 8 − 78) = s + 22, the seal and
-    // its gap taking 24 of it.
-    m_spacer->setFixedWidth(std::max(0, int(std::lround(sidebarWidth + 8 - 78 - (deco.sealGlyph ? 24 : 0)))));
+    // The breadcrumb starts 22 px right of the sidebar's edge, the seal and its gap taking 24 of that.
+    m_spacer->setFixedWidth(std::max(0, int(std::lround(sidebarWidth + 22 - (deco.sealGlyph ? 24 : 0)))));
 
     LibrarySession* session = m_controller.session();
     const std::optional<PageMeta> page = m_controller.page();

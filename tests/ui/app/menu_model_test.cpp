@@ -130,9 +130,9 @@ TEST(MenuModel, QuickPanelItemsOnlyWhileItsServiceRuns)
     QList<Menu> menus = buildMenus(state, en());
     EXPECT_FALSE(findMenuItem(menus, QStringLiteral("menu:quickPanel")));
     EXPECT_FALSE(findMenuItem(menus, QStringLiteral("menu:quickPanelShortcut")));
-    state.quickPanelHotkey = QStringLiteral("⌥Space");
+    state.quickPanelHotkey = QStringLiteral("Ctrl+Alt+Space");
     menus = buildMenus(state, en());
-    EXPECT_EQ(itemOf(menus, QStringLiteral("menu:quickPanel")).label, QStringLiteral("Quick Panel  ⌥Space"));
+    EXPECT_EQ(itemOf(menus, QStringLiteral("menu:quickPanel")).label, QStringLiteral("Quick Panel  Ctrl+Alt+Space"));
     EXPECT_EQ(labels(menus[0].items), (QStringList{"About Velumo", "Check for Updates…", "—", "Quick Panel Shortcut…", "—",
                                                   "Hide Velumo", "—", "Quit Velumo"}));
 }

@@ -19,7 +19,7 @@ TEST(HotkeyRecording, ModifiersShowWhileHeldAndKeysAreRecordedOrRefused)
     const L& en = L::forLanguage(QStringLiteral("en"));
     const Hotkey current = defaultPanelHotkey();
     HotkeyRecording recording;
-    EXPECT_EQ(recording.boxText(current), q("⌥Space"));
+    EXPECT_EQ(recording.boxText(current), q("Ctrl+Alt+Space"));
     EXPECT_EQ(recording.hintText(en), q("Waiting for keys…"));
 
     const struct {
@@ -29,14 +29,14 @@ TEST(HotkeyRecording, ModifiersShowWhileHeldAndKeysAreRecordedOrRefused)
         const char* box;
         const char* hint;
     } steps[] = {
-        {true, Qt::Key_Alt, Qt::NoModifier, "⌥…", "Waiting for keys…"},
-        {true, Qt::Key_Meta, Qt::AltModifier, "⌥⌘…", "Waiting for keys…"},
-        {false, Qt::Key_Alt, Qt::AltModifier | Qt::MetaModifier, "⌘…", "Waiting for keys…"},
-        {false, Qt::Key_Meta, Qt::MetaModifier, "⌥Space", "Waiting for keys…"},
-        {true, Qt::Key_K, Qt::NoModifier, "⌥Space", "“K” needs ⌃, ⌥ or ⌘"},
-        {true, Qt::Key_K, Qt::ShiftModifier, "⌥Space", "“K” needs ⌃, ⌥ or ⌘"},
-        {true, Qt::Key_F5, Qt::ShiftModifier, "⇧F5", ""},
-        {true, Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, "⌃⌘K", ""},
+        {true, Qt::Key_Alt, Qt::NoModifier, "Alt+…", "Waiting for keys…"},
+        {true, Qt::Key_Super_L, Qt::AltModifier, "Alt+Super+…", "Waiting for keys…"},
+        {false, Qt::Key_Alt, Qt::AltModifier | Qt::MetaModifier, "Super+…", "Waiting for keys…"},
+        {false, Qt::Key_Super_L, Qt::MetaModifier, "Ctrl+Alt+Space", "Waiting for keys…"},
+        {true, Qt::Key_K, Qt::NoModifier, "Ctrl+Alt+Space", "“K” needs Ctrl, Alt or Super"},
+        {true, Qt::Key_K, Qt::ShiftModifier, "Ctrl+Alt+Space", "“K” needs Ctrl, Alt or Super"},
+        {true, Qt::Key_F5, Qt::ShiftModifier, "Shift+F5", ""},
+        {true, Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier, "Ctrl+Super+K", ""},
     };
     for (const auto& step : steps) {
         EXPECT_TRUE(recording.onKey(step.press, step.key, step.modifiers, QString()));
@@ -48,7 +48,7 @@ TEST(HotkeyRecording, ModifiersShowWhileHeldAndKeysAreRecordedOrRefused)
     // Escape alone is left to the dialog (cancel); with a modifier it is a key like any other.
     EXPECT_FALSE(recording.onKey(true, Qt::Key_Escape, Qt::NoModifier, QString()));
     EXPECT_TRUE(recording.onKey(true, Qt::Key_Escape, Qt::ControlModifier, QString()));
-    EXPECT_EQ(hotkeyLabel(*recording.chosen()), q("⌃ESCAPE"));
+    EXPECT_EQ(hotkeyLabel(*recording.chosen()), q("Ctrl+ESCAPE"));
 }
 
 TEST(HotkeyDialog, SuspendsWhileOpenAndAnswersSaveResetOrCancel)
@@ -84,7 +84,7 @@ TEST(HotkeyDialog, SuspendsWhileOpenAndAnswersSaveResetOrCancel)
         QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::ControlModifier | Qt::MetaModifier);
         QApplication::sendEvent(save, &press);
         EXPECT_TRUE(save->isEnabled());
-        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("hotkeyBox"))->text(), q("⌃⌘K"));
+        EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("hotkeyBox"))->text(), q("Ctrl+Super+K"));
         if (c.button) {
             dialog->findChild<QPushButton*>(QLatin1String(c.button))->click();
         } else {
@@ -105,7 +105,7 @@ TEST(HotkeyDialog, SuspendsWhileOpenAndAnswersSaveResetOrCancel)
             break;
         default:
             ASSERT_TRUE(*result && **result);
-            EXPECT_EQ(hotkeyLabel(***result), q("⌃⌘K"));
+            EXPECT_EQ(hotkeyLabel(***result), q("Ctrl+Super+K"));
         }
         QApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

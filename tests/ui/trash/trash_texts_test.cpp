@@ -118,7 +118,7 @@ TEST_F(TrashCardsTextTest, CardsOriginsAndDialogTexts)
 
     EXPECT_EQ(emptyTrashMessage(1, en), QStringLiteral("1 item will be moved to the system Trash, where you can still recover them."));
     EXPECT_EQ(emptyTrashMessage(4, en), QStringLiteral("4 items will be moved to the system Trash, where you can still recover them."));
-    EXPECT_EQ(emptyTrashMessage(4, zh), QStringLiteral("回收站里的 4 项将移到系统废纸篓，需要时可在那里找回。"));
+    EXPECT_EQ(emptyTrashMessage(4, zh), QStringLiteral("本库回收站里的 4 项将移到系统回收站，需要时可在那里找回。"));
     EXPECT_EQ(putBackMessage(old, *controller, en), QStringLiteral("“old” will be put back in “Lib”."));
     EXPECT_EQ(putBackMessage(item("notes/n.json"), *controller, zh),
               QStringLiteral("“n”将放回到“notes”。"));

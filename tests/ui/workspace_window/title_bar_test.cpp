@@ -96,6 +96,8 @@ TEST_F(TitleBarTest, TheBreadcrumbStarts22PixelsRightOfTheSidebar)
         show(theme);
         const int x = crumbs()->mapTo(page, QPoint(0, 0)).x();
         EXPECT_EQ(x, 208 + 22) << theme;
+        // The window manager's frame draws the window buttons: the bar keeps no room for them.
+        EXPECT_EQ(crumbs()->parentWidget()->layout()->contentsMargins().left(), 0) << theme;
     }
 }
 
