@@ -4,6 +4,7 @@
 #include "host/native_channel.h"
 #include "host/status_menu.h"
 #include "host/window_translator.h"
+#include "kit/windows/compositing.h"
 #include "ui/app/licences.h"
 
 #include <QCoreApplication>
@@ -26,7 +27,7 @@ Host::Host(kit::EngineService::Entry entry, Options options, QObject* parent) : 
     m_engines->setWindowCreatedCallback([](kit::Engine& engine) {
         QWidget* window = engine.window();
         window->setWindowTitle(subwindowTitle);
-        window->setAttribute(Qt::WA_TranslucentBackground);
+        kit::makeTranslucentIfComposited(window);
         window->setAutoFillBackground(false);
     });
     m_mainEngine = &m_engines->startMain(m_window.get());

@@ -1,5 +1,6 @@
 #include "kit/windows/x11_window_state_p.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QWidget>
 #include <cstdlib>
@@ -10,18 +11,29 @@ namespace velumo::kit::x11 {
 
 namespace {
 
+struct Display {
+    xcb_connection_t* connection = nullptr;
+    int screen = 0; // the default screen's number
+};
+
 // A connection of our own to the display Qt uses; opened on first use and kept for the process.
-xcb_connection_t* connection()
+const Display& display()
 {
-    static xcb_connection_t* shared = [] {
-        xcb_connection_t* opened = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(opened)) {
-            xcb_disconnect(opened);
-            return static_cast<xcb_connection_t*>(nullptr);
+    static const Display shared = [] {
+        Display opened;
+        opened.connection = xcb_connect(nullptr, &opened.screen);
+        if (xcb_connection_has_error(opened.connection)) {
+            xcb_disconnect(opened.connection);
+            opened.connection = nullptr;
         }
         return opened;
     }();
     return shared;
+}
+
+xcb_connection_t* connection()
+{
+    return display().connection;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
@@ -68,6 +80,22 @@ void setSticky(QWidget* window)
     xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
     xcb_flush(c);
+}
+
+bool compositingManagerRunning()
+{
+    xcb_connection_t* c = connection();
+    if (!c)
+        return false;
+    // A compositing manager owns the selection _NET_WM_CM_S<screen> while it runs (EWMH).
+    const QByteArray name = "_NET_WM_CM_S" + QByteArray::number(display().screen);
+    const xcb_atom_t selection = atom(c, name.constData());
+    if (selection == XCB_ATOM_NONE)
+        return false;
+    xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, xcb_get_selection_owner(c, selection), nullptr);
+    const bool owned = reply && reply->owner != XCB_WINDOW_NONE;
+    std::free(reply);
+    return owned;
 }
 
 } // namespace velumo::kit::x11

@@ -1,5 +1,8 @@
 #include "ui/pickers/picker_panel_p.h"
 
+#include "kit/windows/compositing.h"
+#include "ui/theme/palette.h"
+
 #include <QEvent>
 #include <QPainter>
 
@@ -27,7 +30,7 @@ void PickerPanel::showEvent(QShowEvent* event)
 
 bool PickerPanel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watched && event->type() == QEvent::Paint && isVisible()) {
+    if (watched == m_watched && event->type() == QEvent::Paint && isVisible() && kit::isTranslucentWindow(this)) {
         const PickerFrameLook look = m_look(this);
         QPainter painter(m_watched);
         const QRectF box(mapTo(m_watched, QPoint(0, 0)), QSizeF(size()));
@@ -40,6 +43,10 @@ void PickerPanel::paintEvent(QPaintEvent*)
 {
     const PickerFrameLook look = m_look(this);
     QPainter painter(this);
+    if (!kit::isTranslucentWindow(this)) {
+        paintOpaqueBox(painter, rect(), look.background, Palette::of(this)->line);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     const double inset = look.borderWidth / 2;
     const QRectF box = QRectF(rect()).adjusted(inset, inset, -inset, -inset);

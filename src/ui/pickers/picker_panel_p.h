@@ -1,7 +1,8 @@
 #pragma once
 // The frame of the theme and font pickers: a box in the palette's raised colour with a rounded border,
 // whose shadow is painted into the popup window around it (the anchored panel leaves its box to the
-// panel). Private to ui/pickers. UI thread only.
+// panel); in an opaque popup window (no compositing manager), a square box with a one-pixel border in the
+// palette's line colour. Private to ui/pickers. UI thread only.
 
 #include "ui/theme/box_shadow.h"
 

@@ -2,6 +2,7 @@
 
 #include "kit/async/spawn.h"
 #include "kit/text/text.h"
+#include "kit/windows/compositing.h"
 #include "l10n/l.h"
 #include "ui/editor/paper_frame.h"
 #include "ui/quickpanel/panel_engine.h"
@@ -30,6 +31,7 @@ namespace velumo {
 namespace {
 
 constexpr int kIntroMs = 180;
+constexpr int kCardRadius = 12;
 constexpr int kHitListWithMatches = 212;
 constexpr int kListPadding = 6;
 constexpr int kInboxValue = -1;
@@ -66,7 +68,7 @@ PanelView::~PanelView()
 
 void PanelView::build()
 {
-    m_card = new RoundedBox(&Palette::surface, 12, this);
+    m_card = new RoundedBox(&Palette::surface, kCardRadius, this);
     m_card->setObjectName(QStringLiteral("panelScale"));
     auto* column = new QVBoxLayout(m_card);
     column->setContentsMargins(1, 1, 1, 1);
@@ -251,6 +253,9 @@ bool PanelView::event(QEvent* event)
         retranslate();
         refresh();
     }
+    // In an opaque window (no compositing manager) rounded corners would show the window's own background.
+    if (event->type() == QEvent::Show)
+        m_card->setRadius(kit::isTranslucentWindow(this) ? kCardRadius : 0);
     return QWidget::event(event);
 }
 
@@ -387,10 +392,17 @@ void PanelView::onShown()
 {
     // Selecting the kept query reruns its search when the selection changes (onQuery).
     m_queryField->selectAll();
-    m_card->setGraphicsEffect(new QGraphicsOpacityEffect(m_card));
-    static_cast<QGraphicsOpacityEffect*>(m_card->graphicsEffect())->setOpacity(0);
     m_intro->stop();
-    m_intro->start();
+    // In an opaque window (no compositing manager) the card is shown at once: the growing intro would show
+    // the window's own background around it.
+    if (kit::isTranslucentWindow(this)) {
+        m_card->setGraphicsEffect(new QGraphicsOpacityEffect(m_card));
+        static_cast<QGraphicsOpacityEffect*>(m_card->graphicsEffect())->setOpacity(0);
+        m_intro->start();
+    } else {
+        m_card->setGraphicsEffect(nullptr);
+        layoutCard(1);
+    }
     focusActiveField();
     if (m_hasLibrary)
         loadFolders();

@@ -28,6 +28,7 @@ class QVariantAnimation;
 namespace velumo {
 
 class PanelEngine;
+class RoundedBox;
 class SelectField;
 
 class PanelView : public QWidget {
@@ -118,7 +119,7 @@ private:
     QString m_lastQueryState;
     QString m_styleKey;
 
-    QWidget* m_card = nullptr;
+    RoundedBox* m_card = nullptr;
     QWidget* m_header = nullptr;
     QLabel* m_tabSearch = nullptr;
     QLabel* m_tabNote = nullptr;

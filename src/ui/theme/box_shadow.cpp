@@ -17,4 +17,12 @@ void paintBoxShadows(QPainter& painter, const QRectF& box, double radius, const 
     painter.restore();
 }
 
+void paintOpaqueBox(QPainter& painter, const QRect& box, const QColor& background, const QColor& line)
+{
+    painter.fillRect(box, background);
+    painter.setPen(QPen(line, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(box.adjusted(0, 0, -1, -1));
+}
+
 } // namespace velumo

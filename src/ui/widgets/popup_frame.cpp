@@ -3,6 +3,7 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
+#include "kit/windows/compositing.h"
 #include "ui/widgets/popup_menu.h"
 
 #include <QHBoxLayout>
@@ -13,18 +14,19 @@ namespace velumo {
 
 PopupFrame::PopupFrame(QWidget* parent) : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint)
 {
-    setAttribute(Qt::WA_TranslucentBackground);
+    // Without a compositing manager the popup is an opaque box: no room for a shadow around it.
+    m_shadowRoom = kit::makeTranslucentIfComposited(this) ? kShadowRoom : 0;
     setAttribute(Qt::WA_WindowPropagation);
     m_content = new QWidget(this);
     auto* layout = new QHBoxLayout(this);
-    layout->setContentsMargins(kShadowRoom, kShadowRoom, kShadowRoom, kShadowRoom);
+    layout->setContentsMargins(m_shadowRoom, m_shadowRoom, m_shadowRoom, m_shadowRoom);
     layout->addWidget(m_content);
 }
 
 QSize PopupFrame::boxSize()
 {
     adjustSize();
-    return size() - QSize(2 * kShadowRoom, 2 * kShadowRoom);
+    return size() - QSize(2 * m_shadowRoom, 2 * m_shadowRoom);
 }
 
 QRect PopupFrame::windowRect() const
@@ -36,7 +38,7 @@ QRect PopupFrame::windowRect() const
 void PopupFrame::showAt(QPoint boxTopLeft)
 {
     adjustSize();
-    move(boxTopLeft - QPoint(kShadowRoom, kShadowRoom));
+    move(boxTopLeft - QPoint(m_shadowRoom, m_shadowRoom));
     show();
     setFocus(Qt::PopupFocusReason);
 }
@@ -79,13 +81,18 @@ void PopupFrame::paintEvent(QPaintEvent*)
         return;
     QPainter painter(this);
     const Palette& palette = *Palette::of(this);
-    const Deco deco = Deco::forPalette(palette);
     const Theme* theme = Theme::of(this);
-    const QRectF box = QRectF(rect()).adjusted(kShadowRoom, kShadowRoom, -kShadowRoom, -kShadowRoom);
+    const QColor background = theme ? theme->popupMenu.background : palette.raised;
+    if (m_shadowRoom == 0) {
+        paintOpaqueBox(painter, rect(), background, palette.line);
+        return;
+    }
+    const Deco deco = Deco::forPalette(palette);
+    const QRectF box = QRectF(rect()).adjusted(m_shadowRoom, m_shadowRoom, -m_shadowRoom, -m_shadowRoom);
     const double radius = theme ? theme->popupMenu.radius : deco.r(8);
     paintBoxShadows(painter, box, radius, deco.popupShadow(palette));
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(theme ? theme->popupMenu.background : palette.raised);
+    painter.setBrush(background);
     if (theme && theme->popupMenu.borderColor)
         painter.setPen(QPen(*theme->popupMenu.borderColor, theme->popupMenu.borderWidth));
     else

@@ -1,7 +1,8 @@
 #pragma once
 // PopupFrame: the floating box of menus and anchored panels — a transparent Qt::Popup window (a click
 // outside closes it) that paints a rounded box in the theme's popup colours with the popup shadow and
-// holds content() inside it. Private to ui/widgets.
+// holds content() inside it. Without a compositing manager the window is opaque: a square box with a
+// one-pixel border in the palette's line colour and no shadow. Private to ui/widgets.
 
 #include <QWidget>
 
@@ -37,6 +38,7 @@ protected:
 
 private:
     static constexpr int kShadowRoom = 16;
+    int m_shadowRoom; // kShadowRoom in a translucent window, else 0
     QWidget* m_content;
     bool m_closed = false;
     bool m_boxPainted = true;

@@ -1,5 +1,6 @@
 #include "ui/widgets/rounded_box.h"
 
+#include "ui/theme/box_shadow.h"
 #include "ui/theme/palette.h"
 
 #include <QPainter>
@@ -11,10 +12,22 @@ RoundedBox::RoundedBox(QColor Palette::*fill, qreal radius, QWidget* parent)
 {
 }
 
+void RoundedBox::setRadius(qreal radius)
+{
+    if (radius == m_radius)
+        return;
+    m_radius = radius;
+    update();
+}
+
 void RoundedBox::paintEvent(QPaintEvent*)
 {
     const PalettePtr palette = Palette::of(this);
     QPainter painter(this);
+    if (m_radius <= 0) {
+        paintOpaqueBox(painter, rect(), (*palette).*m_fill, palette->line);
+        return;
+    }
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(palette->line, 1));
     painter.setBrush((*palette).*m_fill);

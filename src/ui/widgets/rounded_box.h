@@ -15,6 +15,9 @@ public:
     // `fill` names the palette colour inside the outline (&Palette::raised, &Palette::surface, …).
     RoundedBox(QColor Palette::*fill, qreal radius, QWidget* parent = nullptr);
 
+    // The corner radius; 0 draws a square box.
+    void setRadius(qreal radius);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -1,0 +1,47 @@
+// Popups on a real X server without a compositing manager (the test script's Xvfb runs none): opaque
+// boxes with a one-pixel border in the palette's line colour, where translucent ones would show black
+// corners and a black frame.
+
+#include "kit/windows/compositing.h"
+#include "support/screen_pixels.h"
+#include "ui/theme/app_theme.h"
+#include "ui/theme/palette.h"
+#include "ui/widgets/popup_menu.h"
+#include "ui/widgets/widget_fixture.h"
+
+#include <QTest>
+
+using namespace velumo;
+
+TEST(PopupX11, WithoutACompositorMenusAreOpaqueBoxesWithALineBorder)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    ASSERT_FALSE(kit::compositingActive()) << "the X server runs no compositing manager";
+    for (const char* themeId : {"xuan", "moye", "leather"}) {
+        test::ThemedWindow window(themeId);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        test::Started<std::optional<QString>> menu(showContextMenu(
+            window.get(), window.get()->mapToGlobal(QPoint(40, 40)),
+            {menuItem(QStringLiteral("a"), QStringLiteral("Alpha")), menuItem(QStringLiteral("b"), QStringLiteral("Beta"))}));
+        QWidget* popup = nullptr;
+        ASSERT_TRUE(test::spinUntil([&] { return (popup = QApplication::activePopupWidget()); }));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(popup));
+        QTest::qWait(100); // the X server has drawn what the popup painted
+        EXPECT_FALSE(popup->testAttribute(Qt::WA_TranslucentBackground)) << themeId;
+
+        const QImage shown = test::screenUnder(popup);
+        const Palette& palette = *Palette::of(popup);
+        const QColor background = Theme::of(popup)->popupMenu.background;
+        const QColor border = test::over(palette.line, background);
+        const int w = shown.width();
+        const int h = shown.height();
+        for (const QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, 0), QPoint(0, h / 2)})
+            EXPECT_TRUE(test::near(shown.pixelColor(at), border))
+                << themeId << " at " << at.x() << "," << at.y() << ": " << shown.pixelColor(at).name().toStdString()
+                << " instead of " << border.name().toStdString();
+        EXPECT_TRUE(test::near(shown.pixelColor(1, 1), background)) << themeId << ": " << shown.pixelColor(1, 1).name().toStdString();
+        window.dialogs().answer(std::nullopt);
+        menu.wait();
+    }
+}
