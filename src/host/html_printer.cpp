@@ -2,9 +2,11 @@
 
 #include "kit/error.h"
 #include "kit/fs/atomic_write.h"
+#include "markdown/page_export.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
 #include <QMutex>
@@ -96,11 +98,15 @@ const PrintEngine& printEngine()
     return engine;
 }
 
-// No margins; the paper of the user's region (Letter where it is the custom, else A4).
+// The exported page's own margins on the paper of the user's region (Letter where it is the custom, else
+// A4). The web engine lays pages out with these margins and ignores the document's @page rule.
 QPageLayout pageLayout()
 {
     const bool letter = QLocale::system().measurementSystem() == QLocale::ImperialUSSystem;
-    return QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait, QMarginsF());
+    const QMarginsF margins(kPrintMarginHorizontalMm, kPrintMarginVerticalMm, kPrintMarginHorizontalMm,
+                            kPrintMarginVerticalMm);
+    return QPageLayout(QPageSize(letter ? QPageSize::Letter : QPageSize::A4), QPageLayout::Portrait, margins,
+                       QPageLayout::Millimeter);
 }
 
 QList<HtmlPrinter*>& runningList()
@@ -197,12 +203,14 @@ void HtmlPrinter::savePdf()
         [printer = QPointer<HtmlPrinter>(this)](const QByteArray& pdf) {
             if (!printer)
                 return;
-            if (pdf.isEmpty()) {
+            // A folder that does not exist is not made: the PDF goes where the user chose, or nowhere.
+            const QString path = *printer->m_job.saveTo;
+            if (pdf.isEmpty() || !QFileInfo(QFileInfo(path).path()).isDir()) {
                 printer->finish(QStringLiteral("PDF not written"));
                 return;
             }
             try {
-                kit::writeFileAtomic(*printer->m_job.saveTo, pdf);
+                kit::writeFileAtomic(path, pdf);
             } catch (const std::exception& error) {
                 qWarning("PDF not written: %s", error.what());
                 printer->finish(QStringLiteral("PDF not written"));
@@ -223,8 +231,9 @@ void HtmlPrinter::showPrintDialog()
     // The engine prints pages as pictures at the printer's resolution: 300 dpi is print quality, where the
     // 1200 dpi of some printers takes seconds and hundreds of megabytes a page.
     m_printer->setResolution(std::min(m_printer->resolution(), 300));
+    // The printer keeps its standard mode: in full-page mode the engine would lay the pages out without the
+    // layout's margins.
     m_printer->setPageLayout(pageLayout());
-    m_printer->setFullPage(true);
     if (m_job.title)
         m_printer->setDocName(*m_job.title);
     auto* dialog = new QPrintDialog(m_printer.get(), m_job.window);

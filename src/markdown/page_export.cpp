@@ -18,8 +18,7 @@ namespace {
 const QString kEmbedScheme = QStringLiteral("velumo-embed");
 
 // The print style sheet of the exported document.
-const QString kPrintStyle = QStringLiteral(
-    "@page { margin: 18mm 16mm; }\n"
+const QString kPrintStyle = QStringLiteral("@page { margin: %1mm %2mm; }\n").arg(kPrintMarginVerticalMm).arg(kPrintMarginHorizontalMm) + QStringLiteral(
     "html { -webkit-print-color-adjust: exact; print-color-adjust: exact; }\n"
     "body { font-family: -apple-system, \"PingFang SC\", \"Hiragino Sans GB\", \"Microsoft YaHei\", \"Segoe UI\", sans-serif;\n"
     "  font-size: 11pt; line-height: 1.7; color: #222; margin: 0; word-wrap: break-word; }\n"

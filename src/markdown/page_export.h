@@ -18,6 +18,11 @@ namespace velumo {
 // Images larger than this are shown as missing rather than inlined.
 inline constexpr qint64 kMaxExportImageBytes = 50 * 1024 * 1024;
 
+// The printed page's margins in millimetres, above and below / left and right: the document's @page rule
+// names them, and a printer that lays out its own pages (whose margins win over the rule) takes them too.
+inline constexpr int kPrintMarginVerticalMm = 18;
+inline constexpr int kPrintMarginHorizontalMm = 16;
+
 // Gives the bytes of the image an `img` source names (as written in the page), or none when there is no
 // such file or it is larger than kMaxExportImageBytes. Called once per image, in document order, only for
 // sources without a URI scheme and for "velumo-embed:" sources.

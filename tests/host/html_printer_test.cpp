@@ -15,6 +15,7 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
@@ -114,6 +115,38 @@ QByteArray noiseImage()
     return png;
 }
 
+// The top-left corner, in points, of the first word pdftotext finds on the first page.
+QPointF firstWordCorner(const QString& pdf)
+{
+    QProcess process;
+    process.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), QStringLiteral("-f"), QStringLiteral("1"),
+                                                QStringLiteral("-l"), QStringLiteral("1"), pdf, QStringLiteral("-")});
+    if (!process.waitForFinished(-1))
+        return {-1, -1};
+    static const QRegularExpression word(QStringLiteral(R"re(<word xMin="([\d.]+)" yMin="([\d.]+)")re"));
+    const QRegularExpressionMatch match = word.match(QString::fromUtf8(process.readAllStandardOutput()));
+    return match.hasMatch() ? QPointF(match.captured(1).toDouble(), match.captured(2).toDouble()) : QPointF(-1, -1);
+}
+
+// The leftmost and topmost dark pixel of the first page rendered at 72 dpi (one pixel a point): where the
+// ink of a printed page, which holds pictures rather than text, begins.
+QPoint firstInk(const QString& pdf, const QString& folder)
+{
+    const QString prefix = QDir(folder).filePath(QStringLiteral("page"));
+    if (QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-r"), QStringLiteral("72"), QStringLiteral("-f"),
+                                                       QStringLiteral("1"), QStringLiteral("-l"), QStringLiteral("1"),
+                                                       QStringLiteral("-singlefile"), QStringLiteral("-png"), pdf, prefix})
+        != 0)
+        return {-1, -1};
+    const QImage page(prefix + QStringLiteral(".png"));
+    QPoint ink(page.width(), page.height());
+    for (int y = 0; y < page.height(); ++y)
+        for (int x = 0; x < page.width(); ++x)
+            if (qGray(page.pixel(x, y)) < 128)
+                ink = QPoint(std::min(ink.x(), x), std::min(ink.y(), y));
+    return ink;
+}
+
 QString document(const QString& body)
 {
     return QStringLiteral("<!DOCTYPE html><html><head><title>Page</title></head><body>%1</body></html>").arg(body);
@@ -162,6 +195,19 @@ TEST(HtmlPrinter, ExportsWritePdfsWhoseTextCanBeReadAlsoForLargeDocumentsAndSeve
     EXPECT_FALSE(smallText.contains(QStringLiteral("LARGE"))) << smallText.toStdString();
 }
 
+// The page's own margins hold on the paper: 16 mm (45.4 pt) left, 18 mm (51.0 pt) top.
+TEST(HtmlPrinter, ExportedPagesKeepTheirMargins)
+{
+    QTemporaryDir folder;
+    QWidget window;
+    const QString html = exportPage({}, true, QStringLiteral("First words of the page\n"), QStringLiteral("Margins")).html;
+    const QString pdf = folder.filePath(QStringLiteral("margins.pdf"));
+    EXPECT_EQ(printNow({html, pdf, std::nullopt, &window}), std::nullopt);
+    const QPointF corner = firstWordCorner(pdf);
+    EXPECT_NEAR(corner.x(), 16 / 25.4 * 72, 1.5);
+    EXPECT_GE(corner.y(), 18 / 25.4 * 72);
+}
+
 TEST(HtmlPrinter, RunsNoScriptsAndLoadsNothingFromOutsideTheDocument)
 {
     QTemporaryDir folder;
@@ -203,6 +249,11 @@ TEST(HtmlPrinter, FailuresAreAnsweredOnceAndWriteNothing)
     EXPECT_TRUE(QFileInfo(unwritable).isDir());
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{"taken.pdf"});
+
+    // The PDF's folder does not exist: it is not made.
+    const QString missing = folder.filePath(QStringLiteral("missing/out.pdf"));
+    EXPECT_EQ(printNow({html, missing, std::nullopt, window.get()}), QStringLiteral("PDF not written"));
+    EXPECT_FALSE(QFileInfo::exists(folder.filePath(QStringLiteral("missing"))));
 
     // The main window went away while the document loaded.
     const QString pdf = folder.filePath(QStringLiteral("out.pdf"));
@@ -261,6 +312,10 @@ TEST(HtmlPrinter, WithoutAFileThePrintDialogDecidesAndCancellingIsNoFailure)
     EXPECT_EQ(*answers, 2);
     removeFinishedPrinters();
     EXPECT_GT(QFileInfo(pdf).size(), 0);
+    // The printed page keeps the margins too (plus the plain document's own 8 px body margin).
+    const QPoint ink = firstInk(pdf, folder.path());
+    EXPECT_GE(ink.x(), int(16 / 25.4 * 72)) << ink.x();
+    EXPECT_GE(ink.y(), int(18 / 25.4 * 72)) << ink.y();
 
     // The main window goes away while its dialog is open.
     auto orphaned = printed({html, std::nullopt, std::nullopt, &window}, answers);

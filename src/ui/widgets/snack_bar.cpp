@@ -114,10 +114,22 @@ void SnackBarHost::place()
 
 bool showSnackBar(const QWidget* context, const QString& text)
 {
+    const QWidget* top = nullptr;
     for (const QWidget* widget = context; widget; widget = widget->parentWidget()) {
         if (auto* host = qobject_cast<const SnackBarHost*>(widget)) {
             const_cast<SnackBarHost*>(host)->showMessage(text);
             return true;
+        }
+        top = widget;
+    }
+    // A control outside the host's page (the title bar, the menu bar, a popup of either) reaches the host
+    // its window shows.
+    if (top) {
+        for (SnackBarHost* host : top->findChildren<SnackBarHost*>()) {
+            if (host->isVisible()) {
+                host->showMessage(text);
+                return true;
+            }
         }
     }
     return false;

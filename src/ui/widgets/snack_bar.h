@@ -1,7 +1,8 @@
 #pragma once
 // Transient messages ("snack bars"): a SnackBarHost wraps a page (the workspace frame puts one around its
 // content) and shows one short message at a time at its bottom centre, for 3 seconds; a new message
-// replaces the one shown. showSnackBar finds the nearest host above a widget. UI thread only.
+// replaces the one shown. showSnackBar finds the nearest host above a widget, or else the one its window
+// shows. UI thread only.
 
 #include <QWidget>
 
@@ -40,7 +41,8 @@ private:
     quint64 m_timer = 0;
 };
 
-// Shows `text` in the nearest SnackBarHost at or above `context`; false (nothing shown) when there is none.
+// Shows `text` in the nearest SnackBarHost at or above `context`, or else in the shown host of the window
+// that `context` belongs to (following popups to their parents); false (nothing shown) when there is none.
 bool showSnackBar(const QWidget* context, const QString& text);
 
 } // namespace velumo

@@ -1,5 +1,6 @@
 // `velumo-probe ui` shares the open page through the title bar's share menu: both copies reach the
-// clipboard and "Export as PDF…" writes the file chosen in the save dialog, with the suffix added.
+// clipboard and "Export as PDF…" writes the file chosen in the save dialog, with the suffix added. Every
+// route tells its outcome: the title bar's menu and the File menu show what was exported, and a failure.
 
 #include "kit/json/json.h"
 #include "support/probe_run.h"
@@ -35,13 +36,24 @@ TEST(ShareProbe, CopiesAndPdfExportGoThroughTheShareMenu)
                                      "click shareButton\n"
                                      "answer pdf\n"
                                      "pick %1\n"
-                                     "settle\n")
-                          .arg(out.filePath(QStringLiteral("report")))
+                                     "settle\n"
+                                     "tree snackBar:text\n"
+                                     "click shareButton\n"
+                                     "answer pdf\n"
+                                     "pick %2\n"
+                                     "settle\n"
+                                     "tree snackBar:text\n"
+                                     "menu File>Export as PDF…\n"
+                                     "pick %3\n"
+                                     "settle\n"
+                                     "tree snackBar:text\n")
+                          .arg(out.filePath(QStringLiteral("report")), out.filePath(QStringLiteral("missing/folder/x")),
+                               out.filePath(QStringLiteral("from menu")))
                           .toUtf8());
     const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
                                             QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
     const QList<kit::Json> lines = run.jsonLines();
-    ASSERT_EQ(lines.size(), 15) << run.err.constData();
+    ASSERT_EQ(lines.size(), 25) << run.err.constData();
     for (const kit::Json& line : lines)
         EXPECT_EQ(line["ok"], true) << line.dump();
     EXPECT_EQ(run.code, 0);
@@ -69,4 +81,11 @@ TEST(ShareProbe, CopiesAndPdfExportGoThroughTheShareMenu)
     pdftotext.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
     ASSERT_TRUE(pdftotext.waitForFinished(-1));
     EXPECT_TRUE(pdftotext.readAllStandardOutput().contains("Hello world"));
+
+    // The message each route left: exported, failed (the folder does not exist), exported from the menu.
+    const auto message = [&](int line) { return lines[line]["tree"][0]["text"]; };
+    EXPECT_EQ(message(15), "Exported: report.pdf") << lines[15].dump();
+    EXPECT_EQ(message(20), "Export failed: PDF not written") << lines[20].dump();
+    EXPECT_EQ(message(24), "Exported: from menu.pdf") << lines[24].dump();
+    EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("from menu.pdf"))));
 }

@@ -3,6 +3,7 @@
 #include "kit/async/wait_for.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/workspace_window/pane_splitter.h"
+#include "ui/workspace_window/title_bar.h"
 #include "workspace_fixture.h"
 
 #include <QLabel>
@@ -77,14 +78,23 @@ TEST_F(WorkspacePageTest, NormalAndTrashLayouts)
     EXPECT_TRUE(shown("trashList"));
 }
 
-TEST_F(WorkspacePageTest, MessagesFromThePanesShowOverThem)
+// Messages of the panes, of the title bar (its share button) and of the window (its menus) all show over
+// the panes.
+TEST_F(WorkspacePageTest, MessagesFromThePanesTheTitleBarAndTheWindowShowOverThePanes)
 {
     openLibrary();
-    ASSERT_TRUE(showSnackBar(pane("editorPane"), QStringLiteral("Copied to clipboard")));
-    auto* text = page->findChild<QLabel*>(QStringLiteral("snackBar:text"));
-    ASSERT_TRUE(text);
-    EXPECT_TRUE(text->isVisible());
-    EXPECT_EQ(text->text(), QStringLiteral("Copied to clipboard"));
+    const QList<std::pair<const QWidget*, QString>> senders = {
+        {pane("editorPane"), QStringLiteral("Copied to clipboard")},
+        {page->titleBar(), QStringLiteral("Exported: a.pdf")},
+        {page->window(), QStringLiteral("Export failed: PDF not written")},
+    };
+    for (const auto& [sender, message] : senders) {
+        ASSERT_TRUE(showSnackBar(sender, message)) << message.toStdString();
+        auto* text = page->findChild<QLabel*>(QStringLiteral("snackBar:text"));
+        ASSERT_TRUE(text);
+        EXPECT_TRUE(text->isVisible());
+        EXPECT_EQ(text->text(), message);
+    }
 }
 
 TEST_F(WorkspacePageTest, SplittersDragStoreOnReleaseAndResetOnDoubleClick)
