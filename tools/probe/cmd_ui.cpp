@@ -22,7 +22,9 @@
 //                                                   (welcome page or workspace) and 250 ms pass without a
 //                                                   notification
 //   tree [KEY]                                      the visible widgets under KEY (default: every visible
-//                                                   window): key, class, text, enabled, checked, geometry
+//                                                   window): key, class, text, enabled, checked, geometry;
+//                                                   a text field's placeholder; "cut" when a one-line
+//                                                   label or a shown placeholder does not fit whole
 //   state                                           the controller's state, as `ctl` prints it
 //   shot FILE [KEY]                                 a PNG of the main window (or of the widget KEY)
 //   clipboard                                       the clipboard's "text" and "html" (null when absent)

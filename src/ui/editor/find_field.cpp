@@ -9,18 +9,23 @@
 #include "ui/widgets/keys.h"
 
 #include <QEvent>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
 #include <QPropertyAnimation>
+#include <algorithm>
 
 namespace velumo {
 
 namespace {
 
 constexpr int kWidthMs = 150;
+constexpr int kIconSize = 14;
+// QLineEdit keeps 2 px on each side of its text, and the cursor takes one more.
+constexpr int kLineEditChrome = 5;
 
 HoverRow* smallButton(EditorIcon icon, const QString& key, QWidget* parent)
 {
@@ -42,7 +47,7 @@ FindField::FindField(FindTarget* target, QWidget* parent) : QWidget(parent)
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(8, 0, 4, 0);
     layout->setSpacing(4);
-    layout->addWidget(new EditorIconView(EditorIcon::search, 14, IconTone::muted, this));
+    layout->addWidget(new EditorIconView(EditorIcon::search, kIconSize, IconTone::muted, this));
 
     m_field = new QLineEdit(this);
     m_field->setObjectName(QStringLiteral("findField"));
@@ -176,7 +181,7 @@ void FindField::sync()
         m_expanded = expanded;
         m_widthAnimation->stop();
         m_widthAnimation->setStartValue(width());
-        m_widthAnimation->setEndValue(expanded ? kExpandedWidth : kCollapsedWidth);
+        m_widthAnimation->setEndValue(targetWidth());
         m_widthAnimation->start();
     }
     update();
@@ -186,8 +191,23 @@ void FindField::retranslate()
 {
     const L& texts = L::of(*this);
     m_field->setPlaceholderText(texts.findHint(shortcutLabel(QKeySequence(Qt::CTRL | Qt::Key_F))));
+    fitCollapsed();
     if (m_target)
         sync();
+}
+
+int FindField::collapsedWidth() const
+{
+    const QMargins margins = layout()->contentsMargins();
+    const int chrome = margins.left() + kIconSize + layout()->spacing() + kLineEditChrome + margins.right();
+    const int hint = QFontMetrics(m_field->font()).horizontalAdvance(m_field->placeholderText());
+    return std::clamp(hint + chrome, int(kCollapsedWidth), int(kExpandedWidth));
+}
+
+void FindField::fitCollapsed()
+{
+    if (!m_expanded && m_widthAnimation->state() != QAbstractAnimation::Running)
+        setFixedWidth(collapsedWidth());
 }
 
 void FindField::changeEvent(QEvent* event)
@@ -196,6 +216,8 @@ void FindField::changeEvent(QEvent* event)
         retranslate();
     if (event->type() == QEvent::PaletteChange)
         sync();
+    if (event->type() == QEvent::FontChange)
+        fitCollapsed();
     QWidget::changeEvent(event);
 }
 

@@ -25,6 +25,7 @@ class FindField : public QWidget {
     Q_OBJECT
 
 public:
+    // Collapsed, at least this wide and wider when the hint needs it in the theme's font; expanded, this.
     static constexpr int kCollapsedWidth = 150;
     static constexpr int kExpandedWidth = 230;
     static constexpr int kHeight = 26;
@@ -37,7 +38,7 @@ public:
     void setTarget(FindTarget* target);
     QLineEdit* field() const { return m_field; }
     // The width the box is changing to (or has): collapsed or expanded.
-    int targetWidth() const { return m_expanded ? kExpandedWidth : kCollapsedWidth; }
+    int targetWidth() const { return m_expanded ? kExpandedWidth : collapsedWidth(); }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,6 +49,10 @@ protected:
 private:
     void sync();
     void retranslate();
+    // The collapsed width: kCollapsedWidth, or what the whole hint needs, up to kExpandedWidth.
+    int collapsedWidth() const;
+    // Takes the collapsed width at once while collapsed and not animating.
+    void fitCollapsed();
     bool handleKey(QKeyEvent* event);
 
     QPointer<FindTarget> m_target;

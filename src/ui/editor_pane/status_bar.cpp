@@ -14,6 +14,7 @@
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QTimer>
+#include <algorithm>
 
 namespace velumo {
 
@@ -85,6 +86,7 @@ EditorStatusBar::EditorStatusBar(QWidget* parent) : QWidget(parent)
         label->setTone(ElidedLabel::Tone::muted);
 
     auto* left = new QWidget(row);
+    m_left = left;
     auto* leftLayout = new QHBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
     leftLayout->setSpacing(14);
@@ -178,6 +180,7 @@ void EditorStatusBar::readCursor()
     m_line = line;
     m_column = column;
     m_cursor->setText(cursorPosText(line, column, L::of(*this)));
+    fit();
 }
 
 void EditorStatusBar::refresh()
@@ -201,17 +204,25 @@ void EditorStatusBar::refresh()
 
 void EditorStatusBar::refreshHint()
 {
-    if (!m_find) {
-        m_hint->setText(QString());
-        return;
-    }
-    m_hint->setText(findHintText(m_find->active(), m_find->input().text().isEmpty(), L::of(*this)));
+    m_hint->setText(m_find ? findHintText(m_find->active(), m_find->input().text().isEmpty(), L::of(*this)) : QString());
+    fit();
+}
+
+void EditorStatusBar::fit()
+{
+    // The texts on the left and the save state are what the user reads here; the hint gives way first.
+    const int row = m_left->parentWidget()->width();
+    const int spacing = 2 * static_cast<QHBoxLayout*>(m_left->parentWidget()->layout())->spacing();
+    const int left = m_left->sizeHint().width();
+    const int right = m_save->sizeHint().width();
+    m_left->setMinimumWidth(std::clamp(row - right - spacing, 0, left));
+    m_hint->setMaximumWidth(std::clamp(row - left - right - spacing, 0, row / 2));
 }
 
 void EditorStatusBar::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
-    m_hint->setMaximumWidth(width() / 2);
+    fit();
 }
 
 void EditorStatusBar::changeEvent(QEvent* event)

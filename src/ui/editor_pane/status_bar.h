@@ -75,6 +75,9 @@ private:
     void refresh();
     void refreshHint();
     void readCursor();
+    // Shares the row out: the left and right texts whole where they fit, the find hint (at most half the
+    // row) in what is left.
+    void fit();
     void detachController();
 
     Config m_config;
@@ -92,6 +95,7 @@ private:
     ElidedLabel* m_cursor;
     ElidedLabel* m_hint;
     ElidedLabel* m_save;
+    QWidget* m_left;
 };
 
 } // namespace velumo

@@ -101,8 +101,9 @@ ViewDialog::ViewDialog(QWidget* parent, QStringList folders, SmartView view, QSt
     setModal(true);
     const L& l = L::of(*parent);
     const PalettePtr palette = Palette::of(parent);
+    // The heading carries the title; the window frame shows the application's name rather than repeat it.
+    setWindowTitle(l.appName());
     const QString title = isNew ? l.newViewTitle() : QString(l.editView()).remove(QStringLiteral("…"));
-    setWindowTitle(title);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);

@@ -20,7 +20,8 @@ QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QStr
     : QDialog(parent), m_title(title)
 {
     setAttribute(Qt::WA_WindowPropagation);
-    setWindowTitle(title);
+    // The heading carries the title; the window frame shows the application's name rather than repeat it.
+    setWindowTitle(L::of(*parent).appName());
     setMinimumWidth(300);
     const Palette& palette = *Palette::of(parent);
 

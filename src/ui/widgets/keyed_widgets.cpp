@@ -14,6 +14,8 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextEdit>
 #include <functional>
 
@@ -67,6 +69,27 @@ std::optional<KeyedTarget> findAction(QWidget* window, const QString& key)
     return std::nullopt;
 }
 
+// Whether the one line a widget shows is cut: an ElidedLabel's text, a text field's placeholder while the
+// field is empty.
+std::optional<bool> isCut(QWidget* widget)
+{
+    if (auto* elided = qobject_cast<ElidedLabel*>(widget))
+        return elided->isElided();
+    auto* line = qobject_cast<QLineEdit*>(widget);
+    if (!line || !line->text().isEmpty() || line->placeholderText().isEmpty())
+        return std::nullopt;
+    QStyleOptionFrame option;
+    option.initFrom(line);
+    option.rect = line->contentsRect();
+    option.lineWidth = line->hasFrame() ? line->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, line) : 0;
+    // QLineEdit keeps 2 px of its contents free on each side of the text.
+    const QRect room = line->style()
+                           ->subElementRect(QStyle::SE_LineEditContents, &option, line)
+                           .marginsRemoved(line->textMargins())
+                           .adjusted(2, 0, -2, 0);
+    return line->fontMetrics().horizontalAdvance(line->placeholderText()) > room.width();
+}
+
 Json geometryJson(const QRect& rect)
 {
     return Json::array({rect.x(), rect.y(), rect.width(), rect.height()});
@@ -83,6 +106,10 @@ Json treeNode(QWidget* widget, QWidget* window, Json children)
     auto* button = qobject_cast<QAbstractButton*>(widget);
     node["checked"] = button && button->isCheckable() ? Json(button->isChecked()) : Json();
     node["geometry"] = geometryJson(QRect(widget->mapTo(window, QPoint(0, 0)), widget->size()));
+    if (auto* line = qobject_cast<QLineEdit*>(widget); line && !line->placeholderText().isEmpty())
+        node["placeholder"] = kit::toStd(line->placeholderText());
+    if (const std::optional<bool> cut = isCut(widget))
+        node["cut"] = *cut;
     if (!children.empty())
         node["children"] = std::move(children);
     return node;

@@ -33,7 +33,8 @@ QString widgetText(QWidget* widget);
 
 // `widget` and the shown widgets and rows under it that have a key or a text, nested (unnamed
 // containers are left out and their children hoisted): key, class, text, enabled, checked and geometry
-// in `window`'s coordinates.
+// in `window`'s coordinates; a text field's placeholder, and "cut" when a one-line label (ElidedLabel) or
+// a shown placeholder does not fit whole.
 kit::Json keyedTree(QWidget* widget, QWidget* window);
 
 } // namespace velumo

@@ -61,6 +61,25 @@ TEST_F(FieldFixture, TypingSearchesAndTheCounterFollows)
     EXPECT_EQ(find.index(), -1);
 }
 
+// Collapsed, the box is 150 px wide unless its hint needs more in the font it is drawn in: the hint is
+// never cut.
+TEST_F(FieldFixture, TheCollapsedBoxHoldsItsWholeHint)
+{
+    for (const double pixels : {10.0, 12.5, 15.0}) {
+        QFont font = field->field()->font();
+        font.setPixelSize(int(pixels));
+        field->field()->setFont(font);
+        QEvent change(QEvent::FontChange);
+        QApplication::sendEvent(field, &change);
+        QApplication::processEvents();
+        const QLineEdit* line = field->field();
+        const int hint = line->fontMetrics().horizontalAdvance(line->placeholderText());
+        EXPECT_LE(hint + 4, line->width()) << pixels;
+        EXPECT_GE(field->width(), FindField::kCollapsedWidth) << pixels;
+        EXPECT_EQ(field->width(), field->targetWidth()) << pixels;
+    }
+}
+
 TEST_F(FieldFixture, EscapeClearsThenLeavesAndTheWidthFollows)
 {
     field->field()->setFocus();
@@ -75,7 +94,7 @@ TEST_F(FieldFixture, EscapeClearsThenLeavesAndTheWidthFollows)
     QTest::keyClick(field->field(), Qt::Key_Escape);
     EXPECT_FALSE(find.codeFind().isOpen());
     field->field()->clearFocus();
-    EXPECT_EQ(field->targetWidth(), FindField::kCollapsedWidth);
+    EXPECT_LT(field->targetWidth(), FindField::kExpandedWidth);
 
     // Code asking for the find box: activate gives it focus with the query selected.
     find.input().setText("two");

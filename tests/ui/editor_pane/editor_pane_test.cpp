@@ -251,6 +251,27 @@ TEST_F(PaneFixture, AJumpSelectsItsMatchOnlyInItsPage)
     EXPECT_EQ(selection.end(), (kit::codeedit::TextPosition{2, 9}));
 }
 
+// In the editor of a 1280 px window (776 px beside the sidebar and the list), with the longest find hint
+// showing, the texts on the left and the save state stay whole: the hint gives way, never them.
+TEST_F(PaneFixture, TheStatusBarKeepsItsTextsWholeWhileFindHintsShow)
+{
+    controller->setMode(ViewMode::source);
+    show(QStringLiteral("a.md"));
+    for (const int width : {776, 560}) {
+        window.get()->resize(width, 500);
+        FindTarget* find = pane->findTarget();
+        ASSERT_TRUE(find);
+        find->activate();
+        find->input().setText(QStringLiteral("See"));
+        QApplication::processEvents();
+        EditorStatusBar* bar = pane->statusBar();
+        ASSERT_FALSE(bar->hintLabel()->text().isEmpty());
+        for (ElidedLabel* label : {bar->formatLabel(), bar->countLabel(), bar->cursorLabel(), bar->saveLabel()})
+            EXPECT_FALSE(label->isElided()) << width << ": " << label->text().toStdString();
+        EXPECT_LE(bar->hintLabel()->width(), bar->width() / 2);
+    }
+}
+
 TEST_F(PaneFixture, ModeSwitchesKeepOrRebuildTheOtherDocument)
 {
     plugFakeRichEditor();

@@ -61,7 +61,9 @@ TEST(ViewDialog, EditsEveryRowAndKeepsWhatItDoesNotShow)
         showViewDialog(window.get(), {"a", "b", "c"}, view, {"x", "y"}, false));
     auto* dialog = openDialog(window);
     ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Edit"));
+    // The title is the dialog's heading; the window frame does not repeat it.
+    EXPECT_EQ(control<QLabel>(dialog, "dialog:title")->text(), QStringLiteral("Edit"));
+    EXPECT_EQ(dialog->windowTitle(), QStringLiteral("Velumo"));
     EXPECT_EQ(dialog->focusWidget(), control(dialog, "viewName"));
 
     // A window of 14 days is offered after the usual ones and shown; "Any time" clears it.
@@ -119,7 +121,7 @@ TEST(ViewDialog, NewViewInChineseAndCancel)
         Started<std::optional<SmartView>> shown(showViewDialog(window.get(), {}, view, {}, true));
         auto* dialog = openDialog(window);
         ASSERT_TRUE(dialog);
-        EXPECT_EQ(dialog->windowTitle(), q("新建智能视图"));
+        EXPECT_EQ(control<QLabel>(dialog, "dialog:title")->text(), q("新建智能视图"));
         // A library without folders offers no folder to add.
         EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("viewFolder")));
         control<QLineEdit>(dialog, "viewName")->clear();
