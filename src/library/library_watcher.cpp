@@ -156,8 +156,19 @@ void LibraryWatcher::rescan()
 void LibraryWatcher::restart()
 {
     stopWatching();
-    if (m_disposed || !QFileInfo(m_library.store().root()).isDir())
-        return; // a root that is gone leaves the watcher stopped; the library stays open
+    if (m_disposed)
+        return;
+    if (!QFileInfo(m_library.store().root()).isDir()) {
+        // A root that is gone leaves the watcher stopped; the library stays open until its owner closes it.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (!m_disposed)
+                    Q_EMIT rootGone();
+            },
+            Qt::QueuedConnection);
+        return;
+    }
     rescan();
     start();
 }

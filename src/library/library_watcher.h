@@ -8,7 +8,8 @@
 // dropped.
 //
 // When the hint stream fails (the kernel's queue overflowed) or ends, the watcher rescans the whole
-// library and starts again; a root that is gone leaves it stopped for good, the library staying open.
+// library and starts again; a root that is gone leaves it stopped for good, the library staying open, and
+// is announced once by rootGone().
 //
 // Runs on the UI thread, except the rescans with their hashing: a worker scans the flushed folders, and their
 // result is applied to the library's snapshot as it is then (only the rescanned folders are replaced). One
@@ -59,6 +60,8 @@ public:
 
 Q_SIGNALS:
     void event(const velumo::LibraryEvent& event);
+    // The library root is no longer a folder (moved, renamed or deleted); the watcher has stopped.
+    void rootGone();
 
 private:
     friend class LibraryWatcherTest;

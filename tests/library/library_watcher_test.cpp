@@ -194,10 +194,15 @@ TEST_F(LibraryWatcherTest, AFailedHintStreamRescansTheWholeLibraryAndStartsAgain
     scheduler.advanceTo(scheduler.now() + 100);
     EXPECT_EQ(takeEvents().value(0).paths, QStringList{"sub/next.md"});
 
-    // A root that is gone leaves the watcher stopped for good.
+    // A root that is gone leaves the watcher stopped for good, and says so once.
+    int gone = 0;
+    QObject::connect(watcher.get(), &LibraryWatcher::rootGone, [&gone] { ++gone; });
     ASSERT_TRUE(QDir(root).removeRecursively());
     restart();
     EXPECT_FALSE(watching());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gone, 1);
+    EXPECT_TRUE(takeEvents().isEmpty());
 }
 
 } // namespace velumo

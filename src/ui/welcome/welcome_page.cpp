@@ -243,6 +243,7 @@ void WelcomePage::sync()
     m_error->setVisible(bool(error));
     m_error->setText(error ? describeFailure(error, l) : QString());
     tint(m_error, palette.accent);
+    askAboutGoneLibrary(error);
 
     const QStringList roots = m_controller.settings().recentLibraries().mid(0, kRecentShown);
     m_presence->check(roots);
@@ -329,6 +330,20 @@ QCoro::Task<> whenPresent(QPointer<WelcomePage> page, WorkspaceController& contr
 }
 
 } // namespace
+
+void WelcomePage::askAboutGoneLibrary(const std::exception_ptr& error)
+{
+    if (!error || error == m_askedAbout)
+        return;
+    try {
+        std::rethrow_exception(error);
+    } catch (const LibraryGoneFailure& gone) {
+        // The library that was open has just gone: what a recent library that has gone offers.
+        m_askedAbout = error;
+        startAction(m_controller, askMissing(this, m_controller, gone.root()));
+    } catch (...) {
+    }
+}
 
 void WelcomePage::openRecent(const QString& root)
 {

@@ -4,6 +4,8 @@
 // New Library (Ctrl+N), Open a Folder as Library (Ctrl+O) and Import from Snipora (disabled until an
 // import dialog is available), a note, a busy bar while the controller works, the controller's last
 // failure, and up to five recent libraries, each with "show in file manager" and "remove from the list".
+// When that failure is the open library's folder going away, the page asks at once, as for a recent library
+// that has gone, whether to remove it from the list.
 //
 // The page keeps no state of its own beyond what it shows: sync() re-reads the controller (the page calls
 // it on every `changed` and `appearance`, coalesced to one per event-loop turn). Whether a recent folder
@@ -16,6 +18,7 @@
 
 #include <QStringList>
 #include <QWidget>
+#include <exception>
 
 class QLabel;
 class QProgressBar;
@@ -51,6 +54,8 @@ private:
     void openRecent(const QString& root);
     void revealRecent(const QString& root);
     void forgetRecent(const QString& root);
+    // Asks the missing-library question once for a LibraryGoneFailure.
+    void askAboutGoneLibrary(const std::exception_ptr& error);
 
     WorkspaceController& m_controller;
     FolderPresence* m_presence;
@@ -65,6 +70,7 @@ private:
     QLabel* m_recentHeading;
     QVBoxLayout* m_recentRows;
     QStringList m_shownRoots;
+    std::exception_ptr m_askedAbout;
     CoalescedSync m_syncLater{this, [this] { sync(); }};
 };
 

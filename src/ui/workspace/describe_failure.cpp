@@ -19,6 +19,10 @@ QString describeFailure(const std::exception& failure, const L& l)
         return l.folderExists(static_cast<const FolderExistsException&>(failure).path());
     if (type == typeid(HotkeyRegisterFailure))
         return l.hotkeyRegisterFailed(static_cast<const HotkeyRegisterFailure&>(failure).label());
+    if (type == typeid(LibraryGoneFailure)) {
+        const auto& gone = static_cast<const LibraryGoneFailure&>(failure);
+        return l.libraryGone(gone.name(), gone.root());
+    }
     if (type == typeid(LibraryException) || type == typeid(EditException))
         return libraryMessage(l, static_cast<const kit::Exception&>(failure).message());
     if (type == typeid(FormatError))

@@ -6,6 +6,7 @@
 #include "library/index/search_index.h"
 #include "library/library_editor.h"
 #include "library/library_store.h"
+#include "library/library_watcher.h"
 #include "platform/font_server_config.h"
 
 #include <QDir>
@@ -106,6 +107,10 @@ QCoro::Task<bool> WorkspaceController::run(std::function<QCoro::Task<>()> action
     m_busy = false;
     if (failure)
         m_error = failure;
+    // A failure because the library's folder has gone (one the watcher cannot see, such as a renamed parent
+    // folder) is told as such.
+    if (failure && libraryGone())
+        closeGoneLibrary();
     notify();
     co_return !failure;
 }
@@ -186,6 +191,8 @@ QCoro::Task<> WorkspaceController::closeNow(bool notifyAfter)
         m_releaseEditor();
     disconnect(m_changeSubscription);
     m_changeSubscription = {};
+    disconnect(m_goneSubscription);
+    m_goneSubscription = {};
     std::shared_ptr<LibrarySession> old = std::exchange(m_session, nullptr);
     m_root.clear();
     if (old) {
@@ -208,6 +215,10 @@ QCoro::Task<> WorkspaceController::open(QString root)
         m_root = session->library().store().root();
         m_changeSubscription = connect(session.get(), &LibrarySession::changes, this,
                                        [this](const LibraryEvent& event) { onChange(event); });
+        m_goneSubscription = connect(&session->watcher(), &LibraryWatcher::rootGone, this, [this] {
+            closeGoneLibrary();
+            notify();
+        });
 
         auto firstSync = waitForFirstSync(session);
         co_await std::move(firstSync);
@@ -241,6 +252,19 @@ QCoro::Task<> WorkspaceController::open(QString root)
         writeSetting([this] { m_settings.rememberLibrary(m_root); });
     });
     co_await std::move(task);
+}
+
+bool WorkspaceController::libraryGone() const
+{
+    return m_session && !QFileInfo(m_root).isDir();
+}
+
+void WorkspaceController::closeGoneLibrary()
+{
+    if (!m_session)
+        return;
+    m_error = std::make_exception_ptr(LibraryGoneFailure(m_session->library().store().info().name(), m_root));
+    kit::spawn(closeLibrary());
 }
 
 // Waits for the session's pending index work, but no longer than m_firstSyncWait; the synchronisation goes

@@ -87,6 +87,20 @@ private:
     QString m_path;
 };
 
+// The open library's folder went away (moved, renamed or deleted) while it was open. Carries the
+// library's name and the folder's path; the controller closes the library when it stores this failure.
+class LibraryGoneFailure : public kit::Exception {
+public:
+    LibraryGoneFailure(QString name, QString root) : kit::Exception(root), m_name(std::move(name)), m_root(std::move(root)) {}
+    QString typeName() const override { return QStringLiteral("LibraryGoneFailure"); }
+    const QString& name() const { return m_name; }
+    const QString& root() const { return m_root; }
+
+private:
+    QString m_name;
+    QString m_root;
+};
+
 class WorkspaceController : public QObject {
     Q_OBJECT
 
@@ -175,7 +189,9 @@ public:
     // folder. Wrapped; fails with FolderExistsException when anything exists at that path.
     QCoro::Task<bool> createLibrary(QString parent, QString name);
     // Ends the change subscription, forgets the session (and the selected page) and closes it; notifies
-    // unless `notify` is false. Waits for an open or close still running.
+    // unless `notify` is false. Waits for an open or close still running. The library is also closed when
+    // its folder goes away while it is open: the watcher sees it, or an operation fails for it; the last
+    // error is then a LibraryGoneFailure.
     QCoro::Task<> closeLibrary(bool notify = true);
     // Opens settings().lastLibrary() when it is still a library; forgets it when it no longer is.
     QCoro::Task<> openLast();
@@ -348,6 +364,11 @@ private:
     QCoro::Task<> open(QString root);
     QCoro::Task<> closeNow(bool notify);
     QCoro::Task<> waitForFirstSync(std::shared_ptr<LibrarySession> session);
+    // Whether the open library's folder is gone (moved, renamed or deleted).
+    bool libraryGone() const;
+    // The open library's folder went away: its pages can be neither read nor written any more, so the
+    // library is closed and the last error says which library went where (LibraryGoneFailure).
+    void closeGoneLibrary();
 
     void onChange(const LibraryEvent& event);
     bool onlyContentChanged(const LibraryEvent& event) const;
@@ -411,6 +432,7 @@ private:
     // LibraryStore::root of the open library (symbolic links resolved): the key of its settings.
     QString m_root;
     QMetaObject::Connection m_changeSubscription;
+    QMetaObject::Connection m_goneSubscription;
     bool m_busy = false;
     int m_selecting = 0;
     std::optional<QString> m_caretFor;

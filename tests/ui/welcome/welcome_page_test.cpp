@@ -156,6 +156,27 @@ TEST_F(WelcomeFixture, TheLastFailureShowsInTheUsersWords)
     EXPECT_EQ(error->textFormat(), Qt::PlainText);
 }
 
+// The library that was open went away: the page names it and asks once, as for a recent library that has
+// gone, whether to remove it from the list.
+TEST_F(WelcomeFixture, ALibraryThatWentAwayIsNamedAndAskedAboutOnce)
+{
+    openWith(QStringLiteral("Notes"), {{QStringLiteral("a.md"), "a"}});
+    const QString was = root();
+    show();
+    ASSERT_TRUE(QDir(was).removeRecursively());
+    ASSERT_TRUE(waitUntil([&] { return !controller->session(); }));
+    sync();
+    const QuestionInfo question = test::waitForQuestion(window.dialogs());
+    EXPECT_EQ(question.title, QStringLiteral("Library Not Found"));
+    EXPECT_TRUE(question.text.contains(was));
+    EXPECT_EQ(page->findChild<QLabel*>(QStringLiteral("welcomeError"))->text(),
+              QStringLiteral("The library “Notes” is no longer at %1: its folder was moved, renamed or deleted.").arg(was));
+    window.dialogs().answer(QStringLiteral("remove"));
+    EXPECT_TRUE(test::spinUntil([&] { return controller->settings().recentLibraries().isEmpty(); }));
+    sync();
+    EXPECT_TRUE(window.dialogs().openQuestions().isEmpty()) << "asked once";
+}
+
 TEST_F(WelcomeFixture, KeysAndEntriesStartTheLibraryDialogs)
 {
     bool imported = false;

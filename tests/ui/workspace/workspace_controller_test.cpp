@@ -3,7 +3,9 @@
 #include "controller_fixture.h"
 #include "kit/async/completer.h"
 #include "library/index/search_index.h"
+#include "l10n/l.h"
 #include "library/library_store.h"
+#include "ui/workspace/describe_failure.h"
 
 #include <sys/stat.h>
 
@@ -130,6 +132,31 @@ TEST_F(ControllerLifecycle, OpenLastForgetsALibraryThatIsGone)
     kit::waitFor(controller->openLast());
     EXPECT_EQ(controller->session(), nullptr);
     EXPECT_TRUE(controller->settings().recentLibraries().isEmpty());
+}
+
+// A library whose folder goes away while it is open is closed, and the last error says which library went
+// from where: deleted (the watcher sees it) or out of reach behind a renamed parent folder (the next
+// operation finds it).
+TEST_F(ControllerLifecycle, ALibraryWhoseFolderGoesAwayIsClosedAndNamed)
+{
+    for (const bool deleted : {true, false}) {
+        const QString name = deleted ? QStringLiteral("Deleted") : QStringLiteral("Hidden");
+        const QString parent = folder(name + QStringLiteral("Parent"));
+        openWith(name + QStringLiteral("Parent/") + name, {{QStringLiteral("a.md"), "a"}});
+        const QString was = root();
+        if (deleted) {
+            ASSERT_TRUE(QDir(was).removeRecursively());
+        } else {
+            ASSERT_TRUE(QDir().rename(parent, parent + QStringLiteral("2")));
+            EXPECT_FALSE(kit::waitFor(controller->createFolder(QString(), QStringLiteral("x"))));
+        }
+        ASSERT_TRUE(waitUntil([&] { return !controller->session(); })) << name.toStdString();
+        EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("en"))),
+                  QStringLiteral("The library “%1” is no longer at %2: its folder was moved, renamed or deleted.")
+                      .arg(name, was));
+        EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("zh"))),
+                  QStringLiteral("库“%1”已不在 %2：文件夹已被移动、改名或删除。").arg(name, was));
+    }
 }
 
 // A settings file that cannot be written gives the last error; nothing is thrown into the event loop.
