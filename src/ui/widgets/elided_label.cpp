@@ -31,6 +31,22 @@ void ElidedLabel::setText(const QString& text)
     update();
 }
 
+void ElidedLabel::setShortText(const QString& text)
+{
+    if (text == m_shortText)
+        return;
+    m_shortText = text;
+    update();
+}
+
+const QString& ElidedLabel::fittingText() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    if (m_shortText.isEmpty() || metrics.horizontalAdvance(m_text) <= width())
+        return m_text;
+    return m_shortText;
+}
+
 void ElidedLabel::setTone(Tone tone)
 {
     m_tone = tone;
@@ -45,7 +61,7 @@ void ElidedLabel::setAlignment(Qt::Alignment alignment)
 
 bool ElidedLabel::isElided() const
 {
-    return fontMetrics().horizontalAdvance(m_text) > width();
+    return fontMetrics().horizontalAdvance(fittingText()) > width();
 }
 
 int ElidedLabel::textHeight() const
@@ -100,7 +116,7 @@ void ElidedLabel::paintEvent(QPaintEvent*)
         painter.setPen(palette.accent);
         break;
     }
-    const QString shown = fontMetrics().elidedText(m_text, Qt::ElideRight, width());
+    const QString shown = fontMetrics().elidedText(fittingText(), Qt::ElideRight, width());
     painter.drawText(rect(), int(m_alignment | Qt::AlignVCenter) | Qt::TextSingleLine, shown);
 }
 

@@ -19,10 +19,13 @@ public:
 
     const QString& text() const { return m_text; }
     void setText(const QString& text);
+    // A shorter form of the text (its words without a leading symbol, say), shown whole where the text
+    // does not fit; the one cut with an ellipsis when neither fits. Empty: none.
+    void setShortText(const QString& text);
     void setTone(Tone tone);
     // Text alignment inside the label (left by default).
     void setAlignment(Qt::Alignment alignment);
-    // Whether the whole text no longer fits.
+    // Whether what is shown is cut: neither the text nor its short form fits whole.
     bool isElided() const;
 
     QSize sizeHint() const override;
@@ -34,8 +37,11 @@ protected:
 
 private:
     int textHeight() const;
+    // The text, or its short form where only that fits.
+    const QString& fittingText() const;
 
     QString m_text;
+    QString m_shortText;
     mutable std::optional<int> m_textHeight;
     Tone m_tone = Tone::text;
     Qt::Alignment m_alignment = Qt::AlignLeft;

@@ -1,5 +1,6 @@
 #include "ui/workspace_window/sidebar.h"
 
+#include "kit/text/text.h"
 #include "l10n/l.h"
 #include "library/library_session.h"
 #include "platform/platform_services.h"
@@ -422,7 +423,10 @@ void Sidebar::sync()
         m_search->clear();
     m_tree->sync();
     syncTrashRow();
-    m_newFolder->findChild<ElidedLabel*>(QStringLiteral("newFolderLabel"))->setText(l.newFolderButton());
+    // Where the footer is too narrow for the label (wide theme fonts), its words stay whole without the "＋".
+    auto* newFolderLabel = m_newFolder->findChild<ElidedLabel*>(QStringLiteral("newFolderLabel"));
+    newFolderLabel->setText(l.newFolderButton());
+    newFolderLabel->setShortText(kit::trimBlank(QString(l.newFolderButton()).remove(QChar(0xFF0B))));
 }
 
 void Sidebar::syncHeader()

@@ -25,6 +25,25 @@ TEST(ElidedLabel, CutsLongTextAndLeavesToolTipsPlain)
     EXPECT_FALSE(markup.contains(QStringLiteral("<b>")));
 }
 
+// A label with a short form shows it whole where the text does not fit, and cuts it only where it does not
+// fit either.
+TEST(ElidedLabel, ShowsItsShortFormWholeBeforeCuttingAnything)
+{
+    test::ThemedWindow window;
+    auto* label = new ElidedLabel(QStringLiteral("+++ New Folder"), 13);
+    label->setShortText(QStringLiteral("New Folder"));
+    (new QVBoxLayout(window.get()))->addWidget(label);
+    const QFontMetrics metrics = label->fontMetrics();
+    const int full = metrics.horizontalAdvance(label->text());
+    const int shortForm = metrics.horizontalAdvance(QStringLiteral("New Folder"));
+    for (const auto& [width, cut] : {std::pair{full, false}, std::pair{shortForm, false}, std::pair{shortForm - 4, true}}) {
+        label->setFixedWidth(width);
+        QApplication::processEvents();
+        EXPECT_EQ(label->isElided(), cut) << width;
+    }
+    EXPECT_EQ(label->sizeHint().width(), full + 1) << "it asks for room for the whole text";
+}
+
 TEST(ElidedLabel, IsAsTallAsTheLineItsTextMakes)
 {
     // "＋" and Chinese come from a fallback font whose line is taller than many interface fonts' own.
