@@ -1,6 +1,12 @@
 #include "host/window_translator.h"
 
+#include "ui/theme/app_theme.h"
+#include "ui/widgets/file_dialogs.h"
+#include "ui/widgets/widget_fixture.h"
+
 #include <QApplication>
+#include <QFileDialog>
+#include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -23,5 +29,29 @@ TEST(WindowTranslator, QtTextsFollowTheLanguageOfTheWindowInFront)
     EXPECT_EQ(translator.translate("QPlatformTheme", "Cancel"), QStringLiteral("取消")) << "a dialog takes its window's language";
     QApplication::setActiveWindow(&english);
     EXPECT_TRUE(translator.translate("QPlatformTheme", "Cancel").isEmpty()) << "English keeps Qt's own texts";
+    QApplication::setActiveWindow(nullptr);
+}
+
+// Where the desktop offers no dialog of its own (none here), Qt's folder chooser takes the palette and the
+// language of the window it belongs to, without the disabled "Directories" type row.
+TEST(WindowTranslator, QtsFolderChooserTakesItsWindowsLanguageAndPalette)
+{
+    WindowTranslator translator;
+    if (!translator.load())
+        GTEST_SKIP() << "Qt's Chinese catalogue is not installed (qttranslations5-l10n)";
+    QCoreApplication::installTranslator(&translator);
+    velumo::test::ThemedWindow window("moye", "zh");
+    QApplication::setActiveWindow(window.get());
+    velumo::test::Started<std::optional<QString>> chosen(velumo::chooseFolder(window.get(), QStringLiteral("作为库打开")));
+    auto* dialog = window.get()->findChild<QFileDialog*>();
+    ASSERT_TRUE(velumo::test::spinUntil([&] { return (dialog = window.get()->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+    // The theme's dialog colour and its text colour, as every dialog of the window has them.
+    EXPECT_EQ(dialog->palette().color(QPalette::Window), velumo::Theme::of(window.get())->dialogBackground);
+    EXPECT_EQ(dialog->palette().color(QPalette::WindowText), window.get()->palette().color(QPalette::WindowText));
+    EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("查找范围："));
+    EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("fileTypeCombo"))->isVisible());
+    window.dialogs().pick(std::nullopt);
+    EXPECT_EQ(chosen.wait(), std::nullopt);
+    QCoreApplication::removeTranslator(&translator);
     QApplication::setActiveWindow(nullptr);
 }

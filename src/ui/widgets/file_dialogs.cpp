@@ -31,7 +31,16 @@ public:
     }
 
     QuestionInfo info() const override { return {m_kind, m_title, m_suggested, {}}; }
-    void present() override { open(); }
+    void present() override
+    {
+        open();
+        // Qt's own dialog (where the desktop offers none) shows a folder chooser's only type, "Directories",
+        // in a disabled box: a row that tells nothing.
+        if (fileMode() == Directory)
+            for (const char* part : {"fileTypeLabel", "fileTypeCombo"})
+                if (auto* widget = findChild<QWidget*>(QLatin1String(part)))
+                    widget->hide();
+    }
     void respond(const DialogAnswer& answer) override
     {
         m_answer = answer;

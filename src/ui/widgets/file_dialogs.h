@@ -1,6 +1,9 @@
 #pragma once
 // The platform's file and folder dialogs, opened without a nested event loop and answered through the
-// window's DialogService (pick PATH). Each answers an absolute path, or none when cancelled. UI thread only.
+// window's DialogService (pick PATH). Each answers an absolute path, or none when cancelled. They are the
+// desktop's own dialogs where Qt's platform theme offers them (the GTK theme on GNOME, Xfce, MATE and
+// Cinnamon, KDE's, the XDG desktop portal's), else Qt's dialog in the palette and language of the window
+// it belongs to. UI thread only.
 
 #include <QCoro/QCoroTask>
 #include <QList>
