@@ -1,5 +1,6 @@
 #include "ui/theme/apply_theme.h"
 
+#include "kit/windows/compositing.h"
 #include "ui/theme/control_style_p.h"
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/theme_style.h"
@@ -95,7 +96,7 @@ void applyTheme(QWidget* window, const Theme& theme)
     carryTheme(window, theme);
     window->setPalette(themePalette(theme));
     window->setFont(themeFont(theme, QApplication::font()));
-    window->setStyleSheet(themeStyleSheet(theme));
+    window->setStyleSheet(themeStyleSheet(theme, kit::compositingActive()));
     PaletteZone::refreshZonesIn(window);
     window->update();
 }
@@ -108,7 +109,7 @@ void applyApplicationTheme(const Theme& theme)
     carryTheme(app, theme);
     QApplication::setPalette(themePalette(theme));
     QApplication::setFont(themeFont(theme, QApplication::font()));
-    app->setStyleSheet(themeStyleSheet(theme));
+    app->setStyleSheet(themeStyleSheet(theme, kit::compositingActive()));
     for (QWidget* window : QApplication::topLevelWidgets())
         PaletteZone::refreshZonesIn(window);
 }

@@ -54,16 +54,22 @@ QFont themeFont(const Theme& theme, QFont base)
     return base;
 }
 
-QString themeStyleSheet(const Theme& theme)
+QString themeStyleSheet(const Theme& theme, bool composited)
 {
     const Palette& p = *theme.palette;
     const PopupMenuStyle& menu = theme.popupMenu;
-    const QString menuBorder = menu.borderColor ? px(menu.borderWidth) + QStringLiteral(" solid ") + cssColor(*menu.borderColor)
-                                                : QStringLiteral("none");
+    // A menu drawn without a compositor has no shadow to set it off from what lies under it: a square box
+    // with a line round it instead.
+    const bool boxed = !composited && !menu.borderColor;
+    QString menuBorder = QStringLiteral("none");
+    if (menu.borderColor)
+        menuBorder = px(menu.borderWidth) + QStringLiteral(" solid ") + cssColor(*menu.borderColor);
+    else if (boxed)
+        menuBorder = QStringLiteral("1px solid ") + cssColor(p.line);
     const QString button = px(theme.buttonRadius);
     QString sheet;
     sheet += QStringLiteral("QMenu { background: %1; color: %2; border: %3; border-radius: %4; font-size: %5; padding: 4px; }\n")
-                 .arg(cssColor(menu.background), cssColor(menu.textColor), menuBorder, px(menu.radius), px(menu.textSize));
+                 .arg(cssColor(menu.background), cssColor(menu.textColor), menuBorder, px(boxed ? 0 : menu.radius), px(menu.textSize));
     sheet += QStringLiteral("QMenu::item { background: transparent; padding: 4px 16px; border-radius: %1; }\n")
                  .arg(px(theme.buttonRadius));
     sheet += QStringLiteral("QMenu::item:selected { background: %1; }\n").arg(cssColor(theme.hoverColor));

@@ -112,7 +112,12 @@ TEST(AppThemeTest, QtForm)
     EXPECT_TRUE(sheet.contains(QStringLiteral("QMenu { background: rgba(251, 250, 249, 255); color: rgba(22, 22, 22, 255); "
                                               "border: 2px solid rgba(22, 22, 22, 255); border-radius: 0px; font-size: 13px;")))
         << sheet.toStdString();
-    EXPECT_TRUE(themeStyleSheet(themeOf("xuan")).contains(QStringLiteral("border: none; border-radius: 4.8px;")));
+    const Theme xuan = themeOf("xuan");
+    EXPECT_TRUE(themeStyleSheet(xuan).contains(QStringLiteral("border: none; border-radius: 4.8px;")));
+    // Without a compositor: square, with a line; a theme's own border stays.
+    EXPECT_TRUE(themeStyleSheet(xuan, false).contains(QStringLiteral("border: 1px solid ") + cssColor(xuan.palette->line)
+                                                      + QStringLiteral("; border-radius: 0px;")));
+    EXPECT_TRUE(themeStyleSheet(bauhaus, false).contains(QStringLiteral("border: 2px solid rgba(22, 22, 22, 255); border-radius: 0px;")));
 
     QFont base;
     base.setFamily(QStringLiteral("Base"));

@@ -1,6 +1,6 @@
 // Popups on a real X server without a compositing manager (the test script's Xvfb runs none): opaque
 // boxes with a one-pixel border in the palette's line colour, where translucent ones would show black
-// corners and a black frame.
+// corners and a black frame, and Qt's menus (the menu bar's, a text field's) where they would have no edge.
 
 #include "kit/windows/compositing.h"
 #include "support/screen_pixels.h"
@@ -9,6 +9,7 @@
 #include "ui/widgets/popup_menu.h"
 #include "ui/widgets/widget_fixture.h"
 
+#include <QMenu>
 #include <QTest>
 
 using namespace velumo;
@@ -43,5 +44,33 @@ TEST(PopupX11, WithoutACompositorMenusAreOpaqueBoxesWithALineBorder)
         EXPECT_TRUE(test::near(shown.pixelColor(1, 1), background)) << themeId << ": " << shown.pixelColor(1, 1).name().toStdString();
         window.dialogs().answer(std::nullopt);
         menu.wait();
+    }
+}
+
+TEST(PopupX11, WithoutACompositorQtMenusHaveALineBorder)
+{
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        GTEST_SKIP() << "needs an X server";
+    ASSERT_FALSE(kit::compositingActive()) << "the X server runs no compositing manager";
+    for (const char* themeId : {"xuan", "moye"}) {
+        test::ThemedWindow window(themeId);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QMenu menu(window.get());
+        menu.addAction(QStringLiteral("Alpha"));
+        menu.addAction(QStringLiteral("Beta"));
+        menu.popup(window.get()->mapToGlobal(QPoint(40, 40)));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&menu));
+        QTest::qWait(100); // the X server has drawn what the menu painted
+
+        const QImage shown = test::screenUnder(&menu);
+        const Palette& palette = *Palette::of(window.get());
+        const QColor border = test::over(palette.line, Theme::of(window.get())->popupMenu.background);
+        const int w = shown.width();
+        const int h = shown.height();
+        for (const QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1), QPoint(w / 2, h - 1)})
+            EXPECT_TRUE(test::near(shown.pixelColor(at), border))
+                << themeId << " at " << at.x() << "," << at.y() << ": " << shown.pixelColor(at).name().toStdString()
+                << " instead of " << border.name().toStdString();
+        menu.close();
     }
 }
