@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -49,6 +50,21 @@ TEST(HotkeyRecording, ModifiersShowWhileHeldAndKeysAreRecordedOrRefused)
     EXPECT_FALSE(recording.onKey(true, Qt::Key_Escape, Qt::NoModifier, QString()));
     EXPECT_TRUE(recording.onKey(true, Qt::Key_Escape, Qt::ControlModifier, QString()));
     EXPECT_EQ(hotkeyLabel(*recording.chosen()), q("Ctrl+ESCAPE"));
+}
+
+// The instruction wraps in the dialog's narrow column, but never inside "F1–F20".
+TEST(HotkeyDialog, TheInstructionKeepsTheFunctionKeyRangeOnOneLine)
+{
+    for (const char* language : {"en", "zh"}) {
+        const QString text = L::forLanguage(QLatin1String(language)).hotkeyInstruction();
+        const qsizetype dash = text.indexOf(QStringLiteral("F1–"));
+        ASSERT_GE(dash, 0) << language;
+        QTextBoundaryFinder lines(QTextBoundaryFinder::Line, text);
+        for (qsizetype at = dash + 1; at < text.indexOf(QStringLiteral("F20")) + 3; ++at) {
+            lines.setPosition(int(at));
+            EXPECT_FALSE(lines.isAtBoundary()) << language << " breaks at " << at;
+        }
+    }
 }
 
 TEST(HotkeyDialog, SuspendsWhileOpenAndAnswersSaveResetOrCancel)
