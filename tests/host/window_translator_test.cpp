@@ -32,9 +32,10 @@ TEST(WindowTranslator, QtTextsFollowTheLanguageOfTheWindowInFront)
     QApplication::setActiveWindow(nullptr);
 }
 
-// Where the desktop offers no dialog of its own (none here), Qt's folder chooser takes the palette and the
-// language of the window it belongs to, without the disabled "Directories" type row.
-TEST(WindowTranslator, QtsFolderChooserTakesItsWindowsLanguageAndPalette)
+// Where the desktop offers no dialog of its own (none here), Qt's file dialogs take the palette and the
+// language of the window they belong to: the folder chooser without the disabled "Directories" type row,
+// the save dialog with Qt's title.
+TEST(WindowTranslator, QtsFileDialogsTakeTheirWindowsLanguageAndPalette)
 {
     WindowTranslator translator;
     if (!translator.load())
@@ -52,6 +53,14 @@ TEST(WindowTranslator, QtsFolderChooserTakesItsWindowsLanguageAndPalette)
     EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("fileTypeCombo"))->isVisible());
     window.dialogs().pick(std::nullopt);
     EXPECT_EQ(chosen.wait(), std::nullopt);
+
+    // A save dialog, for which the program gives no title, keeps Qt's.
+    QApplication::setActiveWindow(window.get());
+    velumo::test::Started<std::optional<QString>> saved(velumo::chooseSaveFile(window.get(), QStringLiteral("页.pdf"), {}));
+    ASSERT_TRUE(velumo::test::spinUntil([&] { return (dialog = window.get()->findChild<QFileDialog*>()) && dialog->isVisible(); }));
+    EXPECT_EQ(dialog->windowTitle().toStdString(), translator.translate("QFileDialog", "Save As").toStdString());
+    window.dialogs().pick(std::nullopt);
+    EXPECT_EQ(saved.wait(), std::nullopt);
     QCoreApplication::removeTranslator(&translator);
     QApplication::setActiveWindow(nullptr);
 }

@@ -18,7 +18,9 @@ public:
     FileQuestionDialog(QWidget* parent, QuestionKind kind, QString title) : QFileDialog(parent), m_kind(kind)
     {
         setAttribute(Qt::WA_WindowPropagation);
-        setWindowTitle(title);
+        // Without a title of ours the dialog keeps Qt's own ("Open", "Save As") rather than an empty one.
+        if (!title.isEmpty())
+            setWindowTitle(title);
         m_title = std::move(title);
         connect(this, &QDialog::finished, this, [this](int result) {
             if (m_answer)
