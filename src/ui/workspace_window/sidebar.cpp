@@ -452,7 +452,10 @@ void Sidebar::syncTrashRow()
     label->setText(l.libraryTrash());
     label->setTone(selected ? ElidedLabel::Tone::text : ElidedLabel::Tone::secondary);
     const qsizetype count = m_controller.trashItems().size();
-    m_trashRow->findChild<ElidedLabel*>(QStringLiteral("trashCount"))->setText(count > 0 ? QString::number(count) : QString());
+    auto* countLabel = m_trashRow->findChild<ElidedLabel*>(QStringLiteral("trashCount"));
+    countLabel->setText(count > 0 ? QString::number(count) : QString());
+    // The muted tone does not stand out from the selected row's tint in every theme.
+    countLabel->setTone(selected ? ElidedLabel::Tone::secondary : ElidedLabel::Tone::muted);
 }
 
 void Sidebar::openLibraryMenu()
