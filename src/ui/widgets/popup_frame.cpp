@@ -1,9 +1,9 @@
 #include "ui/widgets/popup_p.h"
 
+#include "kit/windows/compositing.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
-#include "kit/windows/compositing.h"
 #include "ui/widgets/popup_menu.h"
 
 #include <QHBoxLayout>
