@@ -226,7 +226,7 @@ TEST_F(WelcomeFixture, TabReachesTheEntriesAndReturnTapsThem)
     QTest::keyClick(openLibrary, Qt::Key_Return);
     EXPECT_EQ(test::waitForQuestion(window.dialogs()).kind, QuestionKind::openFolder);
     window.dialogs().pick(std::nullopt);
-    test::spinUntil([&] { return window.dialogs().openQuestions().isEmpty(); });
+    EXPECT_TRUE(test::spinUntil([&] { return !window.get()->findChild<QDialog*>(); }));
 }
 
 TEST(FolderPresence, AHangingCheckNeverBlocksAndAnswersNoneAfterTheWait)
