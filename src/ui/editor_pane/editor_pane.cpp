@@ -270,7 +270,7 @@ void EditorPane::adopt(EditingDoc* document)
 {
     connect(document, &EditingDoc::changed, this, [this, document] {
         if (document == m_current)
-            refresh();
+            refreshForDocumentChange();
     });
     connect(document, &EditingDoc::finalSaveFailed, this,
             [this](const QString& path, const QString&) { reportFinalSave(path, false); });
@@ -438,7 +438,17 @@ void EditorPane::refresh()
     if (m_current && m_current->loaded())
         ensureFind();
     const AreaKey key = areaKey();
-    if (key != m_areaKey) {
+    if (key != m_areaKey && m_inDocumentChange) {
+        // The editor that changed the document may still be inside its own handler (a key press): the area,
+        // that editor with it, is rebuilt once the handler has returned.
+        if (!m_rebuildScheduled) {
+            m_rebuildScheduled = true;
+            QTimer::singleShot(0, this, [this] {
+                m_rebuildScheduled = false;
+                refresh();
+            });
+        }
+    } else if (key != m_areaKey) {
         m_areaKey = key;
         buildArea();
     } else {
@@ -458,6 +468,13 @@ void EditorPane::refresh()
         scheduleJump();
         applyCaret();
     }
+}
+
+void EditorPane::refreshForDocumentChange()
+{
+    m_inDocumentChange = true;
+    refresh();
+    m_inDocumentChange = false;
 }
 
 void EditorPane::buildArea()

@@ -105,6 +105,7 @@ private:
     void disposeFind();
     void ensureFind();
     void refresh();
+    void refreshForDocumentChange();
     AreaKey areaKey() const;
     void buildArea();
     QWidget* buildSourceArea();
@@ -128,6 +129,8 @@ private:
     QPointer<FindTarget> m_find;
     const void* m_findFor = nullptr;
     bool m_syncScheduled = false;
+    bool m_inDocumentChange = false;
+    bool m_rebuildScheduled = false;
     bool m_jumpScheduled = false;
     // The area given up had the focus: the next editor built takes it.
     bool m_refocus = false;
