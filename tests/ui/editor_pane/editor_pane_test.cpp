@@ -319,5 +319,28 @@ TEST_F(PaneFixture, ModeSwitchesKeepOrRebuildTheOtherDocument)
     EXPECT_EQ(pane->previousDocument(), nullptr);
 }
 
+// A key press that offers the undo across again (an edit after a save in Source) rebuilds the area, and the
+// editor that took the key with it, only after the key press has returned: destroyed inside its own handler,
+// the editor went on running on freed memory.
+TEST_F(PaneFixture, AnEditThatRebuildsTheAreaLetsTheTypingEditorFinishItsKeyPress)
+{
+    plugFakeRichEditor();
+    controller->setMode(ViewMode::edit);
+    show(QStringLiteral("a.md"));
+    controller->setMode(ViewMode::source);
+    ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() != nullptr; }));
+    text().insertText(QStringLiteral("x"));
+    scheduler.advanceBy(600);
+    QApplication::processEvents();
+    ASSERT_FALSE(pane->undoAcross());
+
+    QPointer<kit::codeedit::CodeEditor> typedInto(pane->sourceEditor()->codeEditor());
+    QTest::keyClick(typedInto.data(), Qt::Key_Y);
+    EXPECT_FALSE(typedInto.isNull());
+    ASSERT_TRUE(pane->undoAcross());
+    ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() && pane->sourceEditor()->codeEditor() != typedInto; }));
+    EXPECT_TRUE(text().text().startsWith(QStringLiteral("xy")));
+}
+
 } // namespace
 } // namespace velumo
