@@ -6,6 +6,7 @@
 #include "l10n/library_messages.h"
 #include "library/library_editor.h"
 #include "library/library_store.h"
+#include "platform/system_trash.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <typeinfo>
@@ -23,6 +24,8 @@ QString describeFailure(const std::exception& failure, const L& l)
         const auto& gone = static_cast<const LibraryGoneFailure&>(failure);
         return l.libraryGone(gone.name(), gone.root());
     }
+    if (type == typeid(TrashException))
+        return l.systemTrashFailed(static_cast<const TrashException&>(failure).message());
     if (type == typeid(LibraryException) || type == typeid(EditException))
         return libraryMessage(l, static_cast<const kit::Exception&>(failure).message());
     if (type == typeid(FormatError))
