@@ -441,13 +441,7 @@ void EditorPane::refresh()
     if (key != m_areaKey && m_inDocumentChange) {
         // The editor that changed the document may still be inside its own handler (a key press): the area,
         // that editor with it, is rebuilt once the handler has returned.
-        if (!m_rebuildScheduled) {
-            m_rebuildScheduled = true;
-            QTimer::singleShot(0, this, [this] {
-                m_rebuildScheduled = false;
-                refresh();
-            });
-        }
+        scheduleSync();
     } else if (key != m_areaKey) {
         m_areaKey = key;
         buildArea();

@@ -130,7 +130,6 @@ private:
     const void* m_findFor = nullptr;
     bool m_syncScheduled = false;
     bool m_inDocumentChange = false;
-    bool m_rebuildScheduled = false;
     bool m_jumpScheduled = false;
     // The area given up had the focus: the next editor built takes it.
     bool m_refocus = false;
