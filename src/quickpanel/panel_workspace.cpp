@@ -24,12 +24,19 @@ std::optional<QString> PanelWorkspace::libraryName() const
     return m_controller->session()->library().store().info().name();
 }
 
-void PanelWorkspace::forEachLivePage(const std::function<void(const PageMeta&)>& visit) const
+std::optional<PanelWorkspace::Pages> PanelWorkspace::pages() const
 {
     if (!hasLibrary())
-        return;
-    for (const PageMeta& page : m_controller->session()->library().pages())
-        visit(page);
+        return std::nullopt;
+    const Library& library = m_controller->session()->library();
+    return Pages{library.pagesRevision(), library.metas(), library.orphans()};
+}
+
+std::optional<quint64> PanelWorkspace::pagesRevision() const
+{
+    if (!hasLibrary())
+        return std::nullopt;
+    return m_controller->session()->library().pagesRevision();
 }
 
 std::optional<PageMeta> PanelWorkspace::page(const QString& id) const

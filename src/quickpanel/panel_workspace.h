@@ -7,12 +7,12 @@
 #include "domain/library_model.h"
 #include "kit/json/json.h"
 #include "library/index/search_hit.h"
+#include "library/library.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
 #include <exception>
-#include <functional>
 #include <optional>
 
 namespace velumo {
@@ -29,8 +29,16 @@ public:
     std::optional<QString> libraryRoot() const;
     // The open library's name, or none.
     std::optional<QString> libraryName() const;
-    // Calls `visit` with each live page of the open library, in the library's order; nothing without one.
-    void forEachLivePage(const std::function<void(const PageMeta&)>& visit) const;
+    // The open library's page records and orphans as they are now (shared copies, which another thread may
+    // read) with the revision of its live pages (Library::pagesRevision); none without a library.
+    struct Pages {
+        quint64 revision;
+        PageMetas metas;
+        OrphanTimes orphans;
+    };
+    std::optional<Pages> pages() const;
+    // The revision of the open library's live pages, or none without a library.
+    std::optional<quint64> pagesRevision() const;
     std::optional<PageMeta> page(const QString& id) const;
     // The full-text index's hits; none open gives an empty list.
     QCoro::Task<QList<SearchHit>> search(QString text, int limit) const;

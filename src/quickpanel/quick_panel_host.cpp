@@ -1,6 +1,7 @@
 #include "quickpanel/quick_panel_host.h"
 
 #include "domain/ids.h"
+#include "kit/async/run_in_worker.h"
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
@@ -8,7 +9,9 @@
 #include "markdown/front_matter.h"
 #include "quickpanel/capture_title.h"
 
+#include <QCoro/QCoroFuture>
 #include <QDir>
+#include <QtConcurrent>
 #include <algorithm>
 
 namespace velumo {
@@ -76,34 +79,6 @@ bool isCaptureFolder(const QString& folder)
     const QStringList segments = folder.split(QLatin1Char('/'));
     return std::none_of(segments.begin(), segments.end(),
                         [](const QString& segment) { return segment.startsWith(QLatin1Char('.')); });
-}
-
-// Whether the title of the page at `path` (its file name without the extension, pageTitle), in lower case,
-// contains `needle`, which is in lower case; `prefix` tells whether it begins with it. A title of ASCII letters
-// is compared as it is read, without making its lower-case copy: a library holds many pages.
-bool titleContains(const QString& path, const QString& needle, bool& prefix)
-{
-    const qsizetype start = path.lastIndexOf(QLatin1Char('/')) + 1;
-    const qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    const QStringView title = QStringView(path).mid(start, dot > start ? dot - start : path.size() - start);
-    const bool ascii = std::all_of(title.begin(), title.end(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii) {
-        const QString lower = title.toString().toLower();
-        prefix = lower.startsWith(needle);
-        return prefix || lower.contains(needle);
-    }
-    const auto lowerAscii = [](QChar c) { return c >= QLatin1Char('A') && c <= QLatin1Char('Z') ? QChar(c.unicode() + 32) : c; };
-    const qsizetype last = title.size() - needle.size();
-    for (qsizetype at = 0; at <= last; ++at) {
-        qsizetype k = 0;
-        while (k < needle.size() && lowerAscii(title[at + k]) == needle[int(k)])
-            ++k;
-        if (k == needle.size()) {
-            prefix = at == 0;
-            return true;
-        }
-    }
-    return false;
 }
 
 const QString& untitled()
@@ -206,38 +181,20 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
     const QString trimmed = kit::trimJs(query);
     if (!m_workspace.hasLibrary() || trimmed.isEmpty())
         co_return {};
-    // The index answers on its own thread while the names are matched here.
+    // The index answers on its own thread while the names are matched on a worker.
     auto searching = m_workspace.search(trimmed, kIndexLimit);
-    const QString needle = trimmed.toLower();
-
-    struct Named {
-        const PageMeta* page;
-        bool prefix;
-    };
-    QList<Named> named;
-    m_workspace.forEachLivePage([&](const PageMeta& page) {
-        bool prefix = false;
-        if (titleContains(page.path(), needle, prefix))
-            named.append({&page, prefix});
-    });
-    std::sort(named.begin(), named.end(), [](const Named& a, const Named& b) {
-        if (a.prefix != b.prefix)
-            return a.prefix;
-        if (a.page->path().size() != b.page->path().size())
-            return a.page->path().size() < b.page->path().size();
-        return QString::compare(a.page->path(), b.page->path()) < 0;
-    });
+    prepareNames();
+    QFuture<std::shared_ptr<const PageNames>> built = m_names->built;
+    const std::shared_ptr<const PageNames> names = co_await built;
+    auto finding = kit::runInWorker([names, needle = trimmed.toLower()] { return names->find(needle, kNameHits); });
+    const QList<PageNames::Page> named = co_await std::move(finding);
 
     QList<PanelHit> hits;
     QSet<QString> listed;
-    for (const Named& entry : named) {
-        if (hits.size() == kNameHits)
-            break;
-        const QString& id = entry.page->id();
-        hits.append({id, pageTitle(entry.page->path()), folderOf(entry.page->path()), true, rendered(id)});
-        listed.insert(id);
+    for (const PageNames::Page& page : named) {
+        hits.append({page.id, pageTitle(page.path), folderOf(page.path), true, rendered(page.id)});
+        listed.insert(page.id);
     }
-    named.clear(); // the library may change while the index answers
 
     const QList<SearchHit> found = co_await std::move(searching);
     for (const SearchHit& hit : found) {
@@ -250,6 +207,22 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
     }
     hits.append({std::nullopt, trimmed, QString(), false, false});
     co_return hits;
+}
+
+void QuickPanelHost::prepareNames()
+{
+    const std::optional<quint64> revision = m_workspace.pagesRevision();
+    if (!revision) {
+        m_names.reset();
+        return;
+    }
+    if (m_names && m_names->revision == *revision)
+        return;
+    std::optional<PanelWorkspace::Pages> pages = m_workspace.pages();
+    auto build = [metas = std::move(pages->metas), orphans = std::move(pages->orphans)]() mutable {
+        return std::make_shared<const PageNames>(std::move(metas), std::move(orphans));
+    };
+    m_names = Names{*revision, QtConcurrent::run(std::move(build))};
 }
 
 QCoro::Task<QList<PanelMatch>> QuickPanelHost::matches(QString pageId, QString query)

@@ -1,16 +1,20 @@
 #pragma once
-// QuickPanelHost: the main engine's answers to the quick panel's requests, computed afresh from the open
-// library and the settings for every call (it keeps no state): search by page name and content, the
-// matching lines of one page, opening a page at a match, creating a page, capturing a quick note into a
-// folder, and the folders a note can go to. UI thread only.
+// QuickPanelHost: the main engine's answers to the quick panel's requests, computed from the open library
+// and the settings for every call: search by page name and content, the matching lines of one page, opening
+// a page at a match, creating a page, capturing a quick note into a folder, and the folders a note can go
+// to. The only state it keeps is the pages' names made ready for the search, built on a worker once per
+// change of the library's pages. UI thread only.
 
 #include "kit/engines/method_channel.h"
 #include "quickpanel/page_matches.h"
+#include "quickpanel/page_names.h"
 #include "quickpanel/panel_records.h"
 #include "quickpanel/panel_workspace.h"
 
 #include <QCoro/QCoroTask>
+#include <QFuture>
 #include <functional>
+#include <memory>
 
 namespace velumo {
 
@@ -28,8 +32,12 @@ public:
 
     PanelAppearance appearance() const;
     // At most 8 pages found by name (prefix first, then shorter paths), then pages of the full-text index
-    // up to 12 in all, then the new-page row; empty without a library or for a blank query.
+    // up to 12 in all, then the new-page row; empty without a library or for a blank query. The names are
+    // matched on a worker while the index answers.
     QCoro::Task<QList<PanelHit>> search(QString query);
+    // Starts making the names of the open library's pages ready unless they are for its pages as they are
+    // now (the panel is about to be shown); forgets them without a library.
+    void prepareNames();
     QCoro::Task<QList<PanelMatch>> matches(QString pageId, QString query);
     // Reveals the page (at the match when `line` is given) and brings the main window to the front. Line,
     // column and length outside the page's text are clamped to it.
@@ -45,8 +53,14 @@ private:
     std::optional<QString> read(const QString& pageId) const;
     bool rendered(const QString& pageId) const;
 
+    struct Names {
+        quint64 revision;
+        QFuture<std::shared_ptr<const PageNames>> built;
+    };
+
     PanelWorkspace m_workspace;
     Activate m_activate;
+    std::optional<Names> m_names;
 };
 
 } // namespace velumo

@@ -177,6 +177,8 @@ QCoro::Task<> QuickPanelService::toggle()
 {
     if (!m_started || !m_channel)
         co_return;
+    // The names are made ready while the panel shows, before its first search asks for them.
+    m_host.prepareNames();
     const QString method = QStringLiteral("toggle");
     co_await m_channel->invokeMethod(method);
 }

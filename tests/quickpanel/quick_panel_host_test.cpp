@@ -83,6 +83,30 @@ TEST_F(QuickPanelHost_, NameMatchesAreFoundInTheLowerCaseTitle)
     }
 }
 
+// The names are made ready once per change of the library's pages: a search after a page was created, renamed
+// or moved finds it under its new name and folder, and no longer under the old one.
+TEST_F(QuickPanelHost_, NameMatchesFollowTheLibraryAfterItsPagesChange)
+{
+    openWith(QStringLiteral("lib"), {{QStringLiteral("alpha.md"), "x\n"}});
+    const auto byName = [this](const char* query) {
+        QStringList names;
+        for (const PanelHit& hit : search(QString::fromUtf8(query)))
+            if (hit.byName)
+                names << hit.folder + QLatin1Char('/') + hit.title;
+        return names;
+    };
+    EXPECT_EQ(byName("alpha"), QStringList{QStringLiteral("/alpha")});
+    const std::optional<PageMeta> created = kit::waitFor(controller->createPage(QString(), QStringLiteral("beta")));
+    ASSERT_TRUE(created);
+    EXPECT_EQ(byName("beta"), QStringList{QStringLiteral("/beta")});
+    ASSERT_TRUE(kit::waitFor(controller->renamePage(created->id(), QStringLiteral("gamma"))));
+    EXPECT_EQ(byName("beta"), QStringList());
+    EXPECT_EQ(byName("gamma"), QStringList{QStringLiteral("/gamma")});
+    QDir(root()).mkdir(QStringLiteral("sub"));
+    ASSERT_TRUE(kit::waitFor(controller->movePage(created->id(), QStringLiteral("sub"))));
+    EXPECT_EQ(byName("gamma"), QStringList{QStringLiteral("sub/gamma")});
+}
+
 TEST_F(QuickPanelHost_, SearchTakesEightByNameAndFillsToTwelveFromTheIndexOnce)
 {
     QList<std::pair<QString, QByteArray>> files;
