@@ -418,16 +418,13 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
     report.location = root + QLatin1Char('/') + name;
     // Only the new folder is scanned (by a worker, which then flushes the files and records written unflushed);
     // the records are in the library already.
-    const Snapshot before = library.files();
-    auto scanning = kit::runInWorker([root, before, name] {
+    auto scanning = kit::runInWorker([root, before = library.files(), name] {
         ScannedParts parts = scanParts(root, before, {}, {name});
         kit::flushFileSystem(LibraryStore::metaDir(root));
         return parts;
     });
     const ScannedParts parts = co_await std::move(scanning);
-    QStringList changed;
-    const Snapshot after = withParts(library.files(), parts, &changed);
-    library.applySnapshot(after, &changed);
+    library.applyParts(parts);
     co_return report;
 }
 

@@ -1,6 +1,7 @@
 #include "library/library.h"
 
 #include "kit/async/pipeline.h"
+#include "kit/async/run_in_worker.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/directory_watcher.h"
 #include "kit/fs/fs_error.h"
@@ -9,6 +10,7 @@
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QScopeGuard>
 #include <QtConcurrent>
 #include <cerrno>
 #include <condition_variable>
@@ -28,6 +30,12 @@ quint64 nextPagesRevision()
 {
     static std::atomic<quint64> revisions = 0;
     return ++revisions;
+}
+
+// The folder a page path lies in ("" for the root), as a view into the path.
+QStringView folderOf(const QString& path)
+{
+    return QStringView(path).left(std::max<qsizetype>(path.lastIndexOf(QLatin1Char('/')), 0));
 }
 
 QList<const PageMeta*> values(const PageMetas& metas)
@@ -217,6 +225,8 @@ void Library::shareTexts()
 void Library::readMetas(const std::atomic<const Snapshot*>* texts, TemporaryCandidates* temporaries)
 {
     pagesChanged();
+    m_recordsByPath.reset();
+    m_folderIndex.reset();
     const auto expect = [this](qsizetype count) { m_metas.reserve(m_metas.size() + count); };
     const auto take = [this](PageMeta&& meta) {
         const QString id = meta.id(); // the value is moved before the key is read
@@ -243,6 +253,27 @@ void Library::apply(const ReconcilePlan& plan)
         samePages = samePages && m_orphans.contains(id);
     if (!samePages)
         pagesChanged();
+    QStringList touched; // the records the plan changes, and those it orphans or brings back
+    if (m_recordsByPath || m_folderIndex) {
+        for (const PageMeta& meta : plan.created)
+            touched << meta.id();
+        for (const PageMeta& meta : plan.updated)
+            touched << meta.id();
+        touched += plan.removed;
+        for (const auto& [id, since] : m_orphans) {
+            if (!plan.orphans.contains(id))
+                touched << id;
+        }
+        for (const auto& [id, since] : plan.orphans) {
+            if (!m_orphans.contains(id))
+                touched << id;
+        }
+    }
+    changeRecords(touched, [&] { applyRecords(plan); });
+}
+
+void Library::applyRecords(const ReconcilePlan& plan)
+{
     const bool writable = m_store.info().formatVersion() <= 1;
     // New pages are written unflushed: a first opening of a large folder writes one file per page, each
     // created whole under its name. Their metadata is encoded and written on the thread pool a chunk at a time
@@ -281,8 +312,97 @@ void Library::apply(const ReconcilePlan& plan)
     m_droppedPaths.clear();
 }
 
-std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, const QStringList& changed,
-                                                 Timestamp now) const
+Library::RecordPlace Library::placeOf(const QString& id) const
+{
+    const PageMeta* meta = m_metas.find(id);
+    return meta ? RecordPlace{true, meta->path(), !m_orphans.contains(id)} : RecordPlace();
+}
+
+template <typename Change>
+void Library::changeRecords(const QStringList& ids, Change change)
+{
+    QHash<QString, RecordPlace> before;
+    if (m_recordsByPath || m_folderIndex) {
+        before.reserve(ids.size());
+        for (const QString& id : ids) {
+            if (!before.contains(id))
+                before.insert(id, placeOf(id));
+        }
+    }
+    try {
+        change();
+    } catch (...) {
+        m_recordsByPath.reset();
+        m_folderIndex.reset();
+        throw;
+    }
+    // Each folder's list loses the ids that left it in one pass and takes those that came in metas() order.
+    QHash<QString, QSet<QString>> leaving;
+    QHash<QString, QStringList> coming;
+    for (auto it = before.cbegin(); it != before.cend(); ++it) {
+        const QString& id = it.key();
+        const RecordPlace& was = it.value();
+        const RecordPlace now = placeOf(id);
+        if (now == was)
+            continue;
+        if (m_recordsByPath && (now.record != was.record || now.path != was.path)) {
+            if (was.record)
+                m_recordsByPath->remove(was.path, id);
+            if (now.record)
+                m_recordsByPath->insert(now.path, id);
+        }
+        if (!m_folderIndex)
+            continue;
+        const bool wasListed = was.record && was.live;
+        const bool nowListed = now.record && now.live;
+        if (wasListed && nowListed && folderOf(was.path) == folderOf(now.path))
+            continue;
+        if (wasListed)
+            leaving[folderOf(was.path).toString()].insert(id);
+        if (nowListed)
+            coming[folderOf(now.path).toString()].append(id);
+    }
+    if (!m_folderIndex)
+        return;
+    for (auto it = leaving.cbegin(); it != leaving.cend(); ++it) {
+        const auto list = m_folderIndex->find(it.key());
+        if (list == m_folderIndex->end())
+            continue;
+        const QSet<QString>& ids = it.value();
+        list->erase(std::remove_if(list->begin(), list->end(), [&ids](const QString& id) { return ids.contains(id); }),
+                    list->end());
+        if (list->isEmpty())
+            m_folderIndex->erase(list);
+    }
+    for (auto it = coming.cbegin(); it != coming.cend(); ++it) {
+        QStringList& list = (*m_folderIndex)[it.key()];
+        QVector<std::pair<qsizetype, QString>> placed;
+        placed.reserve(list.size() + it.value().size());
+        for (const QString& id : std::as_const(list))
+            placed.append({m_metas.placeOf(id), id});
+        for (const QString& id : it.value())
+            placed.append({m_metas.placeOf(id), id});
+        std::sort(placed.begin(), placed.end());
+        list.clear();
+        list.reserve(placed.size());
+        for (const auto& [place, id] : std::as_const(placed))
+            list.append(id);
+    }
+}
+
+const QMultiHash<QString, QString>& Library::recordsByPath() const
+{
+    if (!m_recordsByPath) {
+        QMultiHash<QString, QString> index;
+        index.reserve(m_metas.size());
+        for (const auto& [id, meta] : m_metas)
+            index.insert(meta.path(), id);
+        m_recordsByPath = std::move(index);
+    }
+    return *m_recordsByPath;
+}
+
+std::optional<ReconcilePlan> Library::contentPlan(const QStringList& changed, Timestamp now) const
 {
     if (!m_reconciled)
         return std::nullopt;
@@ -293,15 +413,15 @@ std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, cons
     // The paths whose holders decide the plan: each page file there must be held by exactly one live record,
     // and a path that has no page file now must be held by none (else reconcile would create, move or orphan).
     QHash<QString, const FileEntry*> paths; // the page file now, or null
-    const auto pageAt = [&snapshot](const QString& path) {
-        const FileEntry* file = snapshot.find(path);
+    const auto pageAt = [this](const QString& path) {
+        const FileEntry* file = m_files.find(path);
         return file && file->kind == FileKind::page ? file : nullptr;
     };
     for (const QString& path : changed) {
-        const FileEntry* before = m_files.find(path);
-        const FileEntry* after = pageAt(path);
-        if ((before && before->kind == FileKind::page) || after)
-            paths.insert(path, after);
+        // A file's kind follows from its name: a changed path that is no page file now was none before.
+        const FileEntry* file = m_files.find(path);
+        if (file ? file->kind == FileKind::page : classifyFileName(path.section(QLatin1Char('/'), -1)) == FileKind::page)
+            paths.insert(path, pageAt(path));
     }
     for (const QString& path : m_droppedPaths)
         paths.insert(path, pageAt(path));
@@ -314,24 +434,22 @@ std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, cons
         const FileEntry* file;
         qsizetype at;
     };
-    QHash<QString, Holder> holders;
-    qsizetype at = 0;
-    for (const auto& [id, meta] : m_metas) {
-        const auto path = paths.constFind(meta.path());
-        if (path != paths.constEnd()) {
-            if (!*path || holders.contains(meta.path()) || m_orphans.contains(id))
+    QList<Holder> ordered;
+    const QMultiHash<QString, QString>& records = recordsByPath();
+    for (auto path = paths.cbegin(); path != paths.cend(); ++path) {
+        auto record = records.constFind(path.key());
+        if (record == records.cend()) {
+            // A page file that no record holds would be given one; one that could not be read waits for reconcile.
+            if (path.value())
                 return std::nullopt;
-            holders.insert(meta.path(), {&meta, *path, at});
+            continue;
         }
-        ++at;
-    }
-    for (auto it = paths.cbegin(); it != paths.cend(); ++it) {
-        // A page file that no record holds would be given one; one that could not be read waits for reconcile.
-        if (it.value() && !holders.contains(it.key()))
+        const QString& id = *record;
+        if (!path.value() || (++record != records.cend() && record.key() == path.key()) || m_orphans.contains(id))
             return std::nullopt;
+        ordered.append({m_metas.find(id), path.value(), m_metas.placeOf(id)});
     }
     // The updates in reconcile's order: the holders' creation times, then their places among the records.
-    QList<Holder> ordered = holders.values();
     std::sort(ordered.begin(), ordered.end(), [](const Holder& a, const Holder& b) {
         return std::pair(a.meta->createdAt().micros(), a.at) < std::pair(b.meta->createdAt().micros(), b.at);
     });
@@ -351,13 +469,26 @@ std::optional<ReconcilePlan> Library::contentPlan(const Snapshot& snapshot, cons
 
 ReconcilePlan Library::applySnapshot(const Snapshot& snapshot, const QStringList* changed)
 {
+    m_files = snapshot;
+    return plan(changed);
+}
+
+LibraryEvent Library::applyParts(const ScannedParts& parts)
+{
+    LibraryEvent change;
+    replaceParts(m_files, parts, &change.paths);
+    change.plan = plan(&change.paths);
+    return change;
+}
+
+ReconcilePlan Library::plan(const QStringList* changed)
+{
     const Timestamp now = m_store.now();
+    m_openFolders.reset();
     // When every changed page file and every record taken since the last reconciliation is held by a record
     // of its own, that reconciliation's outcome stands but for those records' hashes, and the whole library is
     // not reconciled again (reconcile would give the same plan).
-    std::optional<ReconcilePlan> plan = changed ? contentPlan(snapshot, *changed, now) : std::nullopt;
-    m_files = snapshot;
-    m_openFolders.reset();
+    std::optional<ReconcilePlan> plan = changed ? contentPlan(*changed, now) : std::nullopt;
     if (!plan)
         plan = reconcile(m_files, values(m_metas), now, m_orphans);
     apply(*plan);
@@ -382,27 +513,30 @@ void Library::reloadMetas()
 void Library::takeMetaChanges(const QList<PageMeta>& written, const QStringList& deleted)
 {
     pagesChanged();
-    // The paths the records left and the records taken are checked by the next applySnapshot.
-    for (const QString& id : deleted) {
-        if (const PageMeta* meta = m_metas.find(id))
-            m_droppedPaths.insert(meta->path());
-        m_metas.remove(id);
-        m_takenIds.remove(id);
-        m_metaErrors.remove(LibraryStore::pageFileName(id));
-    }
-    for (const PageMeta& meta : written) {
-        if (const PageMeta* old = m_metas.find(meta.id()); old && old->path() != meta.path())
-            m_droppedPaths.insert(old->path());
-        m_metas.insert(meta.id(), meta);
-        m_takenIds.insert(meta.id());
-        m_metaErrors.remove(LibraryStore::pageFileName(meta.id()));
-    }
+    QStringList ids = deleted;
+    for (const PageMeta& meta : written)
+        ids << meta.id();
+    changeRecords(ids, [&] {
+        // The paths the records left and the records taken are checked by the next plan.
+        for (const QString& id : deleted) {
+            if (const PageMeta* meta = m_metas.find(id))
+                m_droppedPaths.insert(meta->path());
+            m_metas.remove(id);
+            m_takenIds.remove(id);
+            m_metaErrors.remove(LibraryStore::pageFileName(id));
+        }
+        for (const PageMeta& meta : written) {
+            if (const PageMeta* old = m_metas.find(meta.id()); old && old->path() != meta.path())
+                m_droppedPaths.insert(old->path());
+            m_metas.insert(meta.id(), meta);
+            m_takenIds.insert(meta.id());
+            m_metaErrors.remove(LibraryStore::pageFileName(meta.id()));
+        }
+    });
 }
 
 void Library::pagesChanged()
 {
-    m_pathIndex.reset();
-    m_folderIndex.reset();
     m_pagesRevision = nextPagesRevision();
 }
 
@@ -411,11 +545,8 @@ const QHash<QString, QStringList>& Library::pagesByFolder() const
     if (!m_folderIndex) {
         // Gathered under views into the pages' own paths, so that 100,000 pages make no folder text each.
         QHash<QStringView, QStringList> views;
-        for (const PageMeta& page : pages()) {
-            const QString& path = page.path();
-            const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-            views[QStringView(path).left(std::max<qsizetype>(slash, 0))].append(page.id());
-        }
+        for (const PageMeta& page : pages())
+            views[folderOf(page.path())].append(page.id());
         QHash<QString, QStringList> index;
         index.reserve(views.size());
         for (auto it = views.begin(); it != views.end(); ++it)
@@ -432,22 +563,41 @@ std::optional<PageMeta> Library::pageById(const QString& id) const
     return m_metas.value(id);
 }
 
+QList<PageMeta> Library::pagesBelow(const QString& folder) const
+{
+    const QHash<QString, QStringList>& folders = pagesByFolder();
+    const QString prefix = folder + QLatin1Char('/');
+    QVector<std::pair<qsizetype, const PageMeta*>> placed;
+    for (auto it = folders.cbegin(); it != folders.cend(); ++it) {
+        if (it.key() != folder && !it.key().startsWith(prefix))
+            continue;
+        for (const QString& id : it.value())
+            placed.append({m_metas.placeOf(id), m_metas.find(id)});
+    }
+    std::sort(placed.begin(), placed.end());
+    QList<PageMeta> pages;
+    pages.reserve(placed.size());
+    for (const auto& [place, meta] : std::as_const(placed))
+        pages.append(*meta);
+    return pages;
+}
+
 std::optional<PageMeta> Library::pageByPath(const QString& path) const
 {
     const FileEntry* file = m_files.find(path);
     if (!file || file->kind != FileKind::page)
         return std::nullopt;
-    if (!m_pathIndex) {
-        QHash<QString, QString> index;
-        index.reserve(m_metas.size());
-        for (const PageMeta& meta : pages()) {
-            if (!index.contains(meta.path()))
-                index.insert(meta.path(), meta.id());
+    const QMultiHash<QString, QString>& records = recordsByPath();
+    const PageMeta* first = nullptr;
+    qsizetype firstPlace = 0;
+    for (auto it = records.constFind(path); it != records.cend() && it.key() == path; ++it) {
+        const qsizetype place = m_metas.placeOf(*it);
+        if (!m_orphans.contains(*it) && (!first || place < firstPlace)) {
+            first = m_metas.find(*it);
+            firstPlace = place;
         }
-        m_pathIndex = std::move(index);
     }
-    const auto it = m_pathIndex->constFind(path);
-    return it == m_pathIndex->constEnd() ? std::nullopt : m_metas.value(*it);
+    return first ? std::optional<PageMeta>(*first) : std::nullopt;
 }
 
 namespace {
@@ -489,6 +639,16 @@ QCoro::Task<Library> openLibraryInBackground(QString root, OpeningInputs inputs,
         }
         return outcome;
     }));
+}
+
+QCoro::Task<ScannedParts> scanPartsInBackground(const QString& root, const Snapshot& previous, const QStringList& dirs,
+                                                const QStringList& trees)
+{
+    auto lent = std::make_shared<Snapshot>(previous);
+    return kit::runInWorker([root, lent, dirs, trees] {
+        const auto release = qScopeGuard([&lent] { *lent = {}; });
+        return scanParts(root, *lent, dirs, trees);
+    });
 }
 
 } // namespace velumo

@@ -110,6 +110,11 @@ public:
     // no page file in it appeared or vanished, each is the path of one record, and the records are those the
     // last reconciliation left, the plan is found from those records alone (the same plan as reconcile's).
     ReconcilePlan applySnapshot(const Snapshot& snapshot, const QStringList* changed = nullptr);
+    // Replaces the scanned folders and files of the current snapshot by what was scanned (replaceParts: the
+    // snapshot may have changed since the scan began) and applies the result as applySnapshot does with its
+    // changed paths, without copying or walking the rest of the snapshot. Gives the change: the changed paths
+    // and the plan.
+    LibraryEvent applyParts(const ScannedParts& parts);
     // Rescans the whole library, reusing the current hashes, and applies the result like applySnapshot.
     ReconcilePlan refresh();
     // Reads every metadata file again; the snapshot and the orphans stay, nothing is reconciled.
@@ -124,8 +129,11 @@ public:
     // view of where the pages lie that was built for one revision holds while it stays.
     quint64 pagesRevision() const { return m_pagesRevision; }
     // The ids of the live pages lying directly in each folder ("" is the root), in metas() order. Built on
-    // demand once per pagesRevision.
+    // demand once, then kept up to date by each change of the records.
     const QHash<QString, QStringList>& pagesByFolder() const;
+    // The live pages lying anywhere below `folder` (not the root), in metas() order; found through
+    // pagesByFolder.
+    QList<PageMeta> pagesBelow(const QString& folder) const;
 
     // The metadata of a live page, or none.
     std::optional<PageMeta> pageById(const QString& id) const;
@@ -167,14 +175,34 @@ private:
     // and hash take its texts. `temporaries`, when given, takes the pages folder's candidates.
     void readMetas(const std::atomic<const Snapshot*>* texts = nullptr, TemporaryCandidates* temporaries = nullptr);
     void apply(const ReconcilePlan& plan);
-    // The plan of `snapshot` (`changed` from the current one, at the time `now`) when every changed page file,
-    // every record taken since the last reconciliation and every path a record left since is held by exactly
-    // one live record or, without a page file, by none: the records' new hashes. None when the whole library
-    // must be reconciled.
-    std::optional<ReconcilePlan> contentPlan(const Snapshot& snapshot, const QStringList& changed, Timestamp now) const;
+    // The part of apply that changes the records and orphans (and writes and deletes metadata files).
+    void applyRecords(const ReconcilePlan& plan);
+    // The plan of the current snapshot (`changed` since the last plan, at the time `now`) when every changed
+    // page file, every record taken since the last reconciliation and every path a record left since is held
+    // by exactly one live record or, without a page file, by none: the records' new hashes. None when the
+    // whole library must be reconciled.
+    std::optional<ReconcilePlan> contentPlan(const QStringList& changed, Timestamp now) const;
+    // Plans the current snapshot (`changed`, when given, as for contentPlan) and applies the plan.
+    ReconcilePlan plan(const QStringList* changed);
     // Has each page's metadata use the path and hash texts of its file's entry, which are equal, where it
     // does not already: a large library then holds each of them once.
     void shareTexts();
+
+    // Where a record lies: its path and whether its page is live; nothing for an id without a record.
+    struct RecordPlace {
+        bool record = false;
+        QString path;
+        bool live = false;
+        bool operator==(const RecordPlace&) const = default;
+    };
+    RecordPlace placeOf(const QString& id) const;
+    // Runs `change`, which changes the records or orphans of (at most) `ids`, and brings the indexes of where
+    // the records lie up to date for those ids alone; a failing change drops the indexes (built again on
+    // demand) and passes on.
+    template <typename Change>
+    void changeRecords(const QStringList& ids, Change change);
+    // The index of the records by path, built on demand.
+    const QMultiHash<QString, QString>& recordsByPath() const;
 
     LibraryStore m_store;
     Snapshot m_files;
@@ -184,11 +212,12 @@ private:
     OpenTimings m_openTimings;
     std::optional<ScannedFolders> m_openFolders;
     TemporaryCandidates m_openTemporaries;
-    // Forgets the views of where the pages lie and moves to a new pagesRevision.
+    // Moves to a new pagesRevision.
     void pagesChanged();
 
-    // path -> id of the first live page at that path; rebuilt on demand after any change of the pages.
-    mutable std::optional<QHash<QString, QString>> m_pathIndex;
+    // path -> ids of the records at that path, orphaned ones included (pagesByFolder's index is m_folderIndex).
+    // Each is built on demand; changeRecords keeps a built one up to date, readMetas drops both.
+    mutable std::optional<QMultiHash<QString, QString>> m_recordsByPath;
     mutable std::optional<QHash<QString, QStringList>> m_folderIndex;
     quint64 m_pagesRevision = 0;
     // The records and orphans are those the last reconciliation left (no record read since), but for the
@@ -205,5 +234,11 @@ QCoro::Task<Library> openLibraryInBackground(QString root, OrphanTimes orphanSin
 // the metadata files at once.
 QCoro::Task<Library> openLibraryInBackground(QString root, OpeningInputs inputs, Clock clock = {},
                                              std::shared_ptr<kit::FolderWatches> watches = {});
+
+// Scans the folders as scanParts does, in a new background worker, which lets go of its copy of `previous` as
+// soon as it has scanned: a library that lent its snapshot then changes it in place (applyParts) instead of
+// copying it.
+QCoro::Task<ScannedParts> scanPartsInBackground(const QString& root, const Snapshot& previous, const QStringList& dirs,
+                                                const QStringList& trees);
 
 } // namespace velumo

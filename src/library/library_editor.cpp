@@ -186,19 +186,16 @@ void LibraryEditor::_rename(const QString& from, const QString& to) const
     }
 }
 
-void LibraryEditor::_apply(const QStringList& dirs, const QStringList& trees, const FileEntry* written)
+void LibraryEditor::_apply(const QStringList& dirs, const QStringList& trees)
 {
-    Snapshot known = m_library.files();
-    if (written)
-        known.insert(written->path, *written);
-    _applyScanned(scanParts(_root(), known, dirs, trees));
+    // The scan's copy of the snapshot is gone before the library changes its own in place.
+    const ScannedParts parts = scanParts(_root(), m_library.files(), dirs, trees);
+    _applyScanned(parts);
 }
 
 void LibraryEditor::_applyScanned(const ScannedParts& parts)
 {
-    QStringList changed;
-    const Snapshot after = withParts(m_library.files(), parts, &changed);
-    LibraryEvent change{changed, m_library.applySnapshot(after, &changed)};
+    LibraryEvent change = m_library.applyParts(parts);
     QMetaObject::invokeMethod(
         this,
         [this, change = std::move(change)] {
@@ -246,8 +243,11 @@ QString LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
     kit::WrittenStamp stamp;
     kit::writeFileAtomic(_abs(meta.path()), bytes, true, &stamp);
     const QString hash = hashing.result();
-    const FileEntry written{meta.path(), FileKind::page, stamp.size, Timestamp::fromMicros(stamp.modifiedMicros), hash};
-    _apply({parentDir(meta.path())}, {}, &written);
+    // The write tells the file's new entry: nothing else is scanned (the watcher follows other programs'
+    // changes in the folder).
+    ScannedParts written;
+    written.files.insert(meta.path(), {meta.path(), FileKind::page, stamp.size, Timestamp::fromMicros(stamp.modifiedMicros), hash});
+    _applyScanned(written);
     return hash;
 }
 
@@ -317,14 +317,11 @@ QCoro::Task<> LibraryEditor::deleteFolder(QString folder)
     _checkFolder(folder);
     if (folder.isEmpty())
         throw EditException(QStringLiteral("不能删除库根目录"));
-    QList<PageMeta> pages;
+    const QList<PageMeta> pages = m_library.pagesBelow(folder);
     QStringList ids;
-    for (const PageMeta& meta : m_library.pages()) {
-        if (meta.path().startsWith(folder + QLatin1Char('/'))) {
-            pages.append(meta);
-            ids.append(meta.id());
-        }
-    }
+    ids.reserve(pages.size());
+    for (const PageMeta& meta : pages)
+        ids.append(meta.id());
     // The entry (with every page's metadata) and the deletes of the metadata files are written by a worker; the
     // library drops the records only once the folder is gone, so that no scan meanwhile finds its pages
     // without records.
@@ -364,11 +361,7 @@ QString LibraryEditor::_moveFolder(const QString& folder, const QString& newPath
         throw EditException(QStringLiteral("已存在同名文件或文件夹：") + newPath);
 
     const LibraryStore& store = m_library.store();
-    QList<PageMeta> pages;
-    for (const PageMeta& meta : m_library.pages()) {
-        if (meta.path().startsWith(folder + QLatin1Char('/')))
-            pages.append(meta);
-    }
+    const QList<PageMeta> pages = m_library.pagesBelow(folder);
     QList<PageMeta> moved;
     for (const PageMeta& meta : pages)
         moved.append(meta.copyWith({.path = newPath + meta.path().mid(folder.size())}));
@@ -418,29 +411,31 @@ QCoro::Task<QString> LibraryEditor::restore(TrashItem item)
             target = stem + QLatin1Char(' ') + QString::number(n) + ext;
     }
 
+    // A live page keeps its record. The records put back are made and written by a worker and taken into the
+    // library before the content comes back, so that a scan finding the restored files (the watcher's) finds
+    // their records too.
+    const PageMetas& records = m_library.metas();
+    const OrphanTimes orphans = m_library.orphans();
     QSet<QString> live;
-    for (const PageMeta& meta : m_library.pages())
-        live.insert(meta.id());
-    QList<PageMeta> restored;
     for (const PageMeta& meta : item.metas()) {
-        if (live.contains(meta.id()))
-            continue;
-        // Only metadata of the item itself or of what lay below it is put back.
-        if (meta.path() != path && !meta.path().startsWith(path + QLatin1Char('/')))
-            continue;
-        const QString newPath = target + meta.path().mid(path.size());
-        if (isValidRelativePath(newPath))
-            restored.append(meta.copyWith({.path = newPath}));
+        if (records.contains(meta.id()) && !orphans.contains(meta.id()))
+            live.insert(meta.id());
     }
-
-    // The records are written by a worker and taken into the library before the content comes back, so that a
-    // scan finding the restored files (the watcher's) finds their records too.
-    const Snapshot before = m_library.files();
-    auto writing = kit::runInWorker([store = m_library.store(), restored] {
+    auto writing = kit::runInWorker([store = m_library.store(), item, target, live] {
+        const QString& path = item.path();
+        QList<PageMeta> restored;
+        for (const PageMeta& meta : item.metas()) {
+            // Only metadata of the item itself or of what lay below it is put back, for pages not live meanwhile.
+            if (live.contains(meta.id()) || (meta.path() != path && !meta.path().startsWith(path + QLatin1Char('/'))))
+                continue;
+            const QString newPath = target + meta.path().mid(path.size());
+            if (isValidRelativePath(newPath))
+                restored.append(meta.copyWith({.path = newPath}));
+        }
         store.writePageMetas(restored);
-        return true;
+        return restored;
     });
-    co_await std::move(writing);
+    const QList<PageMeta> restored = co_await std::move(writing);
     m_library.takeMetaChanges(restored);
     kit::renameNoReplace(item.content(), _abs(target));
     recycleBin().discard(item);
@@ -452,7 +447,7 @@ QCoro::Task<QString> LibraryEditor::restore(TrashItem item)
         trees << target;
     else
         dirs << parentDir(target);
-    auto scanning = kit::runInWorker([root = _root(), before, dirs, trees] { return scanParts(root, before, dirs, trees); });
+    auto scanning = scanPartsInBackground(_root(), m_library.files(), dirs, trees);
     const ScannedParts parts = co_await std::move(scanning);
     _applyScanned(parts);
     co_return target;

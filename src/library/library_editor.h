@@ -3,9 +3,9 @@
 // moving, renaming, converting and deleting pages; creating, moving, renaming and deleting folders;
 // restoring trash entries and emptying the trash into the system trash.
 //
-// After a change on disk each operation rescans exactly the folders it touched, lets the library reconcile
-// its page metadata with the new snapshot and emits one `event` (none where nothing moved, and none for
-// createFolder and emptyRecycleBin). Events are queued: listeners get them after the operation returned.
+// After a change on disk each operation rescans exactly the folders it touched (writePage takes the entry of
+// the file it wrote instead), lets the library reconcile its page metadata with the new snapshot and emits
+// one `event` (none where nothing moved, and none for createFolder and emptyRecycleBin). Events are queued: listeners get them after the operation returned.
 // The metadata files an operation writes or deletes are taken into the library as they are (takeMetaChanges),
 // not read again with all the others.
 //
@@ -83,9 +83,8 @@ private:
     PageMeta _movePage(const PageMeta& meta, const QString& newPath);
     QString _moveFolder(const QString& folder, const QString& newPath);
     void _rename(const QString& from, const QString& to) const;
-    // Rescans the folders and applies the result. `written`: a file this editor has just written, whose hash the
-    // rescan takes over while the file keeps the size and modification time of that write.
-    void _apply(const QStringList& dirs, const QStringList& trees, const FileEntry* written = nullptr);
+    // Rescans the folders and applies the result.
+    void _apply(const QStringList& dirs, const QStringList& trees);
     // Applies scanned folders (by a worker, maybe) to the library's current snapshot and queues the event of
     // the change.
     void _applyScanned(const ScannedParts& parts);

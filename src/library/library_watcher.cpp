@@ -1,6 +1,5 @@
 #include "library/library_watcher.h"
 
-#include "kit/async/run_in_worker.h"
 #include "kit/async/spawn.h"
 #include "kit/error.h"
 #include "kit/fs/directory_watcher.h"
@@ -109,9 +108,7 @@ void LibraryWatcher::flush()
 QCoro::Task<> LibraryWatcher::scanAndApply(QStringList dirs, QStringList trees)
 {
     QPointer<LibraryWatcher> self(this);
-    auto scanning = kit::runInWorker([root = m_library.store().root(), previous = m_library.files(), dirs, trees] {
-        return scanParts(root, previous, dirs, trees);
-    });
+    auto scanning = scanPartsInBackground(m_library.store().root(), m_library.files(), dirs, trees);
     std::optional<ScannedParts> parts;
     try {
         parts = co_await std::move(scanning);
@@ -131,9 +128,7 @@ QCoro::Task<> LibraryWatcher::scanAndApply(QStringList dirs, QStringList trees)
 
 void LibraryWatcher::emitChanges(const ScannedParts& parts)
 {
-    QStringList changed;
-    const Snapshot after = withParts(m_library.files(), parts, &changed);
-    LibraryEvent change{changed, m_library.applySnapshot(after, &changed)};
+    LibraryEvent change = m_library.applyParts(parts);
     // Nothing to report when the editor already applied what the hint is about, or only times changed.
     if (change.paths.isEmpty() && !change.plan.hasChanges())
         return;

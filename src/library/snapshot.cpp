@@ -203,6 +203,13 @@ ScannedParts scanParts(const QString& root, const Snapshot& previous, const QStr
 
 Snapshot withParts(const Snapshot& snapshot, const ScannedParts& parts, QStringList* changed)
 {
+    Snapshot result = snapshot;
+    replaceParts(result, parts, changed);
+    return result;
+}
+
+void replaceParts(Snapshot& snapshot, const ScannedParts& parts, QStringList* changed)
+{
     const auto scanned = [&](const QString& path) {
         for (const QString& tree : parts.trees) {
             if (path == tree || isUnder(path, tree))
@@ -214,26 +221,30 @@ Snapshot withParts(const Snapshot& snapshot, const ScannedParts& parts, QStringL
         }
         return false;
     };
-    QStringList vanished;
-    Snapshot result = snapshot;
-    result.retainIf([&](const QString& path, const FileEntry&) {
-        if (!scanned(path))
-            return true;
-        if (changed && !parts.files.contains(path))
-            vanished << path;
-        return false;
-    });
-    for (const auto& [path, entry] : parts.files) {
-        if (changed) {
+    // The entries of the scanned folders leave and the scanned ones come last, in their order, as the other
+    // entries keep theirs.
+    QStringList stale;
+    if (!parts.trees.isEmpty() || !parts.dirs.isEmpty()) {
+        for (const auto& [path, entry] : snapshot) {
+            if (scanned(path))
+                stale << path;
+        }
+    }
+    if (changed) {
+        for (const auto& [path, entry] : parts.files) {
             const FileEntry* old = snapshot.find(path);
             if (!old || old->size != entry.size || old->hash != entry.hash)
                 *changed << path;
         }
-        result.insert(path, entry);
+        for (const QString& path : std::as_const(stale)) {
+            if (!parts.files.contains(path))
+                *changed << path;
+        }
     }
-    if (changed)
-        *changed += vanished;
-    return result;
+    for (const QString& path : std::as_const(stale))
+        snapshot.remove(path);
+    for (const auto& [path, entry] : parts.files)
+        snapshot.insert(path, entry);
 }
 
 QStringList changedPaths(const Snapshot& before, const Snapshot& after)

@@ -76,7 +76,8 @@ Snapshot rescanParts(const QString& root, const Snapshot& previous, const QStrin
 struct ScannedParts {
     QStringList dirs;
     QStringList trees;
-    // The files below each folder of `trees`, then those directly in each folder of `dirs`.
+    // The files below each folder of `trees`, then those directly in each folder of `dirs`. An entry outside
+    // those folders (a file just written, whose entry is known without a scan) replaces only its own path's.
     Snapshot files;
 };
 // The reading part of rescanParts, for a worker: scans the folders, lending the hashes of `previous`.
@@ -85,6 +86,9 @@ ScannedParts scanParts(const QString& root, const Snapshot& previous, const QStr
 // `snapshot` may have changed since the scan began: only the scanned folders are replaced. `changed`, when
 // given, receives changedPaths(snapshot, result), found without comparing the other entries.
 Snapshot withParts(const Snapshot& snapshot, const ScannedParts& parts, QStringList* changed = nullptr);
+// The same in place: only the entries of the scanned folders are removed and the scanned ones inserted, so a
+// snapshot held nowhere else is not copied, and one whose parts name no folder is not walked.
+void replaceParts(Snapshot& snapshot, const ScannedParts& parts, QStringList* changed = nullptr);
 
 // The paths that appeared, vanished, or changed size or hash: first those of `after` (in its order), then
 // those only `before` has. A changed modification time alone is no change.

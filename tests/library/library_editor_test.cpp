@@ -4,6 +4,7 @@
 #include "kit/fs/fs_error.h"
 #include "platform/system_trash.h"
 #include "support/fs_faults.h"
+#include "support/library_views.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
@@ -49,6 +50,10 @@ struct EditorFixture : ::testing::Test {
             LibraryStore::create(root, QStringLiteral("库"));
         library.emplace(Library::open(root));
         root = library->store().root();
+        // The views of where the pages lie are built, so that every operation keeps them up to date.
+        library->pagesByFolder();
+        for (const auto& [path, entry] : library->files())
+            library->pageByPath(path);
         editor = std::make_unique<LibraryEditor>(*library, systemTrash);
         QObject::connect(editor.get(), &LibraryEditor::event, [this](const LibraryEvent& e) { events.append(e); });
     }
@@ -63,7 +68,7 @@ struct EditorFixture : ::testing::Test {
     QString idAt(const QString& path) const { return library->pageByPath(path).value().id(); }
     // The editor takes the records it writes and deletes into the library without reading the metadata folder
     // again: the library's records are then those the folder holds (each as its file's bytes, by id).
-    void expectRecordsAsOnDisk() const
+    void expectLibraryAsOnDisk() const
     {
         QMap<QString, QByteArray> memory, disk;
         for (const auto& [id, meta] : library->metas())
@@ -73,6 +78,9 @@ struct EditorFixture : ::testing::Test {
             disk.insert(meta.id(), LibraryStore::encode(meta.toJson()));
         EXPECT_EQ(memory, disk);
         EXPECT_TRUE(errors.isEmpty());
+        // The snapshot and the views of where the pages lie are those built afresh.
+        expectFilesAsScanned(*library);
+        expectPageViewsAsBuiltAfresh(*library);
     }
     QString error(const std::function<void()>& action) { return failureOf(action); }
     // Every file below the root, .velumo left out, sorted.
@@ -161,6 +169,7 @@ TEST_F(EditorFixture, WritePageUpdatesHashAndRefusesReadOnlyAndOrphans)
     EXPECT_EQ(library->pageById(id)->contentHash(), hashBytes("new"));
     EXPECT_EQ(library->files().value("Plan.md")->hash, hashBytes("new"));
     EXPECT_EQ(library->files().value("Plan.md")->size, 3);
+    expectLibraryAsOnDisk();
     editor->writePage(id, "new");
     delivered = takeEvents();
     ASSERT_EQ(delivered.size(), 1);
@@ -216,7 +225,7 @@ TEST_F(EditorFixture, RenameMoveAndConvertKeepTheId)
     EXPECT_EQ(converted.format(), PageFormat::markdown());
     EXPECT_EQ(converted.id(), data);
     EXPECT_EQ(readFile(root + "/data 2.md"), "{}");
-    expectRecordsAsOnDisk();
+    expectLibraryAsOnDisk();
 }
 
 TEST_F(EditorFixture, FailedRenameWritesTheOldMetadataBack)
@@ -317,13 +326,13 @@ TEST_F(EditorFixture, MoveAndRenameFolderCarryThePages)
     EXPECT_EQ(delivered[0].paths, QStringList({"Other/b/x.md", "a/b/x.md"}));
     EXPECT_TRUE(delivered[0].plan.created.isEmpty());
 
-    expectRecordsAsOnDisk();
+    expectLibraryAsOnDisk();
 
     EXPECT_EQ(editor->renameFolder(QStringLiteral("Other"), QStringLiteral("other")), "other");
     EXPECT_EQ(library->pageById(x)->path(), "other/b/x.md");
     EXPECT_EQ(takeEvents().size(), 1);
     EXPECT_EQ(files(), QStringList({"other/b/x.md"}));
-    expectRecordsAsOnDisk();
+    expectLibraryAsOnDisk();
 }
 
 TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
@@ -346,7 +355,7 @@ TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
     kit::waitFor(editor->deleteFolder(QStringLiteral("Notes")));
     EXPECT_EQ(takeEvents().size(), 1);
     EXPECT_TRUE(files().isEmpty());
-    expectRecordsAsOnDisk();
+    expectLibraryAsOnDisk();
     QList<TrashItem> items = editor->recycleBin().items();
     ASSERT_EQ(items.size(), 2);
     EXPECT_EQ(items[1].path(), "Top.md");
@@ -362,7 +371,7 @@ TEST_F(EditorFixture, DeleteRestoreAndEmptyTheTrash)
     const TrashItem folder = editor->recycleBin().items().first();
     EXPECT_EQ(kit::waitFor(editor->restore(folder)), "Notes");
     EXPECT_EQ(library->pageById(plan)->path(), "Notes/Plan.md");
-    expectRecordsAsOnDisk();
+    expectLibraryAsOnDisk();
     EXPECT_EQ(readFile(root + "/Notes/img.png"), "png");
     EXPECT_TRUE(editor->recycleBin().items().isEmpty());
     EXPECT_EQ(error([&] { kit::waitFor(editor->restore(folder)); }), "EditException: 回收站里已没有：Notes");

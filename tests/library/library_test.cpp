@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "support/library_views.h"
 #include "support/test_files.h"
 
 #include <QCoroTask>
@@ -282,8 +283,9 @@ TEST(Library, ContentChangesOfRescannedFoldersUpdateOnlyReadableFiles)
     EXPECT_EQ(library->pageByPath("sub/b.md"), b);
 }
 
-// After records are taken (written or deleted through the store) and files change, applying a rescan with its
-// changed paths gives the records and orphans a whole reconciliation gives, whether or not it reconciles.
+// After records are taken (written or deleted through the store) and files change, applying a rescan in place
+// gives the records and orphans a whole reconciliation gives, whether or not it reconciles, and the snapshot and
+// the views of where the pages lie, kept up to date change by change, are those built afresh.
 TEST(Library, TakenRecordsAndRescansEndLikeAWholeReconciliation)
 {
     using Step = std::function<void(Library&, const QString& root)>;
@@ -341,13 +343,14 @@ TEST(Library, TakenRecordsAndRescansEndLikeAWholeReconciliation)
         QFile::remove(f.root + "/o.md");
         library.refresh();
         ASSERT_EQ(library.orphans().size(), 1);
+        library.pagesByFolder();
+        library.pageByPath("a.md");
 
         c.step(library, f.root);
+        expectPageViewsAsBuiltAfresh(library);
         Library whole = library;
-        QStringList changed;
-        const Snapshot after = withParts(library.files(), scanParts(f.root, library.files(), {}, {QString()}), &changed);
-        library.applySnapshot(after, &changed);
-        whole.applySnapshot(after);
+        library.applyParts(scanParts(f.root, library.files(), {}, {QString()}));
+        whole.applySnapshot(scan(f.root, whole.files()));
         const auto state = [](const Library& l) {
             QStringList lines;
             for (const auto& [id, meta] : l.metas())
@@ -356,6 +359,8 @@ TEST(Library, TakenRecordsAndRescansEndLikeAWholeReconciliation)
             return lines;
         };
         EXPECT_EQ(state(library), state(whole)) << c.name;
+        expectFilesAsScanned(library);
+        expectPageViewsAsBuiltAfresh(library);
         EXPECT_FALSE(library.refresh().hasChanges()) << c.name;
     }
 }

@@ -195,6 +195,18 @@ TEST(Snapshot, ScannedPartsApplyToASnapshotThatChangedMeanwhile)
     EXPECT_EQ(changed, QStringList({"t/new.md", "t/b.md"}));
     EXPECT_EQ(after.value("elsewhere.md"), meanwhile);
     EXPECT_EQ(after.value("t/new.md")->hash, hashBytes("new"));
+
+    // In place, as a file just written is applied: parts naming no folder replace only their own entries.
+    Snapshot written = after;
+    const FileEntry edited{"t/new.md", FileKind::page, 6, Timestamp::fromMicros(2), hashBytes("edited")};
+    ScannedParts file;
+    file.files.insert(edited.path, edited);
+    changed.clear();
+    replaceParts(written, file, &changed);
+    EXPECT_EQ(changed, QStringList({"t/new.md"}));
+    EXPECT_EQ(paths(written), paths(after));
+    EXPECT_EQ(written.value("t/new.md"), edited);
+    EXPECT_EQ(written.value("elsewhere.md"), meanwhile);
 }
 
 TEST(Snapshot, PathFunctions)
