@@ -157,7 +157,9 @@ public:
             painter->translate(0, -look.lift);
         }
         const PalettePtr ink = look.marked ? palette.onSel() : palette.self();
-        const FileEntry* entry = model->files().find(page.path());
+        LibrarySession* session = controller.session();
+        const Snapshot files = session ? session->library().files() : Snapshot();
+        const FileEntry* entry = files.find(page.path());
         PageCardText card;
         card.title = pageTitle(page.path());
         card.excerpt = excerptOf(model->root(), page.path(), entry ? entry->hash : QString());
@@ -380,7 +382,6 @@ void PageList::sync()
     LibrarySession* session = m_controller.session();
     const int offset = m_cards->verticalScrollBar()->value();
     const bool reset = m_model->setPages(std::move(listing.pages), listing.showFolder,
-                                         session ? session->library().files() : Snapshot(),
                                          session ? session->library().store().root() : QString());
     const bool empty = m_model->rowCount() == 0;
     const bool wasShown = m_listShown;

@@ -5,9 +5,8 @@
 
 namespace velumo {
 
-bool PageListModel::setPages(QList<PageMeta> pages, bool showFolder, Snapshot files, QString root)
+bool PageListModel::setPages(QList<PageMeta> pages, bool showFolder, QString root)
 {
-    m_files = std::move(files);
     m_root = std::move(root);
     if (pages == m_pages && showFolder == m_showFolder)
         return false;

@@ -1,10 +1,10 @@
 #pragma once
-// The page list's model: one row per listed page, with the snapshot and library root the cards read their
-// times and excerpts from. Rows carry "page:<path>" as their item key and the page's title as display text.
+// The page list's model: one row per listed page, with the library root the cards read their excerpts from
+// (their times come from the library's snapshot as it is when they are painted: a copy held here would make
+// the library copy its whole snapshot at its next change). Rows carry "page:<path>" as their item key and the page's title as display text.
 // UI thread only.
 
 #include "domain/library_model.h"
-#include "library/snapshot.h"
 
 #include <QAbstractListModel>
 #include <QStringList>
@@ -18,12 +18,11 @@ public:
 
     // Replaces the rows; the model is reset only when the pages or the folder flag changed. Answers whether
     // it was reset.
-    bool setPages(QList<PageMeta> pages, bool showFolder, Snapshot files, QString root);
+    bool setPages(QList<PageMeta> pages, bool showFolder, QString root);
 
     const QList<PageMeta>& pages() const { return m_pages; }
     const QStringList& ids() const { return m_ids; }
     bool showFolder() const { return m_showFolder; }
-    const Snapshot& files() const { return m_files; }
     const QString& root() const { return m_root; }
     // The row of a page id, or -1.
     int rowOf(const QString& id) const { return int(m_ids.indexOf(id)); }
@@ -36,7 +35,6 @@ private:
     QList<PageMeta> m_pages;
     QStringList m_ids;
     bool m_showFolder = false;
-    Snapshot m_files;
     QString m_root;
 };
 
