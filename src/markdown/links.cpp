@@ -30,6 +30,28 @@ QString withoutExtension(const QString& path)
     return path.left(path.size() - extension(path).size());
 }
 
+// Where the extension of `path` begins (its size when it has none), as extension() finds it.
+qsizetype extensionStart(QStringView path)
+{
+    const qsizetype baseStart = path.lastIndexOf(QLatin1Char('/')) + 1;
+    const qsizetype dot = path.mid(baseStart).lastIndexOf(QLatin1Char('.'));
+    return dot > 0 ? baseStart + dot : path.size();
+}
+
+// Whether `text` lowered by QString::toLower is `lower`: ASCII compared in place, anything else lowered.
+bool equalsLowered(QStringView text, QStringView lower)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= 0x80)
+            return text.toString().toLower() == lower;
+        const char16_t lowered = c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c;
+        if (i >= lower.size() || lowered != lower[i].unicode())
+            return false;
+    }
+    return text.size() == lower.size();
+}
+
 // ECMAScript's \s inside a character class.
 QString spaceChars()
 {
@@ -157,6 +179,8 @@ std::optional<QString> LinkResolver::resolve(const QString& target) const
     if (wanted.isEmpty())
         return std::nullopt;
 
+    // Compared in place: a library holds up to a hundred thousand paths, and links are resolved while a page
+    // is laid out.
     const bool byPath = wanted.contains(QLatin1Char('/'));
     if (!byPath)
         wanted = wanted.toLower();
@@ -165,10 +189,12 @@ std::optional<QString> LinkResolver::resolve(const QString& target) const
     for (const QString& path : m_paths) {
         bool fits;
         if (byPath) {
-            fits = path == wanted || (withoutExtension(path) == wanted && isPagePath(path));
+            fits = path == wanted
+                || (extensionStart(path) == wanted.size() && path.startsWith(wanted) && isPagePath(path));
         } else {
-            const QString base = baseName(path).toLower();
-            fits = base == wanted || (withoutExtension(base) == wanted && isPagePath(path));
+            const QStringView base = QStringView(path).mid(path.lastIndexOf(QLatin1Char('/')) + 1);
+            fits = equalsLowered(base, wanted)
+                || (equalsLowered(base.left(extensionStart(base)), wanted) && isPagePath(path));
         }
         if (!fits)
             continue;

@@ -1,5 +1,7 @@
 #include "markdown/links.h"
 
+#include "kit/text/text.h"
+
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -47,6 +49,48 @@ TEST(LinkResolver, ResolvesTargets)
         EXPECT_EQ(orNone(c.resolver.resolve(QString::fromUtf8(c.target))), c.path) << c.target;
     EXPECT_FALSE(LinkResolver({".notes"}).resolve("").has_value());
     EXPECT_EQ(orNone(LinkResolver({"x/.notes"}).resolve(".notes")), "x/.notes");
+}
+
+TEST(LinkResolver, ResolvesAsLoweringEveryNameWould)
+{
+    // The resolver compares in place; the plain rule lowers each base name and cuts its extension off.
+    const auto plain = [](const QStringList& paths, const QString& target) -> std::optional<QString> {
+        QString wanted = kit::trimBlank(target);
+        while (wanted.startsWith(QLatin1Char('/')))
+            wanted.remove(0, 1);
+        if (wanted.isEmpty())
+            return std::nullopt;
+        const bool byPath = wanted.contains(QLatin1Char('/'));
+        if (!byPath)
+            wanted = wanted.toLower();
+        const auto cut = [](const QString& path) {
+            const int slash = path.lastIndexOf(QLatin1Char('/'));
+            const int dot = path.mid(slash + 1).lastIndexOf(QLatin1Char('.'));
+            return dot > 0 ? path.left(slash + 1 + dot) : path;
+        };
+        std::optional<QString> best;
+        for (const QString& path : paths) {
+            const QString compared = byPath ? path : path.mid(path.lastIndexOf(QLatin1Char('/')) + 1).toLower();
+            if (compared != wanted && (cut(compared) != wanted || !isPagePath(path)))
+                continue;
+            const int depth = path.count(QLatin1Char('/'));
+            if (!best || depth < best->count(QLatin1Char('/')) || (depth == best->count(QLatin1Char('/')) && path < *best))
+                best = path;
+        }
+        return best;
+    };
+    const QStringList paths = QString::fromUtf8(
+        "İstanbul.md|x/i̇stanbul.md|ΣΟΦΙΑ.md|Straße.txt|a/STRASSE.md|Ǆ.txt|\u212Aelvin.md|kelvin.png|.md|x/.hidden.md|"
+        "a.b/c|dir.d/file.md|Ünï/Côte.MD|y/côte.md|Note.tar.gz|Note.MD|b/NOTE|Ab/x.md|ab/x.md")
+        .split(QLatin1Char('|'));
+    const LinkResolver resolver(paths);
+    const QStringList targets = QString::fromUtf8(
+        "istanbul|İSTANBUL|i̇stanbul.md|σοφια|ΣΟΦΙΑ.MD|straße|strasse|STRASSE.MD|ǆ.txt|ǅ|kelvin|KELVIN.MD|md|.md|"
+        ".hidden|hidden|c|a.b/c|dir.d/file|DIR.D/FILE|ünï/côte|Ünï/Côte|Ünï/Côte.MD|CÔTE|note|note.tar|note.tar.gz|"
+        "b/NOTE|ab/x|Ab/x.md|x|/x| x ")
+        .split(QLatin1Char('|'));
+    for (const QString& target : targets)
+        EXPECT_EQ(orNone(resolver.resolve(target)), orNone(plain(paths, target))) << target.toStdString();
 }
 
 TEST(LinkResolver, ResolvesRelativeHrefsInsideTheLibraryOnly)

@@ -192,9 +192,7 @@ void RichEditorArea::onLibraryChanged()
     // Wiki links show whether they resolve over the library's files as they are now.
     if (m_controller->revision() != m_revision) {
         m_revision = m_controller->revision();
-        WysiwygEditorConfig config = m_editor->config();
-        config.linkResolver = linkResolverOf(m_controller);
-        m_editor->setConfig(std::move(config));
+        m_editor->setLinkResolver(linkResolverOf(m_controller));
     }
 }
 

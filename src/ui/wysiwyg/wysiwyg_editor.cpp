@@ -242,6 +242,8 @@ WysiwygEditor::~WysiwygEditor() = default;
 void WysiwygEditor::setConfig(WysiwygEditorConfig config)
 {
     const bool newState = config.state != m_config.state;
+    if (config.linkResolver != m_config.linkResolver)
+        m_resolved.clear();
     m_config = std::move(config);
     if (newState || !m_view) {
         rebuildView();
@@ -249,6 +251,31 @@ void WysiwygEditor::setConfig(WysiwygEditorConfig config)
     } else
         restyle();
     connectFind();
+}
+
+void WysiwygEditor::setLinkResolver(std::shared_ptr<const LinkResolver> resolver)
+{
+    // Beyond this many targets most are likely gone from the page (typed over): laying out what is shown
+    // again costs less than resolving them all.
+    constexpr qsizetype kMostTargets = 64;
+    bool same = m_resolved.size() <= kMostTargets;
+    for (auto it = m_resolved.begin(); same && it != m_resolved.end(); ++it)
+        same = (resolver && resolver->resolve(it.key())) == it.value();
+    m_config.linkResolver = std::move(resolver);
+    if (same || !m_view)
+        return;
+    m_resolved.clear();
+    m_view->decorationsChanged();
+}
+
+bool WysiwygEditor::resolves(const QString& wikiTarget) const
+{
+    const auto known = m_resolved.constFind(wikiTarget);
+    if (known != m_resolved.constEnd())
+        return *known;
+    const bool resolved = m_config.linkResolver && m_config.linkResolver->resolve(wikiTarget);
+    m_resolved.insert(wikiTarget, resolved);
+    return resolved;
 }
 
 void WysiwygEditor::connectFind()
@@ -354,8 +381,7 @@ void WysiwygEditor::restyle()
         }
         const QString wiki = attributes.value(QStringLiteral("wiki")).textOrEmpty();
         if (!wiki.isEmpty()) {
-            const bool resolved = m_config.linkResolver && m_config.linkResolver->resolve(wiki);
-            decoration.format.merge(resolved ? link : unresolved);
+            decoration.format.merge(resolves(wiki) ? link : unresolved);
             decoration.cursor = Qt::PointingHandCursor;
             decoration.onClick = [this, wiki](const rt::RunClick& click) {
                 const bool follow = (click.modifiers & (Qt::ControlModifier | Qt::MetaModifier))

@@ -17,6 +17,7 @@
 #include "markdown/links.h"
 #include "ui/editor/undo_across.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QWidget>
 #include <functional>
@@ -61,6 +62,9 @@ public:
 
     // A new configuration: a new state gets a new kit view; the same state keeps it.
     void setConfig(WysiwygEditorConfig config);
+    // The library's files changed: wiki links resolve over `resolver` from now on. The page is drawn again
+    // only when a wiki link target shown so far resolves otherwise than before.
+    void setLinkResolver(std::shared_ptr<const LinkResolver> resolver);
     const WysiwygEditorConfig& config() const { return m_config; }
     kit::richtext::EditorWidget* view() const { return m_view; }
 
@@ -81,8 +85,12 @@ private:
     void rebuildView();
     void restyle();
     void connectFind();
+    bool resolves(const QString& wikiTarget) const;
 
     WysiwygEditorConfig m_config;
+    // The wiki link targets the run decorator met since the resolver or the look last changed, and whether
+    // they resolve.
+    mutable QHash<QString, bool> m_resolved;
     QPointer<kit::richtext::EditorWidget> m_view;
     CodeCopyLayer* m_copyLayer = nullptr;
     bool m_restyling = false;

@@ -26,7 +26,8 @@ struct ShownEditor {
     QStringList opened;
     int undoneAcross = 0;
 
-    explicit ShownEditor(const QString& markdown, const char* locale = "en")
+    explicit ShownEditor(const QString& markdown, const char* locale = "en",
+                         const QStringList& files = {QStringLiteral("Known.md")})
         : fidelity(BlockEditorAdapter(), markdown),
           state(std::make_unique<rt::Document>(fidelity.takeNodes()))
     {
@@ -34,7 +35,7 @@ struct ShownEditor {
         applyTheme(&window, buildTheme(Palette::byId(QStringLiteral("xuan"))));
         WysiwygEditorConfig config;
         config.state = &state;
-        config.linkResolver = std::make_shared<LinkResolver>(QStringList{QStringLiteral("Known.md")});
+        config.linkResolver = std::make_shared<LinkResolver>(files);
         config.onOpenLink = [this](const QString& target) { opened.append(target); };
         config.undoAcross = UndoAcross{[this] { ++undoneAcross; }, [] { return QStringLiteral("across"); }};
         editor = new WysiwygEditor(config, &window);
@@ -145,6 +146,31 @@ TEST(WysiwygEditor, WikiLinksFollowOnControlClickOrWhenNotEditable)
 }
 
 // A column drag is layout only: no undo step, no edit for the document to save, the Markdown unchanged.
+// A change of the library's files reaches the page only when one of its shown wiki links resolves otherwise:
+// the link is then drawn as in an editor opened over the new files.
+TEST(WysiwygEditor, WikiLinksFollowTheLibraryAndOtherFilesLeaveThePageAlone)
+{
+    const QString page = QStringLiteral("see [[Known]] and [[Missing]]\n\nmore text\n");
+    ShownEditor e(page);
+    const auto missing = [](ShownEditor& shown) {
+        const QRectF link = shown.view().rangeRects(rt::Selection::single({0}, 18, 25)).first();
+        return shown.view().viewport()->grab(link.toAlignedRect()).toImage();
+    };
+    const QImage unresolved = missing(e);
+    ASSERT_TRUE(e.view().isLaidOut(0));
+
+    e.editor->setLinkResolver(std::make_shared<LinkResolver>(QStringList{"Known.md", "Other.md", "sub/missing.png"}));
+    EXPECT_TRUE(e.view().isLaidOut(0)) << "no link of the page resolves otherwise";
+    EXPECT_EQ(missing(e), unresolved);
+
+    const QStringList files{"Known.md", "sub/Missing.md"};
+    e.editor->setLinkResolver(std::make_shared<LinkResolver>(files));
+    EXPECT_FALSE(e.view().isLaidOut(0));
+    ShownEditor opened(page, "en", files);
+    EXPECT_EQ(missing(e), missing(opened));
+    EXPECT_NE(missing(e), unresolved);
+}
+
 TEST(WysiwygEditor, DraggingATableColumnIsNeitherAnEditNorAnUndoStep)
 {
     const QString page = QStringLiteral("| a | b |\n| --- | --- |\n| c | d |\n");

@@ -3,6 +3,8 @@
 #include "kit/richtext/view/components/text_components.h"
 
 #include <QFontMetricsF>
+#include <algorithm>
+#include <vector>
 
 namespace velumo::kit::richtext {
 
@@ -27,20 +29,18 @@ public:
 
 qreal estimateTextLines(int length, const QFont& font, qreal width)
 {
-    // Averages are cached per font key: estimation runs for thousands of blocks, most in the font of the
-    // block before (comparing fonts that share their data is cheaper than making a key).
-    static QHash<QString, qreal> averages;
-    static QFont lastFont;
-    static qreal lastAverage = -1;
-    if (lastAverage < 0 || !(font == lastFont)) {
-        const QString key = font.key();
-        auto it = averages.find(key);
-        if (it == averages.end())
-            it = averages.insert(key, QFontMetricsF(font).averageCharWidth());
-        lastFont = font;
-        lastAverage = *it;
+    // Averages are kept per font: estimation runs for thousands of blocks in a handful of fonts, and comparing
+    // fonts costs far less than making their keys. A page's fonts are few; the list starts over when the
+    // fonts of many looks have piled up.
+    static std::vector<std::pair<QFont, qreal>> averages;
+    auto it = std::find_if(averages.begin(), averages.end(), [&](const auto& known) { return known.first == font; });
+    if (it == averages.end()) {
+        if (averages.size() >= 64)
+            averages.clear();
+        averages.emplace_back(font, QFontMetricsF(font).averageCharWidth());
+        it = averages.end() - 1;
     }
-    const qreal perLine = std::max<qreal>(1, width / std::max<qreal>(1, lastAverage));
+    const qreal perLine = std::max<qreal>(1, width / std::max<qreal>(1, it->second));
     return std::max<qreal>(1, std::ceil(length / perLine));
 }
 

@@ -206,6 +206,12 @@ void EditorWidget::setBlockWrapper(std::shared_ptr<BlockWrapper> wrapper)
     componentsChanged();
 }
 
+void EditorWidget::decorationsChanged()
+{
+    m_layout->invalidateAll();
+    viewport()->update();
+}
+
 void EditorWidget::setHeader(QWidget* header)
 {
     if (m_header && m_header != header)

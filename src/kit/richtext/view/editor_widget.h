@@ -54,6 +54,9 @@ public:
     void setEditorStyle(const EditorStyle& style);
     void setRunDecorator(RunDecorator decorator);
     void setBlockWrapper(std::shared_ptr<BlockWrapper> wrapper);
+    // The run decorator now decorates some runs otherwise: the blocks are laid out again as they are next
+    // painted, each keeping its height until then (no estimate of the whole page).
+    void decorationsChanged();
     // Widgets shown above the first and below the last block (owned by the editor from then on; they take
     // part in no selection). nullptr removes one. When one's size hint changes, the page is placed anew.
     void setHeader(QWidget* header);
