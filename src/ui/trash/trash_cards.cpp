@@ -21,6 +21,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace velumo {
 
@@ -65,38 +67,66 @@ class TrashCards::Model : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : int(cards.size()); }
+    int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : count; }
     QVariant data(const QModelIndex& index, int role) const override
     {
-        if (!index.isValid() || index.row() >= cards.size())
+        if (!index.isValid() || index.row() >= count)
             return {};
         if (role == ItemKeyRole)
-            return cards.at(index.row()).key;
+            return card(index.row()).key;
         if (role == Qt::DisplayRole)
-            return cards.at(index.row()).title;
+            return card(index.row()).title;
         return {};
+    }
+
+    const TrashCardText& card(int row) const
+    {
+        std::optional<TrashCardText>& made = cards[std::size_t(row)];
+        if (!made)
+            made = make(row);
+        return *made;
     }
 
     // Replaces the cards; resets the view only when the keys change.
     void set(QList<TrashCardText> next, const QString& nextSelected)
     {
-        bool same = next.size() == cards.size();
-        for (qsizetype i = 0; same && i < next.size(); ++i)
-            same = next.at(i).key == cards.at(i).key;
-        if (same) {
-            cards = std::move(next);
+        bool same = next.size() == count;
+        for (int i = 0; same && i < count; ++i)
+            same = next.at(i).key == card(i).key;
+        const auto take = [&] {
+            count = int(next.size());
+            make = nullptr;
+            cards.assign(next.cbegin(), next.cend());
+            restore = std::any_of(next.cbegin(), next.cend(), [](const TrashCardText& c) { return !c.restoreKey.isEmpty(); });
             selected = nextSelected;
-            if (!cards.isEmpty())
-                Q_EMIT dataChanged(index(0), index(int(cards.size()) - 1));
+        };
+        if (same) {
+            take();
+            if (count > 0)
+                Q_EMIT dataChanged(index(0), index(count - 1));
             return;
         }
         beginResetModel();
-        cards = std::move(next);
+        take();
+        endResetModel();
+    }
+
+    void set(int nextCount, std::function<TrashCardText(int)> nextMake, const QString& nextSelected)
+    {
+        beginResetModel();
+        count = nextCount;
+        make = std::move(nextMake);
+        cards.assign(std::size_t(nextCount), std::nullopt);
+        restore = false;
         selected = nextSelected;
         endResetModel();
     }
 
-    QList<TrashCardText> cards;
+    int count = 0;
+    // Makes the cards not yet made; none when all were given.
+    std::function<TrashCardText(int)> make;
+    mutable std::vector<std::optional<TrashCardText>> cards;
+    bool restore = false;
     QString selected;
 };
 
@@ -111,7 +141,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
     {
         const int row = index.row();
-        const TrashCardText& text = m_view->m_model->cards.at(row);
+        const TrashCardText& text = m_view->m_model->card(row);
         const Palette& palette = *Palette::of(m_view);
         const bool selected = text.id == m_view->m_model->selected;
         const bool hovered = m_view->m_hovered == row;
@@ -202,9 +232,31 @@ void TrashCards::setCards(QList<TrashCardText> cards, const QString& selected)
     viewport()->update();
 }
 
-const QList<TrashCardText>& TrashCards::cardTexts() const
+void TrashCards::setCards(int count, std::function<TrashCardText(int row)> card, const QString& selected)
 {
-    return m_model->cards;
+    const int offset = verticalScrollBar()->value();
+    m_model->set(count, std::move(card), selected);
+    doItemsLayout();
+    verticalScrollBar()->setValue(offset);
+    viewport()->update();
+}
+
+void TrashCards::setSelected(const QString& selected)
+{
+    if (selected == m_model->selected)
+        return;
+    m_model->selected = selected;
+    viewport()->update();
+}
+
+int TrashCards::count() const
+{
+    return m_model->count;
+}
+
+const TrashCardText& TrashCards::card(int row) const
+{
+    return m_model->card(row);
 }
 
 int TrashCards::cardHeight() const
@@ -212,16 +264,14 @@ int TrashCards::cardHeight() const
     const TrashCardLook look = trashCardLook(trashStyle(m_controller), *Palette::of(this), false, false);
     double height = look.margins.top() + look.margins.bottom() + look.padding.top() + look.padding.bottom()
                     + pageCardTextHeight(font());
-    const bool restore = std::any_of(m_model->cards.cbegin(), m_model->cards.cend(),
-                                     [](const TrashCardText& card) { return !card.restoreKey.isEmpty(); });
-    if (restore)
+    if (m_model->restore)
         height += kRestoreGap + restoreHeight(font());
     return int(std::ceil(height));
 }
 
 QRectF TrashCards::restoreRect(int row) const
 {
-    if (row < 0 || row >= m_model->cards.size() || m_model->cards.at(row).restoreKey.isEmpty())
+    if (row < 0 || row >= m_model->count || m_model->card(row).restoreKey.isEmpty())
         return {};
     const Palette& palette = *Palette::of(this);
     const TrashCardLook look = trashCardLook(trashStyle(m_controller), palette, false, false);
@@ -234,8 +284,8 @@ QRectF TrashCards::restoreRect(int row) const
 
 QRect TrashCards::keyRect(const QString& key) const
 {
-    for (int row = 0; row < m_model->cards.size(); ++row) {
-        const TrashCardText& card = m_model->cards.at(row);
+    for (int row = 0; row < m_model->count; ++row) {
+        const TrashCardText& card = m_model->card(row);
         if (card.key == key) {
             const TrashCardLook look = trashCardLook(trashStyle(m_controller), *Palette::of(this), false, false);
             return cardBox(visualRect(m_model->index(row)), look).toAlignedRect();

@@ -26,7 +26,13 @@ public:
 
     // Shows these cards; `selected` is the id of the selected one. Keeps the scroll offset.
     void setCards(QList<TrashCardText> cards, const QString& selected);
-    const QList<TrashCardText>& cardTexts() const;
+    // Shows `count` cards, each made by `card` when it is first needed (painted, tapped or looked up), none
+    // with a Put Back: a trashed folder may hold many thousands of pages. Keeps the scroll offset.
+    void setCards(int count, std::function<TrashCardText(int row)> card, const QString& selected);
+    // Marks another card as selected; the cards stay.
+    void setSelected(const QString& selected);
+    int count() const;
+    const TrashCardText& card(int row) const;
 
     // Called with a card's index when it is tapped, or when its Put Back is.
     std::function<void(int row)> onTap;

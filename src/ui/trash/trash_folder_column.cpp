@@ -37,7 +37,7 @@ TrashFolderColumn::TrashFolderColumn(WorkspaceController& controller, QWidget* p
 
     m_cards = new TrashCards(controller, this);
     m_cards->setObjectName(QStringLiteral("trashFolderCards"));
-    m_cards->onTap = [this](int row) { m_controller.selectTrashPage(m_cards->cardTexts().at(row).id); };
+    m_cards->onTap = [this](int row) { m_controller.selectTrashPage(m_cards->card(row).id); };
     column->addWidget(m_cards, 1);
 
     m_emptyText = addEmptyCardsPane(column, QStringLiteral("trashFolderEmptyText"));
@@ -57,16 +57,23 @@ void TrashFolderColumn::syncLater()
 void TrashFolderColumn::sync()
 {
     const std::optional<TrashItem> item = m_controller.trashItem();
-    QList<TrashCardText> cards;
-    if (item && item->folder()) {
+    const bool folder = item && item->folder();
+    const QString id = folder ? item->id() : QString();
+    const QList<TrashedPage> pages = folder ? m_controller.trashFolderPages().value(id) : QList<TrashedPage>();
+    const QString selected = m_controller.trashPagePath().value_or(QString());
+    if (folder)
         m_name->setText(item->name());
-        const QList<TrashedPage> pages = m_controller.trashFolderPages().value(item->id());
-        cards.reserve(pages.size());
-        for (const TrashedPage& page : pages)
-            cards << trashPageCard(*item, page);
+    // The cards are made anew only for another folder or other pages in it; a card is made when it is
+    // first needed (a trashed folder may hold many thousands of pages).
+    if (id != m_shownId || pages != m_shownPages) {
+        m_shownId = id;
+        m_shownPages = pages;
+        const int count = int(pages.size());
+        m_cards->setCards(count, [entry = item, pages](int row) { return trashPageCard(*entry, pages.at(row)); }, selected);
+    } else {
+        m_cards->setSelected(selected);
     }
-    const bool empty = cards.isEmpty();
-    m_cards->setCards(std::move(cards), m_controller.trashPagePath().value_or(QString()));
+    const bool empty = pages.isEmpty();
     m_cards->setVisible(!empty);
     m_emptyText->parentWidget()->setVisible(empty);
     m_emptyText->setText(L::of(*this).noPagesInTrashedFolder());

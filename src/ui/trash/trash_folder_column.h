@@ -7,6 +7,7 @@
 // Keys: "trashFolderColumn" (the pane), "trashFolderCards" (the cards; each row "trashPage:<page path>"),
 // "trashFolderName", "trashFolderEmptyText". UI thread only.
 
+#include "library/library_trash.h"
 #include "ui/widgets/coalesced_sync.h"
 
 #include <QWidget>
@@ -38,6 +39,9 @@ private:
     ElidedLabel* m_name;
     TrashCards* m_cards;
     ElidedLabel* m_emptyText;
+    // The folder entry and its pages the cards show (none: no cards).
+    QString m_shownId;
+    QList<TrashedPage> m_shownPages;
     CoalescedSync m_syncLater{this, [this] { sync(); }};
 };
 

@@ -48,7 +48,7 @@ TrashList::TrashList(WorkspaceController& controller, QWidget* parent) : QWidget
 
     m_cards = new TrashCards(controller, this);
     m_cards->setObjectName(QStringLiteral("trashCards"));
-    m_cards->onTap = [this](int row) { m_controller.selectTrashItem(m_cards->cardTexts().at(row).id); };
+    m_cards->onTap = [this](int row) { m_controller.selectTrashItem(m_cards->card(row).id); };
     m_cards->onRestore = [this](int row) { putBack(row); };
     column->addWidget(m_cards, 1);
 
@@ -163,7 +163,7 @@ void TrashList::emptyTrash()
 
 void TrashList::putBack(int row)
 {
-    const QString id = m_cards->cardTexts().at(row).id;
+    const QString id = m_cards->card(row).id;
     std::optional<TrashItem> item;
     for (const TrashItem& each : m_controller.trashItems())
         if (each.id() == id)

@@ -36,6 +36,8 @@ struct TrashCardText {
     bool folderIcon = false;
     QString restoreKey;                   // "trash:restore:<path>"; empty: no Put Back
     QString id;                           // the entry's id, or the page path inside a folder
+
+    bool operator==(const TrashCardText&) const = default;
 };
 
 // The card of an entry of the trash list (a folder's page count from the controller's trashFolderPages).

@@ -42,8 +42,8 @@ struct TrashScreensTest : test::WorkspaceFixture {
     QStringList keys(const char* view = "trashCards") const
     {
         QStringList keys;
-        for (const TrashCardText& card : cards(view)->cardTexts())
-            keys << card.key;
+        for (int row = 0; row < cards(view)->count(); ++row)
+            keys << cards(view)->card(row).key;
         return keys;
     }
     // Clicks a card or a Put Back by its key.
@@ -117,6 +117,41 @@ TEST_F(TrashScreensTest, EntriesSelectAndPreviewByFormat)
     EXPECT_EQ(previewText()->document()->defaultFont().family(), sourceFamily);
 }
 
+// The folder column makes each card as it is needed: the cards are those of the selected folder entry's pages
+// as the controller lists them, and stay so while a page is chosen and when another folder is selected.
+TEST_F(TrashScreensTest, FolderColumnShowsTheCardsOfTheSelectedFolderEntry)
+{
+    openWith(QStringLiteral("Lib"), {{QStringLiteral("old/sub/c.md"), "see\n"},
+                                     {QStringLiteral("old/d.json"), "{\"d\": 1}\n"},
+                                     {QStringLiteral("more/e.md"), "e\n"},
+                                     {QStringLiteral("more/f.txt"), "f\n"},
+                                     {QStringLiteral("more/g/h.md"), "h\n"}});
+    ASSERT_TRUE(kit::waitFor(controller->deleteFolder(QStringLiteral("old"))));
+    ASSERT_TRUE(kit::waitFor(controller->deleteFolder(QStringLiteral("more"))));
+    controller->selectTrash();
+    show();
+    refresh();
+    const auto expectCardsOf = [&](const QString& path) {
+        const std::optional<TrashItem> item = controller->trashItem();
+        ASSERT_TRUE(item && item->path() == path);
+        const QList<TrashedPage> pages = controller->trashFolderPages().value(item->id());
+        TrashCards* column = cards("trashFolderCards");
+        ASSERT_EQ(column->count(), pages.size()) << path.toStdString();
+        for (int row = 0; row < column->count(); ++row)
+            EXPECT_EQ(column->card(row), trashPageCard(*item, pages.at(row))) << path.toStdString() << row;
+    };
+    click(QStringLiteral("trashItem:old"));
+    expectCardsOf(QStringLiteral("old"));
+    click(QStringLiteral("trashPage:sub/c.md"), "trashFolderCards");
+    EXPECT_EQ(controller->trashPagePath(), QStringLiteral("sub/c.md"));
+    expectCardsOf(QStringLiteral("old"));
+    click(QStringLiteral("trashItem:more"));
+    expectCardsOf(QStringLiteral("more"));
+    EXPECT_EQ(keys("trashFolderCards"), (QStringList{"trashPage:e.md", "trashPage:f.txt", "trashPage:g/h.md"}));
+    click(QStringLiteral("trashPage:g/h.md"), "trashFolderCards");
+    EXPECT_EQ(controller->trashPagePath(), QStringLiteral("g/h.md"));
+}
+
 TEST_F(TrashScreensTest, PutBackAndEmptyTrashAskFirst)
 {
     openTrash();
@@ -167,8 +202,8 @@ TEST_F(TrashScreensTest, ALibraryOfANewerFormatOnlyShowsItsTrash)
     show();
     refresh();
     ASSERT_EQ(keys().size(), 3);
-    for (const TrashCardText& card : cards()->cardTexts())
-        EXPECT_TRUE(card.restoreKey.isEmpty()) << card.key.toStdString();
+    for (int row = 0; row < cards()->count(); ++row)
+        EXPECT_TRUE(cards()->card(row).restoreKey.isEmpty()) << cards()->card(row).key.toStdString();
     EXPECT_TRUE(cards()->keyRect(QStringLiteral("trash:restore:a.md")).isEmpty());
     EXPECT_FALSE(shown("emptyTrashButton"));
     // The cards still select and preview.
