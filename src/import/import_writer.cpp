@@ -389,9 +389,15 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
         const QString wanted = sanitizeName(folderName);
         for (int attempt = 0;; ++attempt) {
             name = uniqueName(root, wanted);
-            placed.clear();
-            for (const PageMeta& meta : metas)
-                placed.append(meta.copyWith({.path = name + QLatin1Char('/') + meta.path()}));
+            // Tens of thousands of records: moved below the folder in a worker.
+            auto placing = kit::runInWorker([metas, name] {
+                QList<PageMeta> moved;
+                moved.reserve(metas.size());
+                for (const PageMeta& meta : metas)
+                    moved.append(meta.copyWith({.path = name + QLatin1Char('/') + meta.path()}));
+                return moved;
+            });
+            placed = co_await std::move(placing);
             recorded = true;
             auto recording = kit::runInWorker([store, placed] {
                 store.writePageMetas(placed, false);

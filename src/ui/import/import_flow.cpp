@@ -1,6 +1,7 @@
 #include "ui/import/import_flow.h"
 
 #include "domain/library_model.h"
+#include "kit/async/run_in_worker.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
@@ -112,14 +113,22 @@ QCoro::Task<> ImportFlow::read()
     }
     if (!self || m_closed)
         co_return;
-    m_reading = false;
     if (library) {
-        m_library = std::move(library);
-        m_plan = planImport(*m_library, m_options);
+        // Planning thousands of snippets takes a while: the worker plans, the window goes on.
+        auto read = std::make_shared<SnLibrary>(std::move(*library));
+        const ImportOptions options = m_options;
+        auto planning = kit::runInWorker([read, options] { return planImport(*read, options); });
+        ImportPlan plan = co_await std::move(planning);
+        if (!self || m_closed)
+            co_return;
+        m_library = std::move(*read);
+        // Options changed while the worker planned: planned again with them.
+        m_plan = m_options == options ? std::move(plan) : planImport(*m_library, m_options);
         m_step = Step::preview;
     } else {
         m_error = failure;
     }
+    m_reading = false;
     notify();
 }
 

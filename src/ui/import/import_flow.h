@@ -4,10 +4,11 @@
 // hands their answers in.
 //
 // Steps: choose (the file and where it goes) → preview (the plan and its options) → running (progress and
-// cancel) → report. Reading runs in a background worker; everything else runs on the UI thread. Failures end
-// in the error line, never in an exception: reading shows "Could not read the file: …", a non-empty folder for
-// a new library the empty-folder message, a cancelled import "Cancelled. Nothing was written.", any other
-// import failure describeFailure of it. Once close() was called, work that finishes later changes nothing.
+// cancel) → report. Reading and its first plan run in background workers; everything else runs on the UI
+// thread. Failures end in the error line, never in an exception: reading shows "Could not read the file: …",
+// a non-empty folder for a new library the empty-folder message, a cancelled import "Cancelled. Nothing was
+// written.", any other import failure describeFailure of it. Once close() was called, work that finishes
+// later changes nothing.
 //
 // After an import into the open library the controller takes up the new folder (afterImport); after an
 // import as a new library the controller opens it (openLibrary), also when the dialog has closed meanwhile.
