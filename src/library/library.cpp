@@ -203,22 +203,34 @@ Library Library::open(const QString& root, const OpeningInputs& inputs, Clock cl
 
 void Library::shareTexts()
 {
-    QList<PageMeta> shared;
+    // Texts a record took from a snapshot's entry are held there too: only those with a text of their own
+    // (decoded before the snapshot came, say) are looked up, on the thread pool, as nearly every record of a
+    // large library may be.
+    std::vector<const PageMeta*> own;
     for (const auto& [id, meta] : m_metas) {
-        // Texts a record took from a snapshot's entry are held there too: only one with a text of its own (decoded
-        // before the snapshot came, say) is looked up.
-        if (!meta.path().isDetached() && !meta.contentHash().isDetached())
-            continue;
-        const FileEntry* file = m_files.find(meta.path());
-        if (!file || (file->path.constData() == meta.path().constData()
-                      && file->hash.constData() == meta.contentHash().constData()))
-            continue;
-        if (file->hash == meta.contentHash())
-            shared << meta.copyWith({.path = file->path, .contentHash = file->hash});
+        if (meta.path().isDetached() || meta.contentHash().isDetached())
+            own.push_back(&meta);
     }
-    for (PageMeta& meta : shared) {
-        const QString id = meta.id(); // the value is moved before the key is read
-        m_metas.insert(id, std::move(meta));
+    std::vector<std::optional<PageMeta>> shared(own.size());
+    std::vector<size_t> chunks;
+    for (size_t from = 0; from < own.size(); from += kMetasPerChunk)
+        chunks.push_back(from);
+    QtConcurrent::blockingMap(chunks, [&](size_t from) {
+        for (size_t i = from; i < std::min(from + kMetasPerChunk, own.size()); ++i) {
+            const PageMeta& meta = *own[i];
+            const FileEntry* file = m_files.find(meta.path());
+            if (!file || (file->path.constData() == meta.path().constData()
+                          && file->hash.constData() == meta.contentHash().constData()))
+                continue;
+            if (file->hash == meta.contentHash())
+                shared[i] = meta.copyWith({.path = file->path, .contentHash = file->hash});
+        }
+    });
+    for (std::optional<PageMeta>& meta : shared) {
+        if (!meta)
+            continue;
+        const QString id = meta->id(); // the value is moved before the key is read
+        m_metas.insert(id, std::move(*meta));
     }
 }
 

@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
+#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtDebug>
 
@@ -92,7 +93,13 @@ LibrarySession::LibrarySession(std::unique_ptr<Library> library, std::shared_ptr
     });
 }
 
-LibrarySession::~LibrarySession() = default;
+LibrarySession::~LibrarySession()
+{
+    m_editor.reset();
+    m_watcher.reset();
+    // A large library's tables take a while to free: a worker frees them, not the thread that closed it.
+    QThreadPool::globalInstance()->start([library = m_library.release()] { delete library; });
+}
 
 QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, QString appDataDir,
                                                                   const SystemTrash& systemTrash, Options options)
