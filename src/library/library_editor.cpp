@@ -332,7 +332,11 @@ QCoro::Task<> LibraryEditor::deleteFolder(QString folder)
     });
     co_await std::move(moving);
     m_library.takeMetaChanges({}, ids);
-    _apply({}, {folder});
+    // The folder is scanned again by a worker too: taking the records and applying the scan are two turns of
+    // the event loop, not one.
+    auto scanning = scanPartsInBackground(_root(), m_library.files(), {}, {folder});
+    const ScannedParts parts = co_await std::move(scanning);
+    _applyScanned(parts);
 }
 
 QString LibraryEditor::moveFolder(const QString& folder, const QString& targetFolder)
