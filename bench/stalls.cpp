@@ -467,10 +467,14 @@ int runRound(const Args& args)
         untilPainted(pane);
     };
     controller.selectFolder(a);
+    // Picked before the round: walking the library's pages is the benchmark's own work, not the window's.
+    QStringList pageIds;
+    for (int i = 0; i < 5; ++i)
+        pageIds << folderPageId(controller, a, 10 * i + 1);
     pump(100);
     round.begin();
-    for (int i = 0; i < 5; ++i) {
-        openPage(folderPageId(controller, a, 10 * i + 1));
+    for (const QString& id : std::as_const(pageIds)) {
+        openPage(id);
         pump(100);
     }
     round.end(QStringLiteral("page open"));
