@@ -76,12 +76,28 @@ Json startWith(const Json& extra)
 
 } // namespace
 
+PageMeta::Data::Data(QString id, QString path, PageFormat format, bool readOnly, QStringList tags, QString contentHash,
+                     Timestamp createdAt, Timestamp modifiedAt, Json extra)
+    : id(std::move(id)), path(std::move(path)), format(std::move(format)), readOnly(readOnly), tags(std::move(tags)),
+      contentHash(std::move(contentHash)), createdAt(createdAt), modifiedAt(modifiedAt), extra(std::move(extra))
+{
+}
+
 PageMeta::PageMeta(QString id, QString path, PageFormat format, bool readOnly, QStringList tags, QString contentHash,
                    Timestamp createdAt, Timestamp modifiedAt, Json extra)
-    : m_id(std::move(id)), m_path(std::move(path)), m_format(std::move(format)), m_readOnly(readOnly),
-      m_tags(std::move(tags)), m_contentHash(std::move(contentHash)), m_createdAt(createdAt),
-      m_modifiedAt(modifiedAt), m_extra(std::move(extra))
+    : d(new Data(std::move(id), std::move(path), std::move(format), readOnly, std::move(tags), std::move(contentHash),
+                 createdAt, modifiedAt, std::move(extra)))
 {
+}
+
+bool PageMeta::operator==(const PageMeta& other) const
+{
+    const Data& a = *d;
+    const Data& b = *other.d;
+    return &a == &b
+           || (a.id == b.id && a.path == b.path && a.format == b.format && a.readOnly == b.readOnly && a.tags == b.tags
+               && a.contentHash == b.contentHash && a.createdAt == b.createdAt && a.modifiedAt == b.modifiedAt
+               && a.extra == b.extra);
 }
 
 PageMeta PageMeta::fromJson(const Json& map)
@@ -118,18 +134,18 @@ PageMeta PageMeta::fromJson(const Json& map)
 
 Json PageMeta::toJson() const
 {
-    Json json = startWith(m_extra);
-    json["id"] = toStd(m_id);
-    json["path"] = toStd(m_path);
-    json["format"] = toStd(m_format.id());
-    json["readOnly"] = m_readOnly;
+    Json json = startWith(d->extra);
+    json["id"] = toStd(d->id);
+    json["path"] = toStd(d->path);
+    json["format"] = toStd(d->format.id());
+    json["readOnly"] = d->readOnly;
     Json tags = Json::array();
-    for (const QString& tag : m_tags)
+    for (const QString& tag : d->tags)
         tags.push_back(toStd(tag));
     json["tags"] = std::move(tags);
-    json["contentHash"] = toStd(m_contentHash);
-    json["createdAt"] = toStd(m_createdAt.toIso());
-    json["modifiedAt"] = toStd(m_modifiedAt.toIso());
+    json["contentHash"] = toStd(d->contentHash);
+    json["createdAt"] = toStd(d->createdAt.toIso());
+    json["modifiedAt"] = toStd(d->modifiedAt.toIso());
     return json;
 }
 
@@ -137,15 +153,15 @@ PageMeta PageMeta::copyWith(const Changes& changes) const
 {
     PageMeta copy = *this;
     if (changes.path)
-        copy.m_path = *changes.path;
+        copy.d->path = *changes.path;
     if (changes.format)
-        copy.m_format = *changes.format;
+        copy.d->format = *changes.format;
     if (changes.tags)
-        copy.m_tags = *changes.tags;
+        copy.d->tags = *changes.tags;
     if (changes.contentHash)
-        copy.m_contentHash = *changes.contentHash;
+        copy.d->contentHash = *changes.contentHash;
     if (changes.modifiedAt)
-        copy.m_modifiedAt = *changes.modifiedAt;
+        copy.d->modifiedAt = *changes.modifiedAt;
     return copy;
 }
 

@@ -2,12 +2,16 @@
 // The metadata records of a library: PageMeta (one file per page in .velumo/pages) and LibraryInfo
 // (.velumo/library.json), with their JSON forms. Keys this system does not know are kept in `extra`
 // and written back first.
+//
+// A PageMeta is implicitly shared: copying one (lists of ten thousand pages are copied on every change of the
+// library) copies a pointer, and copies that share their data compare equal without looking at the fields.
 
 #include "domain/page_format.h"
 #include "domain/timestamp.h"
 #include "kit/error.h"
 #include "kit/json/json.h"
 
+#include <QSharedData>
 #include <QStringList>
 
 namespace velumo {
@@ -35,28 +39,33 @@ public:
     // A copy with the given fields replaced; id, readOnly, createdAt and extra are always kept.
     PageMeta copyWith(const Changes& changes) const;
 
-    const QString& id() const { return m_id; }
-    const QString& path() const { return m_path; }
-    const PageFormat& format() const { return m_format; }
-    bool readOnly() const { return m_readOnly; }
-    const QStringList& tags() const { return m_tags; }
-    const QString& contentHash() const { return m_contentHash; }
-    Timestamp createdAt() const { return m_createdAt; }
-    Timestamp modifiedAt() const { return m_modifiedAt; }
-    const kit::Json& extra() const { return m_extra; }
+    const QString& id() const { return d->id; }
+    const QString& path() const { return d->path; }
+    const PageFormat& format() const { return d->format; }
+    bool readOnly() const { return d->readOnly; }
+    const QStringList& tags() const { return d->tags; }
+    const QString& contentHash() const { return d->contentHash; }
+    Timestamp createdAt() const { return d->createdAt; }
+    Timestamp modifiedAt() const { return d->modifiedAt; }
+    const kit::Json& extra() const { return d->extra; }
 
-    bool operator==(const PageMeta& other) const = default;
+    bool operator==(const PageMeta& other) const;
 
 private:
-    QString m_id;
-    QString m_path;
-    PageFormat m_format;
-    bool m_readOnly;
-    QStringList m_tags;
-    QString m_contentHash;
-    Timestamp m_createdAt;
-    Timestamp m_modifiedAt;
-    kit::Json m_extra;
+    struct Data : QSharedData {
+        Data(QString id, QString path, PageFormat format, bool readOnly, QStringList tags, QString contentHash,
+             Timestamp createdAt, Timestamp modifiedAt, kit::Json extra);
+        QString id;
+        QString path;
+        PageFormat format;
+        bool readOnly;
+        QStringList tags;
+        QString contentHash;
+        Timestamp createdAt;
+        Timestamp modifiedAt;
+        kit::Json extra;
+    };
+    QSharedDataPointer<Data> d;
 };
 
 class LibraryInfo {
@@ -83,3 +92,6 @@ private:
 };
 
 } // namespace velumo
+
+// One pointer: lists hold PageMeta values in place and move them as bytes.
+Q_DECLARE_TYPEINFO(velumo::PageMeta, Q_MOVABLE_TYPE);

@@ -96,6 +96,38 @@ TEST(PageMeta, CopyWithReplacesOnlyGivenFields)
     EXPECT_EQ(moved.createdAt(), meta.createdAt());
 }
 
+TEST(PageMeta, EqualityComparesEveryFieldAndCopiesStayApart)
+{
+    const PageMeta meta = PageMeta::fromJson(validMeta());
+    const PageMeta copy = meta;
+    EXPECT_EQ(copy, meta);
+    EXPECT_EQ(PageMeta::fromJson(validMeta()), meta); // read apart: equal by its fields
+
+    const PageMeta::Changes changes[] = {
+        {.path = QStringLiteral("c.md")},
+        {.format = PageFormat::text()},
+        {.tags = QStringList{}},
+        {.contentHash = QStringLiteral("sha256:01")},
+        {.modifiedAt = Timestamp::fromMillis(0)},
+    };
+    for (const PageMeta::Changes& change : changes) {
+        const PageMeta changed = copy.copyWith(change);
+        EXPECT_NE(changed, meta) << changed.toJson().dump();
+        // Neither the record it was made from nor that record's copies see the change.
+        EXPECT_EQ(copy.toJson(), validMeta());
+        EXPECT_EQ(meta.toJson(), validMeta());
+    }
+    Json otherExtra = validMeta();
+    otherExtra["note"] = "kept";
+    EXPECT_NE(PageMeta::fromJson(otherExtra), meta);
+    Json readOnly = validMeta();
+    readOnly["readOnly"] = true;
+    EXPECT_NE(PageMeta::fromJson(readOnly), meta);
+    Json created = validMeta();
+    created["createdAt"] = "2024-05-02T10:11:12.345Z";
+    EXPECT_NE(PageMeta::fromJson(created), meta);
+}
+
 TEST(LibraryInfo, ReadsAndWritesInOrder)
 {
     const Json map = parseJson(QByteArray(R"({"x":true,"formatVersion":1,"libraryId":"018f2a4e-1c2b-7a3d-8e4f-0123456789ab","name":"N","createdAt":"2024-05-01T10:11:12.000Z"})"));
