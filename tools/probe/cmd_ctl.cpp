@@ -221,16 +221,21 @@ QList<PageMeta> Script::folderPages(const QString& key)
         return pages;
     const Library& library = m_controller.session()->library();
     const QString folder = m_controller.folder();
+    QStringList ids;
     for (const PageMeta& page : library.pages()) {
         const int slash = page.path().lastIndexOf(QLatin1Char('/'));
         if ((slash < 0 ? QString() : page.path().left(slash)) == folder)
-            pages.append(page);
+            ids.append(page.id());
     }
     const Snapshot files = library.files();
-    return m_controller.orderedPages(key, pages, [&files](const PageMeta& page) {
-        const FileEntry* entry = files.find(page.path());
-        return entry ? entry->modified : page.modifiedAt();
-    });
+    const PageMetas& metas = library.metas();
+    for (const QString& id : m_controller.orderedIds(key, ids, [&](const QString& id) {
+             const PageMeta& page = *metas.find(id);
+             const FileEntry* entry = files.find(page.path());
+             return entry ? entry->modified : page.modifiedAt();
+         }))
+        pages.append(*metas.find(id));
+    return pages;
 }
 
 std::optional<Json> Script::runListOrAppearance(const QString& op, const QStringList& args)

@@ -291,12 +291,12 @@ public:
     // `picked` is the set of pages picked for an action on several pages; while it is empty the selected
     // page counts as the one picked page. The colour filter is on while some folder has the chosen colour.
 
-    // The time a page list sorts by.
-    using PageTime = std::function<Timestamp(const PageMeta&)>;
-    // The order in which the page list `key` (a folder path, or "#" and a tag) shows the pages: sorted by
-    // time, newest first, the first time the key is asked for; while the same key is asked again, pages new
-    // to it come first (newest first) and the others keep their remembered places.
-    QList<PageMeta> orderedPages(const QString& key, const QList<PageMeta>& pages, const PageTime& timeOf);
+    // The time a page list sorts by, of a page id.
+    using PageTime = std::function<Timestamp(const QString&)>;
+    // The order in which the page list `key` (a folder path, or "#" and a tag) shows the pages of `ids`: sorted
+    // by time, newest first, the first time the key is asked for; while the same key is asked again, pages new
+    // to it come first (newest first) and the others keep their remembered places. Valid until the next call.
+    const QStringList& orderedIds(const QString& key, const QStringList& ids, const PageTime& timeOf);
     // Selects the page and drops the picked ones; notifies unless it is selected already.
     void selectPage(const QString& id);
     // A click on a page of the list whose visible ids are given: with shift, picks the run from the anchor
@@ -458,6 +458,7 @@ private:
     QSet<QString> m_knownDirs;
     std::optional<QString> m_orderKey;
     QStringList m_order;
+    QStringList m_orderGiven; // the ids m_order was made of
     QSet<QString> m_picked;
     std::optional<QString> m_anchorId;
     int m_revealSerial = 0;

@@ -10,27 +10,18 @@ namespace velumo {
 namespace {
 
 // Newest first; pages with the same time keep their given order. Each page's time is taken once.
-void sortNewestFirst(QList<PageMeta>& pages, const WorkspaceController::PageTime& timeOf)
+QStringList newestFirst(const QStringList& ids, const WorkspaceController::PageTime& timeOf)
 {
     std::vector<std::pair<qint64, qsizetype>> times;
-    times.reserve(size_t(pages.size()));
-    for (qsizetype i = 0; i < pages.size(); ++i)
-        times.emplace_back(timeOf(pages.at(i)).micros(), i);
+    times.reserve(size_t(ids.size()));
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        times.emplace_back(timeOf(ids.at(i)).micros(), i);
     std::stable_sort(times.begin(), times.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-    QList<PageMeta> sorted;
-    sorted.reserve(pages.size());
+    QStringList sorted;
+    sorted.reserve(ids.size());
     for (const auto& [time, at] : times)
-        sorted << pages.at(at);
-    pages = std::move(sorted);
-}
-
-QStringList idsOf(const QList<PageMeta>& pages)
-{
-    QStringList ids;
-    ids.reserve(pages.size());
-    for (const PageMeta& page : pages)
-        ids << page.id();
-    return ids;
+        sorted << ids.at(at);
+    return sorted;
 }
 
 // The parent, grandparent and so on of a library-relative folder, the root not included.
@@ -43,40 +34,43 @@ void addAncestors(const QString& folder, QSet<QString>& into)
 
 } // namespace
 
-QList<PageMeta> WorkspaceController::orderedPages(const QString& key, const QList<PageMeta>& pages,
-                                                  const PageTime& timeOf)
+const QStringList& WorkspaceController::orderedIds(const QString& key, const QStringList& ids, const PageTime& timeOf)
 {
     if (key != m_orderKey) {
-        QList<PageMeta> sorted = pages;
-        sortNewestFirst(sorted, timeOf);
         m_orderKey = key;
-        m_order = idsOf(sorted);
-        return sorted;
+        m_orderGiven = ids;
+        m_order = newestFirst(ids, timeOf);
+        return m_order;
     }
+    // The same pages as last time keep the order they were given then. A change of the library that left this
+    // list's pages where they were (an edit, a page elsewhere) hands the same ids again, and ten thousand of
+    // them are placed again on every such change otherwise.
+    if (ids == m_orderGiven)
+        return m_order;
 
     // The same list shown again: pages new to it go on top, newest first; the others keep their places.
     QHash<QString, int> place;
     place.reserve(m_order.size());
     for (int i = 0; i < m_order.size(); ++i)
         place.insert(m_order.at(i), i);
-    QList<PageMeta> fresh;
-    std::vector<const PageMeta*> known(size_t(m_order.size()), nullptr); // by place
-    for (const PageMeta& page : pages) {
-        const auto at = place.constFind(page.id());
+    QStringList fresh;
+    std::vector<const QString*> known(size_t(m_order.size()), nullptr); // by place
+    for (const QString& id : ids) {
+        const auto at = place.constFind(id);
         if (at == place.constEnd())
-            fresh << page;
+            fresh << id;
         else
-            known[size_t(*at)] = &page;
+            known[size_t(*at)] = &id;
     }
-    sortNewestFirst(fresh, timeOf);
-    QList<PageMeta> result = std::move(fresh);
-    result.reserve(pages.size());
-    for (const PageMeta* page : known) {
-        if (page)
-            result << *page;
+    QStringList result = newestFirst(fresh, timeOf);
+    result.reserve(ids.size());
+    for (const QString* id : known) {
+        if (id)
+            result << *id;
     }
-    m_order = idsOf(result);
-    return result;
+    m_orderGiven = ids;
+    m_order = std::move(result);
+    return m_order;
 }
 
 void WorkspaceController::selectPage(const QString& id)

@@ -8,8 +8,22 @@ namespace velumo {
 bool PageListModel::setPages(QList<PageMeta> pages, bool showFolder, QString root)
 {
     m_root = std::move(root);
-    if (pages == m_pages && showFolder == m_showFolder)
+    if (showFolder == m_showFolder && sameRows(pages)) {
+        // The same pages in the same rows: only the records that changed (an edited page) are told of.
+        qsizetype first = -1;
+        qsizetype last = -1;
+        for (qsizetype row = 0; row < pages.size(); ++row) {
+            if (pages.at(row) == m_pages.at(row))
+                continue;
+            if (first < 0)
+                first = row;
+            last = row;
+        }
+        m_pages = std::move(pages);
+        if (first >= 0)
+            Q_EMIT dataChanged(index(int(first)), index(int(last)));
         return false;
+    }
     beginResetModel();
     m_pages = std::move(pages);
     m_showFolder = showFolder;
@@ -18,6 +32,17 @@ bool PageListModel::setPages(QList<PageMeta> pages, bool showFolder, QString roo
     for (const PageMeta& page : std::as_const(m_pages))
         m_ids.append(page.id());
     endResetModel();
+    return true;
+}
+
+bool PageListModel::sameRows(const QList<PageMeta>& pages) const
+{
+    if (pages.size() != m_ids.size())
+        return false;
+    for (qsizetype row = 0; row < pages.size(); ++row) {
+        if (pages.at(row).id() != m_ids.at(row))
+            return false;
+    }
     return true;
 }
 

@@ -16,8 +16,8 @@ class PageListModel : public QAbstractListModel {
 public:
     using QAbstractListModel::QAbstractListModel;
 
-    // Replaces the rows; the model is reset only when the pages or the folder flag changed. Answers whether
-    // it was reset.
+    // Replaces the rows. The model is reset only when the listed page ids or the folder flag changed; rows
+    // whose record alone changed are told of with dataChanged. Answers whether it was reset.
     bool setPages(QList<PageMeta> pages, bool showFolder, QString root);
 
     const QList<PageMeta>& pages() const { return m_pages; }
@@ -32,6 +32,9 @@ public:
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
 private:
+    // Whether `pages` lists the same ids as the rows, in the same order.
+    bool sameRows(const QList<PageMeta>& pages) const;
+
     QList<PageMeta> m_pages;
     QStringList m_ids;
     bool m_showFolder = false;

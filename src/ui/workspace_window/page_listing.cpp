@@ -51,21 +51,25 @@ Listing listPages(WorkspaceController& controller)
     }
 
     // The live pages in the library's order, so that pages of the same time keep a stable order.
-    QList<PageMeta> pages;
+    const PageMetas& metas = library.metas();
+    QStringList ids;
     QString key;
     if (listing.mode == ListMode::folder) {
         key = controller.folder();
-        for (const QString& id : library.pagesByFolder().value(key))
-            pages.append(*library.metas().value(id));
+        ids = library.pagesByFolder().value(key);
     } else {
         key = QLatin1Char('#') + *controller.tag();
-        const QSet<QString>& ids = controller.tagPageIds();
+        const QSet<QString>& tagged = controller.tagPageIds();
         for (const PageMeta& page : library.pages())
-            if (ids.contains(page.id()))
-                pages.append(page);
+            if (tagged.contains(page.id()))
+                ids.append(page.id());
     }
     const Snapshot files = library.files();
-    listing.pages = controller.orderedPages(key, pages, [&files](const PageMeta& page) { return pageTime(files, page); });
+    const QStringList& order =
+        controller.orderedIds(key, ids, [&](const QString& id) { return pageTime(files, *metas.find(id)); });
+    listing.pages.reserve(order.size());
+    for (const QString& id : order)
+        listing.pages.append(*metas.find(id));
     return listing;
 }
 

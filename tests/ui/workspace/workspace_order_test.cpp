@@ -14,20 +14,6 @@ struct WorkspaceControllerTestAccess {
 
 namespace {
 
-PageMeta page(const QString& id, qint64 time)
-{
-    return PageMeta(id, id + QStringLiteral(".md"), PageFormat::markdown(), false, {}, QStringLiteral("sha256:00"),
-                    Timestamp::fromMillis(0), Timestamp::fromMillis(time));
-}
-
-QStringList ids(const QList<PageMeta>& pages)
-{
-    QStringList result;
-    for (const PageMeta& meta : pages)
-        result << meta.id();
-    return result;
-}
-
 QStringList sorted(const QSet<QString>& set)
 {
     QStringList list(set.cbegin(), set.cend());
@@ -54,10 +40,13 @@ protected:
     // The order of the pages, each with the time given for it.
     QStringList order(const QString& key, const QList<std::pair<QString, qint64>>& pages)
     {
-        QList<PageMeta> metas;
-        for (const auto& [id, time] : pages)
-            metas << page(id, time);
-        return ids(m_ctl->orderedPages(key, metas, [](const PageMeta& meta) { return meta.modifiedAt(); }));
+        QStringList ids;
+        QHash<QString, qint64> times;
+        for (const auto& [id, time] : pages) {
+            ids << id;
+            times.insert(id, time);
+        }
+        return m_ctl->orderedIds(key, ids, [&](const QString& id) { return Timestamp::fromMillis(times.value(id)); });
     }
 
     QTemporaryDir m_dir;
@@ -72,11 +61,25 @@ TEST_F(OrderTest, ListIsSortedOnceAndThenKeepsItsOrder)
     EXPECT_EQ(order(QStringLiteral("notes"), {{"a", 9}, {"b", 3}, {"d", 4}, {"e", 5}}),
               (QStringList{"e", "d", "b", "a"}));
     EXPECT_EQ(m_ctl->order(), (QStringList{"e", "d", "b", "a"}));
+    // The same pages again, with other times: the same order, whether the pages come in the same order or not.
+    EXPECT_EQ(order(QStringLiteral("notes"), {{"a", 1}, {"b", 9}, {"d", 4}, {"e", 5}}),
+              (QStringList{"e", "d", "b", "a"}));
+    EXPECT_EQ(order(QStringLiteral("notes"), {{"e", 1}, {"a", 9}, {"b", 3}, {"d", 4}}),
+              (QStringList{"e", "d", "b", "a"}));
+    // A page that left and comes back is new to the list again.
+    EXPECT_EQ(order(QStringLiteral("notes"), {{"a", 9}, {"b", 3}, {"e", 5}}), (QStringList{"e", "b", "a"}));
+    EXPECT_EQ(order(QStringLiteral("notes"), {{"a", 9}, {"b", 3}, {"d", 1}, {"e", 5}}),
+              (QStringList{"d", "e", "b", "a"}));
+    EXPECT_EQ(order(QStringLiteral("notes"), {{"a", 9}, {"b", 3}, {"d", 1}, {"e", 5}}),
+              (QStringList{"d", "e", "b", "a"}));
     // Another list, and coming back, sort afresh.
     EXPECT_EQ(order(QStringLiteral("#work"), {{"a", 9}, {"b", 3}}), (QStringList{"a", "b"}));
     EXPECT_EQ(order(QStringLiteral("notes"), {{"a", 9}, {"b", 3}, {"d", 4}, {"e", 5}}),
               (QStringList{"a", "e", "d", "b"}));
     EXPECT_EQ(m_ctl->orderKey(), QStringLiteral("notes"));
+    // Pages of the same time keep the order they were given in.
+    EXPECT_EQ(order(QStringLiteral("#same"), {{"c", 2}, {"a", 2}, {"b", 2}, {"d", 3}}),
+              (QStringList{"d", "c", "a", "b"}));
     EXPECT_EQ(m_changes, 0);
 }
 

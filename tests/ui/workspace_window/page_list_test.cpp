@@ -7,6 +7,7 @@
 #include "workspace_fixture.h"
 
 #include <QScrollBar>
+#include <QSignalSpy>
 
 namespace velumo {
 namespace {
@@ -103,6 +104,25 @@ TEST_F(PageListTest, ANewPageGoesOnTopWhileTheSameListStaysOpen)
     QStringList newest = listedTitles().mid(0, 2);
     newest.sort();
     EXPECT_EQ(newest, (QStringList{"d", "z"}));
+}
+
+TEST_F(PageListTest, AnEditedPageKeepsItsRowAndTheRowsHoldTheLibrarysRecords)
+{
+    openLibrary();
+    controller->selectFolder(QStringLiteral("f"));
+    refresh();
+    QSignalSpy resets(list()->model(), &QAbstractItemModel::modelReset);
+    const QString c = id("f/c.md");
+    const QString hash = library().pageById(c)->contentHash();
+    test::writeFile(file(QStringLiteral("f/c.md")), "#work charlie 2");
+    ASSERT_TRUE(waitUntil([&] { return library().pageById(c)->contentHash() != hash; }));
+    refresh();
+    // c is the newest now, but the open list keeps its places and is not laid out again.
+    EXPECT_EQ(listedTitles(), (QStringList{"a", "b", "c", "d"}));
+    EXPECT_EQ(resets.size(), 0);
+    const PageListModel& model = *list()->model();
+    for (int row = 0; row < model.rowCount(); ++row)
+        EXPECT_EQ(model.pages().at(row), *library().pageById(model.ids().at(row))) << row;
 }
 
 TEST_F(PageListTest, ClicksSelectAndPickWithShiftAndControl)
