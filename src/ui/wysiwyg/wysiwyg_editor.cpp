@@ -351,23 +351,16 @@ void WysiwygEditor::restyle()
     const L& texts = L::of(*this);
     Look look{Palette::of(this), Deco::of(this), BodyFont::of(this), Fonts::mono(this)};
     const rt::EditorStyle style = wysiwygEditorStyle(*look.palette, look.deco, look.body, look.mono);
-    m_view->setEditorStyle(style);
-
-    rt::ComponentRegistry& registry = m_view->components();
-    configureComponents(registry, look, texts);
-    m_view->componentsChanged();
-    m_view->setBlockWrapper(std::make_shared<BodyBlockWrapper>(look.palette, look.deco, look.body, look.mono));
-    if (m_copyLayer)
-        m_copyLayer->restyle();
+    configureComponents(m_view->components(), look, texts);
 
     const QTextCharFormat link = linkFormat(*look.palette, look.deco);
     QTextCharFormat unresolved;
     unresolved.setForeground(look.palette->muted);
     unresolved.setUnderlineStyle(QTextCharFormat::DashUnderline);
     unresolved.setUnderlineColor(look.palette->muted);
-    m_view->setRunDecorator([this, link, unresolved, palette = look.palette](const rt::Node& node, int start,
-                                                                              const rt::TextInsert& run,
-                                                                              rt::RunDecoration decoration) {
+    const rt::RunDecorator decorator = [this, link, unresolved, palette = look.palette](
+                                           const rt::Node& node, int start, const rt::TextInsert& run,
+                                           rt::RunDecoration decoration) {
         const rt::Attributes& attributes = run.attributes;
         const QString stored = attributes.value(QStringLiteral("font_color")).textOrEmpty();
         if (stored.size() >= 6)
@@ -397,7 +390,12 @@ void WysiwygEditor::restyle()
             decoration = highlightFound(std::move(decoration), start, int(run.text.size()),
                                         m_config.find->rangesIn(node), *palette);
         return decoration;
-    });
+    };
+    // One layout of the page for the whole look: a large page is estimated block by block.
+    auto wrapper = std::make_shared<BodyBlockWrapper>(look.palette, look.deco, look.body, look.mono);
+    m_view->setLook(style, std::move(wrapper), decorator);
+    if (m_copyLayer)
+        m_copyLayer->restyle();
 
     QList<rt::CommandShortcut> commands;
     if (m_config.find) {

@@ -206,6 +206,15 @@ void EditorWidget::setBlockWrapper(std::shared_ptr<BlockWrapper> wrapper)
     componentsChanged();
 }
 
+void EditorWidget::setLook(const EditorStyle& style, std::shared_ptr<BlockWrapper> wrapper, RunDecorator decorator)
+{
+    m_style = style;
+    m_wrapper = std::move(wrapper);
+    m_layout->setWrapper(m_wrapper.get());
+    m_decorator = std::move(decorator);
+    componentsChanged();
+}
+
 void EditorWidget::decorationsChanged()
 {
     m_layout->invalidateAll();

@@ -54,6 +54,8 @@ public:
     void setEditorStyle(const EditorStyle& style);
     void setRunDecorator(RunDecorator decorator);
     void setBlockWrapper(std::shared_ptr<BlockWrapper> wrapper);
+    // The style, the block wrapper and the run decorator together, laying the page out once.
+    void setLook(const EditorStyle& style, std::shared_ptr<BlockWrapper> wrapper, RunDecorator decorator);
     // The run decorator now decorates some runs otherwise: the blocks are laid out again as they are next
     // painted, each keeping its height until then (no estimate of the whole page).
     void decorationsChanged();
