@@ -5,6 +5,9 @@
 #include "library/library_session.h"
 #include "ui/workspace/workspace_controller.h"
 
+#include <algorithm>
+#include <vector>
+
 namespace velumo {
 
 ListMode listModeOf(const WorkspaceController& controller)
@@ -59,10 +62,16 @@ Listing listPages(WorkspaceController& controller)
         ids = library.pagesByFolder().value(key);
     } else {
         key = QLatin1Char('#') + *controller.tag();
-        const QSet<QString>& tagged = controller.tagPageIds();
-        for (const PageMeta& page : library.pages())
-            if (tagged.contains(page.id()))
-                ids.append(page.id());
+        // The live tagged pages put in the library's order by their places, not by walking every page.
+        std::vector<std::pair<qsizetype, const QString*>> tagged;
+        for (const QString& id : controller.tagPageIds()) {
+            if (library.pageById(id))
+                tagged.emplace_back(metas.placeOf(id), &id);
+        }
+        std::sort(tagged.begin(), tagged.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        ids.reserve(qsizetype(tagged.size()));
+        for (const auto& [place, id] : tagged)
+            ids.append(*id);
     }
     const Snapshot files = library.files();
     const QStringList& order =

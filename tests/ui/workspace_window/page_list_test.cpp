@@ -78,6 +78,30 @@ TEST_F(PageListTest, ModesHeadersAndOrder)
     EXPECT_EQ(header(), QStringLiteral("Work | 3 results"));
 }
 
+TEST_F(PageListTest, PagesOfTheSameTimeKeepTheLibrarysOrderInAFolderAndATag)
+{
+    const QString dir = folder(QStringLiteral("Lib"));
+    for (const char* name : {"m", "c", "x", "a", "q", "b"}) {
+        const QString path = QDir(dir).filePath(QStringLiteral("f/%1.md").arg(QLatin1String(name)));
+        test::writeFile(path, "#same");
+        setModified(path, kBase);
+    }
+    ASSERT_TRUE(kit::waitFor(controller->openLibrary(dir)));
+    settle();
+    show();
+    // The plain order: the live pages of the library as it holds them.
+    QStringList plain;
+    for (const PageMeta& meta : library().pages())
+        plain << meta.id();
+
+    controller->selectFolder(QStringLiteral("f"));
+    refresh();
+    EXPECT_EQ(list()->listedIds(), plain);
+    kit::waitFor(controller->selectTag(QStringLiteral("same")));
+    refresh();
+    EXPECT_EQ(list()->listedIds(), plain);
+}
+
 TEST_F(PageListTest, ChineseHeader)
 {
     openWith(QStringLiteral("Lib"), {{QStringLiteral("a.md"), "a"}});
