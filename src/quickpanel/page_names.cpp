@@ -1,27 +1,53 @@
 #include "quickpanel/page_names.h"
 
-#include "library/index/page_terms.h"
-
 #include <algorithm>
 
 namespace velumo {
 
+namespace {
+
+// Whether toLower leaves `text` as it is, decided without a copy for ASCII text.
+bool isLowerAsciiOnly(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) {
+        return c.unicode() < 0x80 && !(c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    });
+}
+
+} // namespace
+
+QStringView PageNames::Entry::title() const
+{
+    return lowerTitle.isNull() ? QStringView(page.path).mid(titleStart, titleSize) : QStringView(lowerTitle);
+}
+
 PageNames::PageNames(PageMetas metas, OrphanTimes orphans)
 {
-    m_pages.reserve(metas.size());
+    m_entries.reserve(size_t(metas.size()));
     for (const auto& [id, meta] : metas) {
         if (!orphans.contains(id))
-            m_pages.append({id, meta.path(), QString()});
+            m_entries.push_back({{id, meta.path()}, QString()});
     }
     metas = {};
     orphans = {};
-    for (Page& page : m_pages)
-        page.lowerTitle = pageTitle(page.path).toLower();
+    for (Entry& entry : m_entries) {
+        // The bounds of pageTitle: the file name without its extension.
+        const QString& path = entry.page.path;
+        entry.titleStart = int(path.lastIndexOf(QLatin1Char('/')) + 1);
+        const int dot = int(path.lastIndexOf(QLatin1Char('.')));
+        entry.titleSize = (dot > entry.titleStart ? dot : int(path.size())) - entry.titleStart;
+        const QStringView title = entry.title();
+        if (!isLowerAsciiOnly(title)) {
+            QString lower = title.toString().toLower();
+            if (lower != title)
+                entry.lowerTitle = std::move(lower);
+        }
+    }
     // Stable: pages at one path keep the library's order.
-    std::stable_sort(m_pages.begin(), m_pages.end(), [](const Page& a, const Page& b) {
-        if (a.path.size() != b.path.size())
-            return a.path.size() < b.path.size();
-        return QString::compare(a.path, b.path) < 0;
+    std::stable_sort(m_entries.begin(), m_entries.end(), [](const Entry& a, const Entry& b) {
+        if (a.page.path.size() != b.page.path.size())
+            return a.page.path.size() < b.page.path.size();
+        return QString::compare(a.page.path, b.page.path) < 0;
     });
 }
 
@@ -29,14 +55,14 @@ QList<PageNames::Page> PageNames::find(const QString& needle, int limit) const
 {
     QList<Page> beginning;
     QList<Page> containing;
-    for (const Page& page : m_pages) {
-        const qsizetype at = page.lowerTitle.indexOf(needle);
+    for (const Entry& entry : m_entries) {
+        const qsizetype at = entry.title().indexOf(needle);
         if (at == 0) {
-            beginning.append(page);
+            beginning.append(entry.page);
             if (beginning.size() == limit)
                 break;
         } else if (at > 0 && containing.size() < limit) {
-            containing.append(page);
+            containing.append(entry.page);
         }
     }
     beginning.append(containing.mid(0, limit - beginning.size()));

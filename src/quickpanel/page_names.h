@@ -8,6 +8,8 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
+#include <vector>
 
 namespace velumo {
 
@@ -16,7 +18,6 @@ public:
     struct Page {
         QString id;
         QString path;
-        QString lowerTitle; // pageTitle(path).toLower()
     };
 
     PageNames() = default;
@@ -29,7 +30,17 @@ public:
     QList<Page> find(const QString& needle, int limit) const;
 
 private:
-    QList<Page> m_pages;
+    struct Entry {
+        Page page;
+        // pageTitle(path).toLower(); null when that is the title as it stands in the path.
+        QString lowerTitle;
+        int titleStart = 0;
+        int titleSize = 0;
+
+        QStringView title() const;
+    };
+
+    std::vector<Entry> m_entries;
 };
 
 } // namespace velumo
