@@ -90,8 +90,8 @@ Timestamp utcNow()
     return Timestamp::now();
 }
 
-// Page metadata files read one after another before the thread pool decodes them, and how many such chunks
-// the reading may be ahead of the records handed on.
+// Page metadata files read and decoded by one thread of the pool, and how many such chunks may be in flight
+// before their records are handed on.
 constexpr int kMetasPerChunk = 256;
 constexpr int kChunksAhead = 8;
 // Free room kept at the end of a chunk's buffer before each read: nearly every metadata file fits in one read,
@@ -224,11 +224,11 @@ void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, co
                          const std::function<void(PageMeta&& meta)>& take)
 {
     const QVector<kit::FsEntry>& entries = folder.entries();
-    // A large library has one file per page. The files are read one after another on this thread (concurrent
-    // opens of many small files contend in the kernel), each chunk's into one buffer, and decoded on the
-    // thread pool a chunk at a time; the records are handed on in the listing's order between chunks. The
-    // reading runs up to kChunksAhead chunks ahead, so a slow pool seldom holds it up; a chunk's buffer and
-    // places are used again kChunksAhead chunks later.
+    // A large library has one file per page. Each chunk's files are read one after another, each into the
+    // chunk's buffer, and decoded by one thread of the pool, up to kChunksAhead chunks at once (existing files
+    // are read from a few threads about twice as fast as from one, more so on a busy machine); the records are
+    // handed on in the listing's order between chunks. A chunk's buffer and places are used again kChunksAhead
+    // chunks later.
     std::vector<int> files; // positions in the listing
     files.reserve(size_t(entries.size()));
     for (int i = 0; i < entries.size(); ++i) {
@@ -237,49 +237,27 @@ void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, co
             files.push_back(i);
     }
     expect(qsizetype(files.size()));
-    struct Buffer {
-        QByteArray bytes;
-        qsizetype used = 0;
-    };
     struct MetaFile {
         int entry = 0; // position in the listing
-        bool read = false;
-        qsizetype offset = 0; // the file's bytes in its chunk's buffer
-        qsizetype size = 0;
         QString fileName;
         std::optional<PageMeta> meta;
         QString error;
     };
-    std::vector<Buffer> buffers(kChunksAhead);
+    std::vector<QByteArray> buffers(kChunksAhead); // one per chunk in flight, for each of its files in turn
     constexpr int places = kChunksAhead * kMetasPerChunk;
     std::vector<MetaFile> metaFiles(std::min(files.size(), size_t(places)));
     const auto place = [&metaFiles](int i) -> MetaFile& { return metaFiles[size_t(i % places)]; };
-    const auto bufferOf = [&buffers](int i) -> Buffer& { return buffers[size_t(i / kMetasPerChunk % kChunksAhead)]; };
     kit::pipelineAhead(
-        int(files.size()), kMetasPerChunk, kChunksAhead,
+        int(files.size()), kMetasPerChunk, kChunksAhead, [&](int i) { place(i).entry = files[size_t(i)]; },
         [&](int i) {
             MetaFile& file = place(i);
-            file.entry = files[size_t(i)];
-            Buffer& buffer = bufferOf(i);
-            if (i % kMetasPerChunk == 0)
-                buffer.used = 0;
-            file.offset = buffer.used;
+            QByteArray& buffer = buffers[size_t(i / kMetasPerChunk % kChunksAhead)];
+            const QByteArray& name = entries.at(file.entry).path;
+            file.fileName = QFile::decodeName(name);
             try {
-                appendFile(folder, entries.at(file.entry).path, buffer.bytes, buffer.used);
-                file.size = buffer.used - file.offset;
-                file.read = true;
-            } catch (const std::exception& error) {
-                file.error = kit::describeException(error);
-            }
-        },
-        [&](int i) {
-            MetaFile& file = place(i);
-            file.fileName = QFile::decodeName(entries.at(file.entry).path);
-            if (!file.read)
-                return;
-            try {
-                const char* const bytes = bufferOf(i).bytes.constData() + file.offset;
-                file.meta = decodePageMeta(QByteArray::fromRawData(bytes, file.size), folder.path(), file.fileName);
+                qsizetype size = 0;
+                appendFile(folder, name, buffer, size);
+                file.meta = decodePageMeta(QByteArray::fromRawData(buffer.constData(), size), folder.path(), file.fileName);
             } catch (const std::exception& error) {
                 file.error = kit::describeException(error);
                 return;
