@@ -182,7 +182,7 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
     if (!m_workspace.hasLibrary() || trimmed.isEmpty())
         co_return {};
     // The index answers on its own thread while the names are matched on a worker.
-    auto searching = m_workspace.search(trimmed, kIndexLimit);
+    auto asking = askIndex(trimmed);
     prepareNames();
     QFuture<std::shared_ptr<const PageNames>> built = m_names->built;
     const std::shared_ptr<const PageNames> names = co_await built;
@@ -196,7 +196,8 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
         listed.insert(page.id);
     }
 
-    const QList<SearchHit> found = co_await std::move(searching);
+    const std::optional<QList<SearchHit>> answer = co_await std::move(asking);
+    const QList<SearchHit> found = answer.value_or(QList<SearchHit>());
     for (const SearchHit& hit : found) {
         if (hits.size() >= kPageHits)
             break;
@@ -207,6 +208,40 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
     }
     hits.append({std::nullopt, trimmed, QString(), false, false});
     co_return hits;
+}
+
+QCoro::Task<std::optional<QList<SearchHit>>> QuickPanelHost::askIndex(QString text)
+{
+    if (m_indexAsked) {
+        if (m_indexWaiting)
+            m_indexWaiting->complete(false);
+        kit::Completer<bool> turn;
+        m_indexWaiting = turn;
+        const bool mine = co_await turn;
+        if (!mine)
+            co_return std::nullopt;
+    }
+    m_indexAsked = true;
+    QList<SearchHit> found;
+    try {
+        auto searching = m_workspace.search(text, kIndexLimit);
+        found = co_await std::move(searching);
+    } catch (...) {
+        endIndexTurn();
+        throw;
+    }
+    endIndexTurn();
+    co_return found;
+}
+
+void QuickPanelHost::endIndexTurn()
+{
+    m_indexAsked = false;
+    if (!m_indexWaiting)
+        return;
+    kit::Completer<bool> next = *m_indexWaiting;
+    m_indexWaiting.reset();
+    next.complete(true);
 }
 
 void QuickPanelHost::prepareNames()

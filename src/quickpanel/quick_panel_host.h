@@ -5,6 +5,7 @@
 // to. The only state it keeps is the pages' names made ready for the search, built on a worker once per
 // change of the library's pages. UI thread only.
 
+#include "kit/async/completer.h"
 #include "kit/engines/method_channel.h"
 #include "quickpanel/page_matches.h"
 #include "quickpanel/page_names.h"
@@ -33,7 +34,9 @@ public:
     PanelAppearance appearance() const;
     // At most 8 pages found by name (prefix first, then shorter paths), then pages of the full-text index
     // up to 12 in all, then the new-page row; empty without a library or for a blank query. The names are
-    // matched on a worker while the index answers.
+    // matched on a worker while the index answers. The index is asked one search at a time: a search still
+    // waiting for its turn when a newer one comes is overtaken and answers without the index's pages (the
+    // panel drops the answers of overtaken requests).
     QCoro::Task<QList<PanelHit>> search(QString query);
     // Starts making the names of the open library's pages ready unless they are for its pages as they are
     // now (the panel is about to be shown); forgets them without a library.
@@ -53,6 +56,11 @@ private:
     std::optional<QString> read(const QString& pageId) const;
     bool rendered(const QString& pageId) const;
 
+    // The index's hits for `text`, or none when a newer search overtook this one before its turn came.
+    QCoro::Task<std::optional<QList<SearchHit>>> askIndex(QString text);
+    // Ends the running query's turn: the waiting search, if any, asks next.
+    void endIndexTurn();
+
     struct Names {
         quint64 revision;
         QFuture<std::shared_ptr<const PageNames>> built;
@@ -61,6 +69,9 @@ private:
     PanelWorkspace m_workspace;
     Activate m_activate;
     std::optional<Names> m_names;
+    bool m_indexAsked = false;
+    // The turn of the search waiting for the index: true when it may ask, false when overtaken.
+    std::optional<kit::Completer<bool>> m_indexWaiting;
 };
 
 } // namespace velumo

@@ -107,6 +107,24 @@ TEST_F(QuickPanelHost_, NameMatchesFollowTheLibraryAfterItsPagesChange)
     EXPECT_EQ(byName("gamma"), QStringList{QStringLiteral("sub/gamma")});
 }
 
+// The index is asked one search at a time. Of the searches waiting for their turn only the newest asks: the one
+// it overtook answers with its names alone, and the newest answers as it would alone.
+TEST_F(QuickPanelHost_, ASearchOvertakenWhileWaitingForTheIndexAnswersWithItsNamesAlone)
+{
+    openWith(QStringLiteral("lib"), {{QStringLiteral("river notes.md"), "x\n"},
+                                     {QStringLiteral("other.md"), "a river runs here\n"},
+                                     {QStringLiteral("about.md"), "about\n"}});
+    const QList<PanelHit> alone = search(QStringLiteral("river"));
+    EXPECT_EQ(titles(alone), (QStringList{QStringLiteral("river notes"), QStringLiteral("other (content)"),
+                                          QStringLiteral("+river")}));
+    auto asking = host.search(QStringLiteral("about"));
+    auto overtaken = host.search(QStringLiteral("riv"));
+    auto newest = host.search(QStringLiteral("river"));
+    EXPECT_EQ(kit::waitFor(std::move(newest)), alone);
+    EXPECT_EQ(titles(kit::waitFor(std::move(overtaken))), (QStringList{QStringLiteral("river notes"), QStringLiteral("+riv")}));
+    EXPECT_EQ(titles(kit::waitFor(std::move(asking))), (QStringList{QStringLiteral("about"), QStringLiteral("+about")}));
+}
+
 TEST_F(QuickPanelHost_, SearchTakesEightByNameAndFillsToTwelveFromTheIndexOnce)
 {
     QList<std::pair<QString, QByteArray>> files;
