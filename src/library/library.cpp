@@ -7,6 +7,7 @@
 #include "kit/fs/fs_error.h"
 #include "kit/fs/listing.h"
 
+#include <QCoreApplication>
 #include <QCoroFuture>
 #include <QElapsedTimer>
 #include <QFile>
@@ -82,7 +83,50 @@ struct OpeningInputs::State {
     }
 };
 
-OpeningInputs::OpeningInputs() : m_state(std::make_shared<State>()) {}
+namespace {
+
+struct WaitingOpenings {
+    std::mutex mutex;
+    std::vector<std::weak_ptr<OpeningInputs::State>> states;
+};
+
+WaitingOpenings& waitingOpenings()
+{
+    static WaitingOpenings openings;
+    return openings;
+}
+
+} // namespace
+
+OpeningInputs::OpeningInputs() : m_state(std::make_shared<State>())
+{
+    static std::once_flag registered;
+    std::call_once(registered, [] { qAddPostRoutine(&OpeningInputs::abandonAll); });
+    WaitingOpenings& openings = waitingOpenings();
+    const std::lock_guard lock(openings.mutex);
+    std::erase_if(openings.states, [](const std::weak_ptr<State>& state) { return state.expired(); });
+    openings.states.push_back(m_state);
+}
+
+void OpeningInputs::abandonAll()
+{
+    std::vector<std::shared_ptr<State>> states;
+    {
+        WaitingOpenings& openings = waitingOpenings();
+        const std::lock_guard lock(openings.mutex);
+        for (const std::weak_ptr<State>& state : openings.states)
+            if (std::shared_ptr<State> alive = state.lock())
+                states.push_back(std::move(alive));
+        openings.states.clear();
+    }
+    for (const std::shared_ptr<State>& state : states) {
+        {
+            const std::lock_guard lock(state->mutex);
+            state->abandoned = true;
+        }
+        state->given.notify_all();
+    }
+}
 
 OpeningInputs::OpeningInputs(Snapshot previous, OrphanTimes orphanSince) : OpeningInputs()
 {

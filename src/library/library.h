@@ -54,6 +54,10 @@ public:
     void giveOrphans(OrphanTimes orphanSince);
     // Does nothing for what was given already.
     void abandon();
+    // Abandons every opening still waiting for its inputs. Runs when the application object is destroyed:
+    // the application then waits for the thread pool, where a scan could otherwise wait for ever for a snapshot
+    // that the ended event loop will no longer deliver.
+    static void abandonAll();
 
     // Wait until given; the reference stays valid while a copy of this handle lives.
     const Snapshot& previous() const;
@@ -61,8 +65,10 @@ public:
     const std::atomic<const Snapshot*>& givenPrevious() const;
     const OrphanTimes& orphans() const;
 
-private:
+    // What the handles share (defined where the library is opened).
     struct State;
+
+private:
     std::shared_ptr<State> m_state;
 };
 

@@ -5,6 +5,7 @@
 
 #include <QCoroTask>
 #include <QTemporaryDir>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -101,6 +102,19 @@ TEST(Library, RecordsShareTheTextsOfTheirFilesEntries)
             EXPECT_EQ(meta.contentHash().constData(), file->hash.constData()) << meta.path().toStdString();
         }
     }
+}
+
+// An opening whose index never gives its snapshot (the program ends before its event loop delivers it) ends
+// when the program ends, instead of keeping the thread pool, which the ending program waits for, busy for ever.
+TEST(Library, AnOpeningStillWaitingForItsIndexEndsWithTheProgram)
+{
+    Fixture f;
+    writeFile(f.root + "/a.md", "# A");
+    const OpeningInputs neverGiven;
+    auto opening = std::async(std::launch::async, [&] { return Library::open(f.root, neverGiven, f.clock); });
+    EXPECT_EQ(opening.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    OpeningInputs::abandonAll();
+    EXPECT_THROW(opening.get(), OpeningAbandoned);
 }
 
 TEST(Library, FollowsMovesAndRemovesOrphansAfterSevenDays)
