@@ -42,6 +42,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -267,9 +268,15 @@ public:
         for (int k = 0; k < kLoadProcesses; ++k) {
             const QByteArray folder = QFile::encodeName(scratch) + "/load-" + QByteArray::number(k);
             ::mkdir(folder.constData(), 0755);
+            const pid_t parent = ::getpid();
             const pid_t pid = ::fork();
-            if (pid == 0)
+            if (pid == 0) {
+                // The load ends with the benchmark, also when a failed probe ends it through qFatal.
+                ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+                if (::getppid() != parent)
+                    ::_exit(0);
                 run(folder);
+            }
             m_children.push_back(pid);
         }
         m_folders = scratch;

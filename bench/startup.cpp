@@ -8,7 +8,7 @@
 // `bench_startup --library DIR --appdata DIR` compares an existing library (one that has been opened with
 // that application data folder, e.g. a generated one) with its warm open: three rounds, each a warm
 // `velumo-probe open` (wall time, first synchronisation included) and then a trace run; it reports both
-// medians and the first frame's lag behind the warm open (target: at most 1 s).
+// medians and the first frame's lag behind the warm open (target: at most 0.3 s).
 
 #include "bench_support.h"
 #include "kit/async/wait_for.h"
