@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 #include <chrono>
+#include <cstdlib>
 
 namespace velumo {
 
@@ -35,7 +36,16 @@ QString Timestamp::toIso() const
     const qint64 seconds = floorDiv(m_micros, kMicrosPerSecond);
     const qint64 fraction = m_micros - seconds * kMicrosPerSecond;
     const QDateTime utc = QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
-    QString text = utc.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    // Written from the date's and time's fields: QDateTime::toString goes through Qt's calendar registry, whose
+    // first use from several threads at once can crash, and page metadata is written on several threads.
+    const QDate date = utc.date();
+    const QTime time = utc.time();
+    const auto twoDigits = [](int value) { return QStringLiteral("%1").arg(value, 2, 10, QLatin1Char('0')); };
+    QString text = date.year() < 0 ? QStringLiteral("-") : QString();
+    text += QStringLiteral("%1").arg(std::abs(date.year()), 4, 10, QLatin1Char('0'));
+    text += QLatin1Char('-') + twoDigits(date.month()) + QLatin1Char('-') + twoDigits(date.day());
+    text += QLatin1Char('T') + twoDigits(time.hour()) + QLatin1Char(':') + twoDigits(time.minute()) + QLatin1Char(':')
+            + twoDigits(time.second());
     if (fraction % 1000 == 0)
         text += QStringLiteral(".%1Z").arg(fraction / 1000, 3, 10, QLatin1Char('0'));
     else

@@ -14,6 +14,19 @@ TEST(Timestamp, WritesThreeOrSixFractionDigits)
     EXPECT_EQ(Timestamp::fromMicros(-1).toIso(), QStringLiteral("1969-12-31T23:59:59.999999Z"));
 }
 
+TEST(Timestamp, WritesTheDateAsQtsIsoFormatDoes)
+{
+    const QDateTime times[] = {
+        QDateTime(QDate(1, 1, 1), QTime(0, 0), Qt::UTC),          QDateTime(QDate(999, 12, 31), QTime(23, 59, 59), Qt::UTC),
+        QDateTime(QDate(-44, 3, 15), QTime(12, 0, 5), Qt::UTC),    QDateTime(QDate(2024, 2, 29), QTime(9, 8, 7), Qt::UTC),
+        QDateTime(QDate(9999, 12, 31), QTime(23, 59, 59), Qt::UTC), QDateTime(QDate(12345, 6, 7), QTime(1, 2, 3), Qt::UTC),
+    };
+    for (const QDateTime& time : times) {
+        const Timestamp stamp = Timestamp::fromMicros(time.toSecsSinceEpoch() * 1'000'000);
+        EXPECT_EQ(stamp.toIso(), time.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QStringLiteral(".000Z"));
+    }
+}
+
 TEST(Timestamp, ParsesIsoForms)
 {
     const qint64 utc = 1714558272LL * 1000000;
