@@ -46,11 +46,11 @@ std::optional<PageMeta> PanelWorkspace::page(const QString& id) const
     return m_controller->session()->library().pageById(id);
 }
 
-QCoro::Task<QList<SearchHit>> PanelWorkspace::search(QString text, int limit) const
+QCoro::Task<QList<SearchHit>> PanelWorkspace::search(QString text, int limit, int ranked) const
 {
     if (!hasLibrary())
         co_return {};
-    auto searching = m_controller->session()->index().search(text, limit);
+    auto searching = m_controller->session()->index().searchRankingAtMost(text, limit, ranked);
     co_return co_await std::move(searching);
 }
 

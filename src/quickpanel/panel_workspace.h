@@ -40,8 +40,9 @@ public:
     // The revision of the open library's live pages, or none without a library.
     std::optional<quint64> pagesRevision() const;
     std::optional<PageMeta> page(const QString& id) const;
-    // The full-text index's hits; none open gives an empty list.
-    QCoro::Task<QList<SearchHit>> search(QString text, int limit) const;
+    // The full-text index's hits, ranking at most `ranked` pages (SearchIndex::searchRankingAtMost); none
+    // open gives an empty list.
+    QCoro::Task<QList<SearchHit>> search(QString text, int limit, int ranked) const;
     QStringList folders() const;
     // Markdown pages open in the rich-text editor.
     bool richTextMode() const;

@@ -21,6 +21,9 @@ namespace {
 constexpr int kNameHits = 8;
 constexpr int kPageHits = 12;
 constexpr int kIndexLimit = 24;
+// The index ranks at most this many of the pages that match (those indexed last): ranking is what a word
+// found on most of a large library costs. A narrower search is ranked whole.
+constexpr int kIndexRanked = 2000;
 
 QString folderOf(const QString& path)
 {
@@ -224,7 +227,7 @@ QCoro::Task<std::optional<QList<SearchHit>>> QuickPanelHost::askIndex(QString te
     m_indexAsked = true;
     QList<SearchHit> found;
     try {
-        auto searching = m_workspace.search(text, kIndexLimit);
+        auto searching = m_workspace.search(text, kIndexLimit, kIndexRanked);
         found = co_await std::move(searching);
     } catch (...) {
         endIndexTurn();

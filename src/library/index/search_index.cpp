@@ -169,6 +169,25 @@ QCoro::Task<QList<SearchHit>> SearchIndex::search(const QString& text, int limit
     co_return co_await hits;
 }
 
+QCoro::Task<QList<SearchHit>> SearchIndex::searchRankingAtMost(const QString& text, int limit, int ranked)
+{
+    const std::optional<QString> query = toFtsQuery(text);
+    if (!query)
+        co_return QList<SearchHit>();
+    // bm25() is the rank of search(); equal scores keep the row order that search() gives them.
+    const auto hits = selectRows<QList<SearchHit>>(
+        m_worker,
+        QStringLiteral("SELECT p.page_id, p.path FROM ("
+                       " SELECT id, score FROM ("
+                       "  SELECT fts.rowid AS id, bm25(fts) AS score FROM fts WHERE fts MATCH ?"
+                       "  ORDER BY fts.rowid DESC LIMIT ?)"
+                       " ORDER BY score, id LIMIT ?) AS best "
+                       "JOIN indexed_pages p ON p.row_id = best.id ORDER BY best.score, best.id"),
+        [](QList<SearchHit>& hits, Statement& row) { hits.append(SearchHit{row.text(0), row.text(1)}); }, *query,
+        qint64(ranked), qint64(limit));
+    co_return co_await hits;
+}
+
 QCoro::Task<QSet<QString>> SearchIndex::pagesWithTag(const QString& tag)
 {
     return selectRows<QSet<QString>>(

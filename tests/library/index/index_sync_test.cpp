@@ -504,6 +504,54 @@ TEST_F(IndexSync, SearchFoldsCaseAndDiacriticsAndSplitsCjk)
     EXPECT_EQ(kit::waitFor(m_index->search("common", 24)).size(), 24);
 }
 
+TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRankingDoes)
+{
+    // Every page has ten words; the number of them that are "river" sets a clear order that the row order
+    // does not follow. Page "p9" holds no "stone".
+    const QList<int> rivers = {3, 7, 1, 9, 5, 2, 8, 4, 6, 10};
+    QStringList rowOrder;
+    for (int i = 0; i < rivers.size(); ++i) {
+        const QString id = QString("p%1").arg(i);
+        putPage(id, id + ".txt", QByteArray("river ").repeated(rivers[i]) + QByteArray("stone ").repeated(10 - rivers[i]));
+        rowOrder << id;
+    }
+    sync();
+    const auto ids = [](const QList<SearchHit>& hits) {
+        QStringList ids;
+        for (const SearchHit& hit : hits)
+            ids << hit.pageId;
+        return ids;
+    };
+    const auto among = [](const QStringList& list, const QStringList& kept) {
+        QStringList result;
+        for (const QString& id : list) {
+            if (kept.contains(id))
+                result << id;
+        }
+        return result;
+    };
+
+    for (const QString& text : {QString("river"), QString("RIV"), QString("stone")}) {
+        const QStringList whole = ids(kit::waitFor(m_index->search(text, 100)));
+        ASSERT_EQ(whole.size(), text == "stone" ? 9 : 10);
+        const QStringList matching = among(rowOrder, whole);
+        for (const int ranked : {1, 4, 9, 10, 50}) {
+            for (const int limit : {3, 24}) {
+                const QStringList indexedLast = matching.mid(std::max(0, int(matching.size()) - ranked));
+                const QStringList expected = among(whole, indexedLast).mid(0, limit);
+                EXPECT_EQ(ids(kit::waitFor(m_index->searchRankingAtMost(text, limit, ranked))), expected)
+                    << qPrintable(text) << " ranking " << ranked << ", limit " << limit;
+                if (ranked >= matching.size()) {
+                    EXPECT_EQ(expected, ids(kit::waitFor(m_index->search(text, limit))));
+                }
+            }
+        }
+    }
+    EXPECT_EQ(ids(kit::waitFor(m_index->search("river", 3))), QStringList({"p9", "p3", "p6"}));
+    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost("none", 24, 10)).isEmpty());
+    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost(" -", 24, 10)).isEmpty());
+}
+
 TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
 {
     putPage("1", "1.txt", "x", "text", "a\na/b\n \na");
