@@ -12,7 +12,9 @@
 
 #include <QCoro/QCoroTask>
 #include <QStringList>
+#include <atomic>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace velumo {
@@ -40,9 +42,10 @@ public:
     // The revision of the open library's live pages, or none without a library.
     std::optional<quint64> pagesRevision() const;
     std::optional<PageMeta> page(const QString& id) const;
-    // The full-text index's hits, ranking at most `ranked` pages (SearchIndex::searchRankingAtMost); none
-    // open gives an empty list.
-    QCoro::Task<QList<SearchHit>> search(QString text, int limit, int ranked) const;
+    // The full-text index's hits, ranking at most `ranked` pages; setting `stop` gives the search up
+    // (SearchIndex::searchRankingAtMost). None open gives an empty list.
+    QCoro::Task<QList<SearchHit>> search(QString text, int limit, int ranked,
+                                         std::shared_ptr<std::atomic<bool>> stop) const;
     QStringList folders() const;
     // Markdown pages open in the rich-text editor.
     bool richTextMode() const;

@@ -4,6 +4,7 @@
 #include "kit/async/run_in_worker.h"
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
+#include "kit/sql/database.h"
 #include "kit/text/text.h"
 #include "library/index/page_terms.h"
 #include "markdown/front_matter.h"
@@ -215,7 +216,8 @@ QCoro::Task<QList<PanelHit>> QuickPanelHost::search(QString query)
 
 QCoro::Task<std::optional<QList<SearchHit>>> QuickPanelHost::askIndex(QString text)
 {
-    if (m_indexAsked) {
+    if (m_indexStop) {
+        *m_indexStop = true;
         if (m_indexWaiting)
             m_indexWaiting->complete(false);
         kit::Completer<bool> turn;
@@ -224,11 +226,17 @@ QCoro::Task<std::optional<QList<SearchHit>>> QuickPanelHost::askIndex(QString te
         if (!mine)
             co_return std::nullopt;
     }
-    m_indexAsked = true;
+    const auto stop = std::make_shared<std::atomic<bool>>(false);
+    m_indexStop = stop;
     QList<SearchHit> found;
     try {
-        auto searching = m_workspace.search(text, kIndexLimit, kIndexRanked);
+        auto searching = m_workspace.search(text, kIndexLimit, kIndexRanked, stop);
         found = co_await std::move(searching);
+    } catch (const kit::sql::SqlException&) {
+        endIndexTurn();
+        if (!*stop)
+            throw;
+        co_return std::nullopt;
     } catch (...) {
         endIndexTurn();
         throw;
@@ -239,7 +247,7 @@ QCoro::Task<std::optional<QList<SearchHit>>> QuickPanelHost::askIndex(QString te
 
 void QuickPanelHost::endIndexTurn()
 {
-    m_indexAsked = false;
+    m_indexStop.reset();
     if (!m_indexWaiting)
         return;
     kit::Completer<bool> next = *m_indexWaiting;

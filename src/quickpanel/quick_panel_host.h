@@ -14,6 +14,7 @@
 
 #include <QCoro/QCoroTask>
 #include <QFuture>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -34,9 +35,9 @@ public:
     PanelAppearance appearance() const;
     // At most 8 pages found by name (prefix first, then shorter paths), then pages of the full-text index
     // up to 12 in all (of more than 2,000 matching pages the index ranks those it indexed last), then the new-page row; empty without a library or for a blank query. The names are
-    // matched on a worker while the index answers. The index is asked one search at a time: a search still
-    // waiting for its turn when a newer one comes is overtaken and answers without the index's pages (the
-    // panel drops the answers of overtaken requests).
+    // matched on a worker while the index answers. The index is asked one search at a time: when a newer
+    // search comes, the running query is given up and a search still waiting for its turn is overtaken; both
+    // answer without the index's pages (the panel drops the answers of replaced requests).
     QCoro::Task<QList<PanelHit>> search(QString query);
     // Starts making the names of the open library's pages ready unless they are for its pages as they are
     // now (the panel is about to be shown); forgets them without a library.
@@ -56,7 +57,7 @@ private:
     std::optional<QString> read(const QString& pageId) const;
     bool rendered(const QString& pageId) const;
 
-    // The index's hits for `text`, or none when a newer search overtook this one before its turn came.
+    // The index's hits for `text`, or none when a newer search came before its turn or while it ran.
     QCoro::Task<std::optional<QList<SearchHit>>> askIndex(QString text);
     // Ends the running query's turn: the waiting search, if any, asks next.
     void endIndexTurn();
@@ -69,7 +70,8 @@ private:
     PanelWorkspace m_workspace;
     Activate m_activate;
     std::optional<Names> m_names;
-    bool m_indexAsked = false;
+    // The running query's stop flag, set when a newer search comes; none while the index is not asked.
+    std::shared_ptr<std::atomic<bool>> m_indexStop;
     // The turn of the search waiting for the index: true when it may ask, false when overtaken.
     std::optional<kit::Completer<bool>> m_indexWaiting;
 };

@@ -6,6 +6,8 @@
 #include "kit/crypto/sha256.h"
 #include "kit/fs/fs_error.h"
 
+#include "sqlite3.h"
+
 #include <QCoroFuture>
 #include <QDateTime>
 #include <QDir>
@@ -25,6 +27,8 @@ namespace {
 
 // Keys per statement when selecting link rows, well under SQLite's limit on parameters.
 constexpr int kKeysPerQuery = 500;
+// Virtual machine steps between two looks at a search's stop flag (some microseconds).
+constexpr int kStepsBetweenStopChecks = 1000;
 
 std::unique_ptr<Database> openDatabase(const QString& path)
 {
@@ -69,6 +73,23 @@ QString escapeLike(const QString& text)
     }
     return result;
 }
+
+// While it lives, the connection's statements end with SQLITE_INTERRUPT at their next steps once `stop` is set.
+class StopWhenAsked {
+public:
+    StopWhenAsked(Database& db, std::atomic<bool>& stop) : m_db(db)
+    {
+        sqlite3_progress_handler(
+            m_db.handle(), kStepsBetweenStopChecks,
+            [](void* stop) { return static_cast<std::atomic<bool>*>(stop)->load() ? 1 : 0; }, &stop);
+    }
+    ~StopWhenAsked() { sqlite3_progress_handler(m_db.handle(), 0, nullptr, nullptr); }
+    StopWhenAsked(const StopWhenAsked&) = delete;
+    StopWhenAsked& operator=(const StopWhenAsked&) = delete;
+
+private:
+    Database& m_db;
+};
 
 QFuture<void> finishedFuture()
 {
@@ -169,22 +190,29 @@ QCoro::Task<QList<SearchHit>> SearchIndex::search(const QString& text, int limit
     co_return co_await hits;
 }
 
-QCoro::Task<QList<SearchHit>> SearchIndex::searchRankingAtMost(const QString& text, int limit, int ranked)
+QCoro::Task<QList<SearchHit>> SearchIndex::searchRankingAtMost(const QString& text, int limit, int ranked,
+                                                               std::shared_ptr<std::atomic<bool>> stop)
 {
     const std::optional<QString> query = toFtsQuery(text);
     if (!query)
         co_return QList<SearchHit>();
-    // bm25() is the rank of search(); equal scores keep the row order that search() gives them.
-    const auto hits = selectRows<QList<SearchHit>>(
-        m_worker,
-        QStringLiteral("SELECT p.page_id, p.path FROM ("
-                       " SELECT id, score FROM ("
-                       "  SELECT fts.rowid AS id, bm25(fts) AS score FROM fts WHERE fts MATCH ?"
-                       "  ORDER BY fts.rowid DESC LIMIT ?)"
-                       " ORDER BY score, id LIMIT ?) AS best "
-                       "JOIN indexed_pages p ON p.row_id = best.id ORDER BY best.score, best.id"),
-        [](QList<SearchHit>& hits, Statement& row) { hits.append(SearchHit{row.text(0), row.text(1)}); }, *query,
-        qint64(ranked), qint64(limit));
+    const auto hits = m_worker.run([query = *query, limit, ranked, stop = std::move(stop)](Database& db) {
+        if (*stop)
+            throw SqlException(QStringLiteral("the search was given up"), SQLITE_INTERRUPT);
+        const StopWhenAsked stopping(db, *stop);
+        // bm25() is the rank of search(); equal scores keep the row order that search() gives them.
+        Statement select(db, QStringLiteral("SELECT p.page_id, p.path FROM ("
+                                            " SELECT id, score FROM ("
+                                            "  SELECT fts.rowid AS id, bm25(fts) AS score FROM fts WHERE fts MATCH ?"
+                                            "  ORDER BY fts.rowid DESC LIMIT ?)"
+                                            " ORDER BY score, id LIMIT ?) AS best "
+                                            "JOIN indexed_pages p ON p.row_id = best.id ORDER BY best.score, best.id"));
+        select.bindAll(query, qint64(ranked), qint64(limit));
+        QList<SearchHit> hits;
+        while (select.step())
+            hits.append(SearchHit{select.text(0), select.text(1)});
+        return hits;
+    });
     co_return co_await hits;
 }
 

@@ -82,7 +82,10 @@ public:
     // The same as search() when at most `ranked` pages match. When more match, only the `ranked` of them with
     // the highest row ids (the pages indexed last) are ranked, so that a word found in most of the library is
     // answered about as quickly as a rare one: ranking costs time for every page it ranks.
-    QCoro::Task<QList<SearchHit>> searchRankingAtMost(const QString& text, int limit, int ranked);
+    // Setting `stop` (from any thread) gives the search up: its statement ends at its next steps and the
+    // search fails with an SqlException (SQLITE_INTERRUPT), so that the worker is free for the next query.
+    QCoro::Task<QList<SearchHit>> searchRankingAtMost(const QString& text, int limit, int ranked,
+                                                      std::shared_ptr<std::atomic<bool>> stop);
     // Pages carrying `tag` or a tag nested below it ("tag/…").
     QCoro::Task<QSet<QString>> pagesWithTag(const QString& tag);
     // Number of pages per tag; nested tags are counted on their own.

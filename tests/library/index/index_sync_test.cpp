@@ -5,6 +5,7 @@
 #include "kit/async/wait_for.h"
 #include "support/sql_column.h"
 #include "support/test_files.h"
+#include "sqlite3.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +16,7 @@
 
 using namespace velumo;
 using kit::sql::Database;
+using kit::sql::SqlException;
 
 namespace {
 
@@ -516,6 +518,7 @@ TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRanki
         rowOrder << id;
     }
     sync();
+    const auto going = [] { return std::make_shared<std::atomic<bool>>(false); };
     const auto ids = [](const QList<SearchHit>& hits) {
         QStringList ids;
         for (const SearchHit& hit : hits)
@@ -539,7 +542,7 @@ TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRanki
             for (const int limit : {3, 24}) {
                 const QStringList indexedLast = matching.mid(std::max(0, int(matching.size()) - ranked));
                 const QStringList expected = among(whole, indexedLast).mid(0, limit);
-                EXPECT_EQ(ids(kit::waitFor(m_index->searchRankingAtMost(text, limit, ranked))), expected)
+                EXPECT_EQ(ids(kit::waitFor(m_index->searchRankingAtMost(text, limit, ranked, going()))), expected)
                     << qPrintable(text) << " ranking " << ranked << ", limit " << limit;
                 if (ranked >= matching.size()) {
                     EXPECT_EQ(expected, ids(kit::waitFor(m_index->search(text, limit))));
@@ -548,8 +551,17 @@ TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRanki
         }
     }
     EXPECT_EQ(ids(kit::waitFor(m_index->search("river", 3))), QStringList({"p9", "p3", "p6"}));
-    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost("none", 24, 10)).isEmpty());
-    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost(" -", 24, 10)).isEmpty());
+    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost("none", 24, 10, going())).isEmpty());
+    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost(" -", 24, 10, going())).isEmpty());
+
+    const auto stopped = std::make_shared<std::atomic<bool>>(true);
+    try {
+        kit::waitFor(m_index->searchRankingAtMost("river", 24, 10, stopped));
+        ADD_FAILURE() << "a search given up answered";
+    } catch (const SqlException& stop) {
+        EXPECT_EQ(stop.code(), SQLITE_INTERRUPT);
+    }
+    EXPECT_EQ(kit::waitFor(m_index->searchRankingAtMost("river", 1, 10, going())).size(), 1) << "the index goes on";
 }
 
 TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
