@@ -91,6 +91,52 @@ private:
     Database& m_db;
 };
 
+// The statements run while it lives see one state of the database, whatever a synchronisation commits meanwhile.
+class ReadTogether {
+public:
+    explicit ReadTogether(Database& db) : m_db(db) { m_db.exec(QStringLiteral("BEGIN")); }
+    // Ends the read; a read has nothing to roll back, so a failure here leaves nothing undone.
+    ~ReadTogether()
+    {
+        if (sqlite3_exec(m_db.handle(), "COMMIT", nullptr, nullptr, nullptr) != SQLITE_OK)
+            sqlite3_exec(m_db.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    ReadTogether(const ReadTogether&) = delete;
+    ReadTogether& operator=(const ReadTogether&) = delete;
+
+private:
+    Database& m_db;
+};
+
+// The query with the prefix mark dropped from every phrase whose last token begins one indexed word only,
+// that word put in its place: the same rows and ranks, but FTS5 reads that word's entries as it goes instead of
+// first gathering the entries of every word with the prefix, which costs milliseconds for a word found on
+// most pages. Only ASCII tokens are looked up (their indexed form is their lower case).
+QString narrowPrefixes(Database& db, const QString& query)
+{
+    db.exec(QStringLiteral("CREATE VIRTUAL TABLE IF NOT EXISTS temp.fts_words USING fts5vocab(main, 'fts', 'row')"));
+    Statement words(db, QStringLiteral("SELECT term FROM temp.fts_words WHERE term >= ? AND term < ? LIMIT 2"));
+    QStringList phrases = query.split(QStringLiteral(" AND "));
+    for (QString& phrase : phrases) {
+        if (!phrase.endsWith(QLatin1String("\"*")))
+            continue;
+        const qsizetype start = std::max(phrase.lastIndexOf(QLatin1Char(' ')), phrase.indexOf(QLatin1Char('"'))) + 1;
+        const QString prefix = phrase.mid(start, phrase.size() - 2 - start).toLower();
+        if (!std::all_of(prefix.begin(), prefix.end(), [](QChar c) { return c.unicode() < 0x80; }))
+            continue;
+        QString past = prefix;
+        past.back() = QChar(past.back().unicode() + 1);
+        words.bindAll(prefix, past);
+        QStringList found;
+        while (words.step())
+            found << words.text(0);
+        words.reset();
+        if (found.size() == 1)
+            phrase = phrase.left(start) + found.first() + QLatin1Char('"');
+    }
+    return phrases.join(QStringLiteral(" AND "));
+}
+
 QFuture<void> finishedFuture()
 {
     QFutureInterface<void> done;
@@ -199,7 +245,10 @@ QCoro::Task<QList<SearchHit>> SearchIndex::searchRankingAtMost(const QString& te
     const auto hits = m_worker.run([query = *query, limit, ranked, stop = std::move(stop)](Database& db) {
         if (*stop)
             throw SqlException(QStringLiteral("the search was given up"), SQLITE_INTERRUPT);
+        // The words looked up and the search must see the same index.
+        const ReadTogether reading(db);
         const StopWhenAsked stopping(db, *stop);
+        const QString narrowed = narrowPrefixes(db, query);
         // bm25() is the rank of search(); equal scores keep the row order that search() gives them.
         Statement select(db, QStringLiteral("SELECT p.page_id, p.path FROM ("
                                             " SELECT id, score FROM ("
@@ -207,7 +256,7 @@ QCoro::Task<QList<SearchHit>> SearchIndex::searchRankingAtMost(const QString& te
                                             "  ORDER BY fts.rowid DESC LIMIT ?)"
                                             " ORDER BY score, id LIMIT ?) AS best "
                                             "JOIN indexed_pages p ON p.row_id = best.id ORDER BY best.score, best.id"));
-        select.bindAll(query, qint64(ranked), qint64(limit));
+        select.bindAll(narrowed, qint64(ranked), qint64(limit));
         QList<SearchHit> hits;
         while (select.step())
             hits.append(SearchHit{select.text(0), select.text(1)});

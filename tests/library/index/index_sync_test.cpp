@@ -509,7 +509,7 @@ TEST_F(IndexSync, SearchFoldsCaseAndDiacriticsAndSplitsCjk)
 TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRankingDoes)
 {
     // Every page has ten words; the number of them that are "river" sets a clear order that the row order
-    // does not follow. Page "p9" holds no "stone".
+    // does not follow. Page "p9" holds no "stone"; "p10", shorter, says "rivers", so "river" stays a prefix.
     const QList<int> rivers = {3, 7, 1, 9, 5, 2, 8, 4, 6, 10};
     QStringList rowOrder;
     for (int i = 0; i < rivers.size(); ++i) {
@@ -517,6 +517,8 @@ TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRanki
         putPage(id, id + ".txt", QByteArray("river ").repeated(rivers[i]) + QByteArray("stone ").repeated(10 - rivers[i]));
         rowOrder << id;
     }
+    putPage("p10", "p10.txt", QByteArray("rivers ").repeated(5));
+    rowOrder << "p10";
     sync();
     const auto going = [] { return std::make_shared<std::atomic<bool>>(false); };
     const auto ids = [](const QList<SearchHit>& hits) {
@@ -534,9 +536,11 @@ TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRanki
         return result;
     };
 
-    for (const QString& text : {QString("river"), QString("RIV"), QString("stone")}) {
+    const QList<std::pair<QString, int>> searches = {{"river", 11}, {"RIV", 11}, {"rivers", 1}, {"stone", 9},
+                                                     {"Sto", 9}, {"river ston", 9}, {"p1", 2}};
+    for (const auto& [text, matches] : searches) {
         const QStringList whole = ids(kit::waitFor(m_index->search(text, 100)));
-        ASSERT_EQ(whole.size(), text == "stone" ? 9 : 10);
+        ASSERT_EQ(whole.size(), matches) << qPrintable(text);
         const QStringList matching = among(rowOrder, whole);
         for (const int ranked : {1, 4, 9, 10, 50}) {
             for (const int limit : {3, 24}) {
