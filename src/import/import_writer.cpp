@@ -404,8 +404,20 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
                 return true;
             });
             co_await std::move(recording);
+            // Tens of thousands of records: taken into a copy of the library in a worker, which the library takes
+            // over right after the move unless it changed meanwhile.
+            const quint64 base = library.revision();
+            auto lent = std::make_shared<Library>(library);
+            auto taking = kit::runInWorker([lent, placed] {
+                Library taken = std::move(*lent);
+                taken.takeMetaChanges(placed);
+                return taken;
+            });
+            Library taken = co_await std::move(taking);
             try {
                 kit::renameNoReplace(staging, root + QLatin1Char('/') + name);
+                if (!library.takeOver(std::move(taken), base))
+                    library.takeMetaChanges(placed);
                 break;
             } catch (const kit::FileSystemException& error) {
                 // Something took the name since it was chosen: the next free one, the records written again
@@ -414,7 +426,6 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
                     throw;
             }
         }
-        library.takeMetaChanges(placed);
     } catch (...) {
         removeStaging(staging);
         if (recorded)
@@ -430,7 +441,9 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
         return parts;
     });
     const ScannedParts parts = co_await std::move(scanning);
-    library.applyParts(parts);
+    auto preparing = preparePartsInBackground(library, parts);
+    PreparedParts prepared = co_await std::move(preparing);
+    library.applyParts(std::move(prepared));
     co_return report;
 }
 

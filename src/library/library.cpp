@@ -27,7 +27,7 @@ namespace {
 constexpr int kMetasPerChunk = 256;
 
 // Unique among all libraries of the process, so that a view built for one library never passes for another's.
-quint64 nextPagesRevision()
+quint64 nextRevision()
 {
     static std::atomic<quint64> revisions = 0;
     return ++revisions;
@@ -170,7 +170,7 @@ const OrphanTimes& OpeningInputs::orphans() const
 }
 
 Library::Library(LibraryStore store, OrphanTimes orphans)
-    : m_store(std::move(store)), m_orphans(std::move(orphans)), m_pagesRevision(nextPagesRevision())
+    : m_store(std::move(store)), m_orphans(std::move(orphans)), m_pagesRevision(nextRevision()), m_revision(nextRevision())
 {
 }
 
@@ -525,30 +525,51 @@ std::optional<ReconcilePlan> Library::contentPlan(const QStringList& changed, Ti
 
 ReconcilePlan Library::applySnapshot(const Snapshot& snapshot, const QStringList* changed)
 {
+    m_revision = nextRevision();
     m_files = snapshot;
-    return plan(changed);
+    return planAndApply(changed);
 }
 
 LibraryEvent Library::applyParts(const ScannedParts& parts)
 {
+    m_revision = nextRevision();
     LibraryEvent change;
     replaceParts(m_files, parts, &change.paths);
-    change.plan = plan(&change.paths);
+    change.plan = planAndApply(&change.paths);
     return change;
 }
 
-ReconcilePlan Library::plan(const QStringList* changed)
+LibraryEvent Library::applyParts(PreparedParts prepared)
 {
-    const Timestamp now = m_store.now();
-    m_openFolders.reset();
+    if (prepared.library && takeOver(std::move(*prepared.library), prepared.base))
+        return std::move(prepared.change);
+    return applyParts(prepared.parts);
+}
+
+bool Library::takeOver(Library&& changed, quint64 base)
+{
+    if (m_revision != base)
+        return false;
+    QThreadPool::globalInstance()->start([before = new Library(std::move(*this))] { delete before; });
+    *this = std::move(changed);
+    return true;
+}
+
+ReconcilePlan Library::plan(const QStringList* changed, Timestamp now) const
+{
     // When every changed page file and every record taken since the last reconciliation is held by a record
     // of its own, that reconciliation's outcome stands but for those records' hashes, and the whole library is
     // not reconciled again (reconcile would give the same plan).
     std::optional<ReconcilePlan> plan = changed ? contentPlan(*changed, now) : std::nullopt;
-    if (!plan)
-        plan = reconcile(m_files, values(m_metas), now, m_orphans);
-    apply(*plan);
-    return *plan;
+    return plan ? *plan : reconcile(m_files, values(m_metas), now, m_orphans);
+}
+
+ReconcilePlan Library::planAndApply(const QStringList* changed)
+{
+    m_openFolders.reset();
+    const ReconcilePlan planned = plan(changed, m_store.now());
+    apply(planned);
+    return planned;
 }
 
 ReconcilePlan Library::refresh()
@@ -558,6 +579,7 @@ ReconcilePlan Library::refresh()
 
 void Library::reloadMetas()
 {
+    m_revision = nextRevision();
     pagesChanged();
     m_reconciled = false;
     m_metas.clear();
@@ -568,6 +590,7 @@ void Library::reloadMetas()
 
 void Library::takeMetaChanges(const QList<PageMeta>& written, const QStringList& deleted)
 {
+    m_revision = nextRevision();
     pagesChanged();
     QStringList ids = deleted;
     for (const PageMeta& meta : written)
@@ -593,7 +616,7 @@ void Library::takeMetaChanges(const QList<PageMeta>& written, const QStringList&
 
 void Library::pagesChanged()
 {
-    m_pagesRevision = nextPagesRevision();
+    m_pagesRevision = nextRevision();
 }
 
 const QHash<QString, QStringList>& Library::pagesByFolder() const
@@ -695,6 +718,27 @@ QCoro::Task<Library> openLibraryInBackground(QString root, OpeningInputs inputs,
         }
         return outcome;
     }));
+}
+
+QCoro::Task<PreparedParts> preparePartsInBackground(const Library& library, ScannedParts parts)
+{
+    // The copy shares the library's data until it changes it (the snapshot as the parts replace its entries): the
+    // library's owner would copy what it changed while it is shared.
+    auto lent = std::make_shared<Library>(library);
+    return kit::runInWorker([lent, parts = std::move(parts), now = library.store().now()] {
+        Library copy = std::move(*lent);
+        PreparedParts prepared{parts, copy.m_revision, std::nullopt, {}};
+        LibraryEvent& change = prepared.change;
+        replaceParts(copy.m_files, parts, &change.paths);
+        change.plan = copy.plan(&change.paths, now);
+        if (!change.plan.hasChanges()) {
+            copy.m_revision = nextRevision();
+            copy.m_openFolders.reset();
+            copy.apply(change.plan);
+            prepared.library = std::move(copy);
+        }
+        return prepared;
+    });
 }
 
 QCoro::Task<ScannedParts> scanPartsInBackground(const QString& root, const Snapshot& previous, const QStringList& dirs,

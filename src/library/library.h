@@ -5,7 +5,9 @@
 //
 // A Library is built by Library::open inside a background worker (openLibraryInBackground) and handed whole
 // to the UI thread, which owns it from then on; every other operation runs synchronously there, hashing
-// included. It is a value: copies are cheap and independent. Nothing here is thread-safe.
+// included, but for large changes that write nothing: those are made to a copy in a worker, which the library
+// takes over unless it changed meanwhile (takeOver). It is a value: copies are cheap and independent. Nothing
+// here is thread-safe.
 
 #include "library/library_store.h"
 #include "library/reconcile.h"
@@ -17,6 +19,7 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace velumo {
 
@@ -78,6 +81,8 @@ public:
     const char* what() const noexcept override { return "the opening of the library was abandoned"; }
 };
 
+struct PreparedParts;
+
 class Library {
 public:
     // Opens the library at `root` (LibraryStore::open), reads every page metadata file, scans the folder
@@ -121,6 +126,9 @@ public:
     // changed paths, without copying or walking the rest of the snapshot. Gives the change: the changed paths
     // and the plan.
     LibraryEvent applyParts(const ScannedParts& parts);
+    // The same with parts applied to a copy in a worker (preparePartsInBackground): takes the copy over when
+    // this library did not change since it was made, else applies the parts itself.
+    LibraryEvent applyParts(PreparedParts prepared);
     // Rescans the whole library, reusing the current hashes, and applies the result like applySnapshot.
     ReconcilePlan refresh();
     // Reads every metadata file again; the snapshot and the orphans stay, nothing is reconciled.
@@ -129,6 +137,14 @@ public:
     // id) or deleted from it (`deleted`: ids) into memory, as reading them again would, without reading every
     // other file too; the snapshot and the orphans stay, nothing is reconciled.
     void takeMetaChanges(const QList<PageMeta>& written, const QStringList& deleted = {});
+
+    // A number that changes with every change of this library (its snapshot, records or orphans), unique among
+    // the process's libraries: a copy changed elsewhere may replace the library while it stays (takeOver).
+    quint64 revision() const { return m_revision; }
+    // Becomes `changed`, a copy of this library changed in a worker, when this library's revision is still `base`,
+    // the one it had when it was copied; else stays as it is. Gives whether it did. What this library lets go of
+    // (records and snapshot the copy no longer shares) is freed on the thread pool.
+    bool takeOver(Library&& changed, quint64 base);
 
     // A number that changes whenever the live pages or their paths may have changed (a page appeared, moved,
     // was orphaned, came back or went; records were taken or read), unique among the process's libraries: a
@@ -176,6 +192,8 @@ public:
     LivePages pages() const { return LivePages(&m_metas, &m_orphans); }
 
 private:
+    friend QCoro::Task<PreparedParts> preparePartsInBackground(const Library& library, ScannedParts parts);
+
     Library(LibraryStore store, OrphanTimes orphans);
     // Reads every metadata file; records equal to an entry of the snapshot in `texts` (once it is set) in path
     // and hash take its texts. `temporaries`, when given, takes the pages folder's candidates.
@@ -188,8 +206,10 @@ private:
     // by exactly one live record or, without a page file, by none: the records' new hashes. None when the
     // whole library must be reconciled.
     std::optional<ReconcilePlan> contentPlan(const QStringList& changed, Timestamp now) const;
-    // Plans the current snapshot (`changed`, when given, as for contentPlan) and applies the plan.
-    ReconcilePlan plan(const QStringList* changed);
+    // Plans the current snapshot at the time `now` (`changed`, when given, as for contentPlan).
+    ReconcilePlan plan(const QStringList* changed, Timestamp now) const;
+    // Plans the current snapshot at the store's time and applies the plan.
+    ReconcilePlan planAndApply(const QStringList* changed);
     // Has each page's metadata use the path and hash texts of its file's entry, which are equal, where it
     // does not already: a large library then holds each of them once.
     void shareTexts();
@@ -226,6 +246,7 @@ private:
     mutable std::optional<QMultiHash<QString, QString>> m_recordsByPath;
     mutable std::optional<QHash<QString, QStringList>> m_folderIndex;
     quint64 m_pagesRevision = 0;
+    quint64 m_revision = 0;
     // The records and orphans are those the last reconciliation left (no record read since), but for the
     // records taken since (their ids) and the paths records left since (deleted or moved away).
     bool m_reconciled = false;
@@ -240,6 +261,19 @@ QCoro::Task<Library> openLibraryInBackground(QString root, OrphanTimes orphanSin
 // the metadata files at once.
 QCoro::Task<Library> openLibraryInBackground(QString root, OpeningInputs inputs, Clock clock = {},
                                              std::shared_ptr<kit::FolderWatches> watches = {});
+
+// Scanned parts applied to a copy of a library in a worker, for the library to take over.
+struct PreparedParts {
+    ScannedParts parts;
+    // The library's revision when it was copied.
+    quint64 base = 0;
+    // The copy with the parts applied, and its change; none when its plan has changes: a copy in a worker writes
+    // no metadata file, as its writes would race with the library's owner.
+    std::optional<Library> library;
+    LibraryEvent change;
+};
+// Applies `parts` to a copy of `library` in a new background worker, at the time the library's clock gives now.
+QCoro::Task<PreparedParts> preparePartsInBackground(const Library& library, ScannedParts parts);
 
 // Scans the folders as scanParts does, in a new background worker, which lets go of its copy of `previous` as
 // soon as it has scanned: a library that lent its snapshot then changes it in place (applyParts) instead of

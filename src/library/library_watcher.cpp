@@ -117,18 +117,32 @@ QCoro::Task<> LibraryWatcher::scanAndApply(QStringList dirs, QStringList trees)
     }
     if (!self || m_disposed)
         co_return;
-    m_scanning = false;
-    if (parts) {
-        // Applied to the snapshot as it is now: the editor may have changed other folders meanwhile.
-        guarded("a flush", [&] { emitChanges(*parts); });
+    // Applied to the snapshot as it is now: the editor may have changed other folders meanwhile. A large rescan
+    // (a folder of pages whose records the import took, say) is applied to a copy in a worker first.
+    PreparedParts prepared;
+    if (parts && parts->files.size() >= filesAppliedInAWorker) {
+        auto preparing = preparePartsInBackground(m_library, *parts);
+        try {
+            prepared = co_await std::move(preparing);
+        } catch (const std::exception& error) {
+            qWarning().noquote() << "library watcher: applying a rescan in a worker failed:"
+                                 << kit::describeException(error);
+        }
+        if (!self || m_disposed)
+            co_return;
     }
+    if (parts) {
+        prepared.parts = std::move(*parts);
+        guarded("a flush", [&] { emitChanges(std::move(prepared)); });
+    }
+    m_scanning = false;
     if (!m_timer && (!m_dirs.isEmpty() || !m_trees.isEmpty()))
         flush();
 }
 
-void LibraryWatcher::emitChanges(const ScannedParts& parts)
+void LibraryWatcher::emitChanges(PreparedParts prepared)
 {
-    LibraryEvent change = m_library.applyParts(parts);
+    LibraryEvent change = m_library.applyParts(std::move(prepared));
     // Nothing to report when the editor already applied what the hint is about, or only times changed.
     if (change.paths.isEmpty() && !change.plan.hasChanges())
         return;

@@ -12,10 +12,12 @@
 // is announced once by rootGone().
 //
 // Runs on the UI thread, except the rescans with their hashing: a worker scans the flushed folders, and their
-// result is applied to the library's snapshot as it is then (only the rescanned folders are replaced). One
-// rescan runs at a time; hints that come meanwhile are flushed when it ends. Events are queued: listeners get
-// them from the event loop, never inside a flush, and none after dispose(). Failures of a rescan or of a
-// metadata write during a flush are logged.
+// result is applied to the library's snapshot as it is then (only the rescanned folders are replaced). The
+// result of a large rescan is applied to a copy of the library in another worker, which the library takes over
+// unless it changed meanwhile (else the result is applied to it as it is then). One rescan runs at a time;
+// hints that come meanwhile are flushed when it ends. Events are queued: listeners get them from the event
+// loop, never inside a flush, and none after dispose(). Failures of a rescan or of a metadata write during a
+// flush are logged.
 
 #include "library/library.h"
 
@@ -43,6 +45,10 @@ public:
     static constexpr qint64 debounceMs = 100;
     // The longest time hints wait, counted from the first one not yet flushed.
     static constexpr qint64 maxDelayMs = 500;
+    // Rescans of this many files or more are applied to a copy of the library in a worker. A smaller one costs
+    // the UI thread less than the copy of the whole snapshot or records it would make if it changed the library
+    // while a worker shares them.
+    static constexpr qsizetype filesAppliedInAWorker = 1000;
 
     // `library` is owned by the caller and outlives the watcher; `scheduler` gives the time and the flush timer.
     explicit LibraryWatcher(Library& library, kit::Scheduler& scheduler = kit::systemScheduler(),
@@ -70,7 +76,7 @@ private:
     void onHint(const QString& path);
     void flush();
     QCoro::Task<> scanAndApply(QStringList dirs, QStringList trees);
-    void emitChanges(const ScannedParts& parts);
+    void emitChanges(PreparedParts prepared);
     // The whole library, flushed like the folders of hints.
     void rescan();
     void restart();

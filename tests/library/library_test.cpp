@@ -3,6 +3,9 @@
 #include "support/library_views.h"
 #include "support/test_files.h"
 
+#include "domain/ids.h"
+#include "kit/async/wait_for.h"
+
 #include <QCoroTask>
 #include <QTemporaryDir>
 #include <future>
@@ -346,6 +349,17 @@ TEST(Library, TakenRecordsAndRescansEndLikeAWholeReconciliation)
          }},
         {"a file without a record", [](Library&, const QString& root) { writeFile(root + "/sub/new.md", "new"); }},
         {"an orphan's file comes back", [](Library&, const QString& root) { writeFile(root + "/o.md", "o"); }},
+        {"records taken before their new files came",
+         [&](Library& library, const QString& root) {
+             const Timestamp time = library.store().now();
+             QList<PageMeta> taken;
+             for (const QString path : {"new/d.md", "new/deep/e.md"})
+                 taken << PageMeta(newUuidV7(time), path, PageFormat::markdown(), false, {}, hashBytes(path.toUtf8()), time, time);
+             library.store().writePageMetas(taken);
+             library.takeMetaChanges(taken);
+             for (const PageMeta& meta : taken)
+                 writeFile(root + "/" + meta.path(), meta.path().toUtf8());
+         }},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -363,7 +377,10 @@ TEST(Library, TakenRecordsAndRescansEndLikeAWholeReconciliation)
         c.step(library, f.root);
         expectPageViewsAsBuiltAfresh(library);
         Library whole = library;
-        library.applyParts(scanParts(f.root, library.files(), {}, {QString()}));
+        Library inWorker = library;
+        const ScannedParts parts = scanParts(f.root, library.files(), {}, {QString()});
+        PreparedParts prepared = kit::waitFor(preparePartsInBackground(inWorker, parts));
+        const LibraryEvent change = library.applyParts(parts);
         whole.applySnapshot(scan(f.root, whole.files()));
         const auto state = [](const Library& l) {
             QStringList lines;
@@ -376,5 +393,52 @@ TEST(Library, TakenRecordsAndRescansEndLikeAWholeReconciliation)
         expectFilesAsScanned(library);
         expectPageViewsAsBuiltAfresh(library);
         EXPECT_FALSE(library.refresh().hasChanges()) << c.name;
+
+        // The copy changed in a worker is there when the plan writes nothing, and is taken over as it ends like
+        // the library itself; else the parts are applied to the library as they were to `library`.
+        EXPECT_EQ(bool(prepared.library), !change.plan.hasChanges()) << c.name;
+        const LibraryEvent changeInWorker = inWorker.applyParts(std::move(prepared));
+        EXPECT_EQ(changeInWorker.paths, change.paths) << c.name;
+        EXPECT_EQ(changeInWorker.plan.orphans, change.plan.orphans) << c.name;
+        EXPECT_EQ(state(inWorker), state(whole)) << c.name;
+        expectFilesAsScanned(inWorker);
+        expectPageViewsAsBuiltAfresh(inWorker);
+        EXPECT_FALSE(inWorker.refresh().hasChanges()) << c.name;
     }
+}
+
+TEST(Library, PartsPreparedInAWorkerAreNotTakenOverAfterTheLibraryChanged)
+{
+    Fixture f;
+    writeFile(f.root + "/a.md", "a");
+    Library library = Library::open(f.root, {}, {}, f.clock);
+    const Timestamp time = library.store().now();
+    const QList<PageMeta> taken{
+        PageMeta(newUuidV7(time), "new/b.md", PageFormat::markdown(), false, {}, hashBytes("b"), time, time)};
+    library.store().writePageMetas(taken);
+    library.takeMetaChanges(taken);
+    writeFile(f.root + "/new/b.md", "b");
+
+    // A page moved by the editor while the worker applies the rescan to its copy.
+    const ScannedParts parts = scanParts(f.root, library.files(), {}, {"new"});
+    auto preparing = preparePartsInBackground(library, parts);
+    const QList<PageMeta> moved{library.pageByPath("a.md")->copyWith({.path = "c.md"})};
+    library.store().writePageMetas(moved);
+    library.takeMetaChanges(moved);
+    QFile::rename(f.root + "/a.md", f.root + "/c.md");
+    library.applyParts(scanParts(f.root, library.files(), {QString()}, {}));
+    PreparedParts prepared = kit::waitFor(std::move(preparing));
+
+    ASSERT_TRUE(prepared.library);
+    EXPECT_EQ(prepared.change.paths, QStringList{"new/b.md"});
+
+    // Applied to the library as it is now instead, the rescan keeps the move.
+    EXPECT_EQ(library.applyParts(std::move(prepared)).paths, QStringList{"new/b.md"});
+    QStringList paths;
+    for (const PageMeta& page : library.pages())
+        paths << page.path();
+    EXPECT_EQ(paths, (QStringList{"c.md", "new/b.md"}));
+    expectFilesAsScanned(library);
+    expectPageViewsAsBuiltAfresh(library);
+    EXPECT_FALSE(library.refresh().hasChanges());
 }

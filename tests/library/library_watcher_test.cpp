@@ -1,9 +1,11 @@
 #include "library/library_watcher.h"
 
+#include "domain/ids.h"
 #include "kit/async/manual_scheduler.h"
 #include "kit/fs/directory_watcher.h"
 #include "library/library_editor.h"
 #include "platform/system_trash.h"
+#include "support/library_views.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
@@ -112,6 +114,35 @@ TEST_F(LibraryWatcherTest, ANewFolderIsRescannedDeeplyAndItsPagesCreated)
     created.sort();
     EXPECT_EQ(created, (QStringList{"New/deep/x.md", "New/y.md"}));
     EXPECT_TRUE(library->pageByPath("New/deep/x.md").has_value());
+}
+
+TEST_F(LibraryWatcherTest, ALargeFolderWhoseRecordsWereTakenEndsAsAWholeReconciliation)
+{
+    const Timestamp time = library->store().now();
+    QList<PageMeta> taken;
+    QStringList written;
+    for (int i = 0; i < LibraryWatcher::filesAppliedInAWorker; ++i) {
+        const QString path = QStringLiteral("Import/%1.md").arg(i);
+        writeFile(root + '/' + path, path.toUtf8());
+        taken << PageMeta(newUuidV7(time), path, PageFormat::markdown(), false, {}, hashBytes(path.toUtf8()), time, time);
+        written << path;
+    }
+    library->store().writePageMetas(taken, false);
+    library->takeMetaChanges(taken);
+    hint("Import");
+    scheduler.advanceTo(100);
+
+    const QList<LibraryEvent> events = takeEvents();
+    ASSERT_EQ(events.size(), 1);
+    QStringList paths = events[0].paths;
+    paths.sort();
+    written.sort();
+    EXPECT_EQ(paths, written);
+    EXPECT_FALSE(events[0].plan.hasChanges());
+    expectFilesAsScanned(*library);
+    expectPageViewsAsBuiltAfresh(*library);
+    EXPECT_EQ(library->pagesBelow("Import").size(), taken.size());
+    EXPECT_FALSE(library->refresh().hasChanges());
 }
 
 TEST_F(LibraryWatcherTest, AChangeTheEditorAppliedAlreadyEmitsNothing)
