@@ -46,12 +46,12 @@ std::optional<PageMeta> PanelWorkspace::page(const QString& id) const
     return m_controller->session()->library().pageById(id);
 }
 
-QCoro::Task<QList<SearchHit>> PanelWorkspace::search(QString text, int limit, int ranked,
+QCoro::Task<QList<SearchHit>> PanelWorkspace::search(QString text, int limit,
                                                      std::shared_ptr<std::atomic<bool>> stop) const
 {
     if (!hasLibrary())
         co_return {};
-    auto searching = m_controller->session()->index().searchRankingAtMost(text, limit, ranked, std::move(stop));
+    auto searching = m_controller->session()->index().search(text, limit, std::move(stop));
     co_return co_await std::move(searching);
 }
 

@@ -42,10 +42,9 @@ public:
     // The revision of the open library's live pages, or none without a library.
     std::optional<quint64> pagesRevision() const;
     std::optional<PageMeta> page(const QString& id) const;
-    // The full-text index's hits, ranking at most `ranked` pages; setting `stop` gives the search up
-    // (SearchIndex::searchRankingAtMost). None open gives an empty list.
-    QCoro::Task<QList<SearchHit>> search(QString text, int limit, int ranked,
-                                         std::shared_ptr<std::atomic<bool>> stop) const;
+    // The full-text index's hits; setting `stop` gives the search up (SearchIndex::search). None open gives an
+    // empty list.
+    QCoro::Task<QList<SearchHit>> search(QString text, int limit, std::shared_ptr<std::atomic<bool>> stop) const;
     QStringList folders() const;
     // Markdown pages open in the rich-text editor.
     bool richTextMode() const;

@@ -22,9 +22,6 @@ namespace {
 constexpr int kNameHits = 8;
 constexpr int kPageHits = 12;
 constexpr int kIndexLimit = 24;
-// The index ranks at most this many of the pages that match (those indexed last): ranking is what a word
-// found on most of a large library costs. A narrower search is ranked whole.
-constexpr int kIndexRanked = 2000;
 
 QString folderOf(const QString& path)
 {
@@ -230,7 +227,7 @@ QCoro::Task<std::optional<QList<SearchHit>>> QuickPanelHost::askIndex(QString te
     m_indexStop = stop;
     QList<SearchHit> found;
     try {
-        auto searching = m_workspace.search(text, kIndexLimit, kIndexRanked, stop);
+        auto searching = m_workspace.search(text, kIndexLimit, stop);
         found = co_await std::move(searching);
     } catch (const kit::sql::SqlException&) {
         endIndexTurn();

@@ -29,6 +29,9 @@ namespace {
 constexpr int kKeysPerQuery = 500;
 // Virtual machine steps between two looks at a search's stop flag (some microseconds).
 constexpr int kStepsBetweenStopChecks = 1000;
+// Pages matching a full-text query, best first, at most the limit.
+const QLatin1String kSearchSql("SELECT p.page_id, p.path FROM fts JOIN indexed_pages p ON p.row_id = fts.rowid "
+                               "WHERE fts MATCH ? ORDER BY fts.rank LIMIT ?");
 
 std::unique_ptr<Database> openDatabase(const QString& path)
 {
@@ -228,35 +231,26 @@ QCoro::Task<QList<SearchHit>> SearchIndex::search(const QString& text, int limit
     if (!query)
         co_return QList<SearchHit>();
     const auto hits = selectRows<QList<SearchHit>>(
-        m_worker,
-        QStringLiteral("SELECT p.page_id, p.path, p.title FROM fts JOIN indexed_pages p ON p.row_id = fts.rowid "
-                       "WHERE fts MATCH ? ORDER BY fts.rank LIMIT ?"),
+        m_worker, QString(kSearchSql),
         [](QList<SearchHit>& hits, Statement& row) { hits.append(SearchHit{row.text(0), row.text(1)}); }, *query,
         qint64(limit));
     co_return co_await hits;
 }
 
-QCoro::Task<QList<SearchHit>> SearchIndex::searchRankingAtMost(const QString& text, int limit, int ranked,
-                                                               std::shared_ptr<std::atomic<bool>> stop)
+QCoro::Task<QList<SearchHit>> SearchIndex::search(const QString& text, int limit,
+                                                  std::shared_ptr<std::atomic<bool>> stop)
 {
     const std::optional<QString> query = toFtsQuery(text);
     if (!query)
         co_return QList<SearchHit>();
-    const auto hits = m_worker.run([query = *query, limit, ranked, stop = std::move(stop)](Database& db) {
+    const auto hits = m_worker.run([query = *query, limit, stop = std::move(stop)](Database& db) {
         if (*stop)
             throw SqlException(QStringLiteral("the search was given up"), SQLITE_INTERRUPT);
         // The words looked up and the search must see the same index.
         const ReadTogether reading(db);
         const StopWhenAsked stopping(db, *stop);
-        const QString narrowed = narrowPrefixes(db, query);
-        // bm25() is the rank of search(); equal scores keep the row order that search() gives them.
-        Statement select(db, QStringLiteral("SELECT p.page_id, p.path FROM ("
-                                            " SELECT id, score FROM ("
-                                            "  SELECT fts.rowid AS id, bm25(fts) AS score FROM fts WHERE fts MATCH ?"
-                                            "  ORDER BY fts.rowid DESC LIMIT ?)"
-                                            " ORDER BY score, id LIMIT ?) AS best "
-                                            "JOIN indexed_pages p ON p.row_id = best.id ORDER BY best.score, best.id"));
-        select.bindAll(narrowed, qint64(ranked), qint64(limit));
+        Statement select(db, QString(kSearchSql));
+        select.bindAll(narrowPrefixes(db, query), qint64(limit));
         QList<SearchHit> hits;
         while (select.step())
             hits.append(SearchHit{select.text(0), select.text(1)});

@@ -79,13 +79,10 @@ public:
 
     // Pages matching the search text, best first, at most `limit`; empty when the text has nothing to search.
     QCoro::Task<QList<SearchHit>> search(const QString& text, int limit);
-    // The same as search() when at most `ranked` pages match. When more match, only the `ranked` of them with
-    // the highest row ids (the pages indexed last) are ranked, so that a word found in most of the library is
-    // answered about as quickly as a rare one: ranking costs time for every page it ranks.
-    // Setting `stop` (from any thread) gives the search up: its statement ends at its next steps and the
-    // search fails with an SqlException (SQLITE_INTERRUPT), so that the worker is free for the next query.
-    QCoro::Task<QList<SearchHit>> searchRankingAtMost(const QString& text, int limit, int ranked,
-                                                      std::shared_ptr<std::atomic<bool>> stop);
+    // The same hits that can be given up: setting `stop` (from any thread) ends its statement at its next
+    // steps and the search fails with an SqlException (SQLITE_INTERRUPT), so that the worker is free for the
+    // next query.
+    QCoro::Task<QList<SearchHit>> search(const QString& text, int limit, std::shared_ptr<std::atomic<bool>> stop);
     // Pages carrying `tag` or a tag nested below it ("tag/…").
     QCoro::Task<QSet<QString>> pagesWithTag(const QString& tag);
     // Number of pages per tag; nested tags are counted on their own.

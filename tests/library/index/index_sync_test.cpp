@@ -506,19 +506,16 @@ TEST_F(IndexSync, SearchFoldsCaseAndDiacriticsAndSplitsCjk)
     EXPECT_EQ(kit::waitFor(m_index->search("common", 24)).size(), 24);
 }
 
-TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRankingDoes)
+TEST_F(IndexSync, AStoppableSearchAnswersThePlainSearchsHitsUntilItIsStopped)
 {
     // Every page has ten words; the number of them that are "river" sets a clear order that the row order
     // does not follow. Page "p9" holds no "stone"; "p10", shorter, says "rivers", so "river" stays a prefix.
     const QList<int> rivers = {3, 7, 1, 9, 5, 2, 8, 4, 6, 10};
-    QStringList rowOrder;
     for (int i = 0; i < rivers.size(); ++i) {
         const QString id = QString("p%1").arg(i);
         putPage(id, id + ".txt", QByteArray("river ").repeated(rivers[i]) + QByteArray("stone ").repeated(10 - rivers[i]));
-        rowOrder << id;
     }
     putPage("p10", "p10.txt", QByteArray("rivers ").repeated(5));
-    rowOrder << "p10";
     sync();
     const auto going = [] { return std::make_shared<std::atomic<bool>>(false); };
     const auto ids = [](const QList<SearchHit>& hits) {
@@ -527,45 +524,24 @@ TEST_F(IndexSync, RankingAtMostSomePagesOrdersThePagesIndexedLastAsTheWholeRanki
             ids << hit.pageId;
         return ids;
     };
-    const auto among = [](const QStringList& list, const QStringList& kept) {
-        QStringList result;
-        for (const QString& id : list) {
-            if (kept.contains(id))
-                result << id;
-        }
-        return result;
-    };
-
     const QList<std::pair<QString, int>> searches = {{"river", 11}, {"RIV", 11}, {"rivers", 1}, {"stone", 9},
-                                                     {"Sto", 9}, {"river ston", 9}, {"p1", 2}};
+                                                     {"Sto", 9}, {"river ston", 9}, {"p1", 2}, {"none", 0}, {" -", 0}};
     for (const auto& [text, matches] : searches) {
-        const QStringList whole = ids(kit::waitFor(m_index->search(text, 100)));
-        ASSERT_EQ(whole.size(), matches) << qPrintable(text);
-        const QStringList matching = among(rowOrder, whole);
-        for (const int ranked : {1, 4, 9, 10, 50}) {
-            for (const int limit : {3, 24}) {
-                const QStringList indexedLast = matching.mid(std::max(0, int(matching.size()) - ranked));
-                const QStringList expected = among(whole, indexedLast).mid(0, limit);
-                EXPECT_EQ(ids(kit::waitFor(m_index->searchRankingAtMost(text, limit, ranked, going()))), expected)
-                    << qPrintable(text) << " ranking " << ranked << ", limit " << limit;
-                if (ranked >= matching.size()) {
-                    EXPECT_EQ(expected, ids(kit::waitFor(m_index->search(text, limit))));
-                }
-            }
-        }
+        ASSERT_EQ(kit::waitFor(m_index->search(text, 100)).size(), matches) << qPrintable(text);
+        for (const int limit : {3, 24})
+            EXPECT_EQ(ids(kit::waitFor(m_index->search(text, limit, going()))), ids(kit::waitFor(m_index->search(text, limit))))
+                << qPrintable(text) << ", limit " << limit;
     }
-    EXPECT_EQ(ids(kit::waitFor(m_index->search("river", 3))), QStringList({"p9", "p3", "p6"}));
-    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost("none", 24, 10, going())).isEmpty());
-    EXPECT_TRUE(kit::waitFor(m_index->searchRankingAtMost(" -", 24, 10, going())).isEmpty());
+    EXPECT_EQ(ids(kit::waitFor(m_index->search("river", 3, going()))), QStringList({"p9", "p3", "p6"}));
 
     const auto stopped = std::make_shared<std::atomic<bool>>(true);
     try {
-        kit::waitFor(m_index->searchRankingAtMost("river", 24, 10, stopped));
+        kit::waitFor(m_index->search("river", 24, stopped));
         ADD_FAILURE() << "a search given up answered";
     } catch (const SqlException& stop) {
         EXPECT_EQ(stop.code(), SQLITE_INTERRUPT);
     }
-    EXPECT_EQ(kit::waitFor(m_index->searchRankingAtMost("river", 1, 10, going())).size(), 1) << "the index goes on";
+    EXPECT_EQ(kit::waitFor(m_index->search("river", 1, going())).size(), 1) << "the index goes on";
 }
 
 TEST_F(IndexSync, TagsMatchThemselvesAndNestedTagsOnly)
