@@ -1,5 +1,6 @@
 #include "library/library.h"
 
+#include "kit/async/drop_in_background.h"
 #include "kit/async/pipeline.h"
 #include "kit/async/run_in_worker.h"
 #include "kit/fs/atomic_write.h"
@@ -550,7 +551,7 @@ bool Library::takeOver(Library&& changed, quint64 base)
 {
     if (m_revision != base)
         return false;
-    QThreadPool::globalInstance()->start([before = new Library(std::move(*this))] { delete before; });
+    kit::dropInBackground(std::move(*this));
     *this = std::move(changed);
     return true;
 }

@@ -1,6 +1,7 @@
 #include "library/library_session.h"
 
 #include "kit/async/completer.h"
+#include "kit/async/drop_in_background.h"
 #include "kit/async/spawn.h"
 #include "kit/error.h"
 #include "kit/fs/directory_watcher.h"
@@ -13,7 +14,6 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QSet>
-#include <QThreadPool>
 #include <QtConcurrent>
 #include <QtDebug>
 
@@ -97,8 +97,7 @@ LibrarySession::~LibrarySession()
 {
     m_editor.reset();
     m_watcher.reset();
-    // A large library's tables take a while to free: a worker frees them, not the thread that closed it.
-    QThreadPool::globalInstance()->start([library = m_library.release()] { delete library; });
+    kit::dropInBackground(std::move(m_library));
 }
 
 QCoro::Task<std::unique_ptr<LibrarySession>> LibrarySession::open(QString root, QString appDataDir,

@@ -34,7 +34,7 @@ public:
 
     PanelAppearance appearance() const;
     // At most 8 pages found by name (prefix first, then shorter paths), then pages of the full-text index
-    // up to 12 in all (of more than 2,000 matching pages the index ranks those it indexed last), then the new-page row; empty without a library or for a blank query. The names are
+    // up to 12 in all, then the new-page row; empty without a library or for a blank query. The names are
     // matched on a worker while the index answers. The index is asked one search at a time: when a newer
     // search comes, the running query is given up and a search still waiting for its turn is overtaken; both
     // answer without the index's pages (the panel drops the answers of replaced requests).

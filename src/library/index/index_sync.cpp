@@ -19,6 +19,7 @@
 #include "library/index/sync_job.h"
 #include "library/library.h"
 
+#include "kit/async/drop_in_background.h"
 #include "kit/async/pipeline.h"
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
@@ -28,7 +29,6 @@
 #include <QCoroFuture>
 #include <QScopeGuard>
 #include <QSemaphore>
-#include <QThreadPool>
 #include <QtConcurrent>
 #include <algorithm>
 #include <array>
@@ -747,16 +747,6 @@ void copyInChunks(const Map& map, QVector<Item>& out, const Copy& copy)
     });
 }
 
-// Frees the file rows a synchronisation has compared on the thread pool, beside the rest of its work: for a
-// large library that is 100,000 entries.
-void dropInBackground(std::optional<Snapshot> files)
-{
-    if (!files)
-        return;
-    auto held = std::make_shared<std::optional<Snapshot>>(std::move(files));
-    QThreadPool::globalInstance()->start([held] { held->reset(); });
-}
-
 // The sync worker: compares the index's rows with the job on the database worker, then writes the batch on
 // its own connection, unless the index is already in step with the job. Failures travel through the future
 // unchanged.
@@ -770,7 +760,9 @@ SyncStats runSync(kit::sql::DbWorker& worker, std::optional<Snapshot>& loadedFil
                                        .run([&job, &positions, &loadedFiles](Database& db) {
                                            std::optional<Snapshot> loaded = std::exchange(loadedFiles, {});
                                            IndexRows rows = readIndexRows(db, job, positions, loaded);
-                                           dropInBackground(std::move(loaded));
+                                           // For a large library 100,000 entries, freed beside the rest.
+                                           if (loaded)
+                                               kit::dropInBackground(std::move(*loaded));
                                            return rows;
                                        })
                                        .result();
