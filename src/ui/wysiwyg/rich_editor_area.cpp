@@ -140,6 +140,9 @@ RichEditorArea::RichEditorArea(const RichEditorArgs& args, QWidget* parent)
     config.editable = args.editable;
     config.undoAcross = args.undoAcross;
     config.find = find;
+    config.resolveImage = [document = QPointer<WysiwygDocument>(m_document)](const QString& source) {
+        return document ? document->imagePath(source) : std::nullopt;
+    };
     config.header = m_tagBar;
     config.footer = args.backlinks;
     m_editor = new WysiwygEditor(std::move(config));

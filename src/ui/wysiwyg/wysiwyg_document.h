@@ -70,6 +70,9 @@ public:
     // Removes every occurrence of an inline tag outside code (with one adjoining space) as one undo step.
     void removeInlineTag(const QString& tag);
 
+    // The file the editor shows for an image source of this page, or none.
+    std::optional<QString> imagePath(const QString& source) const { return resolveImage(source, m_lastPath); }
+
     // The Markdown of the current content.
     QString markdown() const;
     // Writes `markdown` as the whole page at once and rebuilds the content from it (the undo history is

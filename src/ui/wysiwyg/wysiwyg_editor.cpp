@@ -15,6 +15,7 @@
 #include "ui/widgets/scroll_bars.h"
 #include "ui/wysiwyg/body_decorations.h"
 #include "ui/wysiwyg/code_copy.h"
+#include "ui/wysiwyg/rich_clipboard.h"
 #include "ui/wysiwyg/wysiwyg_commands.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_find.h"
@@ -312,6 +313,10 @@ void WysiwygEditor::rebuildView()
     m_view->setObjectName(QStringLiteral("wysiwyg:editor"));
     setFocusProxy(m_view);
     m_view->setLineBlockTypes({kCode, kRaw});
+    m_view->setPasteReader([this](const QMimeData& data) {
+        return pastedNodes(data, BlockEditorAdapter({}, m_config.resolveImage));
+    });
+    m_view->setHtmlWriter(&copiedHtml);
     // The paper behind (texture, rules, grid) is the pane's: the editor draws only the text.
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->setAutoFillBackground(false);

@@ -6,8 +6,9 @@
 // Ctrl-click follows, find matches), the shortcuts it adds or replaces (undo that crosses to the other
 // view, tidy, Enter inside code blocks, find in page; the kit's Markdown shortcuts stay, their code fences
 // making the program's code blocks), the slash menu, the tag header and the backlinks
-// footer (a press on its empty space or under it puts the caret at the page's end); the theme's block decorations
-// (heading ornament, drop cap, ruled lines, checkboxes) and the code copy buttons.
+// footer (a press on its empty space or under it puts the caret at the page's end), the clipboard's HTML and
+// Markdown (rich_clipboard.h); the theme's block decorations (heading ornament, drop cap, ruled lines,
+// checkboxes) and the code copy buttons.
 //
 // The configuration is made anew when the theme or the language changes; the kit view is made anew only
 // for another editor state, so a rebuild with the same state keeps its selection and scroll position.
@@ -47,6 +48,8 @@ struct WysiwygEditorConfig {
     std::optional<UndoAcross> undoAcross;
     // Find in page over the same state, or none: its matches are painted, its keys bound.
     QPointer<WysiwygFind> find;
+    // The file the page shows for an image source (pasted images are resolved through it), or none.
+    std::function<std::optional<QString>(const QString& source)> resolveImage;
     // Shown above the first and below the last block (the tag bar and the backlinks bar); owned by the
     // editor once given.
     QWidget* header = nullptr;

@@ -1,16 +1,20 @@
 #include "kit/richtext/view/clipboard.h"
 
+#include "kit/richtext/view/components/list_components.h"
 #include "kit/richtext/view/editing.h"
 #include "kit/richtext/view/text_navigation.h"
 
-#include <QImage>
 #include <QMimeData>
 
 namespace velumo::kit::richtext {
 
-const QString kBlockMimeType = QStringLiteral("application/x-velumo-richtext-block");
+const QString kNodesMimeType = QStringLiteral("application/x-velumo-richtext-nodes");
 
 namespace {
+
+const QString kParagraph = QStringLiteral("paragraph");
+const QString kDelta = QStringLiteral("delta");
+const QString kChecked = QStringLiteral("checked");
 
 Json nodeJson(const Node& node)
 {
@@ -38,27 +42,175 @@ NodePtr nodeFromJson(const Json& json, int depth)
     return Node::create(*type, Attributes::fromJson(json.value("attributes", Json::object())), std::move(children));
 }
 
-} // namespace
-
-QMimeData* blockMimeData(const Node& block, const QImage& picture)
+NodePtr textNode(const QString& type, Attributes attributes, const Delta& delta, NodeList children = {})
 {
-    auto* data = new QMimeData;
-    data->setData(kBlockMimeType, encodeJsonCompact(nodeJson(block)));
-    if (!picture.isNull())
-        data->setImageData(picture);
-    return data;
+    attributes.set(kDelta, delta.toValue());
+    return Node::create(type, attributes, std::move(children));
 }
 
-NodePtr blockFromMimeData(const QMimeData& data)
+// A copy of a node with new ids, its text cut to [from, to) when it has text.
+NodePtr copyOf(const Node& node, int from, int to, NodeList children)
 {
-    if (!data.hasFormat(kBlockMimeType))
+    if (!node.hasDelta())
+        return Node::create(node.type(), node.attributes(), std::move(children));
+    return textNode(node.type(), node.attributes(), node.delta().slice(from, to), std::move(children));
+}
+
+NodePtr copyOf(const Node& node)
+{
+    NodeList children;
+    for (const NodePtr& child : node.children())
+        children.push_back(copyOf(*child));
+    return copyOf(node, 0, textLength(node), std::move(children));
+}
+
+// The texts of the nodes' text nodes in reading order, joined with LF.
+QString plainTextOf(const NodeList& nodes)
+{
+    QStringList parts;
+    std::function<void(const Node&)> visit = [&](const Node& node) {
+        if (node.hasDelta())
+            parts.append(node.delta().plainText());
+        for (const NodePtr& child : node.children())
+            visit(*child);
+    };
+    for (const NodePtr& node : nodes)
+        visit(*node);
+    return parts.join(QLatin1Char('\n'));
+}
+
+// The last text node of a block in reading order, going down only through blocks with text (list items
+// and their nested items); nullptr for a block without text (a divider, an image, a table).
+const Node* lastTextOf(const Node* node)
+{
+    if (!node || !node->hasDelta())
         return nullptr;
-    try {
-        return nodeFromJson(parseJson(data.data(kBlockMimeType)), 0);
-    } catch (const JsonSyntaxError&) {
-        return nullptr;
+    while (node->childCount() > 0 && node->child(node->childCount() - 1)->hasDelta())
+        node = node->child(node->childCount() - 1);
+    return node;
+}
+
+// The last node with text anywhere below a node, in reading order, or nullptr.
+const Node* lastTextWithin(const Node& node)
+{
+    for (int i = node.childCount() - 1; i >= 0; --i) {
+        if (const Node* inner = lastTextWithin(*node.child(i)))
+            return inner;
     }
+    return node.hasDelta() ? &node : nullptr;
 }
+
+// Ends a paste of count blocks placed as siblings from `first` on: the text `tail` (what followed the
+// caret) joins the last text of the last block, else it becomes a block of its own after it (an item of
+// the same list when it comes from one, else a paragraph); the caret goes where the pasted content ends.
+void finishPaste(EditorState& state, Transaction& transaction, const Path& first, int count, const Delta& tail,
+                 const Node* tailFrom)
+{
+    const Path lastPath = pathWithOffset(first, count - 1);
+    const Node& last = *transaction.nodeAt(lastPath);
+    if (const Node* text = lastTextOf(&last)) {
+        const Path path = text->path();
+        Delta joined = text->delta();
+        const int end = joined.length();
+        if (!tail.isEmpty()) {
+            joined.append(tail);
+            transaction.setDelta(path, joined);
+        }
+        transaction.setAfterSelection(Selection::collapsed({path, end}));
+    } else if (!tail.isEmpty()) {
+        Attributes attributes;
+        QString type = kParagraph;
+        if (tailFrom && isListType(tailFrom->type())) {
+            type = tailFrom->type();
+            attributes = tailFrom->attributes();
+            attributes.remove(kDelta);
+            if (attributes.contains(kChecked))
+                attributes.set(kChecked, false);
+        }
+        const Path after = pathWithOffset(lastPath, 1);
+        transaction.insertNode(after, textNode(type, attributes, tail));
+        transaction.setAfterSelection(Selection::collapsed({after, 0}));
+    } else if (const Node* inner = isWholeBlock(last) ? nullptr : lastTextWithin(last)) {
+        // A table: the caret goes to the end of its last cell.
+        transaction.setAfterSelection(Selection::collapsed({inner->path(), textLength(*inner)}));
+    } else {
+        transaction.setAfterSelection(blockSelection(lastPath));
+    }
+    state.apply(transaction);
+}
+
+// Pastes nodes at a caret inside a text block that takes blocks (not a line-holding block, not a cell).
+void pasteAtCaret(EditorState& state, Transaction& transaction, const Position& at, NodeList nodes)
+{
+    const Node& node = *transaction.nodeAt(at.path);
+    const Delta delta = node.delta();
+    const Delta head = delta.slice(0, at.offset);
+    const Delta tail = delta.slice(at.offset, delta.length());
+    const bool paragraph = node.type() == kParagraph;
+
+    if (paragraph && delta.isEmpty() && node.childCount() == 0) {
+        const int count = int(nodes.size());
+        transaction.deleteNode(at.path);
+        transaction.insertNodes(at.path, std::move(nodes));
+        finishPaste(state, transaction, at.path, count, Delta(), nullptr);
+        return;
+    }
+    NodePtr first = std::move(nodes.front());
+    nodes.erase(nodes.begin());
+    if (nodes.empty() && first->hasDelta() && first->childCount() == 0) {
+        Delta joined = head;
+        joined.append(first->delta());
+        const int end = joined.length();
+        joined.append(tail);
+        transaction.setDelta(at.path, joined);
+        transaction.setAfterSelection(Selection::collapsed({at.path, end}));
+        state.apply(transaction);
+        return;
+    }
+
+    // The pasted blocks go after the block, or first among its children when it has some, as the text after
+    // a split does.
+    const bool hadChildren = node.childCount() > 0;
+    const Path place = hadChildren ? at.path + Path{0} : pathWithOffset(at.path, 1);
+    // The text after the caret, should it need a block of its own, takes this block's type.
+    const NodePtr tailFrom = Node::create(node.type(), node.attributes());
+    NodeList rest;
+    if (first->hasDelta()) {
+        Delta joined = head;
+        joined.append(first->delta());
+        transaction.setDelta(at.path, joined);
+        NodeList children;
+        for (const NodePtr& child : first->children())
+            children.push_back(copyOf(*child));
+        if (head.isEmpty() && paragraph && !hadChildren) {
+            // The caret at the start of a paragraph: the paragraph becomes the first pasted block.
+            Attributes attributes = first->attributes();
+            attributes.remove(kDelta);
+            transaction.updateType(at.path, first->type());
+            transaction.updateAttributes(at.path, attributes);
+            if (!children.empty())
+                transaction.insertNodes(at.path + Path{0}, std::move(children));
+        } else {
+            rest = std::move(children);
+        }
+    } else {
+        transaction.setDelta(at.path, head);
+        rest.push_back(std::move(first));
+    }
+    for (NodePtr& later : nodes)
+        rest.push_back(std::move(later));
+
+    if (rest.empty()) {
+        // Everything joined the block itself (a first block whose children it took).
+        finishPaste(state, transaction, at.path, 1, tail, tailFrom.get());
+        return;
+    }
+    const int count = int(rest.size());
+    transaction.insertNodes(place, std::move(rest));
+    finishPaste(state, transaction, place, count, tail, tailFrom.get());
+}
+
+} // namespace
 
 QString selectedPlainText(const Document& document, const Selection& selection)
 {
@@ -66,6 +218,105 @@ QString selectedPlainText(const Document& document, const Selection& selection)
     for (const TextRange& range : textRangesIn(document, selection))
         parts.append(range.node->delta().plainText().mid(range.start, range.end - range.start));
     return parts.join(QLatin1Char('\n'));
+}
+
+NodeList selectedNodes(const Document& document, const Selection& selection)
+{
+    NodeList nodes;
+    const Selection normal = selection.normalized();
+    if (normal.isCollapsed())
+        return nodes;
+    if (const Node* block = selectedBlock(document, normal)) {
+        nodes.push_back(copyOf(*block));
+        return nodes;
+    }
+    const Node* first = document.nodeAt(normal.start.path);
+    const Node* last = document.nodeAt(normal.end.path);
+    if (!first || !last)
+        return nodes;
+    if (tableCellOf(first) != tableCellOf(last)) {
+        for (const TextRange& range : textRangesIn(document, normal)) {
+            if (range.end > range.start)
+                nodes.push_back(textNode(kParagraph, {}, range.node->delta().slice(range.start, range.end)));
+        }
+        return nodes;
+    }
+    const int start = std::clamp(normal.start.offset, 0, textLength(*first));
+    const int end = std::clamp(normal.end.offset, 0, textLength(*last));
+    if (first == last) {
+        const bool whole = start == 0 && end == textLength(*first);
+        if (whole)
+            nodes.push_back(copyOf(*first, start, end, {}));
+        else
+            nodes.push_back(textNode(kParagraph, {}, first->delta().slice(start, end)));
+        return nodes;
+    }
+
+    // The first node and every node after it in reading order up to the last, each copied with those of its
+    // children that are inside too.
+    QSet<const Node*> inside{first};
+    for (const Node* node = nextInPreorder(*first); node; node = nextInPreorder(*node)) {
+        inside.insert(node);
+        if (node == last)
+            break;
+    }
+    std::function<NodePtr(const Node&)> copyInside = [&](const Node& node) {
+        NodeList children;
+        for (const NodePtr& child : node.children()) {
+            if (inside.contains(child.get()))
+                children.push_back(copyInside(*child));
+        }
+        const int from = &node == first ? start : 0;
+        const int to = &node == last ? end : textLength(node);
+        return copyOf(node, from, to, std::move(children));
+    };
+    for (const Node* node = first; node; node = nextInPreorder(*node)) {
+        if (!inside.contains(node->parent()))
+            nodes.push_back(copyInside(*node));
+        if (node == last)
+            break;
+    }
+    return nodes;
+}
+
+QMimeData* nodesMimeData(const NodeList& nodes, const QImage& picture)
+{
+    Json list = Json::array();
+    for (const NodePtr& node : nodes)
+        list.push_back(nodeJson(*node));
+    auto* data = new QMimeData;
+    data->setData(kNodesMimeType, encodeJsonCompact(list));
+    if (!picture.isNull())
+        data->setImageData(picture);
+    return data;
+}
+
+NodeList nodesFromMimeData(const QMimeData& data)
+{
+    NodeList nodes;
+    if (!data.hasFormat(kNodesMimeType))
+        return nodes;
+    try {
+        const Json list = parseJson(data.data(kNodesMimeType));
+        if (!list.is_array())
+            return nodes;
+        for (const Json& json : list) {
+            if (NodePtr node = nodeFromJson(json, 0))
+                nodes.push_back(std::move(node));
+        }
+    } catch (const JsonSyntaxError&) {
+        nodes.clear();
+    }
+    return nodes;
+}
+
+bool pastesAsPlainText(const EditorState& state, const QSet<QString>& lineBlockTypes)
+{
+    if (!state.selection())
+        return false;
+    const Selection normal = state.selection()->normalized();
+    const Node* node = state.document().nodeAt(normal.start.path);
+    return node && (lineBlockTypes.contains(node->type()) || tableCellOf(node));
 }
 
 namespace editing {
@@ -91,47 +342,33 @@ bool pastePlainText(EditorState& state, const QString& pasted, const QSet<QStrin
         state.apply(transaction);
         return true;
     }
-
-    const Delta delta = node->delta();
-    Delta head = delta.slice(0, at.offset);
-    head.append(lines.first(), attributes);
-    transaction.setDelta(at.path, head);
     NodeList paragraphs;
-    for (int i = 1; i < lines.size(); ++i) {
-        Delta line(lines[i], attributes);
-        if (i + 1 == lines.size())
-            line.append(delta.slice(at.offset, delta.length()));
-        Attributes block{{QStringLiteral("delta"), line.toValue()}};
-        paragraphs.push_back(Node::create(QStringLiteral("paragraph"), block));
-    }
-    const Path first = pathWithOffset(at.path, 1);
-    transaction.insertNodes(first, std::move(paragraphs));
-    transaction.setAfterSelection(
-        Selection::collapsed({pathWithOffset(at.path, int(lines.size()) - 1), int(lines.last().size())}));
-    state.apply(transaction);
+    for (const QString& line : lines)
+        paragraphs.push_back(textNode(kParagraph, {}, Delta(line, attributes)));
+    pasteAtCaret(state, transaction, at, std::move(paragraphs));
     return true;
 }
 
-bool pasteBlock(EditorState& state, NodePtr block)
+bool pasteNodes(EditorState& state, NodeList nodes, const QSet<QString>& lineBlockTypes)
 {
-    if (!block || !state.isEditable() || !state.selection())
+    if (nodes.empty() || !state.isEditable() || !state.selection())
         return false;
+    if (pastesAsPlainText(state, lineBlockTypes))
+        return pastePlainText(state, plainTextOf(nodes), lineBlockTypes);
     Transaction transaction = state.transaction();
-    Path target;
     if (const Node* selected = selectedBlock(state.document(), state.selection())) {
-        target = selected->path();
-        transaction.deleteNode(target);
-    } else {
-        const Position at = deleteRange(transaction, *state.selection());
-        target = {at.path.isEmpty() ? 0 : at.path.first() + 1};
+        const Path path = selected->path();
+        const int count = int(nodes.size());
+        transaction.deleteNode(path);
+        transaction.insertNodes(path, std::move(nodes));
+        finishPaste(state, transaction, path, count, Delta(), nullptr);
+        return true;
     }
-    const bool whole = isWholeBlock(*block);
-    transaction.insertNode(target, std::move(block));
-    if (whole)
-        transaction.setAfterSelection(blockSelection(target));
-    else if (const Node* inserted = transaction.nodeAt(target); inserted && inserted->hasDelta())
-        transaction.setAfterSelection(Selection::collapsed({target, textLength(*inserted)}));
-    state.apply(transaction);
+    const Position at = deleteRange(transaction, *state.selection());
+    const Node* node = transaction.nodeAt(at.path);
+    if (!node || !node->hasDelta())
+        return false;
+    pasteAtCaret(state, transaction, at, std::move(nodes));
     return true;
 }
 

@@ -1,39 +1,55 @@
 #pragma once
-// Plain-text copy and paste. Copying joins the selected text of each block with LF. Pasting replaces the
-// selection: the first line joins the text at the caret, every further line becomes a paragraph of its own
-// (the last one takes the rest of the block). Inside a block of one of the line-holding types (code and
-// raw blocks) or a table cell the text goes in as it is, line breaks included. CRLF and CR count as line
-// breaks.
+// Copy and paste.
 //
-// A block selected as a whole (a divider, an image) is copied as the block itself, under the kit's own
-// clipboard type, and pasting that type inserts a copy of the block.
+// Copying takes the selected content as nodes (selectedNodes): the selected blocks with their types,
+// attributes and children, the first and last cut to the selection. They go to the clipboard under the
+// kit's own type, beside the selected text as plain text (each block's part joined with LF); a block
+// selected as a whole (a divider, an image) also goes as its picture.
+//
+// Pasting nodes (pasteNodes) replaces the selection: a single run of text joins the text at the caret with
+// its marks; otherwise the first block's text joins the text before the caret, the other blocks follow,
+// and the text after the caret joins the last one. An empty paragraph at the caret, or a block selected
+// as a whole, gives way to the pasted blocks, which keep their types; so does the block at the caret when
+// the caret is at the start of a paragraph and the first pasted block has text.
+//
+// Pasting plain text: the first line joins the text at the caret, every further line becomes a paragraph
+// of its own (the last one takes the rest of the block). CRLF and CR count as line breaks.
+//
+// Inside a block of one of the line-holding types (code and raw blocks) or a table cell, both go in as
+// plain text, line breaks included.
 
 #include "kit/richtext/model/editor_state.h"
 
+#include <QImage>
 #include <QSet>
 
-class QImage;
 class QMimeData;
 
 namespace velumo::kit::richtext {
 
 QString selectedPlainText(const Document& document, const Selection& selection);
+// The selected content as new nodes (new ids). A selection inside one block that leaves part of its text
+// out gives a paragraph of the selected text; a selection across table cells gives a paragraph per cell.
+NodeList selectedNodes(const Document& document, const Selection& selection);
 
-// The clipboard type of a copied block.
-extern const QString kBlockMimeType;
-// Clipboard data holding a block (and its picture as image data when one is given).
-QMimeData* blockMimeData(const Node& block, const QImage& picture);
-// The block held by clipboard data (a new node with new ids); nullptr when it holds none or it is malformed.
-NodePtr blockFromMimeData(const QMimeData& data);
+// The kit's clipboard type: a list of nodes.
+extern const QString kNodesMimeType;
+// Clipboard data holding nodes (and a picture as image data when one is given).
+QMimeData* nodesMimeData(const NodeList& nodes, const QImage& picture = QImage());
+// The nodes held by clipboard data (new nodes with new ids); empty when it holds none or they are malformed.
+NodeList nodesFromMimeData(const QMimeData& data);
+
+// Whether text pasted at the caret goes in as it is, line breaks included: the caret is in a block of one of
+// the line-holding types or in a table cell.
+bool pastesAsPlainText(const EditorState& state, const QSet<QString>& lineBlockTypes);
 
 namespace editing {
 
-// Answers whether it changed anything (nothing when not editable, without selection or for empty text).
+// Each answers whether it changed anything (nothing when not editable, without selection or for empty text).
 bool pastePlainText(EditorState& state, const QString& text,
                     const QSet<QString>& lineBlockTypes = {QStringLiteral("code"), QStringLiteral("raw")});
-// Inserts a block: in place of a selected block, else after the top-level block at the caret (the
-// selection's content goes first). A block without text is selected as a whole afterwards.
-bool pasteBlock(EditorState& state, NodePtr block);
+bool pasteNodes(EditorState& state, NodeList nodes,
+                const QSet<QString>& lineBlockTypes = {QStringLiteral("code"), QStringLiteral("raw")});
 
 } // namespace editing
 } // namespace velumo::kit::richtext

@@ -845,12 +845,21 @@ void EditorWidget::copy()
     const auto& selection = m_state->selection();
     if (!selection || selection->isCollapsed())
         return;
+    const NodeList nodes = selectedNodes(m_state->document(), *selection);
+    QImage picture;
     if (const Node* block = selectedBlock(m_state->document(), selection)) {
         const QString url = block->attribute(QStringLiteral("url")).textOrEmpty();
-        QGuiApplication::clipboard()->setMimeData(blockMimeData(*block, url.isEmpty() ? QImage() : m_images.image(url)));
-        return;
+        if (!url.isEmpty())
+            picture = m_images.image(url);
     }
-    QGuiApplication::clipboard()->setText(selectedPlainText(m_state->document(), *selection));
+    QMimeData* data = nodesMimeData(nodes, picture);
+    data->setText(selectedPlainText(m_state->document(), *selection));
+    if (m_htmlWriter) {
+        const QString html = m_htmlWriter(nodes);
+        if (!html.isEmpty())
+            data->setHtml(html);
+    }
+    QGuiApplication::clipboard()->setMimeData(data);
 }
 
 void EditorWidget::cut()
@@ -865,16 +874,21 @@ void EditorWidget::cut()
 void EditorWidget::paste()
 {
     const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data)
+    if (!data || !m_state->isEditable())
         return;
-    if (NodePtr block = blockFromMimeData(*data)) {
-        editing::pasteBlock(*m_state, std::move(block));
-        ensureCaretVisible();
-        return;
+    const bool plain = pastesAsPlainText(*m_state, m_lineBlockTypes);
+    NodeList nodes;
+    if (!plain) {
+        nodes = nodesFromMimeData(*data);
+        if (nodes.empty() && m_pasteReader)
+            nodes = m_pasteReader(*data);
     }
-    if (!data->hasText())
+    if (!nodes.empty())
+        editing::pasteNodes(*m_state, std::move(nodes), m_lineBlockTypes);
+    else if (data->hasText())
+        editing::pastePlainText(*m_state, data->text(), m_lineBlockTypes);
+    else
         return;
-    editing::pastePlainText(*m_state, data->text(), m_lineBlockTypes);
     ensureCaretVisible();
 }
 

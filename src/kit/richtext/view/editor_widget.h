@@ -28,6 +28,8 @@
 #include <QTimer>
 #include <optional>
 
+class QMimeData;
+
 namespace velumo::kit::richtext {
 
 class DocumentLayout;
@@ -72,6 +74,12 @@ public:
     // Block types whose text keeps line breaks when pasted ("code" and "raw" at first).
     void setLineBlockTypes(QSet<QString> types) { m_lineBlockTypes = std::move(types); }
     const QSet<QString>& lineBlockTypes() const { return m_lineBlockTypes; }
+    // Reads pasted data that holds no nodes of the kit's own (HTML, Markdown text) as nodes; an empty answer
+    // leaves the data to the plain-text paste. At first none.
+    void setPasteReader(std::function<NodeList(const QMimeData&)> reader) { m_pasteReader = std::move(reader); }
+    // Writes copied nodes as HTML, put on the clipboard beside the kit's own type and the plain text; an
+    // empty answer puts none. At first none.
+    void setHtmlWriter(std::function<QString(const NodeList&)> writer) { m_htmlWriter = std::move(writer); }
     // Opens links of "href" runs; at first QDesktopServices::openUrl.
     void setLinkOpener(std::function<void(const QString&)> opener) { m_linkOpener = std::move(opener); }
     void openLink(const QString& url);
@@ -179,6 +187,8 @@ private:
     QList<CharacterShortcut> m_characters;
     QSet<QString> m_lineBlockTypes{QStringLiteral("code"), QStringLiteral("raw")};
     std::function<void(const QString&)> m_linkOpener;
+    std::function<NodeList(const QMimeData&)> m_pasteReader;
+    std::function<QString(const NodeList&)> m_htmlWriter;
     std::function<bool(const RunClick&)> m_linkClick;
     NodeId m_placeholderNode = 0;
     SlashMenu* m_slashMenu;

@@ -625,7 +625,7 @@ TEST(RichTextEditorWidget, DividersAndImagesAreSelectedCopiedAndRemovedWhole)
         EXPECT_EQ(*e.state.selection(), blockSelection({1})) << c.type;
 
         e.key(Qt::Key_C, Qt::ControlModifier);
-        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kBlockMimeType)) << c.type;
+        EXPECT_TRUE(QGuiApplication::clipboard()->mimeData()->hasFormat(kNodesMimeType)) << c.type;
         e.key(c.removeKey);
         ASSERT_EQ(e.blocks(), 2) << c.type;
         EXPECT_EQ(e.caretPosition(), (Position{{0}, 5})) << c.type;

@@ -1,0 +1,88 @@
+// Cut and paste in Edit mode with real keys: a paragraph keeps its marks, its link and its wiki link, a cut
+// range keeps its image, and Markdown copied in Source mode arrives in Edit mode as blocks; the page file
+// holds each as Markdown.
+
+#include "support/real_session.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <gtest/gtest.h>
+
+using namespace velumo::test;
+
+namespace {
+
+QByteArray picture()
+{
+    QImage image(40, 30, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+} // namespace
+
+TEST(RealSession, CutAndPasteInEditModeKeepMarksLinksWikiLinksAndImages)
+{
+    RealSession session;
+    const QString root = session.library({
+        {QStringLiteral("moved.md"), "First\n\nSome **bold**, a [link](https://e.com) and [[Other Page]].\n\nLast\n"},
+        {QStringLiteral("Other Page.md"), "# Other\n"},
+        {QStringLiteral("pictured.md"), "Before\n\n![pic](pic.png)\n\nAfter\n\nEnd\n"},
+        {QStringLiteral("pic.png"), picture()},
+    });
+    session.launch();
+
+    // The paragraph's text is cut, its emptied line removed, and it is pasted on a new line after the last.
+    session.click(QStringLiteral("page:moved.md"));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    for (const char* key : {"ctrl+Home", "Down", "Home", "shift+End", "ctrl+x", "BackSpace", "Down", "End", "Return",
+                            "ctrl+v"})
+        session.key(QString::fromLatin1(key));
+    session.waitForFile(root + QStringLiteral("/moved.md"),
+                        "First\n\nLast\n\nSome **bold**, a [link](https://e.com) and [[Other Page]].\n");
+
+    // From the start of the page to the end of the text after the image; the emptied line takes the last
+    // one in, and the cut range goes after it.
+    session.click(QStringLiteral("page:pictured.md"));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    for (const char* key : {"ctrl+Home", "shift+Down", "shift+End", "ctrl+x", "Delete", "End", "Return", "ctrl+v"})
+        session.key(QString::fromLatin1(key));
+    session.waitForFile(root + QStringLiteral("/pictured.md"), "End\n\nBefore\n\n![pic](pic.png)\n\nAfter\n");
+    session.quit();
+}
+
+TEST(RealSession, MarkdownCopiedInSourceModeIsPastedInEditModeAsBlocks)
+{
+    RealSession session;
+    const QString root = session.library({{QStringLiteral("notes.md"), "Top\n"}});
+    const QString page = root + QStringLiteral("/notes.md");
+    session.launch();
+    session.click(QStringLiteral("page:notes.md"));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    // Source mode: the Markdown is typed below the first line, selected and cut.
+    session.key(QStringLiteral("ctrl+e"));
+    session.click(QStringLiteral("sourceEditor"));
+    session.key(QStringLiteral("ctrl+End"));
+    for (const char* line : {"# Pasted", "- p1", "- p2", "", "**pb** and [[Top]]"}) {
+        session.key(QStringLiteral("Return"));
+        session.type(QString::fromLatin1(line));
+    }
+    session.waitForFile(page, "Top\n\n# Pasted\n- p1\n- p2\n\n**pb** and [[Top]]");
+    for (const char* key : {"ctrl+shift+Home", "ctrl+x"})
+        session.key(QString::fromLatin1(key));
+    session.waitForFile(page, QByteArray());
+    // Edit mode (the mode switch's left half): the Markdown comes back as a heading, a list and a paragraph with its marks.
+    const QRect mode = session.waitForShown(QStringLiteral("mode"));
+    session.clickAt(QPoint(mode.left() + mode.width() / 4, mode.center().y()));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.key(QStringLiteral("ctrl+v"));
+    session.waitForFile(page, "Top\n\n# Pasted\n\n- p1\n- p2\n\n**pb** and [[Top]]\n");
+    session.quit();
+}
