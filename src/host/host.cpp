@@ -34,6 +34,9 @@ Host::Host(kit::EngineService::Entry entry, Options options, QObject* parent) : 
     m_channel = std::make_unique<NativeChannel>(m_mainEngine->hostEnd(), m_window.get(), std::move(options.printHtml));
     StatusMenu::shared().setWindow(m_window.get());
     StatusMenu::shared().setChannel(&m_channel->channel());
+    // Closing the window hides it only where the tray icon can bring it back; elsewhere it quits.
+    m_window->setCanBeHidden([] { return StatusMenu::shared().canShowWindow(); });
+    connect(m_window.get(), &MainWindow::hiddenByClose, this, [] { StatusMenu::shared().tellHidden(); });
 }
 
 Host::~Host()

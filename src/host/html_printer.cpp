@@ -1,8 +1,10 @@
 #include "host/html_printer.h"
 
+#include "host/pdf_text_layer.h"
 #include "kit/error.h"
 #include "kit/fs/atomic_write.h"
 #include "markdown/page_export.h"
+#include "ui/widgets/dialogs.h"
 
 #include <QDir>
 #include <QFile>
@@ -210,7 +212,7 @@ void HtmlPrinter::savePdf()
                 return;
             }
             try {
-                kit::writeFileAtomic(path, pdf);
+                kit::writeFileAtomic(path, withDocumentTextLayer(pdf, printer->m_job.html));
             } catch (const std::exception& error) {
                 qWarning("PDF not written: %s", error.what());
                 printer->finish(QStringLiteral("PDF not written"));
@@ -238,6 +240,7 @@ void HtmlPrinter::showPrintDialog()
         m_printer->setDocName(*m_job.title);
     auto* dialog = new QPrintDialog(m_printer.get(), m_job.window);
     dialog->setObjectName(QStringLiteral("print:dialog"));
+    giveDialogFrame(dialog);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     connect(dialog, &QDialog::finished, this, [this](int result) {
         // A cancelled dialog is not a failure: the user chose not to print.

@@ -1,6 +1,7 @@
 #pragma once
 // The off-screen web page that renders one HTML document and prints it: to a PDF file without any dialog,
-// or through the print dialog (a window-modal sheet of the main window) when no file is given.
+// or through the print dialog (a window-modal sheet of the main window) when no file is given. A PDF
+// file's text reads as the document's (pdf_text_layer.h).
 //
 // The document is loaded from a private temporary file (never through setHtml, which shows documents over
 // 2 MB blank), with scripts off, and every request that leaves the document is blocked: data: URLs (the

@@ -3,6 +3,9 @@
 #include "host/native_channel.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QSettings>
 #include <QTimer>
 
@@ -12,6 +15,18 @@ namespace {
 
 const QString kFrameKey = QStringLiteral("VelumoMainWindow");
 
+// 1200 × 780 where the screen has room for it with the window manager's frame around it; else as much as
+// the screen's work area leaves, never below the minimum size.
+QSize firstSize()
+{
+    const QSize wanted(1200, 780);
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return wanted;
+    const QSize room = screen->availableGeometry().size() - QSize(16, 48);
+    return wanted.boundedTo(room).expandedTo(QSize(760, 480));
+}
+
 } // namespace
 
 MainWindow::MainWindow(QString framePath, QWidget* parent) : QWidget(parent, Qt::Window), m_framePath(std::move(framePath))
@@ -19,7 +34,7 @@ MainWindow::MainWindow(QString framePath, QWidget* parent) : QWidget(parent, Qt:
     setObjectName(QStringLiteral("mainWindow"));
     setWindowTitle(QStringLiteral("Velumo"));
     setMinimumSize(760, 480);
-    resize(1200, 780);
+    resize(firstSize());
     restoreFrame();
 }
 
@@ -51,8 +66,15 @@ void MainWindow::reopen()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    // The window, its engine and the application state survive a close.
     event->ignore();
+    if (!m_canBeHidden || !m_canBeHidden()) {
+        // Nothing could bring a hidden window back: the close ends the program, through quit so that
+        // pending edits are written first. The window stays until the program has ended.
+        QCoreApplication::quit();
+        return;
+    }
+    // The window, its engine and the application state survive a close.
+    Q_EMIT hiddenByClose();
     if (isFullScreen()) {
         m_hideAfterFullScreen = true;
         setWindowState(windowState() & ~Qt::WindowFullScreen);

@@ -2,6 +2,8 @@
 
 #include "host/native_channel.h"
 #include "kit/async/spawn.h"
+#include "l10n/l.h"
+#include "ui/widgets/mnemonics.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -24,12 +26,6 @@ QIcon statusIcon()
     for (const int size : {16, 18, 22, 24, 32, 36, 44, 48, 64})
         icon.addPixmap(QPixmap::fromImage(statusIconImage(darkPanel, size)));
     return icon;
-}
-
-// A title shown as it is: "&" would otherwise mark the next letter as the item's mnemonic.
-QString literalTitle(QString title)
-{
-    return title.replace(QLatin1Char('&'), QStringLiteral("&&"));
 }
 
 } // namespace
@@ -97,7 +93,7 @@ void StatusMenu::update(const QMap<QString, QString>& labels)
             menu->addSeparator();
             continue;
         }
-        QAction* action = menu->addAction(literalTitle(entry.title));
+        QAction* action = menu->addAction(literalMnemonicText(entry.title));
         QObject::connect(action, &QAction::triggered, menu, [action = entry.action] {
             StatusMenu& status = StatusMenu::shared();
             switch (action) {
@@ -125,6 +121,20 @@ void StatusMenu::setChannel(const kit::MethodChannel* channel)
         m_channel.emplace(*channel);
     else
         m_channel.reset();
+}
+
+bool StatusMenu::canShowWindow() const
+{
+    return m_item && m_item->isVisible() && QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void StatusMenu::tellHidden()
+{
+    if (m_toldHidden || !canShowWindow())
+        return;
+    m_toldHidden = true;
+    const L& l = m_window ? L::of(*m_window) : L::forLanguage(QStringLiteral("system"));
+    m_item->showMessage(l.stillRunningTitle(), l.stillRunningInTray(), QSystemTrayIcon::Information);
 }
 
 void StatusMenu::openMain()

@@ -54,6 +54,12 @@ public:
     void togglePanel();
     void quit();
 
+    // True while the tray shows the icon, so that a hidden window can be brought back from it.
+    bool canShowWindow() const;
+    // Tells, the first time in a run, that the program runs on in the tray after its window was closed
+    // (a message from the icon, in the window's language).
+    void tellHidden();
+
     // The icon and its current menu: null before the first update.
     QSystemTrayIcon* item() const;
     QMenu* menu() const;
@@ -66,6 +72,7 @@ private:
     QPointer<QMenu> m_menu;
     QPointer<QWidget> m_window;
     std::optional<kit::MethodChannel> m_channel;
+    bool m_toldHidden = false;
 };
 
 } // namespace velumo::host

@@ -26,16 +26,29 @@ const QWidget* frontWindow()
 
 } // namespace
 
-WindowTranslator::WindowTranslator(QObject* parent) : QTranslator(parent) {}
+WindowTranslator::WindowTranslator(QObject* parent) : QTranslator(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now)
+            m_lastInFront = now->window();
+    });
+}
 
 bool WindowTranslator::load()
 {
     return m_chinese.load(QStringLiteral("qtbase_zh_CN"), QLibraryInfo::location(QLibraryInfo::TranslationsPath));
 }
 
+const QWidget* WindowTranslator::windowInFront() const
+{
+    if (const QWidget* window = frontWindow())
+        return window;
+    return m_lastInFront.data();
+}
+
 QString WindowTranslator::translate(const char* context, const char* sourceText, const char* disambiguation, int n) const
 {
-    const QWidget* window = frontWindow();
+    const QWidget* window = windowInFront();
     if (!window || L::localeOf(*window).language() != QLocale::Chinese)
         return {};
     return m_chinese.translate(context, sourceText, disambiguation, n);

@@ -208,6 +208,27 @@ TEST(HtmlPrinter, ExportedPagesKeepTheirMargins)
     EXPECT_GE(corner.y(), 18 / 25.4 * 72);
 }
 
+// The PDF's text is the page's: Chinese that a font draws with the glyphs of CJK radicals and strokes
+// (文, 气, 门, 一 in Noto CJK) reads as the ideographs, not as ⽂, ⽓, ⻔ or ㇐, so the PDF can be searched for
+// them; text in the page that is a radical itself stays a radical.
+TEST(HtmlPrinter, ThePdfsTextIsThePagesText)
+{
+    QTemporaryDir folder;
+    QWidget window;
+    const QString markdown = QStringLiteral("# 文章与天气\n\n门口有马和鱼，长风一起。Latin words stay.\n\n"
+                                            "龙飞凤舞，见贝车页风。\n");
+    const ExportedPage page = exportPage({}, true, markdown, QStringLiteral("天气"));
+    const QString pdf = folder.filePath(QStringLiteral("chinese.pdf"));
+    EXPECT_EQ(printNow({page.html, pdf, std::nullopt, &window}), std::nullopt);
+    const auto squeezed = [](QString text) { return text.remove(QRegularExpression(QStringLiteral("\\s"))); };
+    EXPECT_EQ(squeezed(poppler(QStringLiteral("pdftotext"), pdf)), squeezed(page.plainText));
+
+    const QString radicalHtml = exportPage({}, true, QStringLiteral("部首⽂与文\n"), QStringLiteral("Radical")).html;
+    const QString radicalPdf = folder.filePath(QStringLiteral("radical.pdf"));
+    EXPECT_EQ(printNow({radicalHtml, radicalPdf, std::nullopt, &window}), std::nullopt);
+    EXPECT_TRUE(poppler(QStringLiteral("pdftotext"), radicalPdf).contains(QStringLiteral("部首⽂")));
+}
+
 TEST(HtmlPrinter, RunsNoScriptsAndLoadsNothingFromOutsideTheDocument)
 {
     QTemporaryDir folder;

@@ -1,6 +1,8 @@
 #include "host/main_window.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -16,14 +18,18 @@ void turn()
 
 } // namespace
 
-TEST(MainWindow, CloseHidesAndReopenShowsTheSameWindow)
+TEST(MainWindow, WithATrayCloseHidesAndReopenShowsTheSameWindow)
 {
     MainWindow window;
+    window.setCanBeHidden([] { return true; });
+    int hidden = 0;
+    QObject::connect(&window, &MainWindow::hiddenByClose, [&] { ++hidden; });
     auto* content = new QWidget(&window);
     window.show();
     turn();
     EXPECT_FALSE(window.close()) << "closing never closes";
     EXPECT_FALSE(window.isVisible());
+    EXPECT_EQ(hidden, 1);
     window.reopen();
     turn();
     EXPECT_TRUE(window.isVisible());
@@ -31,9 +37,10 @@ TEST(MainWindow, CloseHidesAndReopenShowsTheSameWindow)
     EXPECT_EQ(window.minimumSize(), QSize(760, 480));
 }
 
-TEST(MainWindow, CloseInFullScreenLeavesFullScreenThenHides)
+TEST(MainWindow, WithATrayCloseInFullScreenLeavesFullScreenThenHides)
 {
     MainWindow window;
+    window.setCanBeHidden([] { return true; });
     window.show();
     window.setWindowState(Qt::WindowFullScreen);
     turn();
@@ -47,6 +54,27 @@ TEST(MainWindow, CloseInFullScreenLeavesFullScreenThenHides)
     EXPECT_FALSE(window.isFullScreen()) << "shown again out of full screen";
 }
 
+// Where nothing could show a hidden window again (no tray), closing it quits through the application's quit,
+// which writes pending edits first; the window stays until the program has ended.
+TEST(MainWindow, WithoutATrayCloseQuits)
+{
+    for (const bool fullScreen : {false, true}) {
+        MainWindow window;
+        window.setCanBeHidden([] { return false; });
+        window.show();
+        if (fullScreen)
+            window.setWindowState(Qt::WindowFullScreen);
+        turn();
+        bool aboutToQuit = false;
+        const auto connection = QObject::connect(qApp, &QCoreApplication::aboutToQuit, [&] { aboutToQuit = true; });
+        QTimer::singleShot(0, &window, [&] { EXPECT_FALSE(window.close()); });
+        EXPECT_EQ(QApplication::exec(), 0);
+        QObject::disconnect(connection);
+        EXPECT_TRUE(aboutToQuit) << fullScreen;
+        EXPECT_TRUE(window.isVisible()) << fullScreen;
+    }
+}
+
 TEST(MainWindow, FrameIsKeptAcrossRuns)
 {
     QTemporaryDir dir;
@@ -56,7 +84,8 @@ TEST(MainWindow, FrameIsKeptAcrossRuns)
         first.setGeometry(40, 50, 900, 640);
         first.show();
         turn();
-        first.close();
+        first.saveFrame(); // as the program does when it quits
+
     }
     MainWindow second(path);
     EXPECT_EQ(second.size(), QSize(900, 640));

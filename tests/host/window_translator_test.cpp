@@ -4,9 +4,11 @@
 #include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/widget_fixture.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -32,6 +34,26 @@ TEST(WindowTranslator, QtTextsFollowTheLanguageOfTheWindowInFront)
     QApplication::setActiveWindow(nullptr);
 }
 
+// A dialog made while no window is in front (a name prompt has just closed and the window manager has not
+// made the main window active again: New Library's folder dialog) takes the language of the window that
+// had the focus last.
+TEST(WindowTranslator, BetweenTwoWindowsTheOneThatHadTheFocusLastDecides)
+{
+    WindowTranslator translator;
+    if (!translator.load())
+        GTEST_SKIP() << "Qt's Chinese catalogue is not installed (qttranslations5-l10n)";
+    QWidget chinese;
+    chinese.setLocale(QLocale(QLocale::Chinese, QLocale::China));
+    auto* field = new QLineEdit(&chinese);
+    chinese.show();
+    QApplication::setActiveWindow(&chinese);
+    field->setFocus();
+    QApplication::processEvents();
+    QApplication::setActiveWindow(nullptr);
+    ASSERT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_EQ(translator.translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+}
+
 // Where the desktop offers no dialog of its own (none here), Qt's file dialogs take the palette and the
 // language of the window they belong to: the folder chooser without the disabled "Directories" type row,
 // the save dialog with Qt's title.
@@ -50,6 +72,9 @@ TEST(WindowTranslator, QtsFileDialogsTakeTheirWindowsLanguageAndPalette)
     EXPECT_EQ(dialog->palette().color(QPalette::Window), velumo::Theme::of(window.get())->dialogBackground);
     EXPECT_EQ(dialog->palette().color(QPalette::WindowText), window.get()->palette().color(QPalette::WindowText));
     EXPECT_EQ(dialog->findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(), QStringLiteral("查找范围："));
+    auto* places = dialog->findChild<QAbstractItemView*>(QStringLiteral("sidebar"));
+    ASSERT_NE(places, nullptr);
+    EXPECT_EQ(places->model()->index(0, 0).data().toString(), QStringLiteral("计算机"));
     EXPECT_FALSE(dialog->findChild<QWidget*>(QStringLiteral("fileTypeCombo"))->isVisible());
     window.dialogs().pick(std::nullopt);
     EXPECT_EQ(chosen.wait(), std::nullopt);

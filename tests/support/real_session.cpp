@@ -125,16 +125,24 @@ QString RealSession::library(const QList<std::pair<QString, QByteArray>>& files)
     settings["recentLibraries"] = Json::array({kit::toStd(root)});
     settings["reopenLast"] = true;
     m_libraryReopens = true;
+    writeSettings(settings);
+    return root;
+}
+
+void RealSession::writeSettings(Json settings)
+{
     settings["language"] = kit::toStd(m_options.language);
     QDir().mkpath(appData());
     QFile file(appData() + QStringLiteral("/settings.json"));
     if (!file.open(QIODevice::WriteOnly) || file.write(kit::encodeJson(settings, kit::FinalNewline::yes)) < 0)
         fail(QStringLiteral("cannot write the settings"));
-    return root;
 }
 
 void RealSession::launch()
 {
+    // A first start (no library written) in the session's language too.
+    if (!QFile::exists(appData() + QStringLiteral("/settings.json")))
+        writeSettings(Json::object());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"VELUMO_OPEN", "VELUMO_APPDATA", "VELUMO_STARTUP_TRACE", "VELUMO_STARTUP_LOG", "DBUS_SESSION_BUS_ADDRESS"})
         env.remove(QString::fromLatin1(name));

@@ -122,6 +122,8 @@ private:
     // Runs an X client (xdotool, xmodmap) on the session's display.
     void runX(const QString& program, const QStringList& args);
     [[noreturn]] void fail(const QString& reason);
+    // Writes the program's settings file: `settings` with the session's language.
+    void writeSettings(kit::Json settings);
     void ensureRunning();
 
     Options m_options;

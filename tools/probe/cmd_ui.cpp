@@ -61,6 +61,7 @@
 #include "ui/welcome/welcome_page.h"
 #include "ui/widgets/dialog_service.h"
 #include "ui/widgets/keyed_widgets.h"
+#include "ui/widgets/mnemonics.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <QAbstractAnimation>
@@ -100,7 +101,7 @@ QString withoutCheck(const QString& label)
 
 bool labelMatches(const QString& label, const QString& wanted)
 {
-    const QString plain = withoutCheck(label).remove(QLatin1Char('&'));
+    const QString plain = withoutMnemonic(withoutCheck(label));
     return plain == wanted || label == wanted || plain.section(QStringLiteral("  "), 0, 0) == wanted;
 }
 

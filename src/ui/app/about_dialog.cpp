@@ -4,6 +4,7 @@
 #include "ui/app/licences.h"
 #include "ui/theme/apply_theme.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/scroll_bars.h"
 
 #include <QDialog>
@@ -70,6 +71,7 @@ void showAboutDialog(QWidget* context)
     const L& l = L::of(*parent);
     auto* dialog = new QDialog(parent);
     dialog->setObjectName(QStringLiteral("about"));
+    giveDialogFrame(dialog);
     themeLike(dialog, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowTitle(l.aboutVelumo());

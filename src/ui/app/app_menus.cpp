@@ -26,6 +26,9 @@ QStringList AppMenuBar::structure(const QList<MenuItem>& items)
 
 void AppMenuBar::fill(QMenu* menu, const QList<MenuItem>& items)
 {
+    // clear() takes the actions away but leaves the submenus as children: they would linger with the keys
+    // that updateItems looks for and take its updates in place of the new ones.
+    qDeleteAll(menu->findChildren<QMenu*>(QString(), Qt::FindDirectChildrenOnly));
     menu->clear();
     for (const MenuItem& item : items) {
         if (item.isSeparator()) {

@@ -3,6 +3,9 @@
 #include "l10n/l.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/theme_name.h"
+#include "ui/widgets/mnemonics.h"
+
+#include <QHash>
 
 namespace velumo {
 
@@ -38,19 +41,6 @@ QString checked(bool on, const QString& label)
     return on ? kCheck + label : label;
 }
 
-Menu applicationMenu(const MenuState& state, const L& l)
-{
-    Menu menu{QStringLiteral("menu:app"), l.appName(), {}};
-    menu.items << item(QStringLiteral("about"), l.aboutVelumo())
-               << item(QStringLiteral("checkForUpdates"), l.checkForUpdates()) << separator();
-    if (state.quickPanelHotkey)
-        menu.items << item(QStringLiteral("quickPanelShortcut"), l.quickPanelShortcut()) << separator();
-    // Of the system's Hide, Hide Others and Show All, a Linux desktop has only hiding the window.
-    menu.items << item(QStringLiteral("hide"), l.hideVelumo(), QStringLiteral("Ctrl+H")) << separator()
-               << item(QStringLiteral("quit"), l.statusQuit(), QStringLiteral("Ctrl+Q"));
-    return menu;
-}
-
 Menu fileMenu(const MenuState& state, const L& l)
 {
     const bool open = state.libraryOpen;
@@ -68,7 +58,8 @@ Menu fileMenu(const MenuState& state, const L& l)
     }
     menu.items << item(QStringLiteral("closeLibrary"), l.closeLibrary(), {}, open) << separator()
                << item(QStringLiteral("exportPdf"), l.exportAsPdf(), {}, state.pageSelected)
-               << item(QStringLiteral("print"), l.print(), QStringLiteral("Ctrl+P"), state.pageSelected);
+               << item(QStringLiteral("print"), l.print(), QStringLiteral("Ctrl+P"), state.pageSelected) << separator()
+               << item(QStringLiteral("quit"), l.quitMenu(), QStringLiteral("Ctrl+Q"));
     return menu;
 }
 
@@ -77,7 +68,8 @@ Menu viewMenu(const MenuState& state, const L& l)
     const bool open = state.libraryOpen;
     Menu menu{QStringLiteral("menu:view"), l.viewMenu(), {}};
     if (state.quickPanelHotkey)
-        menu.items << item(QStringLiteral("quickPanel"), l.quickPanel() + QStringLiteral("  ") + *state.quickPanelHotkey);
+        menu.items << item(QStringLiteral("quickPanel"), l.quickPanel() + QStringLiteral("  ") + *state.quickPanelHotkey)
+                   << item(QStringLiteral("quickPanelShortcut"), l.quickPanelShortcut()) << separator();
     menu.items << item(QStringLiteral("editOrRead"), l.editOrRead(), QStringLiteral("Ctrl+E"), open)
                << item(QStringLiteral("readOnly"), checked(state.locked, l.readOnly()), QStringLiteral("Ctrl+Shift+L"), open);
 
@@ -100,17 +92,95 @@ Menu viewMenu(const MenuState& state, const L& l)
     return menu;
 }
 
+Menu helpMenu(const L& l)
+{
+    return Menu{QStringLiteral("menu:help"), l.helpMenu(),
+                {item(QStringLiteral("feedback"), l.feedback()), item(QStringLiteral("checkForUpdates"), l.checkForUpdates()),
+                 separator(), item(QStringLiteral("about"), l.aboutVelumo())}};
+}
+
+// The letter each fixed item and menu title is chosen by; the others take one of their own.
+QChar wantedLetter(const QString& key)
+{
+    static const QHash<QString, QChar> letters = {
+        {QStringLiteral("menu:file"), QLatin1Char('F')},
+        {QStringLiteral("menu:newPage"), QLatin1Char('N')},
+        {QStringLiteral("menu:newFolder"), QLatin1Char('F')},
+        {QStringLiteral("menu:newLibrary"), QLatin1Char('L')},
+        {QStringLiteral("menu:import"), QLatin1Char('I')},
+        {QStringLiteral("menu:openLibrary"), QLatin1Char('O')},
+        {QStringLiteral("menu:openRecent"), QLatin1Char('R')},
+        {QStringLiteral("menu:closeLibrary"), QLatin1Char('C')},
+        {QStringLiteral("menu:exportPdf"), QLatin1Char('E')},
+        {QStringLiteral("menu:print"), QLatin1Char('P')},
+        {QStringLiteral("menu:quit"), QLatin1Char('Q')},
+        {QStringLiteral("menu:view"), QLatin1Char('V')},
+        {QStringLiteral("menu:quickPanel"), QLatin1Char('Q')},
+        {QStringLiteral("menu:quickPanelShortcut"), QLatin1Char('S')},
+        {QStringLiteral("menu:editOrRead"), QLatin1Char('E')},
+        {QStringLiteral("menu:readOnly"), QLatin1Char('R')},
+        {QStringLiteral("menu:theme"), QLatin1Char('T')},
+        {QStringLiteral("menu:language"), QLatin1Char('L')},
+        {QStringLiteral("menu:fullScreen"), QLatin1Char('F')},
+        {QStringLiteral("menu:help"), QLatin1Char('H')},
+        {QStringLiteral("menu:feedback"), QLatin1Char('F')},
+        {QStringLiteral("menu:checkForUpdates"), QLatin1Char('U')},
+        {QStringLiteral("menu:about"), QLatin1Char('A')},
+    };
+    return letters.value(key);
+}
+
+// Gives the items of one menu their mnemonics: the wanted letters, or those the same items took in
+// `letters` (the English menu, whose letters a Chinese one takes over, written in the Chinese form).
+void markItems(QList<MenuItem>& items, const QList<MenuItem>* letters)
+{
+    QList<std::pair<QString, QChar>> labels;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].isSeparator())
+            continue;
+        const QChar wanted = letters ? mnemonicOf(letters->at(i).label) : wantedLetter(items[i].key);
+        labels.append({items[i].label, wanted});
+    }
+    const QList<QString> marked = withMnemonics(labels, letters != nullptr);
+    int next = 0;
+    for (int i = 0; i < items.size(); ++i) {
+        if (items[i].isSeparator())
+            continue;
+        items[i].label = marked[next++];
+        if (items[i].submenu)
+            markItems(items[i].items, letters ? &letters->at(i).items : nullptr);
+    }
+}
+
+void markMenus(QList<Menu>& menus, const QList<Menu>* letters)
+{
+    QList<std::pair<QString, QChar>> titles;
+    for (int i = 0; i < menus.size(); ++i)
+        titles.append({menus[i].title, letters ? mnemonicOf(letters->at(i).title) : wantedLetter(menus[i].key)});
+    const QList<QString> marked = withMnemonics(titles, letters != nullptr);
+    for (int i = 0; i < menus.size(); ++i) {
+        menus[i].title = marked[i];
+        markItems(menus[i].items, letters ? &letters->at(i).items : nullptr);
+    }
+}
+
+QList<Menu> plainMenus(const MenuState& state, const L& l)
+{
+    return {fileMenu(state, l), viewMenu(state, l), helpMenu(l)};
+}
+
 } // namespace
 
 QList<Menu> buildMenus(const MenuState& state, const L& l)
 {
-    return {applicationMenu(state, l),
-            fileMenu(state, l),
-            viewMenu(state, l),
-            Menu{QStringLiteral("menu:window"), l.windowMenu(),
-                 {item(QStringLiteral("minimize"), l.minimizeWindow(), QStringLiteral("Ctrl+M")),
-                  item(QStringLiteral("zoom"), l.zoomWindow())}},
-            Menu{QStringLiteral("menu:help"), l.helpMenu(), {item(QStringLiteral("feedback"), l.feedback())}}};
+    QList<Menu> english = plainMenus(state, L::forLanguage(QStringLiteral("en")));
+    markMenus(english, nullptr);
+    if (!l.isChinese())
+        return english;
+    // A Chinese menu is chosen by the same letters as the English one.
+    QList<Menu> menus = plainMenus(state, l);
+    markMenus(menus, &english);
+    return menus;
 }
 
 namespace {

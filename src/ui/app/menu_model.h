@@ -6,6 +6,8 @@
 // Every item has a stable key, the objectName of its action: "menu:" and a name ("menu:newPage"),
 // "menu:recent:" and a library root, "menu:theme:" and a theme value, "menu:language:" and a language
 // value. Checked items carry "✓ " in front of their label, as the menus of this application always have.
+// Every title and item has a mnemonic (mnemonics.h), the same letter in English and Chinese; names in the
+// labels (libraries) show their "&" as it is.
 
 #include <QList>
 #include <QString>
@@ -18,7 +20,7 @@ class L;
 
 struct MenuItem {
     QString key;                // empty for a separator
-    QString label;
+    QString label;              // with its mnemonic (withoutMnemonic gives the text as it reads)
     QString shortcut;           // portable key sequence text ("Ctrl+Shift+N"); empty for none
     bool enabled = true;
     bool submenu = false;
@@ -52,7 +54,8 @@ struct MenuState {
     bool fullScreen = false;
 };
 
-// The menus in order: the application menu ("Velumo"), File, View, Window, Help.
+// The menus in order, as Linux desktops have them: File (ending with Quit), View, Help (About and the
+// update check).
 QList<Menu> buildMenus(const MenuState& state, const L& l);
 
 // The item with the key anywhere in the menus (submenus included), or none.

@@ -11,6 +11,7 @@
 #include "ui/app/menu_commands.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/apply_theme.h"
+#include "ui/theme/stand_in_fonts.h"
 #include "ui/theme/theme_style.h"
 #include "ui/widgets/workspace_provider.h"
 #include "ui/workspace/workspace_controller.h"
@@ -165,8 +166,6 @@ void VelumoApp::run(const QString& key)
         menu::checkForUpdates(context);
     else if (name == QLatin1String("quickPanelShortcut"))
         menu::changeQuickPanelShortcut(context, c);
-    else if (name == QLatin1String("hide"))
-        window->close();
     else if (name == QLatin1String("quit"))
         QCoreApplication::quit();
     else if (name == QLatin1String("newPage"))
@@ -203,10 +202,6 @@ void VelumoApp::run(const QString& key)
         c.setLanguage(*language);
     else if (name == QLatin1String("fullScreen"))
         window->setWindowState(window->windowState() ^ Qt::WindowFullScreen);
-    else if (name == QLatin1String("minimize"))
-        window->showMinimized();
-    else if (name == QLatin1String("zoom"))
-        window->setWindowState(window->windowState() ^ Qt::WindowMaximized);
     else if (name == QLatin1String("feedback"))
         menu::openFeedbackPage(m_appearance.language);
 }
@@ -220,6 +215,7 @@ void VelumoApp::applyAppearance(bool animate)
     options.bodyFont = settings.bodyFont();
     options.sourceFont = settings.sourceFont();
     options.fontReady = [&fonts](const QString& id) { return fonts.isRegistered(id); };
+    options.standIn = installedStandIn;
     // Fonts that became ready change the theme too, so the key holds the families it resolved to.
     const Theme theme = buildTheme(Palette::byId(appearance.paletteId), options);
     const QString themeKey = appearance.paletteId + QLatin1Char('|') + theme.fontFallback.join(QLatin1Char(','))

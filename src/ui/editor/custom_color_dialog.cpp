@@ -7,6 +7,7 @@
 #include "ui/theme/app_theme.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/widgets/dialogs.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,6 +115,7 @@ private:
 
 CustomColorDialog::CustomColorDialog(QWidget* parent) : QDialog(parent)
 {
+    giveDialogFrame(this);
     // A dialog is a window of its own: without this it would take the application's default palette and
     // font instead of its window's theme.
     setAttribute(Qt::WA_WindowPropagation);

@@ -21,12 +21,14 @@ public:
         m_timer.setSingleShot(true);
         m_timer.setInterval(delayMs);
         connect(&m_timer, &QTimer::timeout, this, [this] {
-            const QString text = m_text ? m_text() : QString();
+            const QString text = this->text();
             if (!text.isEmpty() && m_widget->underMouse())
                 QToolTip::showText(QCursor::pos(), text, m_widget);
         });
         widget->installEventFilter(this);
     }
+
+    QString text() const { return m_text ? m_text() : QString(); }
 
 protected:
     bool eventFilter(QObject*, QEvent* event) override
@@ -61,6 +63,13 @@ void setDelayedToolTip(QWidget* widget, int delayMs, std::function<QString()> te
 {
     delete widget->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
     new DelayedToolTip(widget, delayMs, std::move(text));
+}
+
+QString delayedToolTipText(const QWidget* widget)
+{
+    // Only a DelayedToolTip carries this name.
+    const QObject* tip = widget->findChild<QObject*>(QString::fromLatin1(kName), Qt::FindDirectChildrenOnly);
+    return tip ? static_cast<const DelayedToolTip*>(tip)->text() : QString();
 }
 
 } // namespace velumo

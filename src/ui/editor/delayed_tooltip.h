@@ -12,5 +12,7 @@ namespace velumo {
 
 // Shows text() over `widget` `delayMs` after the pointer entered it, until it leaves or presses.
 void setDelayedToolTip(QWidget* widget, int delayMs, std::function<QString()> text);
+// The text the widget's delayed tooltip would show now; empty without one.
+QString delayedToolTipText(const QWidget* widget);
 
 } // namespace velumo

@@ -280,6 +280,12 @@ void paintEditorIcon(QPainter& painter, EditorIcon icon, const QRectF& box, cons
         p.fillPath(triangle, color);
         break;
     }
+    case EditorIcon::more:
+        p.setPen(Qt::NoPen);
+        p.setBrush(color);
+        for (const qreal x : {6.0, 12.0, 18.0})
+            p.drawEllipse(QPointF(x, 12), 1.6, 1.6);
+        break;
     }
     painter.restore();
 }

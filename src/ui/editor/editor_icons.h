@@ -19,7 +19,7 @@ namespace velumo {
 enum class EditorIcon {
     undo, redo, magicWand, bold, italic, underline, strikethrough, textColor, bulletList, numberedList,
     checklist, quote, code, link, table, braces, horizontalRule, image, outdent, indent, comment, wrap,
-    textFormat, search, arrowUp, arrowDown, close, dropDown,
+    textFormat, search, arrowUp, arrowDown, close, dropDown, more,
 };
 
 // Paints the icon into the box (a square; the icon is centred in it) in the colour.

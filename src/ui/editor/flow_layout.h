@@ -1,7 +1,7 @@
 #pragma once
 // A layout that places its items in rows from left to right and starts a new row when the next item does
-// not fit, each row's items centred vertically within the row: the toolbar groups and the colour
-// swatches. Its height follows its width (heightForWidth). UI thread only.
+// not fit, each row's items centred vertically within the row: colour swatches, tag chips, links. Its
+// height follows its width (heightForWidth). UI thread only.
 
 #include <QLayout>
 #include <QList>

@@ -23,7 +23,9 @@ using kit::codeedit::CodeEditor;
 namespace {
 
 constexpr int kSwitcherRight = 12;
-constexpr int kSwitcherBottom = 10;
+// The switcher sits in a band of its own under the text, this far from the band's top and bottom, so that
+// it never covers a line and the line being typed never reaches the pane's edge.
+constexpr int kSwitcherGap = 6;
 constexpr qint64 kMaxHighlightText = 4'194'304;
 constexpr int kMaxHighlightLine = 1'048'576;
 
@@ -189,13 +191,13 @@ void SourceEditor::rebuildSwitcher()
 
 void SourceEditor::placeSwitcher()
 {
-    m_editor->setGeometry(m_area->rect());
+    const QSize size = m_switcher ? m_switcher->sizeHint() : QSize();
+    const int band = m_switcher ? size.height() + 2 * kSwitcherGap : 0;
+    m_editor->setGeometry(m_area->rect().adjusted(0, 0, 0, -band));
     if (!m_switcher)
         return;
-    const QSize size = m_switcher->sizeHint();
-    m_switcher->setGeometry(m_area->width() - kSwitcherRight - size.width(),
-                            m_area->height() - kSwitcherBottom - size.height(), size.width(), size.height());
-    m_switcher->raise();
+    m_switcher->setGeometry(m_area->width() - kSwitcherRight - size.width(), m_area->height() - kSwitcherGap - size.height(),
+                            size.width(), size.height());
 }
 
 bool SourceEditor::eventFilter(QObject* watched, QEvent* event)

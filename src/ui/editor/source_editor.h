@@ -2,7 +2,7 @@
 // SourceEditor: a page shown as text in the code editor control, on paper. Markdown and plain-text pages
 // are prose (wrapped, more room around the text); every other format is code, highlighted by its grammar
 // and wrapped only when the code-wrap setting is on. Line numbers always; ruled lines behind the text on
-// ruled and tray paper; the paper switcher floats in the bottom-right corner.
+// ruled and tray paper; the paper switcher at the right of a band under the text (it never covers a line).
 //
 // Construction (the editor pane builds one per editing document and keeps it while the document stays):
 //

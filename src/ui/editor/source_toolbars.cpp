@@ -346,8 +346,9 @@ QCoro::Task<> FormatToolbar::openHeadingMenu()
     QList<MenuEntry> entries{menuItem(QStringLiteral("0"), texts.headingBody())};
     for (int level = 1; level <= 3; ++level)
         entries.append(menuItem(QString::number(level), texts.headingLevel(level)));
-    const QPoint at = m_headingMenu->mapToGlobal(QPoint(0, m_headingMenu->height()));
-    const std::optional<QString> chosen = co_await showContextMenu(m_headingMenu, at, entries);
+    QWidget* anchor = ToolbarWrap::anchorFor(m_headingMenu);
+    const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
+    const std::optional<QString> chosen = co_await showContextMenu(anchor, at, entries);
     if (self)
         self->chooseHeading(chosen);
 }
@@ -355,7 +356,8 @@ QCoro::Task<> FormatToolbar::openHeadingMenu()
 QCoro::Task<> FormatToolbar::openColorPanel()
 {
     QPointer<FormatToolbar> self = this;
-    const std::optional<QString> chosen = co_await pickTextColor(m_colorButton);
+    QWidget* anchor = ToolbarWrap::anchorFor(m_colorButton);
+    const std::optional<QString> chosen = co_await pickTextColor(anchor);
     if (self)
         self->chooseColor(chosen);
 }
@@ -421,6 +423,7 @@ PlainToolbar::PlainToolbar(SourceFind* find, EditorController* controller, std::
     if (onConvert) {
         m_convert = labelRow(QStringLiteral("fmt:toMarkdown"), EditorIcon::textFormat, &m_convertLabel, false);
         m_convertLabel->setText(texts.convertToMarkdown());
+        m_convert->setAccessibleName(texts.convertToMarkdown());
         setDelayedToolTip(m_convert, kToolTipDelayMs, [this] { return L::of(*this).convertToMarkdownHint(); });
         connect(m_convert, &HoverRow::tapped, this, [onConvert] { onConvert(); });
         items << new ToolbarSeparator << m_convert;
@@ -430,8 +433,10 @@ PlainToolbar::PlainToolbar(SourceFind* find, EditorController* controller, std::
 
 void PlainToolbar::retranslate()
 {
-    if (m_convertLabel)
+    if (m_convertLabel) {
         m_convertLabel->setText(L::of(*this).convertToMarkdown());
+        m_convert->setAccessibleName(L::of(*this).convertToMarkdown());
+    }
 }
 
 void PlainToolbar::controllerChanged()

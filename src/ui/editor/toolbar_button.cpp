@@ -1,9 +1,11 @@
 #include "ui/editor/toolbar_button.h"
 
+#include "kit/async/spawn.h"
+#include "l10n/l.h"
 #include "ui/editor/delayed_tooltip.h"
-#include "ui/editor/flow_layout.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/hover_row.h"
+#include "ui/widgets/popup_menu.h"
 
 #include <QAbstractButton>
 #include <QChildEvent>
@@ -11,8 +13,10 @@
 #include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QVBoxLayout>
 #include <QPainter>
+#include <QPointer>
 #include <cmath>
 
 namespace velumo {
@@ -154,13 +158,125 @@ void ToolbarSeparator::paintEvent(QPaintEvent*)
     painter.fillRect(QRect(6, 0, 1, 16), Palette::of(this)->line);
 }
 
+// The items of a group, in order.
+QList<QWidget*> itemsOf(const QWidget* group)
+{
+    return group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The row: the items from the first on as far as they fit, then the "more" button when any are left. A
+// group that does not fit whole shows its leading items, never its separator alone.
+class ToolbarWrap::Row : public QWidget {
+public:
+    Row(QList<QWidget*> groups, QWidget* more, QWidget* parent) : QWidget(parent), m_groups(std::move(groups)), m_more(more)
+    {
+        for (QWidget* group : m_groups)
+            group->setParent(this);
+        m_more->setParent(this);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+    // The items the row leaves out, in order.
+    QList<QWidget*> leftOut() const
+    {
+        QList<QWidget*> items;
+        for (QWidget* group : m_groups)
+            for (QWidget* item : itemsOf(group))
+                if (item->isHidden())
+                    items << item;
+        return items;
+    }
+
+    QSize sizeHint() const override { return {totalWidth(), rowHeight()}; }
+    QSize minimumSizeHint() const override { return {m_more->sizeHint().width(), rowHeight()}; }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        // An item's size changed (a button rebuilt, a label longer): lay the row out again.
+        if (event->type() == QEvent::LayoutRequest && !m_arranging) {
+            arrange();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
+    void resizeEvent(QResizeEvent*) override { arrange(); }
+
+private:
+    // The size a layout gives the item: its hint within its minimum and maximum (a separator has a fixed size
+    // and no hint).
+    static QSize sizeOf(const QWidget* item) { return item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize()); }
+    static int widthOf(const QWidget* item) { return sizeOf(item).width(); }
+
+    int totalWidth() const
+    {
+        int width = 0;
+        for (QWidget* group : m_groups)
+            for (QWidget* item : itemsOf(group))
+                width += widthOf(item);
+        return width;
+    }
+
+    int rowHeight() const
+    {
+        int tallest = m_more->sizeHint().height();
+        for (QWidget* group : m_groups)
+            for (QWidget* item : itemsOf(group))
+                tallest = std::max(tallest, sizeOf(item).height());
+        return tallest;
+    }
+
+    void arrange()
+    {
+        m_arranging = true;
+        const bool overflows = totalWidth() > width();
+        const int room = overflows ? width() - m_more->sizeHint().width() : width();
+        int x = 0;
+        bool full = false; // an item did not fit: every later one is left out
+        for (QWidget* group : m_groups) {
+            const QList<QWidget*> items = itemsOf(group);
+            int shown = 0;
+            int groupWidth = 0;
+            for (QWidget* item : items) {
+                const bool fits = !full && x + groupWidth + widthOf(item) <= room;
+                full = !fits;
+                if (fits) {
+                    groupWidth += widthOf(item);
+                    ++shown;
+                }
+            }
+            // A separator is the start of what follows it, never a row's last item.
+            if (shown == 1 && items.size() > 1 && qobject_cast<ToolbarSeparator*>(items.first())) {
+                shown = 0;
+                groupWidth = 0;
+            }
+            for (int i = 0; i < items.size(); ++i)
+                items[i]->setVisible(i < shown);
+            group->setVisible(shown > 0);
+            if (shown > 0) {
+                const int height = group->sizeHint().height();
+                group->setGeometry(x, (this->height() - height) / 2, groupWidth, height);
+            }
+            x += groupWidth;
+        }
+        if (overflows) {
+            const QSize hint = m_more->sizeHint();
+            m_more->setGeometry(x, (height() - hint.height()) / 2, hint.width(), hint.height());
+        }
+        m_more->setVisible(overflows);
+        m_arranging = false;
+    }
+
+    QList<QWidget*> m_groups;
+    QWidget* m_more;
+    bool m_arranging = false;
+};
+
 ToolbarWrap::ToolbarWrap(const QList<QWidget*>& items, QWidget* find, QWidget* parent) : QWidget(parent)
 {
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(12, 3, 12, 3);
     outer->setSpacing(8);
-    auto* wrapArea = new QWidget;
-    auto* flow = new FlowLayout(wrapArea, 0, 2);
     QHBoxLayout* group = nullptr;
     for (QWidget* item : items) {
         if (!group || qobject_cast<ToolbarSeparator*>(item)) {
@@ -168,12 +284,20 @@ ToolbarWrap::ToolbarWrap(const QList<QWidget*>& items, QWidget* find, QWidget* p
             group = new QHBoxLayout(groupWidget);
             group->setContentsMargins(0, 0, 0, 0);
             group->setSpacing(0);
-            flow->addWidget(groupWidget);
             m_groups.append(groupWidget);
         }
         group->addWidget(item, 0, Qt::AlignVCenter);
     }
-    outer->addWidget(wrapArea, 1);
+
+    auto* more = new HoverRow(new EditorIconView(EditorIcon::more, kIconSize, IconTone::secondary));
+    more->setObjectName(QStringLiteral("fmt:more"));
+    more->setPadding(QMargins(kInset, kInset, kInset, kInset));
+    more->setFocusPolicy(Qt::NoFocus);
+    setDelayedToolTip(more, kToolTipDelayMs, [more] { return L::of(*more).toolbarMore(); });
+    connect(more, &HoverRow::tapped, this, &ToolbarWrap::openMore);
+    m_more = more;
+    m_row = new Row(m_groups, more, this);
+    outer->addWidget(m_row, 1, Qt::AlignVCenter);
     if (find) {
         auto* column = new QVBoxLayout;
         column->setContentsMargins(0, 2, 0, 0);
@@ -181,6 +305,71 @@ ToolbarWrap::ToolbarWrap(const QList<QWidget*>& items, QWidget* find, QWidget* p
         column->addStretch();
         outer->addLayout(column);
     }
+}
+
+QList<QWidget*> ToolbarWrap::leftOut() const
+{
+    return m_row->leftOut();
+}
+
+QWidget* ToolbarWrap::anchorFor(QWidget* item)
+{
+    for (QWidget* up = item->parentWidget(); up; up = up->parentWidget()) {
+        if (auto* wrap = qobject_cast<ToolbarWrap*>(up))
+            return wrap->leftOut().contains(item) ? wrap->m_more : item;
+    }
+    return item;
+}
+
+void ToolbarWrap::openMore()
+{
+    // The items the row leaves out, as entries whose value is their place in `actions`; a divider where a
+    // separator stands between them.
+    QList<MenuEntry> entries;
+    QList<std::function<void()>> actions;
+    for (QWidget* item : leftOut()) {
+        const QString value = QString::number(actions.size());
+        if (qobject_cast<ToolbarSeparator*>(item)) {
+            if (!entries.isEmpty())
+                entries.append(menuDivider());
+        } else if (auto* button = qobject_cast<ToolbarButton*>(item)) {
+            if (!button->isButtonEnabled())
+                continue;
+            button->refreshLabel();
+            MenuEntry entry = menuItem(value, button->toolTipText());
+            entry.checked = button->spec().active;
+            entries.append(entry);
+            actions.append([button = QPointer<ToolbarButton>(button)] {
+                if (button)
+                    button->press();
+            });
+        } else if (auto* row = qobject_cast<HoverRow*>(item)) {
+            // Named by what it does where it says so, else by its tooltip, else by the label it shows.
+            QString name = row->accessibleName();
+            if (name.isEmpty())
+                name = delayedToolTipText(row);
+            if (const auto* label = row->findChild<QLabel*>(); name.isEmpty() && label)
+                name = label->text();
+            entries.append(menuItem(value, name));
+            actions.append([row = QPointer<HoverRow>(row)] {
+                if (row)
+                    Q_EMIT row->tapped();
+            });
+        }
+    }
+    if (entries.isEmpty())
+        return;
+    const QPoint at = m_more->mapToGlobal(QPoint(0, m_more->height()));
+    kit::spawn([](QPointer<ToolbarWrap> self, QPoint at, QList<MenuEntry> entries,
+                  QList<std::function<void()>> actions) -> QCoro::Task<> {
+        QWidget* anchor = self->m_more;
+        const std::optional<QString> chosen = co_await showContextMenu(anchor, at, entries);
+        if (!self || !chosen)
+            co_return;
+        const int index = chosen->toInt();
+        if (index >= 0 && index < actions.size())
+            actions[index]();
+    }(this, at, std::move(entries), std::move(actions)));
 }
 
 EditorTapRegion::EditorTapRegion(QWidget* child, QWidget* parent) : QWidget(parent)

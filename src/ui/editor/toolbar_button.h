@@ -1,8 +1,9 @@
 #pragma once
 // The building blocks of both editors' toolbars: ToolbarButton (an icon button with a tooltip that is
 // worked out when the pointer enters), ToolbarSeparator (a thin line that starts a new group), ToolbarWrap
-// (the groups in rows that wrap as wholes, with the find box at the right), EditorTapRegion (a toolbar that
-// never takes the focus from the editor it acts on), and widestText. UI thread only.
+// (the groups in one row, those that do not fit in a menu at its end, with the find box at the right),
+// EditorTapRegion (a toolbar that never takes the focus from the editor it acts on), and widestText. UI
+// thread only.
 
 #include "ui/editor/editor_icons.h"
 
@@ -72,9 +73,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
-// The toolbar's items in groups (each separator starts one; empty groups are dropped), laid out in rows
-// that wrap a whole group at a time, 2 apart and centred across; the find box (optional) at the right,
-// 8 from the groups and 2 lower than their top. 12 around on the left and right, 3 above and below.
+// The toolbar's items in groups (each separator starts one; empty groups are dropped), in one row centred
+// across, so that the toolbar is one row high at any width; the find box (optional) at the right, 8 from
+// the groups and 2 lower than their top. 12 around on the left and right, 3 above and below. The items
+// that do not fit leave the row from the last one on (a separator never stays as the row's last item); a
+// "more" button (key "fmt:more", tooltip "More") then ends the row and opens a menu of them, a divider
+// between groups: each button by its tooltip, checked while active (disabled ones left out), and each
+// other control (a drop-down, the colour button) by its accessible name, tooltip or label, opening its own
+// popup from the "more" button.
 class ToolbarWrap : public QWidget {
     Q_OBJECT
 
@@ -82,11 +88,24 @@ public:
     // Takes ownership of the items and of the find box.
     ToolbarWrap(const QList<QWidget*>& items, QWidget* find = nullptr, QWidget* parent = nullptr);
 
-    // The groups as laid out (for tests): each a widget holding its items in order.
+    // The groups (for tests): each a widget holding its items in order.
     QList<QWidget*> groups() const { return m_groups; }
+    // The items the row leaves out (in the menu), in order.
+    QList<QWidget*> leftOut() const;
+    QWidget* moreButton() const { return m_more; }
+    // Opens the menu of the groups that do not fit.
+    void openMore();
+
+    // Where a popup of the item opens: the item while the row shows it, else the "more" button of its
+    // toolbar (the item itself when it is in none).
+    static QWidget* anchorFor(QWidget* item);
 
 private:
+    class Row;
+
     QList<QWidget*> m_groups;
+    Row* m_row;
+    QWidget* m_more;
 };
 
 // Holds a toolbar so that it belongs to the editor: its buttons never take the keyboard focus, so the

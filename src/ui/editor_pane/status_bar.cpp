@@ -105,6 +105,7 @@ EditorStatusBar::EditorStatusBar(QWidget* parent) : QWidget(parent)
     layout->addWidget(m_hint, 0);
     layout->addWidget(m_save, 1);
 
+    row->installEventFilter(this);
     auto* bar = new BottomBar(row, 16, this);
     auto* outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -168,13 +169,14 @@ void EditorStatusBar::setConfig(const Config& config)
 void EditorStatusBar::readCursor()
 {
     if (!m_config.controller) {
-        m_cursor->setVisible(false);
+        // No caret to tell of (a rich-text page): the position goes, with its room.
+        m_cursor->setText(QString());
+        fit();
         return;
     }
     const auto& selection = m_config.controller->value().selection;
     const int line = selection.extentLine + 1;
     const int column = selection.extentOffset + 1;
-    m_cursor->setVisible(true);
     if (line == m_line && column == m_column && !m_cursor->text().isEmpty())
         return;
     m_line = line;
@@ -210,19 +212,44 @@ void EditorStatusBar::refreshHint()
 
 void EditorStatusBar::fit()
 {
-    // The texts on the left and the save state are what the user reads here; the hint gives way first.
-    const int row = m_left->parentWidget()->width();
-    const int spacing = 2 * static_cast<QHBoxLayout*>(m_left->parentWidget()->layout())->spacing();
-    const int left = m_left->sizeHint().width();
-    const int right = m_save->sizeHint().width();
-    m_left->setMinimumWidth(std::clamp(row - right - spacing, 0, left));
-    m_hint->setMaximumWidth(std::clamp(row - left - right - spacing, 0, row / 2));
+    // Each text shows whole or not at all. Where the row is short they give way in this order: the hint,
+    // the format's name, the caret's position, the character count; the save state stays.
+    QWidget* row = m_left->parentWidget();
+    const int gap = static_cast<QHBoxLayout*>(row->layout())->spacing();
+    const int leftGap = static_cast<QHBoxLayout*>(m_left->layout())->spacing();
+    const auto wanted = [](const ElidedLabel* label) { return !label->text().isEmpty(); };
+    QList<ElidedLabel*> shown;
+    for (ElidedLabel* label : {m_format, m_count, m_cursor, m_hint})
+        if (wanted(label))
+            shown << label;
+    const auto needed = [&] {
+        int left = 0;
+        for (ElidedLabel* label : {m_format, m_count, m_cursor})
+            if (shown.contains(label))
+                left += (left > 0 ? leftGap : 0) + label->sizeHint().width();
+        const int hint = shown.contains(m_hint) ? gap + m_hint->sizeHint().width() : 0;
+        return left + hint + gap + m_save->sizeHint().width();
+    };
+    for (ElidedLabel* label : {m_hint, m_format, m_cursor, m_count}) {
+        if (needed() <= row->width())
+            break;
+        shown.removeOne(label);
+    }
+    for (ElidedLabel* label : {m_format, m_count, m_cursor, m_hint})
+        label->setVisible(shown.contains(label));
+    int left = 0;
+    for (ElidedLabel* label : {m_format, m_count, m_cursor})
+        if (shown.contains(label))
+            left += (left > 0 ? leftGap : 0) + label->sizeHint().width();
+    m_left->setMinimumWidth(left);
 }
 
-void EditorStatusBar::resizeEvent(QResizeEvent* event)
+bool EditorStatusBar::eventFilter(QObject* watched, QEvent* event)
 {
-    QWidget::resizeEvent(event);
-    fit();
+    // The row's own width is what the texts must fit in (a theme's bar can have other margins).
+    if (watched == m_left->parentWidget() && event->type() == QEvent::Resize)
+        fit();
+    return QWidget::eventFilter(watched, event);
 }
 
 void EditorStatusBar::changeEvent(QEvent* event)
@@ -232,6 +259,8 @@ void EditorStatusBar::changeEvent(QEvent* event)
         m_line = m_column = 0;
         readCursor();
         refresh();
+    } else if (event->type() == QEvent::FontChange) {
+        fit(); // another theme's font: the texts are wider or narrower
     }
 }
 

@@ -3,7 +3,9 @@
 // document (not UTF-8, gone from the library, changed by another program), and EditorStatusBar at the
 // bottom: the format's name, the character count and, for a source document, the caret's line and
 // column (key "cursorPos") at the left; the find hint in the middle (key "statusHints"); the save state
-// at the right (key "saveState", failures in the accent colour).
+// at the right (key "saveState", failures in the accent colour). Each text shows whole or not at all:
+// where the bar is narrow the hint gives way first, then the format's name, the caret's position and the
+// character count.
 //
 // Both follow the document's `changed` themselves; the status bar also follows the find target and the
 // source editor's controller (the caret position is read on every change and the text updated only when
@@ -69,7 +71,7 @@ public:
 
 protected:
     void changeEvent(QEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();

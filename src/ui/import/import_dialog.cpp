@@ -8,6 +8,7 @@
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/theme_style.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/scroll_bars.h"
 
@@ -137,6 +138,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     : QDialog(parent), m_flow(new ImportFlow(controller, L::of(*parent), std::move(seams), this))
 {
     setObjectName(QStringLiteral("importDialog"));
+    giveDialogFrame(this);
     setAttribute(Qt::WA_WindowPropagation);
     setModal(true);
     const L& l = L::of(*parent);

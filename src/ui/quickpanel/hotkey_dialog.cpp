@@ -6,6 +6,7 @@
 #include "ui/theme/apply_theme.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/widgets/dialogs.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -47,6 +48,7 @@ public:
     HotkeyDialog(QWidget* parent, Hotkey current) : QDialog(parent), m_current(std::move(current))
     {
         setObjectName(QStringLiteral("hotkeyDialog"));
+        giveDialogFrame(this);
         setAttribute(Qt::WA_DeleteOnClose);
         if (const Theme* theme = Theme::of(parent))
             applyTheme(this, *theme);

@@ -36,11 +36,11 @@ Theme buildTheme(const PalettePtr& palette, const BuildThemeOptions& options)
     theme.palette = palette;
 
     const ThemeFonts fonts = ThemeFonts::of(p.id);
-    const QStringList uiFamilies = ThemeFonts::resolve(fonts.ui, options.fontReady);
+    const QStringList uiFamilies = ThemeFonts::resolve(fonts.ui, options.fontReady, options.standIn);
     const bool followTheme = options.bodyFont == QLatin1String("theme");
     if (followTheme) {
-        theme.bodyFont.bodyFamilies = ThemeFonts::resolve(fonts.body, options.fontReady);
-        theme.bodyFont.headingFamilies = ThemeFonts::resolve(fonts.heading, options.fontReady);
+        theme.bodyFont.bodyFamilies = ThemeFonts::resolve(fonts.body, options.fontReady, options.standIn);
+        theme.bodyFont.headingFamilies = ThemeFonts::resolve(fonts.heading, options.fontReady, options.standIn);
     } else if (options.bodyFont != QLatin1String("system")) {
         // A chosen font counts whether or not it is registered yet; it takes over once it is.
         theme.bodyFont.bodyFamilies = QStringList{FontLibrary::family(options.bodyFont)};

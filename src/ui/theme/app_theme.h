@@ -94,6 +94,7 @@ struct BuildThemeOptions {
     QString bodyFont = QStringLiteral("theme");          // "theme", "system" or a font id
     ThemeFonts::Ready fontReady;                          // null: no downloadable font is ready
     QString sourceFont = QStringLiteral("jetbrains-mono"); // "jetbrains-mono" or a font id
+    ThemeFonts::StandIn standIn;                          // installed faces for fonts not ready; null: none
 };
 
 // The application theme for a palette.

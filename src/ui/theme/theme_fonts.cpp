@@ -62,7 +62,7 @@ ThemeFonts ThemeFonts::of(const QString& themeId)
     return {};
 }
 
-QStringList ThemeFonts::resolve(const QStringList& entries, const Ready& ready)
+QStringList ThemeFonts::resolve(const QStringList& entries, const Ready& ready, const StandIn& standIn)
 {
     QStringList families;
     for (const QString& item : entries) {
@@ -73,6 +73,8 @@ QStringList ThemeFonts::resolve(const QStringList& entries, const Ready& ready)
         const QString id = item.mid(kDownloadPrefix.size());
         if (ready && ready(id))
             families << FontLibrary::family(id);
+        else if (const std::optional<QString> family = standIn ? standIn(id) : std::nullopt)
+            families << *family;
     }
     return families;
 }

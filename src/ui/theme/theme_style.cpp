@@ -88,6 +88,10 @@ QString themeStyleSheet(const Theme& theme, bool composited)
     sheet += QStringLiteral("QPushButton:default:disabled { background: %1; color: %2; border-color: %3; }\n")
                  .arg(cssColor(p.raised), cssColor(p.muted), cssColor(theme.dividerColor));
     sheet += QStringLiteral("QToolButton { background: transparent; border: none; border-radius: %1; padding: 2px; }\n").arg(button);
+    // Tooltips take the window's rules through the widget they are shown for: the raised colour with a line
+    // round it, square (a tooltip is a window of its own, drawn without a compositor's rounding).
+    sheet += QStringLiteral("QToolTip { background: %1; color: %2; border: 1px solid %3; padding: 3px 6px; }\n")
+                 .arg(cssColor(p.raised), cssColor(theme.textColor), cssColor(theme.dividerColor));
     return sheet;
 }
 

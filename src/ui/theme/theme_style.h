@@ -17,7 +17,7 @@ QPalette themePalette(const Theme& theme);
 // The base font with the theme's interface family (kept when the theme has none) and its fallbacks.
 QFont themeFont(const Theme& theme, QFont base);
 
-// Style sheet rules for popup menus, push buttons, tool buttons and dialogs. Without a compositor
+// Style sheet rules for popup menus, push buttons, tool buttons, dialogs and tooltips. Without a compositor
 // (`composited` false) menus of themes that draw them without a border are square with a one-pixel border
 // in the line colour.
 QString themeStyleSheet(const Theme& theme, bool composited = true);

@@ -8,6 +8,7 @@
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/theme_style.h"
+#include "ui/widgets/dialogs.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/popup_menu.h"
@@ -97,6 +98,7 @@ ViewDialog::ViewDialog(QWidget* parent, QStringList folders, SmartView view, QSt
       m_draft(ViewDraft::of(m_view))
 {
     setObjectName(QStringLiteral("viewDialog"));
+    giveDialogFrame(this);
     setAttribute(Qt::WA_WindowPropagation);
     setModal(true);
     const L& l = L::of(*parent);

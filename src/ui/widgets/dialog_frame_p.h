@@ -29,6 +29,8 @@ protected:
     virtual void confirm() = 0;
     // Ends the dialog with `answer` (none closes it as cancelled).
     void finishWith(const DialogAnswer& answer);
+    // Keeps the dialog at the size its content asks for: for questions of a few lines.
+    void keepSize();
 
 private:
     QString m_title;

@@ -7,6 +7,7 @@
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/theme_style.h"
 #include "ui/widgets/dialog_frame_p.h"
+#include "ui/widgets/mnemonics.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,6 +20,7 @@ namespace velumo {
 QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QString& confirmLabel)
     : QDialog(parent), m_title(title)
 {
+    giveDialogFrame(this);
     setAttribute(Qt::WA_WindowPropagation);
     // The heading carries the title; the window frame shows the application's name rather than repeat it.
     setWindowTitle(L::of(*parent).appName());
@@ -49,7 +51,8 @@ QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QStr
     m_cancel->setObjectName(QStringLiteral("dialog:cancel"));
     m_cancel->setAutoDefault(false);
     m_cancel->setStyleSheet(textButtonStyle(palette));
-    m_confirm = new QPushButton(confirmLabel, this);
+    // The label may hold a name ("Create “R&D” Here"): its "&" is shown, not taken for a mnemonic.
+    m_confirm = new QPushButton(literalMnemonicText(confirmLabel), this);
     m_confirm->setObjectName(QStringLiteral("dialog:confirm"));
     m_confirm->setDefault(true);
     buttons->addWidget(m_cancel);
@@ -65,6 +68,13 @@ QuestionDialog::QuestionDialog(QWidget* parent, const QString& title, const QStr
 void QuestionDialog::present()
 {
     open();
+}
+
+void QuestionDialog::keepSize()
+{
+    // A question of a few lines has nothing to gain from being resized or maximised; window managers that
+    // offer maximise on every dialog (openbox) leave it out for a window of fixed size.
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 void QuestionDialog::finishWith(const DialogAnswer& answer)
@@ -91,6 +101,7 @@ public:
         text->setMaximumWidth(420);
         text->setTextInteractionFlags(Qt::TextSelectableByMouse);
         body()->addWidget(text);
+        keepSize();
     }
 
     QuestionInfo info() const override { return {QuestionKind::confirm, title(), m_message, {}}; }
@@ -128,6 +139,7 @@ public:
         body()->addWidget(m_field);
         connect(m_field, &QLineEdit::returnPressed, this, [this] { confirm(); });
         setFocusProxy(m_field);
+        keepSize();
     }
 
     QuestionInfo info() const override { return {QuestionKind::prompt, title(), m_initial, {}}; }
@@ -186,6 +198,11 @@ QCoro::Task<std::optional<QString>> promptName(QWidget* context, QString initial
     auto* dialog = new NameDialog(outer, initial, title, confirm.value_or(L::of(*outer).ok()));
     DialogService& dialogs = DialogService::of(context);
     co_return co_await dialogs.ask(dialog, dialog);
+}
+
+void giveDialogFrame(QWidget* dialog)
+{
+    dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
 }
 
 } // namespace velumo

@@ -43,4 +43,8 @@ QCoro::Task<std::optional<QString>> promptName(QWidget* context, QString initial
 QCoro::Task<std::optional<QString>> pickFolder(QWidget* context, const WorkspaceController& controller, QString title,
                                                std::optional<QString> exclude = std::nullopt);
 
+// Gives a dialog window the frame of a dialog: a title and a close button, neither minimise nor maximise
+// (the window manager otherwise offers both for a Qt dialog). Every dialog of the application has it.
+void giveDialogFrame(QWidget* dialog);
+
 } // namespace velumo

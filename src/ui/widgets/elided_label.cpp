@@ -36,6 +36,7 @@ void ElidedLabel::setShortText(const QString& text)
     if (text == m_shortText)
         return;
     m_shortText = text;
+    updateGeometry();
     update();
 }
 
@@ -86,7 +87,8 @@ QSize ElidedLabel::sizeHint() const
 
 QSize ElidedLabel::minimumSizeHint() const
 {
-    return {0, textHeight()};
+    // A label with a short form keeps room for it, so that its neighbours give way before it is cut.
+    return {m_shortText.isEmpty() ? 0 : fontMetrics().horizontalAdvance(m_shortText) + 1, textHeight()};
 }
 
 void ElidedLabel::changeEvent(QEvent* event)

@@ -20,7 +20,8 @@ public:
     const QString& text() const { return m_text; }
     void setText(const QString& text);
     // A shorter form of the text (its words without a leading symbol, say), shown whole where the text
-    // does not fit; the one cut with an ellipsis when neither fits. Empty: none.
+    // does not fit; the one cut with an ellipsis when neither fits. A layout keeps room for it (the
+    // minimum size hint). Empty: none.
     void setShortText(const QString& text);
     void setTone(Tone tone);
     // Text alignment inside the label (left by default).

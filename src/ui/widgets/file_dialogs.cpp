@@ -2,6 +2,7 @@
 
 #include "ui/theme/palette_zone.h"
 #include "ui/widgets/dialog_service.h"
+#include "ui/widgets/dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -17,6 +18,7 @@ class FileQuestionDialog : public QFileDialog, public Question {
 public:
     FileQuestionDialog(QWidget* parent, QuestionKind kind, QString title) : QFileDialog(parent), m_kind(kind)
     {
+        giveDialogFrame(this);
         setAttribute(Qt::WA_WindowPropagation);
         // Without a title of ours the dialog keeps Qt's own ("Open", "Save As") rather than an empty one.
         if (!title.isEmpty())

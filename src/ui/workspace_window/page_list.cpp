@@ -377,6 +377,7 @@ void PageList::sync()
     const ListHeader header = listHeader(m_controller, listing.mode, listing.pages.size(), l);
     m_title->setText(header.title);
     m_count->setText(header.count);
+    m_count->setShortText(header.shortCount);
     m_title->setToolTip(m_title->isElided() ? plainTextToolTip(header.title) : QString());
 
     LibrarySession* session = m_controller.session();

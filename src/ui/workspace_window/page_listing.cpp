@@ -86,18 +86,19 @@ ListHeader listHeader(const WorkspaceController& controller, ListMode mode, qsiz
 {
     switch (mode) {
     case ListMode::search:
-        return {texts.search(), texts.resultCount(count)};
+        return {texts.search(), texts.resultCount(count), texts.resultCount(count)};
     case ListMode::view:
-        return {controller.view() ? controller.view()->name() : QString(), texts.resultCount(count)};
+        return {controller.view() ? controller.view()->name() : QString(), texts.resultCount(count), texts.resultCount(count)};
     case ListMode::folder: {
         const QString& folder = controller.folder();
         QString title = folder.mid(folder.lastIndexOf(QLatin1Char('/')) + 1);
         if (folder.isEmpty() && controller.session())
             title = controller.session()->library().store().info().name();
-        return {title, texts.pageCount(count) + texts.byDateModified()};
+        return {title, texts.pageCount(count) + texts.byDateModified(), texts.pageCount(count)};
     }
     case ListMode::tag:
-        return {QLatin1Char('#') + controller.tag().value_or(QString()), texts.pageCount(count) + texts.byDateModified()};
+        return {QLatin1Char('#') + controller.tag().value_or(QString()), texts.pageCount(count) + texts.byDateModified(),
+                texts.pageCount(count)};
     }
     return {};
 }

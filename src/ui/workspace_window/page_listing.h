@@ -39,10 +39,11 @@ Listing listPages(WorkspaceController& controller);
 struct ListHeader {
     QString title;
     QString count;
+    QString shortCount; // the count alone, shown where the count with its order does not fit
 };
 
 // The header: "Search" / the view's name / the folder's name (the library's name for the root) / "#tag",
-// and "N results" (search, view) or "N pages · by date modified" (folder, tag).
+// and "N results" (search, view) or "N pages · by date modified" (folder, tag), short "N pages".
 ListHeader listHeader(const WorkspaceController& controller, ListMode mode, qsizetype count, const L& texts);
 
 } // namespace velumo

@@ -47,9 +47,10 @@ HoverRow* iconButton(WorkspaceIcon icon, const QString& key, WorkspaceIconView**
 Breadcrumb breadcrumbOf(const QString& libraryName, const std::optional<PageMeta>& page)
 {
     Breadcrumb crumbs;
-    crumbs.trail = libraryName + kSeparator;
+    crumbs.trail = libraryName;
     if (!page)
         return crumbs;
+    crumbs.trail += kSeparator;
     for (const QString& segment : parentDir(page->path()).split(QLatin1Char('/'), Qt::SkipEmptyParts))
         crumbs.trail += segment + kSeparator;
     crumbs.title = pageTitle(page->path());

@@ -2,7 +2,7 @@
 // TitleBar: the 40-px bar over the workspace's panes, in the theme's title-bar palette. Dragging it moves
 // the window and a double click zooms it (WindowDragArea). From the left: room over the sidebar, the
 // theme's seal, the breadcrumb (the library's name and the selected page's folders, each followed by
-// "  /  ", then the page's title), and, while a page is selected, the share button, the read-only lock and,
+// "  /  ", then the page's title; without a page the library's name alone), and, while a page is selected, the share button, the read-only lock and,
 // for Markdown pages, the Edit/Source switch. The breadcrumb starts 22 px right of the sidebar's edge and
 // follows the sidebar splitter while it is dragged.
 //
@@ -23,8 +23,9 @@ class SegmentToggle;
 class WorkspaceController;
 class WorkspaceIconView;
 
-// The breadcrumb's two parts: the muted trail (every crumb followed by "  /  ") and the page's title
-// (empty without a page).
+// The breadcrumb's two parts: the muted trail (with a page every crumb followed by "  /  "; without one
+// the library's name alone, so that the bar ends at the last thing it names) and the page's title (empty
+// without a page).
 struct Breadcrumb {
     QString trail;
     QString title;

@@ -355,7 +355,7 @@ QCoro::Task<> WysiwygToolbar::openMenu(bool style)
         for (const FontSizeEntry& entry : sizes)
             entries.append(menuItem(QString::number(entry.scale), entry.label));
     }
-    HoverRow* anchor = style ? m_styleMenu : m_sizeMenu;
+    QWidget* anchor = ToolbarWrap::anchorFor(style ? m_styleMenu : m_sizeMenu);
     const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
     const std::optional<QString> chosen = co_await showContextMenu(anchor, at, entries);
     if (view)
@@ -383,7 +383,7 @@ QCoro::Task<> WysiwygToolbar::pickColor()
     if (!state)
         co_return;
     const std::optional<rt::Selection> remembered = state->selection();
-    QWidget* colorButton = button(QStringLiteral("color"));
+    QWidget* colorButton = ToolbarWrap::anchorFor(button(QStringLiteral("color")));
     const std::optional<QString> chosen = co_await pickTextColor(colorButton);
     if (!self || !state)
         co_return;

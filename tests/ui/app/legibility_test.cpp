@@ -109,10 +109,6 @@ click lockButton
 settle
 menu View>Edit / Read
 settle
-menu Velumo
-// Velumo menu
-legibility
-key Esc
 menu File
 // File menu
 legibility
@@ -135,10 +131,6 @@ menu View>Language
 // Language menu
 legibility
 key Esc
-key Esc
-menu Window
-// Window menu
-legibility
 key Esc
 menu Help
 // Help menu
@@ -175,7 +167,7 @@ await viewDialog
 // smart-view dialog
 legibility
 click dialog:cancel
-menu Velumo>About Velumo
+menu Help>About Velumo
 await about
 // About dialog
 legibility
@@ -244,7 +236,7 @@ await panelSaveFolder
 // quick panel, quick note
 legibility
 key Esc
-menu Velumo>Quick Panel Shortcut…
+menu View>Quick Panel Shortcut…
 await hotkeyDialog
 // quick panel shortcut dialog
 legibility
@@ -511,9 +503,11 @@ TEST_P(Legibility, EveryScreenInBothLanguages)
         writeFile(scriptFile, run->script.toUtf8());
         run->process->setStandardOutputFile(run->output);
         run->process->setStandardErrorFile(run->errors);
+        // Wide enough for every theme's toolbar to show all its controls in the row (none in its "more" menu).
         run->process->start(QStringLiteral(VELUMO_PROBE),
                             {QStringLiteral("ui"), QStringLiteral("--appdata"), run->folder->appData, QStringLiteral("--theme"),
-                             theme, QStringLiteral("--lang"), run->language, QStringLiteral("--script"), scriptFile});
+                             theme, QStringLiteral("--lang"), run->language, QStringLiteral("--size"), QStringLiteral("1600x900"),
+                             QStringLiteral("--script"), scriptFile});
     }
     QStringList found;
     for (TourRun* run : {&english, &chinese}) {

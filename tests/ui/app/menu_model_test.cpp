@@ -1,6 +1,7 @@
 #include "ui/app/menu_model.h"
 
 #include "l10n/l.h"
+#include "ui/widgets/mnemonics.h"
 
 #include <gtest/gtest.h>
 
@@ -20,12 +21,45 @@ MenuItem itemOf(const QList<Menu>& menus, const QString& key)
     return found.value_or(MenuItem());
 }
 
+const L& zh()
+{
+    return L::forLanguage(QStringLiteral("zh"));
+}
+
+// The labels as they read, without their mnemonics.
 QStringList labels(const QList<MenuItem>& items)
 {
     QStringList result;
     for (const MenuItem& item : items)
-        result << (item.isSeparator() ? QStringLiteral("—") : item.label);
+        result << (item.isSeparator() ? QStringLiteral("—") : withoutMnemonic(item.label));
     return result;
+}
+
+QStringList marked(const QList<MenuItem>& items)
+{
+    QStringList result;
+    for (const MenuItem& item : items)
+        if (!item.isSeparator())
+            result << item.label;
+    return result;
+}
+
+// Every title and every item of every menu and submenu has a mnemonic; within one menu they differ as long as
+// there are letters to go round.
+void expectMnemonics(const QList<MenuItem>& items, const QString& where)
+{
+    QList<QChar> letters;
+    for (const MenuItem& item : items) {
+        if (item.isSeparator())
+            continue;
+        const QChar letter = mnemonicOf(item.label);
+        EXPECT_FALSE(letter.isNull()) << where.toStdString() << ": " << item.label.toStdString();
+        if (items.size() <= 26)
+            EXPECT_FALSE(letters.contains(letter)) << where.toStdString() << ": " << item.label.toStdString();
+        letters << letter;
+        if (item.submenu)
+            expectMnemonics(item.items, item.label);
+    }
 }
 
 } // namespace
@@ -61,27 +95,62 @@ TEST(MenuModel, EnabledItemsFollowTheLibraryAndThePage)
     }
 }
 
-TEST(MenuModel, MenusGroupsAndShortcuts)
+TEST(MenuModel, MenusInTheLinuxFormWithMnemonicsInBothLanguages)
 {
     MenuState state;
     state.libraryOpen = true;
+    state.quickPanelHotkey = QStringLiteral("Ctrl+Alt+Space");
+    state.recentLibraries = {{QStringLiteral("/a"), QStringLiteral("Alpha")}};
     const QList<Menu> menus = buildMenus(state, en());
     QStringList titles;
     for (const Menu& menu : menus)
         titles << menu.title;
-    EXPECT_EQ(titles, (QStringList{"Velumo", "File", "View", "Window", "Help"}));
-    EXPECT_EQ(labels(menus[0].items), (QStringList{"About Velumo", "Check for Updates…", "—", "Hide Velumo", "—", "Quit Velumo"}));
-    EXPECT_EQ(labels(menus[1].items), (QStringList{"New Page…", "New Folder…", "—", "New Library…", "Import from Snipora…",
-                                                  "Open Library…", "Close Library", "—", "Export as PDF…", "Print…"}));
-    EXPECT_EQ(labels(menus[3].items), (QStringList{"Minimize", "Zoom"}));
+    EXPECT_EQ(titles, (QStringList{"&File", "&View", "&Help"}));
+    EXPECT_EQ(marked(menus[0].items), (QStringList{"&New Page…", "New &Folder…", "New &Library…", "&Import from Snipora…",
+                                                  "&Open Library…", "Open &Recent", "&Close Library", "&Export as PDF…",
+                                                  "&Print…", "&Quit"}));
+    EXPECT_EQ(labels(menus[0].items).mid(9), (QStringList{"Export as PDF…", "Print…", "—", "Quit"}));
+    EXPECT_EQ(marked(menus[1].items).mid(0, 4), (QStringList{"&Quick Panel  Ctrl+Alt+Space", "Quick Panel &Shortcut…",
+                                                             "&Edit / Read", "&Read-only"}));
+    EXPECT_EQ(labels(menus[2].items), (QStringList{"Feedback…", "Check for Updates…", "—", "About Velumo"}));
+    EXPECT_EQ(itemOf(menus, QStringLiteral("menu:quit")).shortcut, QStringLiteral("Ctrl+Q"));
     EXPECT_EQ(itemOf(menus, QStringLiteral("menu:newFolder")).shortcut, QStringLiteral("Ctrl+Shift+N"));
     EXPECT_EQ(itemOf(menus, QStringLiteral("menu:readOnly")).shortcut, QStringLiteral("Ctrl+Shift+L"));
     EXPECT_EQ(itemOf(menus, QStringLiteral("menu:print")).shortcut, QStringLiteral("Ctrl+P"));
     EXPECT_TRUE(itemOf(menus, QStringLiteral("menu:exportPdf")).shortcut.isEmpty());
+    EXPECT_FALSE(findMenuItem(menus, QStringLiteral("menu:hide"))) << "nothing could show a hidden window again";
 
-    const QList<Menu> chinese = buildMenus(state, L::forLanguage(QStringLiteral("zh")));
-    EXPECT_EQ(chinese[1].title, QStringLiteral("文件"));
-    EXPECT_EQ(itemOf(chinese, QStringLiteral("menu:newPage")).label, QStringLiteral("新建页…"));
+    // Chinese takes the same letters after its texts.
+    const QList<Menu> chinese = buildMenus(state, zh());
+    titles.clear();
+    for (const Menu& menu : chinese)
+        titles << menu.title;
+    EXPECT_EQ(titles, (QStringList{"文件(&F)", "查看(&V)", "帮助(&H)"}));
+    EXPECT_EQ(itemOf(chinese, QStringLiteral("menu:newPage")).label, QStringLiteral("新建页(&N)…"));
+    EXPECT_EQ(itemOf(chinese, QStringLiteral("menu:import")).label, QStringLiteral("从 Snipora 导入(&I)…"));
+    EXPECT_EQ(itemOf(chinese, QStringLiteral("menu:quit")).label, QStringLiteral("退出(&Q)"));
+    EXPECT_EQ(itemOf(chinese, QStringLiteral("menu:quickPanel")).label, QStringLiteral("快速面板(&Q)  Ctrl+Alt+Space"));
+    EXPECT_EQ(itemOf(chinese, QStringLiteral("menu:theme:moye")).label.right(4),
+              QString(QStringLiteral("(&") + mnemonicOf(itemOf(menus, QStringLiteral("menu:theme:moye")).label) + QStringLiteral(")")));
+
+    for (const QList<Menu>* language : {&menus, &chinese}) {
+        QList<MenuItem> asItems;
+        for (const Menu& menu : *language)
+            asItems << MenuItem{menu.key, menu.title, {}, true, true, menu.items};
+        expectMnemonics(asItems, QStringLiteral("menu bar"));
+    }
+}
+
+TEST(MenuModel, AnAmpersandInALibraryNameShowsAsItIs)
+{
+    MenuState state;
+    state.recentLibraries = {{QStringLiteral("/rd"), QStringLiteral("R&D Notes")}, {QStringLiteral("/b"), QStringLiteral("研发 & 笔记")}};
+    for (const L* l : {&en(), &zh()}) {
+        const MenuItem recent = itemOf(buildMenus(state, *l), QStringLiteral("menu:openRecent"));
+        EXPECT_EQ(labels(recent.items), (QStringList{"R&D Notes", "研发 & 笔记"}));
+        EXPECT_EQ(recent.items[0].label, l->isChinese() ? QStringLiteral("R&&D Notes(&R)") : QStringLiteral("&R&&D Notes"));
+        EXPECT_EQ(recent.items[1].label, QStringLiteral("研发 && 笔记(&A)"));
+    }
 }
 
 TEST(MenuModel, RecentLibrariesAreListedWithTheOpenOneDisabledAndAbsentWhenNone)
@@ -107,11 +176,11 @@ TEST(MenuModel, CheckMarksOnThemeLanguageAndLock)
     QList<Menu> menus = buildMenus(state, en());
     const MenuItem themes = itemOf(menus, QStringLiteral("menu:theme"));
     ASSERT_EQ(themes.items.size(), 27);
-    EXPECT_EQ(themes.items[0].label, QStringLiteral("✓ System"));
-    EXPECT_EQ(themes.items[1].label, QStringLiteral("Rice Paper"));
+    EXPECT_EQ(withoutMnemonic(themes.items[0].label), QStringLiteral("✓ System"));
+    EXPECT_EQ(withoutMnemonic(themes.items[1].label), QStringLiteral("Rice Paper"));
     EXPECT_EQ(themes.items[26].key, QStringLiteral("menu:theme:paper3d-dark"));
     EXPECT_EQ(labels(itemOf(menus, QStringLiteral("menu:language")).items), (QStringList{"System", "✓ 简体中文", "English"}));
-    EXPECT_EQ(itemOf(menus, QStringLiteral("menu:readOnly")).label, QStringLiteral("✓ Read-only"));
+    EXPECT_EQ(withoutMnemonic(itemOf(menus, QStringLiteral("menu:readOnly")).label), QStringLiteral("✓ Read-only"));
 
     state.theme = QStringLiteral("moye");
     state.locked = false;
@@ -120,8 +189,8 @@ TEST(MenuModel, CheckMarksOnThemeLanguageAndLock)
     for (const MenuItem& item : itemOf(menus, QStringLiteral("menu:theme")).items)
         checked += item.label.startsWith(QStringLiteral("✓ ")) ? 1 : 0;
     EXPECT_EQ(checked, 1);
-    EXPECT_EQ(itemOf(menus, QStringLiteral("menu:theme:moye")).label, QStringLiteral("✓ Ink Night"));
-    EXPECT_EQ(itemOf(menus, QStringLiteral("menu:readOnly")).label, QStringLiteral("Read-only"));
+    EXPECT_EQ(withoutMnemonic(itemOf(menus, QStringLiteral("menu:theme:moye")).label), QStringLiteral("✓ Ink Night"));
+    EXPECT_EQ(withoutMnemonic(itemOf(menus, QStringLiteral("menu:readOnly")).label), QStringLiteral("Read-only"));
 }
 
 TEST(MenuModel, QuickPanelItemsOnlyWhileItsServiceRuns)
@@ -132,15 +201,14 @@ TEST(MenuModel, QuickPanelItemsOnlyWhileItsServiceRuns)
     EXPECT_FALSE(findMenuItem(menus, QStringLiteral("menu:quickPanelShortcut")));
     state.quickPanelHotkey = QStringLiteral("Ctrl+Alt+Space");
     menus = buildMenus(state, en());
-    EXPECT_EQ(itemOf(menus, QStringLiteral("menu:quickPanel")).label, QStringLiteral("Quick Panel  Ctrl+Alt+Space"));
-    EXPECT_EQ(labels(menus[0].items), (QStringList{"About Velumo", "Check for Updates…", "—", "Quick Panel Shortcut…", "—",
-                                                  "Hide Velumo", "—", "Quit Velumo"}));
+    EXPECT_EQ(withoutMnemonic(itemOf(menus, QStringLiteral("menu:quickPanel")).label), QStringLiteral("Quick Panel  Ctrl+Alt+Space"));
+    EXPECT_EQ(labels(menus[1].items).mid(0, 3), (QStringList{"Quick Panel  Ctrl+Alt+Space", "Quick Panel Shortcut…", "—"}));
 }
 
 TEST(MenuModel, FullScreenItemNamesWhatItDoes)
 {
     MenuState state;
-    EXPECT_EQ(itemOf(buildMenus(state, en()), QStringLiteral("menu:fullScreen")).label, QStringLiteral("Enter Full Screen"));
+    EXPECT_EQ(itemOf(buildMenus(state, en()), QStringLiteral("menu:fullScreen")).label, QStringLiteral("Enter &Full Screen"));
     state.fullScreen = true;
-    EXPECT_EQ(itemOf(buildMenus(state, en()), QStringLiteral("menu:fullScreen")).label, QStringLiteral("Exit Full Screen"));
+    EXPECT_EQ(itemOf(buildMenus(state, en()), QStringLiteral("menu:fullScreen")).label, QStringLiteral("Exit &Full Screen"));
 }

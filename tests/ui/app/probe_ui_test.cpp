@@ -57,7 +57,7 @@ TEST(ProbeUi, MenusStateTreeAndShotOnTheRealWindow)
          QStringLiteral("900x620")},
         "tree\n"
         "// the Chinese labels work while the window is English\n"
-        "menu 显示>主题>墨夜\n"
+        "menu 查看>主题>墨夜\n"
         "menu View>Language>简体中文\n"
         "settle\n"
         "state\n"

@@ -41,8 +41,7 @@ const QList<std::pair<QString, QByteArray>> kPages = {
 const QSet<QString> kLeftAlone = {
     QStringLiteral("shareButton"), QStringLiteral("share"), QStringLiteral("reveal"), QStringLiteral("feedback"),
     QStringLiteral("checkForUpdates"), QStringLiteral("exportPdf"), QStringLiteral("print"), QStringLiteral("pdf"),
-    QStringLiteral("sharePdf"), QStringLiteral("shareFile"), QStringLiteral("quit"), QStringLiteral("hide"),
-    QStringLiteral("minimize"), QStringLiteral("statusQuit"),
+    QStringLiteral("sharePdf"), QStringLiteral("shareFile"), QStringLiteral("quit"), QStringLiteral("statusQuit"),
 };
 
 const QStringList kKeys = {
@@ -65,7 +64,7 @@ const QStringList kMenus = {
     QStringLiteral("View>Edit / Read"), QStringLiteral("View>Read-only"), QStringLiteral("View>Theme>System"),
     QStringLiteral("View>Theme>Ink Night"), QStringLiteral("View>Theme>Rice Paper"),
     QStringLiteral("View>Language>简体中文"), QStringLiteral("View>Language>English"),
-    QStringLiteral("View>Enter Full Screen"), QStringLiteral("Velumo>About Velumo"),
+    QStringLiteral("View>Enter Full Screen"), QStringLiteral("Help>About Velumo"),
 };
 
 const QString kAscii = QStringLiteral("abcdefghijklmnopqrstuvwxyz ABCXYZ 0123456789 #*_[]()-`>|~!.,:;");

@@ -117,8 +117,8 @@ TEST(VelumoApp, ThemeAndLanguageBelongToTheWindowAlone)
     EXPECT_TRUE(L::of(*chinese.app->page()).isChinese());
     EXPECT_EQ(Palette::of(chinese.app->page())->id, QStringLiteral("moye"));
     EXPECT_NE(Palette::of(english.app->page())->id, QStringLiteral("moye"));
-    EXPECT_EQ(chinese.app->menuBar()->menus()[1].title, QStringLiteral("文件"));
-    EXPECT_EQ(english.app->menuBar()->menus()[1].title, QStringLiteral("File"));
+    EXPECT_EQ(chinese.app->menuBar()->menus()[0].title, QStringLiteral("文件(&F)"));
+    EXPECT_EQ(english.app->menuBar()->menus()[0].title, QStringLiteral("&File"));
     EXPECT_EQ(QApplication::palette(), before) << "nothing is set application-wide";
 
     english.controller.setTheme(QStringLiteral("system"));
@@ -139,7 +139,7 @@ TEST(VelumoApp, MenuItemsActOnTheControllerAndFollowItsState)
     lock->trigger();
     turn();
     EXPECT_TRUE(f.controller.locked());
-    EXPECT_EQ(lock->text(), QStringLiteral("✓ Read-only"));
+    EXPECT_EQ(lock->text(), QStringLiteral("✓ &Read-only"));
 
     EXPECT_TRUE(f.app->runMenuItem(QStringLiteral("menu:theme:washi")));
     EXPECT_EQ(f.controller.settings().theme(), QStringLiteral("washi"));

@@ -238,11 +238,15 @@ TEST_F(EditorFixture, PaperFrameAndSwitcher)
     EXPECT_NE(editor->findChild<QWidget*>("sourcePaper:ruled"), nullptr);
     EXPECT_EQ(editor->findChild<QWidget*>("sourcePaper:well"), nullptr);
     EXPECT_TRUE(editor->findChild<GlyphOption*>("paperSwitch:ruled")->isChecked());
-    // The switcher sits 12 px from the right and 10 px from the bottom of the editor area.
+    // The switcher sits 12 px from the right in a band under the text, 6 px from the band's top and bottom:
+    // no line of text lies under it, and the text ends above the band.
     const QWidget* switcher = editor->paperSwitcher();
     const QWidget* area = switcher->parentWidget();
+    const QWidget* text = editor->findChild<QWidget*>("sourceEditor");
     EXPECT_EQ(area->width() - switcher->geometry().right() - 1, 12);
-    EXPECT_EQ(area->height() - switcher->geometry().bottom() - 1, 10);
+    EXPECT_EQ(area->height() - switcher->geometry().bottom() - 1, 6);
+    EXPECT_EQ(switcher->geometry().top() - text->geometry().bottom() - 1, 6);
+    EXPECT_FALSE(text->geometry().intersects(switcher->geometry()));
 }
 
 namespace {

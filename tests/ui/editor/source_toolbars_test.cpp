@@ -203,21 +203,58 @@ TEST_F(ToolbarFixture, PlainToolbarByFormat)
     EXPECT_EQ(json->text(), "{\n  \"a\": 1\n}\n");
 }
 
-TEST_F(ToolbarFixture, GroupsWrapAsWholes)
+// The toolbar is one row at any width: the items that do not fit leave the row from the last on, and the
+// "more" button's menu runs them; a control in the menu opens its own popup from that button.
+TEST_F(ToolbarFixture, ItemsThatDoNotFitGoIntoTheMoreMenu)
 {
     auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window);
-    toolbar->resize(900, toolbar->heightForWidth(900));
-    const int wide = toolbar->heightForWidth(900);
-    const int narrow = toolbar->heightForWidth(260);
-    EXPECT_GT(narrow, wide);
     auto* wrap = toolbar->findChild<ToolbarWrap*>();
     ASSERT_NE(wrap, nullptr);
-    EXPECT_EQ(wrap->groups().size(), 6);
-    // A separator starts its group: it is never the last item of a row.
-    for (QWidget* group : wrap->groups()) {
-        const QList<QWidget*> items = group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-        EXPECT_EQ(qobject_cast<ToolbarSeparator*>(items.last()), nullptr);
+    ASSERT_EQ(wrap->groups().size(), 6);
+    QList<QWidget*> items;
+    for (QWidget* group : wrap->groups())
+        items += group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    // Lays the toolbar out at `width`; answers how many of its items the row shows.
+    const auto showAt = [&](int width) {
+        toolbar->resize(width, toolbar->sizeHint().height());
+        toolbar->show();
+        settle();
+        int shown = 0;
+        while (shown < items.size() && items[shown]->isVisible())
+            ++shown;
+        for (int i = shown; i < items.size(); ++i)
+            EXPECT_FALSE(items[i]->isVisible()) << width << ": the row shows items from the first on only";
+        if (shown > 0)
+            EXPECT_EQ(qobject_cast<ToolbarSeparator*>(items[shown - 1]), nullptr) << width << ": a separator never ends the row";
+        EXPECT_EQ(wrap->leftOut(), items.mid(shown)) << width;
+        EXPECT_EQ(wrap->moreButton()->isVisible(), shown < items.size()) << width;
+        for (int i = 1; i < shown; ++i)
+            EXPECT_EQ(items[i]->mapTo(toolbar, QPoint()).y() + items[i]->height() / 2,
+                      items[0]->mapTo(toolbar, QPoint()).y() + items[0]->height() / 2) << width << ": one row";
+        return shown;
+    };
+    EXPECT_EQ(showAt(900), items.size());
+    const int oneRow = toolbar->sizeHint().height();
+    int previous = int(items.size());
+    for (const int width : {600, 400, 220}) {
+        const int shown = showAt(width);
+        EXPECT_LE(shown, previous) << width;
+        EXPECT_GE(shown, 2) << width;
+        previous = shown;
     }
+    EXPECT_EQ(toolbar->sizeHint().height(), oneRow);
+
+    controller->selectAt(0, 0, 0);
+    DialogService::of(&window).answer(QStringLiteral("Divider"));
+    wrap->openMore();
+    for (int i = 0; i < 10 && !controller->text().contains("---"); ++i)
+        settle();
+    EXPECT_TRUE(controller->text().contains("---")) << controller->text().toStdString();
+
+    // Popups of items in the menu open from the "more" button; those of items in the row from the item.
+    ASSERT_TRUE(wrap->leftOut().contains(toolbar->headingMenu()));
+    EXPECT_EQ(ToolbarWrap::anchorFor(toolbar->headingMenu()), wrap->moreButton());
+    EXPECT_EQ(ToolbarWrap::anchorFor(toolbar->button("undo")), toolbar->button("undo"));
 }
 
 TEST_F(ToolbarFixture, ButtonsNeverTakeTheFocus)

@@ -251,13 +251,15 @@ TEST_F(PaneFixture, AJumpSelectsItsMatchOnlyInItsPage)
     EXPECT_EQ(selection.end(), (kit::codeedit::TextPosition{2, 9}));
 }
 
-// In the editor of a 1280 px window (776 px beside the sidebar and the list), with the longest find hint
-// showing, the texts on the left and the save state stay whole: the hint gives way, never them.
-TEST_F(PaneFixture, TheStatusBarKeepsItsTextsWholeWhileFindHintsShow)
+// From the editor of a 1280 px window (776 px beside the sidebar and the list) down to that of the smallest
+// window (332 px) and below, with the longest find hint showing, every text of the status bar shows whole
+// or not at all: the hint gives way first, then the format's name, the caret's position and the character
+// count; the save state always stays.
+TEST_F(PaneFixture, TheStatusBarShowsItsTextsWholeOrNotAtAll)
 {
     controller->setMode(ViewMode::source);
     show(QStringLiteral("a.md"));
-    for (const int width : {776, 560}) {
+    for (const int width : {776, 560, 332, 240, 150}) {
         window.get()->resize(width, 500);
         FindTarget* find = pane->findTarget();
         ASSERT_TRUE(find);
@@ -266,9 +268,16 @@ TEST_F(PaneFixture, TheStatusBarKeepsItsTextsWholeWhileFindHintsShow)
         QApplication::processEvents();
         EditorStatusBar* bar = pane->statusBar();
         ASSERT_FALSE(bar->hintLabel()->text().isEmpty());
-        for (ElidedLabel* label : {bar->formatLabel(), bar->countLabel(), bar->cursorLabel(), bar->saveLabel()})
-            EXPECT_FALSE(label->isElided()) << width << ": " << label->text().toStdString();
-        EXPECT_LE(bar->hintLabel()->width(), bar->width() / 2);
+        for (ElidedLabel* label : {bar->formatLabel(), bar->countLabel(), bar->cursorLabel(), bar->hintLabel(), bar->saveLabel()})
+            if (label->isVisible())
+                EXPECT_FALSE(label->isElided()) << width << ": " << label->text().toStdString();
+        EXPECT_TRUE(bar->saveLabel()->isVisible()) << width;
+        const QList<ElidedLabel*> givingWay = {bar->hintLabel(), bar->formatLabel(), bar->cursorLabel(), bar->countLabel()};
+        for (int i = 0; i + 1 < givingWay.size(); ++i)
+            if (givingWay[i]->isVisible())
+                EXPECT_TRUE(givingWay[i + 1]->isVisible()) << width << ": " << givingWay[i + 1]->text().toStdString();
+        if (width == 776)
+            EXPECT_TRUE(bar->hintLabel()->isVisible());
     }
 }
 

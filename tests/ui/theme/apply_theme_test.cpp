@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QStyleOption>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <functional>
@@ -149,5 +150,29 @@ TEST(ApplyThemeTest, ControlOutlinesStandOutInEveryTheme)
         EXPECT_GE(outline(radio, radioMark), 3.0) << "radio button";
         EXPECT_GE(outline(check, checkMark), 3.0) << "check box";
         EXPECT_GE(outline(field, field->rect()), 3.0) << "line edit";
+    }
+}
+
+// A tooltip shown for a widget of a themed window (its own window, made by Qt) is drawn in that window's
+// theme: the raised colour inside a line-coloured border, dark themes included.
+TEST(ApplyThemeTest, TooltipsTakeTheThemeOfTheirWindow)
+{
+    for (const char* id : {"moye", "bauhaus"}) {
+        SCOPED_TRACE(id);
+        const Theme theme = themeOf(id);
+        QWidget window;
+        auto* label = new QLabel(QStringLiteral("anchor"), &window);
+        applyTheme(&window, theme);
+        window.show();
+        QToolTip::showText(label->mapToGlobal(QPoint(2, 2)), QStringLiteral("Bold  Ctrl+B"), label);
+        QWidget* tip = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->inherits("QTipLabel") && top->isVisible())
+                tip = top;
+        ASSERT_TRUE(tip);
+        const QImage image = tip->grab().toImage();
+        EXPECT_EQ(image.pixelColor(0, image.height() / 2), theme.dividerColor);
+        EXPECT_EQ(image.pixelColor(2, 2), theme.palette->raised);
+        QToolTip::hideText();
     }
 }

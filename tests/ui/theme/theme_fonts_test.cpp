@@ -1,6 +1,11 @@
 #include "ui/theme/body_font.h"
 #include "ui/theme/theme_fonts.h"
 
+#include "ui/theme/app_theme.h"
+#include "ui/theme/palette.h"
+#include "ui/theme/stand_in_fonts.h"
+
+#include <QFontInfo>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -82,4 +87,32 @@ TEST(BodyFontTest, LerpNeverBlends)
     EXPECT_EQ(a.lerp(b, 0.5), b);
     EXPECT_EQ(a.lerp(b, std::nan("")), b);
     EXPECT_EQ(a.lerp(std::nullopt, 1), a);
+}
+
+// Before a theme's downloadable font is ready, an installed face of its kind and script stands in: Debian's
+// Noto Serif CJK SC for the serif of Rice Paper, Ink Night, Plain and Paper Stack, so their pages stay
+// serif offline; without a stand-in the entry is dropped as before.
+TEST(ThemeFontsTest, InstalledFacesStandInForFontsNotReady)
+{
+    const auto never = [](const QString&) { return false; };
+    const auto standIn = [](const QString& id) -> std::optional<QString> {
+        if (id == QLatin1String("noto-serif-sc"))
+            return QStringLiteral("Serif SC");
+        return std::nullopt;
+    };
+    EXPECT_EQ(ThemeFonts::resolve({kNotoSc, QStringLiteral("dl:gowun-batang"), QStringLiteral("velumo-Lora")}, never, standIn),
+              (QStringList{QStringLiteral("Serif SC"), QStringLiteral("velumo-Lora")}));
+    EXPECT_EQ(ThemeFonts::resolve({kNotoSc}, [](const QString&) { return true; }, standIn),
+              QStringList{QStringLiteral("velumo-font-noto-serif-sc")});
+
+    for (const char* theme : {"xuan", "moye", "sujian", "paper3d"}) {
+        BuildThemeOptions options;
+        options.standIn = installedStandIn;
+        const Theme built = buildTheme(Palette::byId(QString::fromLatin1(theme)), options);
+        ASSERT_EQ(built.bodyFont.bodyFamilies, QStringList{QStringLiteral("Noto Serif CJK SC")}) << theme;
+        EXPECT_EQ(QFontInfo(built.bodyFont.apply(QFont())).family(), QStringLiteral("Noto Serif CJK SC")) << theme;
+    }
+    EXPECT_EQ(installedStandIn(QStringLiteral("noto-serif-tc")), QStringLiteral("Noto Serif CJK TC"));
+    EXPECT_EQ(installedStandIn(QStringLiteral("shippori-mincho")), QStringLiteral("Noto Serif CJK JP"));
+    EXPECT_EQ(installedStandIn(QStringLiteral("no-such-font")), std::nullopt);
 }

@@ -70,10 +70,16 @@ TEST(PromptName, TheConfirmButtonCarriesTheGivenLabel)
 {
     ThemedWindow window;
     Started<std::optional<QString>> asked(promptName(window.get(), QStringLiteral("My Library"), QStringLiteral("New Library"),
-                                                     QStringLiteral("Next")));
+                                                     QStringLiteral("Create “R&D” Here")));
     waitForQuestion(window.dialogs());
     auto* confirm = openDialog()->findChild<QPushButton*>(QStringLiteral("dialog:confirm"));
-    EXPECT_EQ(confirm->text(), QStringLiteral("Next"));
+    EXPECT_EQ(confirm->text(), QStringLiteral("Create “R&&D” Here")) << "a name's & shows as it is";
+    // A dialog's frame: a title and a close button, neither minimise nor maximise.
+    const Qt::WindowFlags flags = openDialog()->windowFlags();
+    EXPECT_EQ(int(flags & Qt::WindowType_Mask), int(Qt::Dialog));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowMaximizeButtonHint));
     QTest::mouseClick(confirm, Qt::LeftButton);
     EXPECT_EQ(asked.wait(), QStringLiteral("My Library"));
 }

@@ -20,13 +20,13 @@ TEST(BreadcrumbTest, TrailAndTitle)
         std::optional<PageMeta> page;
         Breadcrumb crumbs;
     } cases[] = {
-        {"no page", std::nullopt, {QStringLiteral("Lib  /  "), QString()}},
+        {"no page: the name alone", std::nullopt, {QStringLiteral("Lib"), QString()}},
         {"page in the root", pageAt("plan.md"), {QStringLiteral("Lib  /  "), QStringLiteral("plan")}},
         {"nested", pageAt("a/b/c.tar.gz"), {QStringLiteral("Lib  /  a  /  b  /  "), QStringLiteral("c.tar")}},
     };
     for (const auto& row : cases)
         EXPECT_EQ(breadcrumbOf(QStringLiteral("Lib"), row.page), row.crumbs) << row.name;
-    EXPECT_EQ(breadcrumbOf(QString(), std::nullopt).trail, QStringLiteral("  /  "));
+    EXPECT_EQ(breadcrumbOf(QString(), std::nullopt).trail, QString());
 }
 
 struct TitleBarTest : test::WorkspaceFixture {
@@ -43,7 +43,7 @@ TEST_F(TitleBarTest, ButtonsFollowTheSelectedPage)
 {
     openWith(QStringLiteral("Lib"), {{QStringLiteral("notes/plan.md"), "p"}, {QStringLiteral("data.json"), "{}"}});
     show();
-    EXPECT_EQ(bar()->breadcrumb(), (Breadcrumb{QStringLiteral("Lib  /  "), QString()}));
+    EXPECT_EQ(bar()->breadcrumb(), (Breadcrumb{QStringLiteral("Lib"), QString()}));
     EXPECT_FALSE(shown("shareButton") || shown("lockButton") || shown("mode"));
 
     controller->revealPage(idAt(QStringLiteral("notes/plan.md")));

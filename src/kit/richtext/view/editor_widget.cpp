@@ -951,13 +951,20 @@ bool startsPrintable(const QString& text)
     return !characters.isEmpty() && QChar::isPrint(characters.first());
 }
 
+// A key that types its text: a printable one without Ctrl, Meta or Alt. Alt with a letter is a menu's
+// mnemonic (Alt+F opens File), as in every text field of the desktop; AltGr's characters come without Alt.
+bool typesText(const QKeyEvent& key)
+{
+    return startsPrintable(key.text()) && !(key.modifiers() & (Qt::ControlModifier | Qt::MetaModifier | Qt::AltModifier));
+}
+
 } // namespace
 
 bool EditorWidget::event(QEvent* event)
 {
     if (event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(event);
-        const bool typed = startsPrintable(key->text()) && !(key->modifiers() & (Qt::ControlModifier | Qt::MetaModifier));
+        const bool typed = typesText(*key);
         bool bound = m_slashMenu->isOpen() && (key->key() == Qt::Key_Escape || key->key() == Qt::Key_Return);
         for (const CommandShortcut& command : m_commands)
             bound = bound || command.matches(*key);
@@ -1016,9 +1023,8 @@ bool EditorWidget::handleKey(QKeyEvent* event)
     const KeyCombination combination = combinationOf(*event);
     if (combination.key == Qt::Key_Return && combination.modifiers == Qt::NoModifier)
         return typeCharacter(QStringLiteral("\n"));
-    const QString text = event->text();
-    if (startsPrintable(text) && !(event->modifiers() & (Qt::ControlModifier | Qt::MetaModifier)))
-        return typeCharacter(text);
+    if (typesText(*event))
+        return typeCharacter(event->text());
     return false;
 }
 

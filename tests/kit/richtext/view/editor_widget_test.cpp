@@ -76,6 +76,19 @@ TEST(RichTextEditorWidget, AKeyPressCarryingAnEmojiTypesIt)
     EXPECT_EQ(e.text({0}), QStringLiteral("a\U0001F600b"));
 }
 
+// Alt with a letter is a menu's mnemonic, not typing: the editor lets the shortcut through and types nothing.
+TEST(RichTextEditorWidget, AltWithALetterIsLeftToTheMenus)
+{
+    Editor e(list({"ab"}));
+    e.caret({0}, 1);
+    QKeyEvent override(QEvent::ShortcutOverride, Qt::Key_F, Qt::AltModifier, QStringLiteral("f"));
+    QApplication::sendEvent(&e.widget, &override);
+    EXPECT_FALSE(override.isAccepted());
+    QTest::sendKeyEvent(QTest::Click, &e.widget, Qt::Key_F, QStringLiteral("f"), Qt::AltModifier);
+    QTest::sendKeyEvent(QTest::Click, &e.widget, Qt::Key_G, QStringLiteral("g"), Qt::NoModifier);
+    EXPECT_EQ(e.text({0}), QStringLiteral("agb"));
+}
+
 TEST(RichTextEditorWidget, TypingIsOneUndoStepAndRedoes)
 {
     Editor e(list({""}));
