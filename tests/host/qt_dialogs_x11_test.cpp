@@ -1,6 +1,7 @@
 // Qt's own dialogs in a Chinese window under openbox (tests/support/real_session.h): New Library asks for a
 // name, then for a folder in Qt's folder dialog, made the moment the name prompt has closed, before the
-// window manager has made any window active again. Every text of that dialog is Chinese.
+// window manager has made any window active again. Every text of that dialog is Chinese, and the name's "&"
+// shows on its confirm button.
 
 #include "support/real_session.h"
 
@@ -46,7 +47,7 @@ TEST(QtDialogs, TheFolderDialogAfterTheNamePromptIsChineseThroughout)
     session.launch();
     session.click(QStringLiteral("newLibrary"));
     session.waitForFocus(QStringLiteral("promptName:field"));
-    session.type(QStringLiteral("笔记"));
+    session.type(QStringLiteral("R&D 笔记"));
     session.key(QStringLiteral("Return"));
     std::optional<QStringList> texts;
     session.waitUntil(QStringLiteral("Qt's folder dialog"), [&] { return bool(texts = fileDialogTexts(session.tree())); });
@@ -56,6 +57,8 @@ TEST(QtDialogs, TheFolderDialogAfterTheNamePromptIsChineseThroughout)
     static const QRegularExpression path(QStringLiteral("(^|\\s)/\\S*"));
     static const QRegularExpression latinWord(QStringLiteral("[A-Za-z]{2,}"));
     ASSERT_TRUE(texts->contains(QStringLiteral("取消"))) << texts->join(QStringLiteral(" | ")).toStdString();
+    // The confirm button names the library with its "&" (doubled, so that it is not taken for a mnemonic).
+    EXPECT_TRUE(texts->contains(QStringLiteral("在这里新建“R&&D 笔记”"))) << texts->join(QStringLiteral(" | ")).toStdString();
     for (const QString& text : *texts)
         EXPECT_FALSE(QString(text).remove(path).contains(latinWord)) << text.toStdString();
     session.key(QStringLiteral("Escape"));

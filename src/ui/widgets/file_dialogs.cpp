@@ -3,6 +3,7 @@
 #include "ui/theme/palette_zone.h"
 #include "ui/widgets/dialog_service.h"
 #include "ui/widgets/dialogs.h"
+#include "ui/widgets/mnemonics.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -89,7 +90,8 @@ QCoro::Task<std::optional<QString>> chooseFolder(QWidget* context, QString confi
     auto* dialog = new FileQuestionDialog(PaletteZone::outer(context), QuestionKind::openFolder, confirmLabel);
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setOption(QFileDialog::ShowDirsOnly);
-    dialog->setLabelText(QFileDialog::Accept, confirmLabel);
+    // The label may hold a name ("Create “R&D” Here"): its "&" is shown, not taken for a mnemonic.
+    dialog->setLabelText(QFileDialog::Accept, literalMnemonicText(confirmLabel));
     dialog->setDirectory(QDir::homePath());
     return run(context, dialog);
 }
