@@ -1,5 +1,7 @@
 #include "kit/hotkey/x11_hotkeys.h"
 
+#include "kit/hotkey/x11_user_time_p.h"
+
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -185,6 +187,14 @@ void X11Hotkeys::readEvents()
             const uint16_t state = press->state & 0xFF;
             const uint16_t wanted = c.required & ~XCB_MOD_MASK_LOCK;
             if (c.onPressed && c.keycodes.contains(press->detail) && (state & ~ignored) == wanted) {
+                // The press started an active grab of the whole keyboard that would last until the key is
+                // released; while it lasts, the window with the focus is told it lost it. End it at once,
+                // so that a window the handler shows or hides keeps or takes the focus as the user sees it.
+                xcb_ungrab_keyboard(c.connection, XCB_CURRENT_TIME);
+                xcb_flush(c.connection);
+                // The press is the user's latest input: windows activated for it carry its time, so that
+                // the window manager does not refuse their activation as older than the user's last action.
+                x11::setUserTime(press->time);
                 // The handler runs on its own turn of the event loop, never inside this read.
                 QTimer::singleShot(0, this, [handler = c.onPressed] { handler(); });
             }
