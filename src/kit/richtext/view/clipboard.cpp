@@ -343,8 +343,12 @@ bool pastePlainText(EditorState& state, const QString& pasted, const QSet<QStrin
         return true;
     }
     NodeList paragraphs;
-    for (const QString& line : lines)
-        paragraphs.push_back(textNode(kParagraph, {}, Delta(line, attributes)));
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        // A blank line between two lines only separates them, as between paragraphs of a page.
+        if (lines[i].isEmpty() && i > 0 && i + 1 < lines.size())
+            continue;
+        paragraphs.push_back(textNode(kParagraph, {}, Delta(lines[i], attributes)));
+    }
     pasteAtCaret(state, transaction, at, std::move(paragraphs));
     return true;
 }

@@ -13,7 +13,8 @@
 // the caret is at the start of a paragraph and the first pasted block has text.
 //
 // Pasting plain text: the first line joins the text at the caret, every further line becomes a paragraph
-// of its own (the last one takes the rest of the block). CRLF and CR count as line breaks.
+// of its own (the last one takes the rest of the block); blank lines between them make no paragraphs. CRLF
+// and CR count as line breaks.
 //
 // Inside a block of one of the line-holding types (code and raw blocks) or a table cell, both go in as
 // plain text, line breaks included.
