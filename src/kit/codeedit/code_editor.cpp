@@ -305,6 +305,12 @@ bool CodeEditor::runCommand(Command command)
         m_controller->setSelection(TextSelection::collapsed(m_controller->selection().extentLine,
                                                             m_controller->selection().extentOffset));
         return true;
+    case Command::indent:
+    case Command::outdent:
+        if (!m_controller || m_readOnly)
+            return false;
+        indentOrInsertTab(command == Command::outdent);
+        return true;
     }
     return false;
 }
@@ -667,6 +673,17 @@ bool CodeEditor::event(QEvent* event)
             return true;
         }
     }
+    // Tab and Shift+Tab reach the editor's own keys before Qt makes them a focus move.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
+            keyPressEvent(key);
+            if (key->isAccepted())
+                return true;
+            // Left to Qt's focus move as a key that was never looked at.
+            key->accept();
+        }
+    }
     return QAbstractScrollArea::event(event);
 }
 
@@ -810,11 +827,9 @@ bool CodeEditor::handleKey(QKeyEvent* event)
         newLine();
         return true;
     case Qt::Key_Tab:
-        indentOrInsertTab(event->modifiers() & Qt::ShiftModifier);
-        return true;
+        return runCommand(event->modifiers() & Qt::ShiftModifier ? Command::outdent : Command::indent);
     case Qt::Key_Backtab:
-        indentOrInsertTab(true);
-        return true;
+        return runCommand(Command::outdent);
     default:
         break;
     }

@@ -66,7 +66,10 @@ class CodeEditor : public QAbstractScrollArea {
     Q_OBJECT
 
 public:
-    enum class Command { undo, redo, find, escape };
+    // Tab runs indent and Shift+Tab outdent (by default: spaces to the next stop on one line, the selected
+    // lines' indent across several; outdent takes the lines' indent back); a read-only editor leaves Tab to
+    // the focus chain.
+    enum class Command { undo, redo, find, escape, indent, outdent };
     // A command handler answers whether it did something.
     using CommandHandler = std::function<bool()>;
     // Paints behind the text: `textTop` is the y (in viewport coordinates) of the first row's top.
@@ -199,7 +202,7 @@ private:
     CodeFind* m_find = nullptr;
     CodeFind::ListenerId m_findListener = 0;
     bool m_findWasOpen = false;
-    CommandHandler m_handlers[4];
+    CommandHandler m_handlers[6];
 
     Lines m_shownLines;
     TextSelection m_shownSelection;

@@ -48,6 +48,9 @@ SourceEditor::SourceEditor(Config config, QWidget* parent) : QWidget(parent), m_
     m_editor->setCommandHandler(CodeEditor::Command::redo, [this] { return redo(); });
     m_editor->setCommandHandler(CodeEditor::Command::find, [this] { return startFind(); });
     m_editor->setCommandHandler(CodeEditor::Command::escape, [this] { return escape(); });
+    // Tab and Shift+Tab indent and outdent the selected lines, as the toolbar's Indent and Outdent do.
+    m_editor->setCommandHandler(CodeEditor::Command::indent, [this] { return indentLines(false); });
+    m_editor->setCommandHandler(CodeEditor::Command::outdent, [this] { return indentLines(true); });
 
     rebuildSwitcher();
     watchFind();
@@ -228,6 +231,17 @@ bool SourceEditor::undo()
         return true;
     if (!m_config.controller->undo() && m_config.undoAcross && m_config.undoAcross->action)
         m_config.undoAcross->action();
+    return true;
+}
+
+bool SourceEditor::indentLines(bool backward)
+{
+    if (m_config.readOnly || !m_config.controller)
+        return false;
+    if (backward)
+        m_config.controller->outdent();
+    else
+        m_config.controller->indent();
     return true;
 }
 

@@ -81,6 +81,8 @@ public:
     bool redo();
     bool startFind();
     bool escape();
+    // Tab and Shift+Tab: EditorController::indent and outdent; false (the key moves on) when read-only.
+    bool indentLines(bool backward);
 
 protected:
     bool event(QEvent* event) override;

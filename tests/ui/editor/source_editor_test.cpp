@@ -18,6 +18,7 @@
 #include "ui/theme/color_math.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -101,6 +102,47 @@ TEST_F(EditorFixture, ReadOnlyPagesIgnoreUndoRedoAndTyping)
     EXPECT_EQ(controller->text(), before);
     EXPECT_TRUE(controller->canUndo());
     EXPECT_EQ(acrossRuns, 0);
+}
+
+// Tab and Shift+Tab indent and outdent the lines the selection touches, as the toolbar's Indent and Outdent
+// do, and the focus stays in the editor; on a read-only page Tab moves the focus on.
+TEST_F(EditorFixture, TabAndShiftTabIndentAndOutdentTheSelectedLines)
+{
+    struct TabCase {
+        const char* text;
+        TextSelection selection;
+        const char* keys;
+        const char* result;
+    };
+    const TabCase cases[] = {
+        {"alpha", TextSelection::collapsed(0, 3), "tab", "  alpha"},
+        {"a\nb\nc", TextSelection::range({0, 0}, {1, 1}), "tab", "  a\n  b\nc"},
+        {"- a\n- b", TextSelection::collapsed(1, 3), "tab tab backtab", "- a\n  - b"},
+        {"    a", TextSelection::collapsed(0, 5), "backtab", "  a"},
+        {"\ta", TextSelection::collapsed(0, 0), "backtab", "a"},
+        {"a", TextSelection::collapsed(0, 1), "backtab", "a"},
+    };
+    build({});
+    auto* elsewhere = new QLineEdit(&window);
+    elsewhere->show();
+    for (const TabCase& c : cases) {
+        controller->codeController().setText(QString::fromLatin1(c.text));
+        controller->codeController().setSelection(c.selection);
+        code().setFocus();
+        for (const QString& name : QString::fromLatin1(c.keys).split(QLatin1Char(' ')))
+            QTest::keyClick(QApplication::focusWidget(), name == QLatin1String("tab") ? Qt::Key_Tab : Qt::Key_Backtab,
+                            name == QLatin1String("tab") ? Qt::NoModifier : Qt::ShiftModifier);
+        EXPECT_EQ(controller->text(), QString::fromLatin1(c.result)) << c.text << " + " << c.keys;
+        EXPECT_EQ(QApplication::focusWidget(), &code()) << c.text << " + " << c.keys;
+    }
+
+    SourceEditor::Config locked;
+    locked.readOnly = true;
+    build(locked);
+    const QString before = controller->text();
+    key(Qt::Key_Tab);
+    EXPECT_EQ(controller->text(), before);
+    EXPECT_NE(QApplication::focusWidget(), &code());
 }
 
 TEST_F(EditorFixture, FindKeysAndTheEscapeChain)
