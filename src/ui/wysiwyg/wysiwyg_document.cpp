@@ -1,5 +1,6 @@
 #include "ui/wysiwyg/wysiwyg_document.h"
 
+#include "kit/richtext/view/text_navigation.h"
 #include "library/library.h"
 #include "library/library_editor.h"
 #include "markdown/front_matter.h"
@@ -57,6 +58,16 @@ void removeTagUnder(const rt::Node& node, const QString& tag, rt::Transaction& t
     }
     for (const rt::NodePtr& child : node.children())
         removeTagUnder(*child, tag, transaction);
+}
+
+// The position in a reloaded document: the same block and offset when they still exist, else the end of
+// the page's last text.
+rt::Position caretIn(const rt::Document& document, const rt::Position& before)
+{
+    const rt::Node* node = document.nodeAt(before.path);
+    if (node && node->hasDelta() && before.offset <= node->delta().length())
+        return before;
+    return rt::lastTextPosition(document).value_or(rt::Position{{0}, 0});
 }
 
 } // namespace
@@ -228,8 +239,13 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
     });
     auto fidelity = std::make_unique<FidelityDocument>(std::move(adapter), text);
 
-    if (m_state)
+    // A reload keeps the caret where it was (or puts it at the page's end), so that typing goes on there.
+    std::optional<rt::Position> caret;
+    if (m_state) {
         QObject::disconnect(m_subscription);
+        if (m_state->selection())
+            caret = m_state->selection()->end;
+    }
     rt::NodeList nodes = fidelity->takeNodes();
     const bool empty = nodes.empty();
     if (empty)
@@ -238,7 +254,10 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
     // The old state (if any) is deleted on a later turn, after the views were rebuilt.
     m_state.reset(new PageEditorState(std::make_unique<rt::Document>(std::move(nodes))));
     syncEditable();
-    if (empty && m_state->isEditable()) {
+    if (caret)
+        m_state->setSelection(rt::Selection::collapsed(caretIn(m_state->document(), *caret)),
+                              rt::SelectionReason::uiEvent);
+    else if (empty && m_state->isEditable()) {
         QPointer<PageEditorState> state(m_state.get());
         QTimer::singleShot(0, this, [this, state] {
             if (!m_disposed && state && state == m_state.get())
@@ -257,7 +276,8 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
 
 void WysiwygDocument::onTransaction(rt::TransactionTime time, const rt::Transaction& transaction)
 {
-    if (time != rt::TransactionTime::after || transaction.isEmpty() || isLayoutOnly(transaction) || readOnly())
+    // Nothing changes a page that is read-only or locked; what would is not written.
+    if (time != rt::TransactionTime::after || transaction.isEmpty() || isLayoutOnly(transaction) || !editable())
         return;
     markDirty();
 }

@@ -437,7 +437,9 @@ void WysiwygEditor::restyle()
             shortcut.macBindings = QStringLiteral("cmd+z");
             shortcut.otherBindings = QStringLiteral("ctrl+z");
             shortcut.handler = [this](rt::EditorWidget& editor) {
-                if (!editor.state().undo() && m_config.undoAcross && m_config.undoAcross->action)
+                // A page that is not editable (read-only, locked) takes no undo, neither here nor across.
+                if (editor.state().isEditable() && !editor.state().undo() && m_config.undoAcross
+                    && m_config.undoAcross->action)
                     m_config.undoAcross->action();
                 return rt::ShortcutResult::handled;
             };

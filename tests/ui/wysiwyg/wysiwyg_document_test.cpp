@@ -211,6 +211,50 @@ TEST_F(WysiwygDocFixture, EmptyPageOpensWithOneParagraphAndTheCaretInIt)
     EXPECT_TRUE(state().isEditable());
 }
 
+// Another program changes the page: the reload keeps the caret at its block and offset while they exist,
+// else puts it at the end of the page.
+TEST_F(WysiwygDocFixture, AReloadKeepsTheCaretWhereItWas)
+{
+    struct ReloadCase {
+        rt::Position caret;
+        QByteArray changed;
+        rt::Position after;
+    };
+    const ReloadCase cases[] = {
+        {{{1}, 5}, "# Title\n\nfirst para\n\nadded\n", {{1}, 5}},
+        {{{1}, 10}, "# New title\n\nfirst para\n", {{1}, 10}},
+        {{{1}, 10}, "# Title\n\nfirst\n\nlast one\n", {{2}, 8}},
+        {{{1}, 3}, "# Title\n", {{0}, 5}},
+    };
+    for (const ReloadCase& c : cases) {
+        SCOPED_TRACE(c.changed.toStdString());
+        open({{"a.md", "# Title\n\nfirst para\n"}}, "a.md");
+        state().setSelection(rt::Selection::collapsed(c.caret));
+        writeFile(dir->filePath("a.md"), c.changed);
+        library->refresh();
+        kit::waitFor(doc->onLibraryChanged());
+        ASSERT_EQ(doc->markdown().toUtf8(), c.changed);
+        EXPECT_EQ(state().selection(), rt::Selection::collapsed(c.after));
+    }
+}
+
+// Locked, the page takes no edit: undo does nothing and nothing is written.
+TEST_F(WysiwygDocFixture, ALockedPageTakesNoUndoAndWritesNothing)
+{
+    open({{"a.md", "para\n"}}, "a.md");
+    apply([&](rt::Transaction& t) { t.insertText({0}, 4, QStringLiteral("x")); });
+    scheduler.advanceBy(600);
+    ASSERT_EQ(onDisk("a.md"), "parax\n");
+    doc->setLocked(true);
+    EXPECT_FALSE(state().undo());
+    doc->undo();
+    apply([&](rt::Transaction& t) { t.insertText({0}, 0, QStringLiteral("y")); });
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    scheduler.advanceBy(600);
+    doc->save();
+    EXPECT_EQ(onDisk("a.md"), "parax\n");
+}
+
 TEST_F(WysiwygDocFixture, ReplaceAllWritesAtOnceInTheFileLineBreaksAndStartsAFreshHistory)
 {
     open({{"a.md", "\xEF\xBB\xBFold\r\n"}}, "a.md");

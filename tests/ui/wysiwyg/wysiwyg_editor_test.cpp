@@ -1,12 +1,8 @@
 #include "ui/wysiwyg/wysiwyg_editor.h"
 
 #include "kit/richtext/view/components/table_component.h"
-#include "kit/richtext/view/editor_widget.h"
-#include "l10n/l.h"
-#include "markdown/wysiwyg/fidelity_document.h"
+#include "shown_wysiwyg_editor.h"
 #include "support/qt_print.h"
-#include "ui/theme/apply_theme.h"
-#include "ui/wysiwyg/wysiwyg_document.h"
 
 #include <QApplication>
 #include <QTest>
@@ -15,53 +11,7 @@
 using namespace velumo;
 namespace rt = velumo::kit::richtext;
 
-namespace {
-
-// A themed window showing the rich-text editor over a page's Markdown.
-struct ShownEditor {
-    FidelityDocument fidelity;
-    PageEditorState state;
-    QWidget window;
-    WysiwygEditor* editor;
-    QStringList opened;
-    int undoneAcross = 0;
-
-    explicit ShownEditor(const QString& markdown, const char* locale = "en",
-                         const QStringList& files = {QStringLiteral("Known.md")})
-        : fidelity(BlockEditorAdapter(), markdown),
-          state(std::make_unique<rt::Document>(fidelity.takeNodes()))
-    {
-        window.setLocale(QLocale(QString::fromLatin1(locale)));
-        applyTheme(&window, buildTheme(Palette::byId(QStringLiteral("xuan"))));
-        WysiwygEditorConfig config;
-        config.state = &state;
-        config.linkResolver = std::make_shared<LinkResolver>(files);
-        config.onOpenLink = [this](const QString& target) { opened.append(target); };
-        config.undoAcross = UndoAcross{[this] { ++undoneAcross; }, [] { return QStringLiteral("across"); }};
-        editor = new WysiwygEditor(config, &window);
-        editor->resize(600, 400);
-        window.resize(600, 400);
-        window.show();
-        view().setFocus();
-        QApplication::processEvents();
-    }
-    rt::EditorWidget& view() { return *editor->view(); }
-    QString text(int index) { return state.document().blocks().at(size_t(index))->delta().plainText(); }
-    QString markdown()
-    {
-        QList<const rt::Node*> nodes;
-        for (const rt::NodePtr& node : state.document().blocks())
-            nodes.append(node.get());
-        return fidelity.save(nodes);
-    }
-    QPoint pointAt(int block, int offset)
-    {
-        const QRectF rect = view().rangeRects(rt::Selection::single({block}, offset, offset + 1)).first();
-        return rect.center().toPoint();
-    }
-};
-
-} // namespace
+using test::ShownEditor;
 
 TEST(WysiwygEditor, EnterBreaksLinesInsideCodeAndSplitsOtherBlocks)
 {
@@ -86,6 +36,27 @@ TEST(WysiwygEditor, UndoCrossesToTheOtherViewOnlyWhenItsOwnHistoryIsEmpty)
     EXPECT_EQ(e.undoneAcross, 0);
     QTest::keyClick(&e.view(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(e.undoneAcross, 1);
+}
+
+// A page that is not editable takes no undo and no redo (nor the undo across to the other view).
+TEST(WysiwygEditor, UndoAndRedoDoNothingWhileNotEditable)
+{
+    ShownEditor e(QStringLiteral("a‸\n"));
+    const auto redo = [&] { QTest::keyClick(&e.view(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); };
+    e.press(QStringLiteral("bc"));
+    e.state.setEditable(false);
+    e.press(QStringLiteral("{C-z}{C-z}"));
+    EXPECT_EQ(e.markdown(), QStringLiteral("abc\n"));
+    EXPECT_EQ(e.undoneAcross, 0);
+    e.state.setEditable(true);
+    e.press(QStringLiteral("{C-z}"));
+    EXPECT_EQ(e.markdown(), QStringLiteral("a\n"));
+    e.state.setEditable(false);
+    redo();
+    EXPECT_EQ(e.markdown(), QStringLiteral("a\n"));
+    e.state.setEditable(true);
+    redo();
+    EXPECT_EQ(e.markdown(), QStringLiteral("abc\n"));
 }
 
 TEST(WysiwygEditor, MarkdownTypedInEditModeIsSavedAsMarkdown)
@@ -118,8 +89,7 @@ TEST(WysiwygEditor, AnotherBodyFontReachesTheOpenPageAtOnce)
 
 TEST(WysiwygEditor, SlashMenuOffersNineBlockKindsInTheWindowsLanguage)
 {
-    ShownEditor e(QStringLiteral("x\n"), "zh");
-    e.state.setSelection(rt::Selection::collapsed({{0}, 1}));
+    ShownEditor e(QStringLiteral("‸x\n"), "zh");
     QTest::keyClicks(&e.view(), "/");
     ASSERT_TRUE(e.view().slashMenu().isOpen());
     QStringList labels;

@@ -34,7 +34,7 @@ void EditorState::applyOperations(const Transaction& transaction, ApplyOptions o
 
 bool EditorState::undo()
 {
-    if (!m_undo.canUndo())
+    if (!m_editable || !m_undo.canUndo())
         return false;
     UndoItem item = m_undo.takeUndo();
     Transaction transaction(*m_document);
@@ -48,7 +48,7 @@ bool EditorState::undo()
 
 bool EditorState::redo()
 {
-    if (!m_undo.canRedo())
+    if (!m_editable || !m_undo.canRedo())
         return false;
     UndoItem item = m_undo.takeRedo();
     Transaction transaction(*m_document);

@@ -45,9 +45,10 @@ public:
 
     const UndoManager& undoManager() const { return m_undo; }
     UndoManager& undoManager() { return m_undo; }
-    // Undoes the last undo item (false when there is none); its before-selection comes back.
+    // Undoes the last undo item (false when there is none or the state is not editable); its
+    // before-selection comes back.
     bool undo();
-    // Redoes the last undone item (false when there is none).
+    // Redoes the last undone item (false when there is none or the state is not editable).
     bool redo();
 
     const std::optional<Selection>& selection() const { return m_selection; }
