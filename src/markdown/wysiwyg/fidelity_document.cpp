@@ -74,6 +74,13 @@ struct Group {
     int end = 0;
 };
 
+// A top-level paragraph without text or children.
+bool isEmptyParagraph(const kit::richtext::Node& node)
+{
+    return node.type() == QLatin1String("paragraph") && node.childCount() == 0
+        && (!node.hasDelta() || node.delta().isEmpty());
+}
+
 } // namespace
 
 FidelityDocument::FidelityDocument(BlockEditorAdapter adapter, const QString& source)
@@ -130,6 +137,14 @@ const QHash<int, QString>& FidelityDocument::baseline() const
 
 QString FidelityDocument::save(const QList<const Node*>& nodes) const
 {
+    // Empty paragraphs at the end of the page (Enter at its end, a click below its last block) have no
+    // Markdown of their own: they are left out, so that they change nothing in the file.
+    qsizetype kept = nodes.size();
+    while (kept > 0 && isEmptyParagraph(*nodes[kept - 1]))
+        --kept;
+    if (kept < nodes.size())
+        return save(nodes.mid(0, kept));
+
     // Group the nodes by source block. The block of a group never goes down, so each block's nodes are one
     // run and the groups come in page order.
     std::vector<Group> groups;

@@ -117,9 +117,9 @@ bool markActive(const rt::EditorState& state, const QString& key)
     if (selection.isCollapsed()) {
         if (state.toggledStyle().contains(key))
             return hasMark(state.toggledStyle(), key);
+        // What text typed here takes: links and inline code end with their run.
         const rt::Node* node = state.document().nodeAt(selection.start.path);
-        return node && node->hasDelta() && selection.start.offset > 0
-            && hasMark(node->delta().attributesAt(selection.start.offset - 1), key);
+        return node && node->hasDelta() && hasMark(rt::editing::typingAttributes(state, *node, selection.start.offset), key);
     }
     bool any = false;
     for (const rt::TextRange& range : rt::textRangesIn(state.document(), selection)) {

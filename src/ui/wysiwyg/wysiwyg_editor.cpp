@@ -1,5 +1,6 @@
 #include "ui/wysiwyg/wysiwyg_editor.h"
 
+#include "kit/richtext/model/node_builders.h"
 #include "kit/richtext/view/components/code_component.h"
 #include "kit/richtext/view/components/list_components.h"
 #include "kit/richtext/view/components/standard_components.h"
@@ -178,6 +179,23 @@ const rt::Node* firstTextNode(const rt::Node& node)
             return inner;
     }
     return nullptr;
+}
+
+// Enter on the empty last line of a code block leaves it: the empty line goes and the caret goes to a new
+// paragraph after the block. Answers whether it did.
+bool leaveCodeAtEnd(rt::EditorState& state, const rt::Node& code, int offset)
+{
+    const QString text = code.delta().plainText();
+    if (offset != text.size() || !text.endsWith(QLatin1Char('\n')) || !code.parent() || code.parent()->parent())
+        return false;
+    const rt::Path path = code.path();
+    const rt::Path after{path.first() + 1};
+    rt::Transaction transaction = state.transaction();
+    transaction.deleteText(path, offset - 1, 1);
+    transaction.insertNode(after, rt::paragraphNode());
+    transaction.setAfterSelection(rt::Selection::collapsed({after, 0}));
+    state.apply(transaction);
+    return true;
 }
 
 // The box around the footer: a press on its empty space below the page puts the caret at the page's end.
@@ -458,15 +476,13 @@ void WysiwygEditor::restyle()
                 if (selection && selection->isCollapsed()) {
                     const rt::Node* node = state.document().nodeAt(selection->end.path);
                     if (node && (node->type() == kCode || node->type() == kRaw))
-                        return rt::editing::insertText(state, QStringLiteral("\n"));
+                        return leaveCodeAtEnd(state, *node, selection->end.offset)
+                            || rt::editing::insertText(state, QStringLiteral("\n"));
                 }
                 return rt::editing::splitBlock(state);
             };
         } else if (shortcut.key == QLatin1String("show the slash menu")) {
-            shortcut.handler = [](rt::EditorWidget& editor) {
-                editor.openSlashMenu(slashItems(L::of(editor)));
-                return true;
-            };
+            shortcut.handler = [](rt::EditorWidget& editor) { return editor.openSlashMenu(slashItems(L::of(editor))); };
         }
         characters.append(shortcut);
     }
@@ -529,11 +545,13 @@ void WysiwygEditor::placeCaretAtEnd()
 {
     if (!m_view || !m_config.state || !m_view->isEditable())
         return;
-    const rt::Node* node = lastTextNode(m_config.state->document().root());
-    if (!node)
-        return;
     m_view->setFocus(Qt::MouseFocusReason);
-    m_view->updateSelection(rt::Selection::collapsed({node->path(), node->delta().length()}));
+    // Below a page that ends with code, a table, a divider or an image, in a paragraph of its own.
+    if (m_view->addParagraphAtEnd())
+        return;
+    const rt::Node* node = lastTextNode(m_config.state->document().root());
+    if (node)
+        m_view->updateSelection(rt::Selection::collapsed({node->path(), node->delta().length()}));
 }
 
 bool WysiwygEditor::jumpToOccurrence(const QString& text, int occurrence)

@@ -130,11 +130,17 @@ void Delta::format(int offset, int length, const Attributes& attributes)
 
 const QString Delta::kVerbatimKey = QStringLiteral("raw_md");
 
+const QStringList Delta::kRunBoundKeys{kVerbatimKey, QStringLiteral("href"), QStringLiteral("wiki"),
+                                       QStringLiteral("code")};
+
 Attributes Delta::typingAttributesAt(int offset) const
 {
     Attributes attributes = offset > 0 ? attributesAt(offset - 1) : Attributes();
-    if (attributes.contains(kVerbatimKey) && !attributesAt(offset).contains(kVerbatimKey))
-        attributes.remove(kVerbatimKey);
+    const Attributes after = attributesAt(offset);
+    for (const QString& key : kRunBoundKeys) {
+        if (attributes.contains(key) && after.value(key) != attributes.value(key))
+            attributes.remove(key);
+    }
     return attributes;
 }
 

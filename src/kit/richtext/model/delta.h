@@ -10,6 +10,7 @@
 #include "kit/richtext/model/value.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace velumo::kit::richtext {
@@ -54,12 +55,15 @@ public:
     // The attributes of the character at index, or an empty map outside the text.
     Attributes attributesAt(int index) const;
     // The attributes that text typed at offset takes on: those of the character before it, but for the
-    // attributes of verbatim runs (kVerbatimKey), which typing continues only inside such a run, not at its
-    // end: a run of source text written back as it is must not take in what the user types after it.
+    // run-bound attributes (kRunBoundKeys), which typing continues only inside their run, not at its end:
+    // text typed after a link, after inline code or after source written back verbatim is plain.
     Attributes typingAttributesAt(int offset) const;
 
     // The attribute of a run whose text is source written back verbatim (inline raw Markdown or HTML).
     static const QString kVerbatimKey;
+    // Attributes that end with their run: verbatim source, links ("href", and "wiki" for wiki links) and
+    // inline code ("code").
+    static const QStringList kRunBoundKeys;
 
     bool operator==(const Delta& other) const { return m_inserts == other.m_inserts; }
     bool operator!=(const Delta& other) const { return !(*this == other); }

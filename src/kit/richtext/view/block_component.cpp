@@ -85,6 +85,8 @@ std::unique_ptr<TextBox> LayoutContext::textBox(const Node& node, const BlockCon
     TextBox::Params params;
     params.style = &style;
     params.textStyle = configuration.textStyleOf(node, style.body);
+    if (bold)
+        params.textStyle.font.setWeight(QFont::Bold);
     params.alignment = alignment ? *alignment : configuration.alignmentOf(node);
     params.width = width;
     params.linePitch = style.fixedLinePitch;

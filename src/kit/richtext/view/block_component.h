@@ -100,6 +100,8 @@ public:
     std::function<bool(const RunClick&)> linkClick;
     // When set, the text alignment of every text box laid out in this context (a table column's).
     std::optional<Qt::Alignment> alignment = std::nullopt;
+    // Every text box laid out in this context is bold (a table's header row).
+    bool bold = false;
 
     // Lays a node out with its registered component at (x, y) and the given width.
     std::unique_ptr<BlockBox> layoutNode(const Node& node, const Path& relativePath, qreal x, qreal y,

@@ -122,6 +122,25 @@ void applyWithCaret(EditorState& state, Transaction& transaction, const Position
     state.apply(transaction);
 }
 
+// Text typed or deleted at the end of a run-bound run (a link, inline code) leaves the caret inside that
+// run: what is typed next continues it, where text typed at the end of such a run is otherwise plain.
+// `changed` is the text typed or deleted; it counts for an attribute only when all of it carries the run's.
+void stayInsideRun(EditorState& state, const Delta& changed, const Position& caret)
+{
+    const Node* node = state.document().nodeAt(caret.path);
+    if (changed.isEmpty() || caret.offset == 0 || !node || !node->hasDelta())
+        return;
+    const Attributes before = node->delta().attributesAt(caret.offset - 1);
+    const Attributes typing = editing::typingAttributes(state, *node, caret.offset);
+    for (const QString& key : Delta::kRunBoundKeys) {
+        const Value& value = before.value(key);
+        const bool carried = std::all_of(changed.inserts().cbegin(), changed.inserts().cend(),
+                                         [&](const TextInsert& insert) { return insert.attributes.value(key) == value; });
+        if (!value.isNull() && carried && typing.value(key) != value)
+            state.setToggledStyle(key, value);
+    }
+}
+
 // Backspace (backward) and Delete (forward): a selection goes; else one unit of text next to the caret;
 // at the edge of the block, a nested list item moves out and another block type turns into a paragraph
 // (backward only), a divider or image next to the block goes, or the two blocks merge. Nothing crosses
@@ -138,8 +157,11 @@ bool deleteAtCaret(EditorState& state, editing::Unit unit, bool forward)
     if (forward ? caret.offset < textLength(node) : caret.offset > 0) {
         const int other = boundary(node.delta().plainText(), caret.offset, forward, unit);
         const int from = std::min(caret.offset, other);
-        transaction.deleteText(caret.path, from, std::abs(other - caret.offset));
+        const int length = std::abs(other - caret.offset);
+        const Delta deleted = node.delta().slice(from, from + length);
+        transaction.deleteText(caret.path, from, length);
         applyWithCaret(state, transaction, {caret.path, from});
+        stayInsideRun(state, deleted, {caret.path, from});
         return true;
     }
     if (!forward && isNestedListItem(node)) {
@@ -198,13 +220,35 @@ std::vector<TextRange> textRangesIn(const Document& document, const Selection& s
 
 namespace editing {
 
-Attributes typingAttributes(const EditorState& state, const Node& node, int offset)
+namespace {
+
+// The pending toggled style as changes: false takes a mark away, any other value sets it.
+Attributes pendingStyle(const EditorState& state)
 {
-    Attributes attributes = node.delta().typingAttributesAt(offset);
     Attributes pending;
     for (const auto& [key, value] : state.toggledStyle())
-        pending.set(key, value.isTrue() ? value : Value());
-    return attributes.merged(pending);
+        pending.set(key, value.isBool() && !value.isTrue() ? Value() : value);
+    return pending;
+}
+
+} // namespace
+
+Attributes typingAttributes(const EditorState& state, const Node& node, int offset)
+{
+    return node.delta().typingAttributesAt(offset).merged(pendingStyle(state));
+}
+
+std::optional<Attributes> replacedAttributes(const EditorState& state)
+{
+    const auto& selection = state.selection();
+    if (!selection || selection->isCollapsed())
+        return std::nullopt;
+    for (const TextRange& range : textRangesIn(state.document(), *selection)) {
+        if (range.end > range.start) {
+            return range.node->delta().attributesAt(range.start).merged(pendingStyle(state));
+        }
+    }
+    return std::nullopt;
 }
 
 namespace {
@@ -307,18 +351,24 @@ bool insertText(EditorState& state, const QString& text)
 {
     if (!usable(state) || text.isEmpty())
         return false;
+    const std::optional<Attributes> replaced = replacedAttributes(state);
     Transaction transaction = state.transaction();
     const Position at = deleteRange(transaction, *state.selection());
     const Node* node = transaction.nodeAt(at.path);
     if (!node || !node->hasDelta())
         return false;
-    transaction.insertText(at.path, at.offset, text, typingAttributes(state, *node, at.offset));
-    applyWithCaret(state, transaction, {at.path, at.offset + int(text.size())});
+    const Attributes attributes = replaced ? *replaced : typingAttributes(state, *node, at.offset);
+    transaction.insertText(at.path, at.offset, text, attributes);
+    const Position caret{at.path, at.offset + int(text.size())};
+    applyWithCaret(state, transaction, caret);
+    stayInsideRun(state, Delta(text, attributes), caret);
     return true;
 }
 
 bool insertSoftBreak(EditorState& state)
 {
+    if (usable(state) && tableCellOf(state.document().nodeAt(state.selection()->end.path)))
+        return true;
     return insertText(state, QStringLiteral("\n"));
 }
 
@@ -326,9 +376,14 @@ bool deleteSelection(EditorState& state)
 {
     if (!usable(state) || state.selection()->isCollapsed())
         return false;
+    const Selection normal = state.selection()->normalized();
+    const Node* node = state.document().nodeAt(normal.start.path);
+    const Delta deleted = normal.isSingleNode() && node->hasDelta()
+        ? node->delta().slice(normal.start.offset, normal.end.offset) : Delta();
     Transaction transaction = state.transaction();
     const Position at = deleteRange(transaction, *state.selection());
     applyWithCaret(state, transaction, at);
+    stayInsideRun(state, deleted, at);
     return true;
 }
 
@@ -346,11 +401,19 @@ bool splitBlock(EditorState& state)
 {
     if (!usable(state))
         return false;
+    // Enter on a divider or an image selected as a whole opens a paragraph after it.
+    if (const Node* block = selectedBlock(state.document(), state.selection()))
+        return addParagraphAfter(state, block->path());
     Transaction transaction = state.transaction();
     const Position at = deleteRange(transaction, *state.selection());
     const Node* node = transaction.nodeAt(at.path);
     if (!node || !node->hasDelta())
         return false;
+    if (tableCellOf(node)) {
+        if (!transaction.isEmpty())
+            applyWithCaret(state, transaction, at);
+        return true;
+    }
     const Delta delta = node->delta();
     const int length = delta.length();
     const bool list = isListType(node->type());
@@ -390,6 +453,78 @@ bool splitBlock(EditorState& state)
     transaction.insertNode(target, textNode(type, attributes, delta.slice(at.offset, length)));
     applyWithCaret(state, transaction, {target, 0});
     return true;
+}
+
+bool indentLines(EditorState& state, bool backward, int indentUnit)
+{
+    if (!usable(state) || !state.selection()->isSingleNode())
+        return false;
+    const Selection selection = *state.selection();
+    const Selection normal = selection.normalized();
+    const Path path = normal.start.path;
+    const Node& node = *state.document().nodeAt(path);
+    if (!node.hasDelta())
+        return false;
+    const QString text = node.delta().plainText();
+    // The starts of the lines from the selection's start line to its end line.
+    QList<int> starts;
+    int lineStart = normal.start.offset > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), normal.start.offset - 1)) + 1 : 0;
+    while (true) {
+        starts.append(lineStart);
+        const int next = int(text.indexOf(QLatin1Char('\n'), lineStart));
+        if (next < 0 || next >= normal.end.offset)
+            break;
+        lineStart = next + 1;
+    }
+    // What each line gains, or gives up: up to indentUnit spaces, or one tab.
+    const auto outdentWidth = [&](int start) {
+        if (start < text.size() && text.at(start) == QLatin1Char('\t'))
+            return 1;
+        int width = 0;
+        while (width < indentUnit && start + width < text.size() && text.at(start + width) == QLatin1Char(' '))
+            ++width;
+        return width;
+    };
+    QList<int> widths;
+    for (const int start : starts)
+        widths.append(backward ? outdentWidth(start) : indentUnit);
+    Transaction transaction = state.transaction();
+    for (int i = int(starts.size()) - 1; i >= 0; --i) {
+        if (!backward)
+            transaction.insertText(path, starts[i], QString(indentUnit, QLatin1Char(' ')));
+        else if (widths[i] > 0)
+            transaction.deleteText(path, starts[i], widths[i]);
+    }
+    if (transaction.isEmpty())
+        return false;
+    // Offsets move with the text in front of them.
+    const auto moved = [&](int offset) {
+        int result = offset;
+        for (int i = 0; i < starts.size() && starts[i] <= offset; ++i)
+            result += backward ? -std::min(widths[i], offset - starts[i]) : widths[i];
+        return result;
+    };
+    transaction.setAfterSelection(
+        Selection{{path, moved(selection.start.offset)}, {path, moved(selection.end.offset)}});
+    state.apply(transaction);
+    return true;
+}
+
+bool addParagraphAfter(EditorState& state, const Path& path)
+{
+    if (!state.isEditable() || path.isEmpty())
+        return false;
+    const Path after{path.first() + 1};
+    Transaction transaction = state.transaction();
+    transaction.insertNode(after, textNode(kParagraph, {}, Delta()));
+    applyWithCaret(state, transaction, {after, 0});
+    return true;
+}
+
+bool continuesAsText(const Node& block)
+{
+    return block.type() == kParagraph || block.type() == QLatin1String("heading")
+        || block.type() == QLatin1String("quote") || isListType(block.type());
 }
 
 bool indentListItem(EditorState& state)
@@ -436,8 +571,7 @@ bool isMarkActive(const EditorState& state, const QString& key)
         if (state.toggledStyle().contains(key))
             return state.toggledStyle().value(key).isTrue();
         const Node* node = state.document().nodeAt(selection.start.path);
-        return node && selection.start.offset > 0
-            && node->delta().attributesAt(selection.start.offset - 1).value(key).isTrue();
+        return node && node->hasDelta() && typingAttributes(state, *node, selection.start.offset).value(key).isTrue();
     }
     bool any = false;
     for (const TextRange& range : textRangesIn(state.document(), selection)) {

@@ -9,7 +9,12 @@
 // item, heading, quote or code block turns it into a paragraph first, and at the start of a paragraph
 // merges it into the text before it, lifting its children into its place; Delete at the end merges the
 // next text in. Table cells are walls: nothing merges across them, and a selection that crosses them
-// only removes text.
+// only removes text. A table cell holds one line of one paragraph: neither Enter nor a line break adds
+// to it (the table's Markdown has one line per row).
+//
+// Typed text takes the marks of the text it replaces, else those the caret stands in (typingAttributes).
+// Text typed or deleted at the end of a link or of inline code leaves the caret inside it: what is typed
+// next continues it (where text typed at the end of such a run is otherwise plain).
 
 #include "kit/richtext/model/editor_state.h"
 
@@ -31,18 +36,29 @@ namespace editing {
 enum class Unit { character, word };
 
 bool insertText(EditorState& state, const QString& text);
+// A line break inside the block's text (Shift+Enter); handled without a change in a table cell.
 bool insertSoftBreak(EditorState& state);
 bool deleteSelection(EditorState& state);
 bool deleteBackward(EditorState& state, Unit unit = Unit::character);
 bool deleteForward(EditorState& state, Unit unit = Unit::character);
+// Enter; in a table cell it only removes a selection.
 bool splitBlock(EditorState& state);
+// Tab and Shift+Tab in a block of lines (code): indentUnit spaces in front of every line the selection
+// touches, or up to that many spaces (or one tab) taken from the front of each.
+bool indentLines(EditorState& state, bool backward, int indentUnit = 2);
+// A new empty paragraph after the top-level block holding path, with the caret in it.
+bool addParagraphAfter(EditorState& state, const Path& path);
+// Whether the writer goes on below the top-level block in a block of its own (paragraph, heading, quote,
+// list item) rather than needing a paragraph added after it (code, table, divider, image, others).
+bool continuesAsText(const Node& block);
 // Nests the list item at the caret under its previous sibling item / moves it out one level.
 bool indentListItem(EditorState& state);
 bool outdentListItem(EditorState& state);
 // Bold, italic and the like: on a range, sets the mark on all of it unless all of it has it already (then
 // removes it); at a collapsed caret, flips the pending style for the next typed text.
 bool toggleMark(EditorState& state, const QString& key);
-// Whether the mark is on at the caret (pending style included) or on every part of the selected text.
+// Whether the mark is on for text typed at the caret (pending style included) or on every part of the
+// selected text.
 bool isMarkActive(const EditorState& state, const QString& key);
 // Selects from the first to the last text position (also when not editable).
 bool selectAll(EditorState& state);
@@ -53,9 +69,12 @@ bool insertBlockAfter(EditorState& state, NodePtr node);
 
 // Removes a selection's content inside a transaction; answers the caret position afterwards.
 Position deleteRange(Transaction& transaction, const Selection& selection);
-// The attributes a text typed at a position takes: those of the character before it, with the pending
-// style applied.
+// The attributes a text typed at a position takes: those of the character before it (but for the
+// run-bound ones at a run's end, Delta::typingAttributesAt), with the pending style applied.
 Attributes typingAttributes(const EditorState& state, const Node& node, int offset);
+// The attributes of the first selected character when the selection is a range of text (typed text
+// replacing it keeps them), with the pending style applied; none for a collapsed caret or a block.
+std::optional<Attributes> replacedAttributes(const EditorState& state);
 
 } // namespace editing
 } // namespace velumo::kit::richtext

@@ -83,6 +83,28 @@ const HotSpot* hotSpotAt(const BlockBox& box, QPointF local, const EditorState& 
     return nullptr;
 }
 
+// The text a move up or down leaves a text node for: in a table the cell above or below, and past the
+// first or last row the text before or after the table; elsewhere the previous or next text.
+const Node* verticalNeighbour(const Node& node, bool up)
+{
+    const Node* cell = tableCellOf(&node);
+    if (!cell)
+        return up ? previousTextNode(node) : nextTextNode(node);
+    const Node& table = *cell->parent();
+    const QPoint at = tableCellPosition(*cell);
+    const int index = tableCellIndex(table, at.x(), at.y() + (up ? -1 : 1));
+    if (index >= 0) {
+        const Node* target = table.child(index);
+        return target->hasDelta() ? target : nextTextNode(*target);
+    }
+    if (up)
+        return previousTextNode(table);
+    const Node* last = &table;
+    while (last->childCount() > 0)
+        last = last->child(last->childCount() - 1);
+    return nextTextNode(*last);
+}
+
 // A small text glyph as an icon (the slash menu's standard items).
 class LetterIconEngine : public QIconEngine {
 public:
@@ -677,6 +699,8 @@ void EditorWidget::moveCaret(Move move, bool extend)
         const Node* previous = previousTextNode(*block);
         const Node* next = nextTextNode(*block);
         std::optional<Position> target;
+        if (move == Move::down && !next && !extend && addParagraphAtEnd())
+            return;
         if (move == Move::documentStart || move == Move::documentEnd)
             target = back ? firstTextPosition(document) : lastTextPosition(document);
         else if (previous && (back || !next))
@@ -744,7 +768,7 @@ void EditorWidget::moveCaret(Move move, bool extend)
         const bool up = move == Move::up;
         if (up ? line > 0 : line + 1 < text.lineCount()) {
             target.offset = text.offsetOnLine(line + (up ? -1 : 1), *m_goalX - origin.x());
-        } else if (const Node* other = up ? previousTextNode(*node) : nextTextNode(*node)) {
+        } else if (const Node* other = verticalNeighbour(*node, up)) {
             const Path path = other->path();
             int otherIndex = -1;
             const BlockBox* otherBox = boxOf(path, &otherIndex);
@@ -753,6 +777,8 @@ void EditorWidget::moveCaret(Move move, bool extend)
                 const int otherLine = up ? otherBox->text->lineCount() - 1 : 0;
                 target = Position{path, otherBox->text->offsetOnLine(otherLine, *m_goalX - otherOrigin.x())};
             }
+        } else if (!up && !extend && addParagraphAtEnd()) {
+            return;
         } else {
             target.offset = up ? 0 : text.length();
         }
@@ -809,6 +835,16 @@ void EditorWidget::selectBlockAt(const Position& position)
         updateSelection(Selection::single(position.path, 0, textLength(*node)));
 }
 
+bool EditorWidget::addParagraphAtEnd()
+{
+    const NodeList& blocks = m_state->document().blocks();
+    if (blocks.empty() || editing::continuesAsText(*blocks.back())
+        || !editing::addParagraphAfter(*m_state, {int(blocks.size()) - 1}))
+        return false;
+    ensureCaretVisible();
+    return true;
+}
+
 bool EditorWidget::tab(bool backward)
 {
     const auto& selection = m_state->selection();
@@ -835,6 +871,8 @@ bool EditorWidget::tab(bool backward)
         }
         return true;
     }
+    if (node && m_lineBlockTypes.contains(node->type()))
+        return editing::indentLines(*m_state, backward);
     return backward ? editing::outdentListItem(*m_state) : editing::indentListItem(*m_state);
 }
 
@@ -894,16 +932,23 @@ void EditorWidget::paste()
 
 // Menus -------------------------------------------------------------------------------------------------
 
-void EditorWidget::openSlashMenu(QList<SlashItem> items)
+bool EditorWidget::openSlashMenu(QList<SlashItem> items)
 {
     const auto& selection = m_state->selection();
-    if (!selection || !m_state->isEditable())
-        return;
+    if (!selection || !selection->isCollapsed() || !m_state->isEditable())
+        return false;
+    // A "/" inside a word (km/h, and/or), in code or in a table cell is text.
+    const Position caret = selection->end;
+    const Node* node = m_state->document().nodeAt(caret.path);
+    if (!node || !node->hasDelta() || m_lineBlockTypes.contains(node->type()) || tableCellOf(node)
+        || editing::typingAttributes(*m_state, *node, caret.offset).value(QStringLiteral("code")).isTrue())
+        return false;
+    if (caret.offset > 0 && !node->delta().plainText().at(caret.offset - 1).isSpace())
+        return false;
     if (!editing::insertText(*m_state, QStringLiteral("/")))
-        return;
-    Position slash = m_state->selection()->end;
-    slash.offset -= 1;
-    m_slashMenu->open(std::move(items), slash);
+        return false;
+    m_slashMenu->open(std::move(items), caret);
+    return true;
 }
 
 QList<SlashItem> EditorWidget::standardSlashItems()
@@ -977,7 +1022,12 @@ bool EditorWidget::event(QEvent* event)
         auto* key = static_cast<QKeyEvent*>(event);
         if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) {
             keyPressEvent(key);
-            if (key->isAccepted())
+            // Tab never takes the focus out of an editable page: where it has nothing to do, it does nothing.
+            const bool plain = !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier));
+            const bool handled = key->isAccepted() || (plain && m_state->isEditable());
+            // Handled here, or left to Qt's focus move as a key that was never looked at.
+            key->accept();
+            if (handled)
                 return true;
         }
     }

@@ -86,8 +86,10 @@ public:
 
     SlashMenu& slashMenu() { return *m_slashMenu; }
     LinkMenu& linkMenu() { return *m_linkMenu; }
-    // Opens the slash menu for a "/" typed at the caret (the "/" is inserted first).
-    void openSlashMenu(QList<SlashItem> items);
+    // Opens the slash menu for a "/" typed at a collapsed caret at the start of a block or after white
+    // space (the "/" is inserted first); answers false, changing nothing, for a "/" that is text: inside a
+    // word, in a block of lines (code), in inline code or in a table cell.
+    bool openSlashMenu(QList<SlashItem> items);
     // The standard slash items: paragraph, headings 1 to 3, lists, quote, code block, divider.
     static QList<SlashItem> standardSlashItems();
 
@@ -108,12 +110,17 @@ public:
                          Attributes extraInfo = {});
     void ensureCaretVisible();
 
-    // Commands, as the shortcuts run them.
+    // Commands, as the shortcuts run them. Down below the last text of a page that ends with a block the
+    // writer cannot go on in adds an empty paragraph there (addParagraphAtEnd).
     void moveCaret(Move move, bool extend);
+    // When the page ends with a block that does not continue as text (code, a table, a divider, an image),
+    // adds an empty paragraph after it with the caret in it; answers whether it did.
+    bool addParagraphAtEnd();
     void copy();
     void cut();
     void paste();
-    // Tab and Shift+Tab: the next or previous table cell inside a table, else list nesting.
+    // Tab and Shift+Tab: the next or previous table cell inside a table, the indent of the selected lines in
+    // a block of lines (code), else list nesting. An editable editor keeps Tab even where it does nothing.
     bool tab(bool backward);
 
     // The pre-edit text of a running input-method composition, empty when none.

@@ -38,6 +38,7 @@ void InputMethodHandler::handle(QInputMethodEvent* event)
     const QString commit = event->commitString();
     if (!commit.isEmpty() || event->replacementLength() > 0) {
         // One transaction: the selection and the asked-for replacement go, the commit string comes in.
+        const std::optional<Attributes> replaced = editing::replacedAttributes(state);
         Transaction transaction = state.transaction();
         Position at = editing::deleteRange(transaction, *state.selection());
         if (event->replacementLength() > 0) {
@@ -49,7 +50,8 @@ void InputMethodHandler::handle(QInputMethodEvent* event)
         }
         if (!commit.isEmpty()) {
             const Node* node = transaction.nodeAt(at.path);
-            transaction.insertText(at.path, at.offset, commit, editing::typingAttributes(state, *node, at.offset));
+            transaction.insertText(at.path, at.offset, commit,
+                                   replaced ? *replaced : editing::typingAttributes(state, *node, at.offset));
         }
         transaction.setAfterSelection(Selection::collapsed({at.path, at.offset + int(commit.size())}));
         m_preedit.reset();

@@ -35,6 +35,28 @@ bool isFreeParagraph(const Node& node)
     return node.type() == QLatin1String("paragraph") && !tableCellOf(&node);
 }
 
+// Whether a backtick run before `end` on its line is still open: what is typed after it may be the
+// inside of a code span, where emphasis delimiters are text.
+bool inOpenCodeSpan(const QString& text, int end)
+{
+    const int lineStart = end > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), end - 1)) + 1 : 0;
+    int open = 0;
+    for (int i = lineStart; i < end;) {
+        if (text.at(i) != QLatin1Char('`')) {
+            ++i;
+            continue;
+        }
+        int run = 0;
+        for (; i < end && text.at(i) == QLatin1Char('`'); ++i)
+            ++run;
+        if (open == 0)
+            open = run;
+        else if (run == open)
+            open = 0;
+    }
+    return open > 0;
+}
+
 // Whether [from, to) of the text holds neither inline code nor verbatim source.
 bool isOrdinaryText(const Delta& delta, int from, int to)
 {
@@ -70,13 +92,16 @@ QRegularExpression whole(const char* pattern)
 
 using BlockAttributes = std::function<Attributes(const QRegularExpressionMatch&)>;
 
-// The space after a block form's syntax, typed at the start of a paragraph.
-CharacterShortcut blockForm(const char* key, const char* syntax, const char* type, BlockAttributes attributes = {})
+// The space after a block form's syntax, typed at the start of a paragraph (or, for `fromType`, of a block
+// of that type outside table cells).
+CharacterShortcut blockForm(const char* key, const char* syntax, const char* type, BlockAttributes attributes = {},
+                            const char* fromType = "paragraph")
 {
-    const auto handler = [syntax = whole(syntax), type = QString::fromLatin1(type), attributes](EditorWidget& editor) {
+    const auto handler = [syntax = whole(syntax), type = QString::fromLatin1(type), attributes,
+                          from = QString::fromLatin1(fromType)](EditorWidget& editor) {
         EditorState& state = editor.state();
         const auto caret = caretIn(state);
-        if (!caret || !isFreeParagraph(*caret->node))
+        if (!caret || caret->node->type() != from || tableCellOf(caret->node))
             return false;
         const Delta delta = caret->node->delta();
         const int offset = caret->at.offset;
@@ -184,8 +209,10 @@ CharacterShortcut inlineForm(const char* key, const char* delimiterText, const c
         // A longer run of the sign is another form ("**" is not italic).
         const bool longerRun = before == sign || inner.front() == sign || inner.back() == sign;
         const bool inWord = sign == QLatin1Char('_') && (before.isLetterOrNumber() || after.isLetterOrNumber());
+        // An unclosed backtick stops the other forms until it is closed.
+        const bool inCode = sign != QLatin1Char('`') && inOpenCodeSpan(text, close);
         if (inner.front().isSpace() || inner.back().isSpace() || inner.contains(QLatin1Char('\n')) || longerRun
-            || inWord || !isOrdinaryText(delta, open, offset))
+            || inWord || inCode || !isOrdinaryText(delta, open, offset))
             return false;
         const Path path = caret->at.path;
         if (!editing::insertText(state, QString(sign)))
@@ -206,6 +233,9 @@ CharacterShortcut inlineForm(const char* key, const char* delimiterText, const c
 
 QList<CharacterShortcut> markdownShortcuts(const QString& codeBlockType)
 {
+    const BlockAttributes checkedOf = [](const QRegularExpressionMatch& match) {
+        return Attributes{{QStringLiteral("checked"), !match.captured(1).trimmed().isEmpty()}};
+    };
     return {
         blockForm("format number signs to a heading", "(#{1,6})", "heading",
                   [](const QRegularExpressionMatch& match) {
@@ -216,10 +246,9 @@ QList<CharacterShortcut> markdownShortcuts(const QString& codeBlockType)
                   [](const QRegularExpressionMatch& match) {
                       return Attributes{{QStringLiteral("number"), match.captured(1).toInt()}};
                   }),
-        blockForm("format brackets to a to-do", "\\[([ xX]?)\\]", "todo_list",
-                  [](const QRegularExpressionMatch& match) {
-                      return Attributes{{QStringLiteral("checked"), !match.captured(1).trimmed().isEmpty()}};
-                  }),
+        blockForm("format brackets to a to-do", "\\[([ xX]?)\\]", "todo_list", checkedOf),
+        blockForm("format brackets in a bulleted item to a to-do", "\\[([ xX]?)\\]", "todo_list", checkedOf,
+                  "bulleted_list"),
         blockForm("format a greater-than sign to a quote", ">", "quote"),
         codeFence(codeBlockType),
         divider(),

@@ -5,7 +5,7 @@
 // Block forms, typed at the start of a paragraph (not one in a table cell), fire on the space after the
 // syntax: "#" to "######" make a heading of that level ("level"), "-", "*" and "+" a bulleted item, a number
 // followed by "." or ")" a numbered item starting at that number ("number"), "[]", "[ ]" and "[x]" a to-do
-// ("checked" true for x), ">" a quote. The syntax goes, the text after the caret stays, the block keeps
+// ("checked" true for x; also at the start of a bulleted item, which keeps its nested items), ">" a quote. The syntax goes, the text after the caret stays, the block keeps
 // no other attribute. Enter in a paragraph that holds just "```" with an optional language makes it a code
 // block of the given type ("language": the language, else ""), Enter in one that holds just "---" or
 // "***" puts a divider in its place and the caret in the emptied paragraph after it.
@@ -13,7 +13,8 @@
 // Inline forms fire on the last character of the closing delimiter: "**…**" and "__…__" make bold, "*…*"
 // and "_…_" italic, "~~…~~" strikethrough and "`…`" inline code. The text between the delimiters is not
 // empty, neither starts nor ends with a blank, lies on one line of its block and holds no inline code nor
-// verbatim source; a "_" delimiter does not stand inside a word. The delimiters go, the text between takes
+// verbatim source; a "_" delimiter does not stand inside a word; and no backtick before the closing
+// delimiter on its line is still open (an unclosed backtick stops the other forms until it is closed). The delimiters go, the text between takes
 // the mark, and text typed next does not.
 //
 // The completing character is typed first like any other, then the conversion is applied as an undo step

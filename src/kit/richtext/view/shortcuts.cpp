@@ -192,10 +192,7 @@ QList<CharacterShortcut> standardCharacterShortcuts(const QString& codeBlockType
         {QStringLiteral("insert a new line"), QLatin1Char('\n'),
          [](EditorWidget& editor) { return editing::splitBlock(editor.state()); }},
         {QStringLiteral("show the slash menu"), QLatin1Char('/'),
-         [](EditorWidget& editor) {
-             editor.openSlashMenu(EditorWidget::standardSlashItems());
-             return true;
-         }},
+         [](EditorWidget& editor) { return editor.openSlashMenu(EditorWidget::standardSlashItems()); }},
     };
 }
 

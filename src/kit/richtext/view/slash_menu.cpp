@@ -4,6 +4,7 @@
 #include "kit/richtext/view/text_navigation.h"
 
 #include <QKeyEvent>
+#include <algorithm>
 #include <QPainter>
 
 namespace velumo::kit::richtext {
@@ -60,9 +61,10 @@ void SlashMenu::filter()
     m_visible.clear();
     const QString query = m_query.toLower();
     for (int i = 0; i < m_items.size(); ++i) {
-        bool match = query.isEmpty() || m_items[i].label.toLower().contains(query);
+        QStringList words = m_items[i].label.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);
         for (const QString& keyword : m_items[i].keywords)
-            match = match || keyword.toLower().contains(query);
+            words.append(keyword.toLower());
+        const bool match = std::any_of(words.cbegin(), words.cend(), [&](const QString& word) { return word.startsWith(query); });
         if (match)
             m_visible.append(i);
     }
@@ -89,7 +91,8 @@ void SlashMenu::sync()
     }
     m_query = text.mid(m_slash.offset + 1, caret - m_slash.offset - 1);
     filter();
-    if (m_visible.isEmpty()) {
+    // White space ends the query: the writer goes on writing text.
+    if (m_visible.isEmpty() || std::any_of(m_query.cbegin(), m_query.cend(), [](QChar c) { return c.isSpace(); })) {
         close();
         return;
     }

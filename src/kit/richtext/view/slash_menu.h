@@ -1,9 +1,10 @@
 #pragma once
 // The slash menu: a list of items (label, icon, keywords, action) shown under the caret after a "/" is
-// typed. The text typed after the "/" filters the items (by label and keywords, ignoring case); Up and
-// Down move the highlight, Enter or a click runs the highlighted item after removing the "/" and the
-// typed text, Escape closes the menu and keeps the typed text. The menu closes by itself when the caret
-// leaves the typed text or nothing matches any more.
+// typed. The text typed after the "/" filters the items: an item stays when a word of its label or one of
+// its keywords starts with it (case ignored). Up and Down move the highlight, Enter or a click runs the
+// highlighted item after removing the "/" and the typed text, Escape closes the menu and keeps the typed
+// text. The menu closes by itself, keeping the text, when the caret leaves the typed text, nothing matches
+// any more or white space is typed; Enter is then an ordinary Enter.
 //
 // A child of the editor's viewport: the editor keeps the keyboard focus and hands keys to the menu first.
 

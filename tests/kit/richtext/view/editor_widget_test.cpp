@@ -280,12 +280,12 @@ TEST(RichTextEditorWidget, CopyJoinsBlocksWithLineFeedsAndPasteMakesParagraphs)
 
 TEST(RichTextEditorWidget, SlashMenuFiltersNavigatesAndRuns)
 {
-    Editor e(list({"Note"}));
-    e.caret({0}, 4);
+    Editor e(list({"Note "}));
+    e.caret({0}, 5);
     e.type("/");
     SlashMenu& menu = e.widget.slashMenu();
     ASSERT_TRUE(menu.isOpen());
-    EXPECT_EQ(e.text({0}), "Note/");
+    EXPECT_EQ(e.text({0}), "Note /");
     e.type("head");
     EXPECT_EQ(menu.query(), "head");
     ASSERT_EQ(menu.visibleItems().size(), 3);
@@ -293,7 +293,7 @@ TEST(RichTextEditorWidget, SlashMenuFiltersNavigatesAndRuns)
     EXPECT_EQ(menu.currentIndex(), 1);
     e.key(Qt::Key_Return);
     EXPECT_FALSE(menu.isOpen());
-    EXPECT_EQ(e.text({0}), "Note");
+    EXPECT_EQ(e.text({0}), "Note ");
     EXPECT_EQ(e.node({0}).type(), "heading");
     EXPECT_EQ(e.node({0}).attribute("level"), Value(2));
 
@@ -303,9 +303,14 @@ TEST(RichTextEditorWidget, SlashMenuFiltersNavigatesAndRuns)
     e.key(Qt::Key_Escape);
     EXPECT_FALSE(menu.isOpen());
     e.type("x");
-    EXPECT_EQ(e.text({0}), "Note/qux");
-    // A query nothing matches closes the menu.
-    e.type("/zzzz");
+    EXPECT_EQ(e.text({0}), "Note /qux");
+    // A query no item's word or keyword starts with closes the menu, and so does white space.
+    for (const char* typed : {" /zzzz", " /ote", " /h 1"}) {
+        e.type(typed);
+        EXPECT_FALSE(menu.isOpen()) << typed;
+    }
+    // A "/" in a word opens nothing.
+    e.type("a/");
     EXPECT_FALSE(menu.isOpen());
 }
 
@@ -335,6 +340,20 @@ TEST(RichTextEditorWidget, TabWalksTableCellsInRowOrder)
     e.key(Qt::Key_Backspace);
     EXPECT_EQ(e.text({1, 1, 0}), "c");
     EXPECT_EQ(e.text({1, 0, 0}), "a");
+}
+
+// The header row is drawn as a header (bold), as the reading view and exports draw it.
+TEST(RichTextEditorWidget, ATablesHeaderRowIsBold)
+{
+    std::vector<NodeList> columns(1);
+    columns[0].push_back(paragraph("wwww"));
+    columns[0].push_back(paragraph("wwww"));
+    NodeList blocks;
+    blocks.push_back(tableNode(std::move(columns)));
+    Editor e(std::move(blocks));
+    const qreal header = e.widget.rangeRects(Selection::single({0, 0, 0}, 0, 4)).first().width();
+    const qreal body = e.widget.rangeRects(Selection::single({0, 1, 0}, 0, 4)).first().width();
+    EXPECT_GT(header, body);
 }
 
 TEST(RichTextEditorWidget, ArrowKeysMoveAcrossBlocksAndShiftExtends)

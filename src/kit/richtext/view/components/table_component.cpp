@@ -174,6 +174,8 @@ std::unique_ptr<BlockBox> TableComponent::layout(const Node& node, const LayoutC
         const qreal left = box->columnEdges[at.x()] + kCellPadding;
         LayoutContext cellContext = context;
         cellContext.alignment = columnAlignment[std::size_t(at.x())];
+        // The header row is drawn as a header, as the reading view and exports draw it.
+        cellContext.bold = at.y() == 0;
         const qreal bottom = cellContext.layoutChildren(*cellBox, left, 0, widths[at.x()] - 2 * kCellPadding);
         cellBox->rect = QRectF(box->columnEdges[at.x()], 0, widths[at.x()], bottom + 2 * kCellPadding);
         grid[std::size_t(at.y())][std::size_t(at.x())] = std::move(cellBox);

@@ -1,0 +1,138 @@
+// What a writer's real keys do in Edit and Source mode (tests/support/real_session.h), the page file checked
+// after each case. Each case opens its own page and clicks below its text, which puts the caret at the
+// page's end, then plays its keys.
+
+#include "support/real_session.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace velumo::test;
+
+namespace {
+
+struct KeysCase {
+    const char* file;
+    const char* page;
+    // Text typed as it stands; a name in braces is one key as xdotool names it ("{Return}", "{shift+Tab}").
+    const char* keys;
+    const char* saved;
+};
+
+void play(RealSession& session, const QString& keys)
+{
+    for (int i = 0; i < keys.size();) {
+        const int close = keys.indexOf(QLatin1Char('}'), i);
+        if (keys.at(i) == QLatin1Char('{') && close > i) {
+            session.key(keys.mid(i + 1, close - i - 1));
+            i = close + 1;
+            continue;
+        }
+        const int next = keys.indexOf(QLatin1Char('{'), i);
+        const int end = next < 0 ? int(keys.size()) : next;
+        session.type(keys.mid(i, end - i));
+        i = end;
+    }
+}
+
+// Writes the cases' pages, starts the program and plays every case in Edit mode (or in Source mode).
+void playAll(const std::vector<KeysCase>& cases, bool source = false)
+{
+    RealSession session;
+    QList<std::pair<QString, QByteArray>> files;
+    for (const KeysCase& c : cases)
+        files.append({QString::fromLatin1(c.file), QByteArray(c.page)});
+    const QString root = session.library(files);
+    session.launch();
+    if (source) {
+        session.click(QStringLiteral("page:") + QString::fromLatin1(cases.front().file));
+        const QRect toggle = session.waitForShown(QStringLiteral("mode"));
+        session.clickAt({toggle.left() + toggle.width() * 3 / 4, toggle.center().y()});
+    }
+    const QString editor = source ? QStringLiteral("sourceEditor") : QStringLiteral("wysiwyg:editor");
+    for (const KeysCase& c : cases) {
+        session.click(QStringLiteral("page:") + QString::fromLatin1(c.file));
+        session.click(editor);
+        session.waitForFocus(editor);
+        play(session, QString::fromUtf8(c.keys));
+        session.waitForFile(root + QLatin1Char('/') + QString::fromLatin1(c.file), QByteArray(c.saved));
+        session.waitForFocus(editor);
+    }
+    session.quit();
+}
+
+} // namespace
+
+TEST(WriterKeys, ASlashInsideAWordOrInCodeIsText)
+{
+    playAll({
+        {"km.md", "", "speed km/h{Return}next", "speed km/h\n\nnext\n"},
+        {"words.md", "", "coffee w/o, and/or I/O{Return}x", "coffee w/o, and/or I/O\n\nx\n"},
+        {"code.md", "```\nhalf = \n```\n\nend\n", "{ctrl+Home}{End}n/2{Return}x", "```\nhalf = n/2\nx\n```\n\nend\n"},
+        {"menu.md", "", "/h2{Return}Title", "## Title\n"},
+    });
+}
+
+TEST(WriterKeys, EnterInATableCellAddsNoLineToIt)
+{
+    const char* table = "| a | b |\n| --- | --- |\n| c | d |\n";
+    playAll({
+        {"table.md", table, "{Up}{End}{Return}x{shift+Return}y", "| a | b |\n| --- | --- |\n| c | dxy |\n"},
+    });
+}
+
+TEST(WriterKeys, TabStaysInTheRichTextEditor)
+{
+    playAll({
+        {"para.md", "para\n", "{Tab}x{shift+Tab}y", "paraxy\n"},
+        {"code.md", "```\na\n```\n\nend\n", "{ctrl+Home}{Tab}x", "```\n  xa\n```\n\nend\n"},
+        {"list.md", "- a\n- b\n", "{Tab}x", "- a\n  - bx\n"},
+    });
+}
+
+TEST(WriterKeys, TabIndentsAndShiftTabOutdentsInTheSourceEditor)
+{
+    playAll({
+        {"notes.md", "a\nb\n", "{ctrl+Home}{Tab}x", "  xa\nb\n"},
+        {"plain.txt", "a\n  b\n", "{ctrl+Home}{Down}{shift+Tab}y", "a\nyb\n"},
+    }, true);
+}
+
+TEST(WriterKeys, TheCaretReachesBelowTheLastBlock)
+{
+    playAll({
+        // A click below the page.
+        {"code.md", "# T\n\n```\ncode\n```\n", "after", "# T\n\n```\ncode\n```\n\nafter\n"},
+        {"table.md", "| a |\n| --- |\n| c |\n", "after", "| a |\n| --- |\n| c |\n\nafter\n"},
+        {"rule.md", "text\n\n---\n", "after", "text\n\n---\n\nafter\n"},
+        {"image.md", "text\n\n![](pic.png)\n", "after", "text\n\n![](pic.png)\n\nafter\n"},
+        // Down, and Enter on the code's empty last line (the empty paragraph the click added taken back first).
+        {"down.md", "```\ncode\n```\n", "{BackSpace}{Down}after", "```\ncode\n```\n\nafter\n"},
+        {"enter.md", "```\ncode\n```\n", "{BackSpace}{Return}{Return}after", "```\ncode\n```\n\nafter\n"},
+    });
+}
+
+// Another program changes the open page while the writer types: the caret stays where it was.
+TEST(WriterKeys, AnOutsideChangeKeepsTheCaret)
+{
+    RealSession session;
+    const QString root = session.library({{QStringLiteral("synced.md"), "# Title\n\nfirst para\n"}});
+    const QString page = root + QStringLiteral("/synced.md");
+    session.launch();
+    session.click(QStringLiteral("page:synced.md"));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.type(QStringLiteral(" typed"));
+    session.waitForFile(page, "# Title\n\nfirst para typed\n");
+    session.waitForIdle();
+    QFile file(page);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("# Title\n\nfirst para typed\n\nadded by sync\n");
+    file.close();
+    // The reloaded page's count in the status bar: "#Title", "firstparatyped" and "addedbysync".
+    session.waitUntil(QStringLiteral("the editor showing the change"), [&] {
+        return QByteArray::fromStdString(session.tree().dump()).contains("\"31 characters\"");
+    });
+    session.type(QStringLiteral(" more"));
+    session.waitForFile(page, "# Title\n\nfirst para typed more\n\nadded by sync\n");
+    session.quit();
+}

@@ -1,0 +1,161 @@
+// What a writer types in Edit mode, key by key, and the Markdown the page is then saved as. Each table is
+// one behaviour; a page's "‸" is where the caret stands (two select the text between them).
+
+#include "shown_wysiwyg_editor.h"
+
+#include <QLineEdit>
+#include <gtest/gtest.h>
+
+using namespace velumo;
+using test::ShownEditor;
+
+namespace {
+
+struct TypingCase {
+    const char* page;
+    const char* keys;
+    const char* saved;
+};
+
+void expectSaved(const TypingCase& c)
+{
+    ShownEditor e(QString::fromUtf8(c.page));
+    e.press(QString::fromUtf8(c.keys));
+    EXPECT_EQ(e.markdown().toStdString(), c.saved) << c.page << " + " << c.keys;
+}
+
+} // namespace
+
+TEST(WriterTyping, ASlashInsideAWordOrInCodeIsText)
+{
+    const TypingCase cases[] = {
+        {"‸\n", "speed km/h{Enter}next", "speed km/h\n\nnext\n"},
+        {"‸\n", "coffee w/o{Enter}", "coffee w/o\n"},
+        {"‸\n", "you and/or{Enter}x", "you and/or\n\nx\n"},
+        {"‸\n", "I/O{Enter}x", "I/O\n\nx\n"},
+        {"```\nhalf = ‸\n```\n", "n/2{Enter}", "```\nhalf = n/2\n\n```\n"},
+        {"```\nhalf = ‸\n```\n", "n / 2{Enter}x", "```\nhalf = n / 2\nx\n```\n"},
+        {"‸\n", "see `a /b` c", "see `a /b` c\n"},
+        // After white space the menu opens; a query that names no item, or white space, leaves the text.
+        {"‸\n", "in /usr/bin{Enter}x", "in /usr/bin\n\nx\n"},
+        {"‸\n", "1 / 2{Enter}x", "1 / 2\n\nx\n"},
+        // The menu as meant: at the start of a block or after a blank.
+        {"‸\n", "/h2{Enter}Title", "## Title\n"},
+        {"| ‸ | b |\n| --- | --- |\n| c | d |\n", "/h2{Enter}", "| /h2 | b |\n| --- | --- |\n| c | d |\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, EnterInATableCellAddsNoLineToIt)
+{
+    const TypingCase cases[] = {
+        {"| a‸ | b |\n| --- | --- |\n| c | d |\n", "{Enter}x", "| ax | b |\n| --- | --- |\n| c | d |\n"},
+        {"| a | b |\n| --- | --- |\n| c‸ | d |\n", "{S-Enter}x", "| a | b |\n| --- | --- |\n| cx | d |\n"},
+        {"| ‸abc‸ | b |\n| --- | --- |\n| c | d |\n", "{Enter}", "|  | b |\n| --- | --- |\n| c | d |\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, TabStaysInTheEditor)
+{
+    const TypingCase cases[] = {
+        // Where Tab has nothing to do it does nothing, and the next keys still type into the page.
+        {"‸para\n", "{Tab}x{S-Tab}y", "xypara\n"},
+        // Code: the lines the selection touches are indented and outdented.
+        {"```\n‸a\nb\n```\n", "{Tab}", "```\n  a\nb\n```\n"},
+        {"```\n‸a\nb‸\n```\n", "{Tab}{Tab}{S-Tab}x", "```\n  x\n```\n"},
+        {"```\n    a‸\n```\n", "{S-Tab}x", "```\n  ax\n```\n"},
+        // Lists nest, tables move between cells, as before.
+        {"- a\n- ‸b\n", "{Tab}", "- a\n  - b\n"},
+        {"| ‸a | b |\n| --- | --- |\n| c | d |\n", "{Tab}x", "| a | bx |\n| --- | --- |\n| c | d |\n"},
+    };
+    for (const TypingCase& c : cases) {
+        ShownEditor e(QString::fromUtf8(c.page));
+        auto* elsewhere = new QLineEdit(&e.window);
+        elsewhere->show();
+        e.view().setFocus();
+        e.press(QString::fromUtf8(c.keys));
+        EXPECT_EQ(e.markdown().toStdString(), c.saved) << c.page << " + " << c.keys;
+        EXPECT_EQ(QApplication::focusWidget(), &e.view()) << c.page << " + " << c.keys;
+    }
+}
+
+TEST(WriterTyping, TheCaretReachesBelowTheLastBlock)
+{
+    const TypingCase cases[] = {
+        {"```\ncode‸\n```\n", "{Down}after", "```\ncode\n```\n\nafter\n"},
+        {"```\ncode‸\n```\n", "{Enter}{Enter}after", "```\ncode\n```\n\nafter\n"},
+        {"```\ncode‸\n```\n", "{Enter}x{Enter}y", "```\ncode\nx\ny\n```\n"},
+        // Down from a table's last row leaves the table, from another row goes to the cell below.
+        {"| a | b |\n| --- | --- |\n| c‸ | d |\n", "{Down}after", "| a | b |\n| --- | --- |\n| c | d |\n\nafter\n"},
+        {"| a‸ | b |\n| --- | --- |\n| c | d |\n\nend\n", "{Down}x{Down}{End}y",
+         "| a | b |\n| --- | --- |\n| cx | d |\n\nendy\n"},
+        {"para‸\n\n---\n", "{Down}after", "para\n\n---\n\nafter\n"},
+        {"para‸\n\n![](x.png)\n", "{Down}after", "para\n\n![](x.png)\n\nafter\n"},
+        // A page that ends with text goes on as before.
+        {"# Head‸\n", "{Down}x", "# Headx\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, BracketsAtTheStartOfABulletMakeAToDo)
+{
+    const TypingCase cases[] = {
+        {"‸\n", "- [ ] buy milk", "- [ ] buy milk\n"},
+        {"‸\n", "- [x] done", "- [x] done\n"},
+        {"‸\n", "* [] a", "- [ ] a\n"},
+        {"‸\n", "- a{Enter}{Tab}[ ] b", "- a\n  - [ ] b\n"},
+        {"- a ‸\n", "[ ] b", "- a \\[ \\] b\n"},
+        {"‸\n", "1. [ ] n", "1. \\[ \\] n\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, TextTypedAtTheEndOfALinkOrCodeIsPlain)
+{
+    const TypingCase cases[] = {
+        {"see [[Other Page]]‸\n", " more", "see [[Other Page]] more\n"},
+        {"see [[Other Page|other]]‸\n", " more", "see [[Other Page|other]] more\n"},
+        {"[site](https://x.org)‸\n", " now", "[site](https://x.org) now\n"},
+        {"calc `x`‸\n", " after", "calc `x` after\n"},
+        // Inside them typing goes on in them.
+        {"[si‸te](https://x.org)\n", "X", "[siXte](https://x.org)\n"},
+        {"calc `a‸b`\n", "X", "calc `aXb`\n"},
+        // Code or a link deleted up to its end keeps the caret inside them.
+        {"calc `abc`‸\n", "{BS}d", "calc `abd`\n"},
+        {"calc `abc` ‸\n", "{BS}d", "calc `abc`d\n"},
+        {"[site](https://x.org)‸\n", "{BS}e", "[site](https://x.org)\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, AnUnclosedBacktickStopsEmphasis)
+{
+    const TypingCase cases[] = {
+        {"‸\n", "calc `a*b*c` end", "calc `a*b*c` end\n"},
+        {"‸\n", "`a_b_ and **c**", "\\`a\\_b\\_ and \\*\\*c\\*\\*\n"},
+        {"‸\n", "`x` and *y*", "`x` and *y*\n"},
+        {"‸\n", "*a* `b`", "*a* `b`\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, TextTypedOverASelectionKeepsItsMarks)
+{
+    const TypingCase cases[] = {
+        {"a **‸bold‸** b\n", "new", "a **new** b\n"},
+        {"‸*it*‸\n", "X", "*X*\n"},
+        {"**bo‸ld‸** x\n", "x", "**box** x\n"},
+        {"[‸site‸](https://x.org)\n", "web", "[web](https://x.org)\n"},
+        {"see [[Other|‸other‸]]\n", "Next", "see [[Other|Next]]\n"},
+        {"‸plain‸ text\n", "new", "new text\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
