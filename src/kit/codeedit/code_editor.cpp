@@ -714,8 +714,16 @@ void CodeEditor::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
+bool CodeEditor::isWindowKey(const QKeyEvent* event) const
+{
+    const QKeySequence pressed(int(event->modifiers() & ~Qt::KeypadModifier) | event->key());
+    return m_windowKeys.contains(pressed);
+}
+
 bool CodeEditor::isHandledShortcut(QKeyEvent* event) const
 {
+    if (isWindowKey(event))
+        return false;
     static const QKeySequence::StandardKey handled[] = {
         QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Find, QKeySequence::Copy, QKeySequence::Cut,
         QKeySequence::Paste, QKeySequence::SelectAll, QKeySequence::MoveToNextChar,
@@ -760,6 +768,8 @@ void CodeEditor::keyPressEvent(QKeyEvent* event)
 
 bool CodeEditor::handleKey(QKeyEvent* event)
 {
+    if (isWindowKey(event))
+        return false;
     if (event->matches(QKeySequence::Undo))
         return runCommand(Command::undo), true;
     if (event->matches(QKeySequence::Redo))

@@ -29,6 +29,8 @@
 #include <QAbstractScrollArea>
 #include <QElapsedTimer>
 #include <QFont>
+#include <QKeySequence>
+#include <QList>
 #include <QMarginsF>
 #include <QTimer>
 #include <functional>
@@ -101,6 +103,10 @@ public:
     CodeFind* find() const { return m_find; }
 
     void setCommandHandler(Command command, CommandHandler handler);
+    // Key combinations the editor never takes, even where the platform's key bindings give them an editing
+    // meaning (Qt's X11 bindings make Ctrl+E the end of the line and Ctrl+K delete the rest of it): they go on
+    // to the window's shortcuts.
+    void setWindowKeys(QList<QKeySequence> keys) { m_windowKeys = std::move(keys); }
     // Runs a command as its key would.
     bool runCommand(Command command);
 
@@ -169,6 +175,7 @@ private:
     void guarded(const char* what, const std::function<void()>& action);
     bool handleKey(QKeyEvent* event);
     bool isHandledShortcut(QKeyEvent* event) const;
+    bool isWindowKey(const QKeyEvent* event) const;
     void moveCaret(Move move, bool extend);
     TextPosition moved(TextPosition from, Move move);
     void setSelection(const TextSelection& selection);
@@ -195,6 +202,7 @@ private:
     std::unique_ptr<CodeLayout> m_layout;
     CodeEditorStyle m_style;
     bool m_readOnly = false;
+    QList<QKeySequence> m_windowKeys;
     Underlay m_underlay;
     LineHighlighter* m_highlighter = nullptr;
     qint64 m_maxTextLength = 4'194'304;

@@ -10,6 +10,7 @@
 #include "ui/editor/source_text_style.h"
 #include "ui/theme/body_font.h"
 #include "ui/theme/color_math.h"
+#include "ui/widgets/keys.h"
 #include "ui/widgets/scroll_bars.h"
 
 #include <QEvent>
@@ -36,6 +37,7 @@ SourceEditor::SourceEditor(Config config, QWidget* parent) : QWidget(parent), m_
     m_area = new QWidget;
     m_editor = new CodeEditor(m_config.controller ? &m_config.controller->codeController() : nullptr, m_area);
     m_editor->setObjectName(QStringLiteral("sourceEditor"));
+    m_editor->setWindowKeys(windowKeys());
     themeScrollBars(m_editor);
     m_area->installEventFilter(this);
     m_frame = new PaperFrame(m_config.paper, m_area, this);

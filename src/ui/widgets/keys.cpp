@@ -37,6 +37,13 @@ QKeySequence primaryKey(Qt::Key key, bool shift)
     return QKeySequence(int(Qt::CTRL) | (shift ? int(Qt::SHIFT) : 0) | int(key));
 }
 
+QList<QKeySequence> windowKeys()
+{
+    return {primaryKey(Qt::Key_N), primaryKey(Qt::Key_N, true), primaryKey(Qt::Key_O), primaryKey(Qt::Key_K),
+            primaryKey(Qt::Key_E), primaryKey(Qt::Key_G), primaryKey(Qt::Key_G, true), primaryKey(Qt::Key_L, true),
+            primaryKey(Qt::Key_P)};
+}
+
 QString shortcutLabel(const QKeySequence& sequence)
 {
     return sequence.toString(QKeySequence::NativeText);

@@ -3,6 +3,7 @@
 // whether an input method is composing text in a field. UI thread only.
 
 #include <QKeySequence>
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -12,6 +13,12 @@ namespace velumo {
 // The shortcut of `key` with exactly the Command modifier (Ctrl here), plus Shift when `shift` is true.
 // The menus and the screens' shortcuts build their Command shortcuts with it.
 QKeySequence primaryKey(Qt::Key key, bool shift = false);
+
+// The window's shortcuts that an editor leaves to the window, whatever the platform's key bindings make of
+// them in text (Qt's X11 bindings make Ctrl+E the end of the line): Ctrl+N, Ctrl+Shift+N, Ctrl+O, Ctrl+K, Ctrl+E,
+// Ctrl+G, Ctrl+Shift+G, Ctrl+Shift+L and Ctrl+P. Ctrl+F and Esc are not among them: the editors' own find
+// does with them what the window would.
+QList<QKeySequence> windowKeys();
 
 // The text a menu or a hint shows for a shortcut ("Ctrl+N", "Ctrl+Shift+N").
 QString shortcutLabel(const QKeySequence& sequence);
