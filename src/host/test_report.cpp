@@ -71,6 +71,18 @@ QByteArray TestReport::reply(const QString& request) const
                 focus.push_back(kit::toStd(widget->objectName()));
         out["focus"] = std::move(focus);
         out["focusClass"] = focused ? Json(focused->metaObject()->className()) : Json();
+        // The caret of the focus widget as its input method sees it, in screen coordinates, and whether the
+        // widget shows it (it lies inside the widget).
+        const bool typing = focused && focused->testAttribute(Qt::WA_InputMethodEnabled);
+        const QRect caret = typing ? focused->inputMethodQuery(Qt::ImCursorRectangle).toRect() : QRect();
+        if (caret.isValid() || (caret.width() == 0 && caret.height() > 0)) {
+            const QPoint topLeft = focused->mapToGlobal(caret.topLeft());
+            out["caret"] = Json::array({topLeft.x(), topLeft.y(), caret.width(), caret.height()});
+            out["caretShown"] = focused->rect().contains(caret.center());
+        } else {
+            out["caret"] = Json();
+            out["caretShown"] = false;
+        }
         QWidget* popup = QApplication::activePopupWidget();
         out["popup"] = popup ? Json(kit::toStd(popup->objectName().isEmpty() ? QString::fromLatin1(popup->metaObject()->className())
                                                                                : popup->objectName()))

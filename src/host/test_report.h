@@ -5,10 +5,11 @@
 // server as a user's do.
 //   find KEY   {"found":true,"rect":[x,y,w,h]}: the shown control or row with the key, in screen
 //              coordinates (as keyed_widgets.h finds it); {"found":false} when none is shown
-//   status     {"window":…,"focus":[…],"focusClass":…,"popup":…,"busy":…,"library":…}: the active window's
-//              key or title, the keys from the focus widget up to its window, the focus widget's class, the
-//              open popup's key or class, whether the controller or the library's write queue is busy and
-//              whether a library is open
+//   status     {"window":…,"focus":[…],"focusClass":…,"caret":…,"caretShown":…,"popup":…,"busy":…,"library":…}:
+//              the active window's key or title, the keys from the focus widget up to its window, the focus
+//              widget's class, its caret ([x,y,w,h] in screen coordinates, or null) and whether the caret lies
+//              inside the widget, the open popup's key or class, whether the controller or the library's write
+//              queue is busy and whether a library is open
 //   tree       {"tree":[…]}: the visible windows' keyed widgets, as `velumo-probe ui` prints them
 // UI thread only: a program whose event loop hangs answers nothing.
 

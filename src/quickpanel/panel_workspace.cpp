@@ -87,6 +87,9 @@ QCoro::Task<std::optional<QString>> PanelWorkspace::addPageQuietly(QString folde
 void PanelWorkspace::revealPage(const QString& id, std::optional<PageJump> jump) const
 {
     m_controller->revealPage(id, std::move(jump));
+    // The page is opened for the writer to go on in it (at the match when there is one): its editor takes
+    // the caret.
+    m_controller->wantCaret();
 }
 
 void PanelWorkspace::reportFailure(std::exception_ptr failure) const

@@ -172,6 +172,20 @@ void RealSession::launch()
         waitUntil(QStringLiteral("a home page"), [&] { return find(QStringLiteral("workspacePage")) || find(QStringLiteral("welcomePage")); });
 }
 
+void RealSession::launchAgain()
+{
+    ensureRunning();
+    QProcess second;
+    second.setProcessEnvironment(m_app.processEnvironment());
+    second.setProcessChannelMode(QProcess::MergedChannels);
+    second.setStandardOutputFile(home() + QStringLiteral("/velumo.log"), QIODevice::Append);
+    second.start(QStringLiteral(VELUMO_APP), {});
+    if (!second.waitForStarted() || !second.waitForFinished(kTimeoutMs))
+        fail(QStringLiteral("the second launch did not end"));
+    if (second.exitStatus() != QProcess::NormalExit || second.exitCode() != 0)
+        fail(QStringLiteral("the second launch ended with status %1").arg(second.exitCode()));
+}
+
 void RealSession::quit()
 {
     ensureRunning();
@@ -362,6 +376,27 @@ Json RealSession::tree()
 {
     const auto answer = request(QStringLiteral("tree"));
     return answer ? (*answer)["tree"] : Json();
+}
+
+namespace {
+
+std::optional<QString> textIn(const Json& nodes, const std::string& key)
+{
+    for (const Json& node : nodes) {
+        if (node["key"] == key)
+            return node["text"].is_string() ? kit::fromStd(node["text"].get<std::string>()) : QString();
+        if (node.contains("children"))
+            if (std::optional<QString> text = textIn(node["children"], key))
+                return text;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+QString RealSession::text(const QString& key)
+{
+    return textIn(tree(), kit::toStd(key)).value_or(QString());
 }
 
 QByteArray RealSession::waitForFile(const QString& path, const std::function<bool(const QByteArray&)>& wanted)

@@ -74,6 +74,9 @@ public:
     // Starts the program and waits until its main window is active, the controller idle and the workspace
     // (after library()) or a home page shown.
     void launch();
+    // Launches the program a second time while it runs: the new process hands over to the running one, which
+    // shows its window again, and ends; waits for that end.
+    void launchAgain();
     // Ends the program as Quit does (SIGTERM goes through QCoreApplication::quit) and waits for its end;
     // throws when it crashed, hung or exited with a failure.
     void quit();
@@ -100,6 +103,8 @@ public:
     void waitForFocus(const QString& key);            // until `key` is the focus widget or holds it
     void waitForIdle();                               // controller idle, write queue empty
     kit::Json tree();
+    // The text of the shown control or row with the key, as the tree gives it ("" when none is shown).
+    QString text(const QString& key);
     // Waits until the file's bytes satisfy `wanted` (a missing file reads as "(missing)"); answers them.
     QByteArray waitForFile(const QString& path, const std::function<bool(const QByteArray&)>& wanted);
     QByteArray waitForFile(const QString& path, const QByteArray& bytes);

@@ -34,13 +34,16 @@
 #include "ui/theme/textured_paper.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/snack_bar.h"
+#include "ui/widgets/window_focus.h"
 #include "ui/workspace/workspace_controller.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
@@ -87,6 +90,15 @@ QWidget* centredText(const QString& text, const QString& key, QWidget* parent)
     font.setPixelSize(13);
     label->setFont(font);
     return label;
+}
+
+// The scrolling view of an editor the pane shows (the source editor or the rich-text editor).
+QAbstractScrollArea* editorView(QWidget* editor)
+{
+    for (const char* key : {"sourceEditor", "wysiwyg:editor"})
+        if (auto* view = editor->findChild<QAbstractScrollArea*>(QLatin1String(key)))
+            return view;
+    return nullptr;
 }
 
 // The find box of a page that cannot be edited, alone where the toolbar would be: finding edits nothing.
@@ -235,7 +247,10 @@ void EditorPane::sync()
     EditingDoc* previous = m_previous.data();
     m_current = nullptr;
     m_previous = nullptr;
+    m_modeCaret.reset();
     if (current && id && current->pageId() == *id) {
+        if (const std::optional<int> offset = caretOffset(current))
+            m_modeCaret = ModeCaret{*id, *offset};
         current->save();
         m_previous = current;
     } else if (current) {
@@ -461,6 +476,7 @@ void EditorPane::refresh()
     if (m_current && m_current->loaded()) {
         scheduleJump();
         applyCaret();
+        applyModeCaret();
     }
 }
 
@@ -473,10 +489,16 @@ void EditorPane::refreshForDocumentChange()
 
 void EditorPane::buildArea()
 {
-    // The old area goes first: its editors hold the old document's controller. When it had the focus, the
-    // next editor built takes it, so that typing goes on across a save, a lock or a mode switch.
-    if (m_area && m_area->isAncestorOf(QApplication::focusWidget()))
+    // The old area goes first: its editors hold the old document's controller. When it had the focus (or
+    // is to get it back when a dialog closes), the next editor built takes it, so that typing goes on across
+    // a save, a lock, a mode switch or a change made through a dialog.
+    if (m_area && holdsWindowFocus(m_area))
         m_refocus = true;
+    // The same document shown anew (the undo across offered or gone, the lock): the view stays where it was.
+    std::optional<int> scroll;
+    if (m_editor && m_areaDocument == m_current.data())
+        if (const QAbstractScrollArea* view = editorView(m_editor))
+            scroll = view->verticalScrollBar()->value();
     delete m_area;
     m_sourceEditor = nullptr;
     m_editor = nullptr;
@@ -528,10 +550,20 @@ void EditorPane::buildArea()
             layout->addWidget(m_backlinks);
         }
     }
-    // Unless the focus went somewhere else meanwhile.
-    QWidget* focus = QApplication::focusWidget();
-    if (std::exchange(m_refocus, false) && m_editor && (!focus || focus->isAncestorOf(this)))
-        m_editor->setFocus(Qt::OtherFocusReason);
+    // Shown now rather than on the layout's next turn: a window that becomes active meanwhile gives its
+    // focus back only to a visible widget.
+    m_area->show();
+    if (std::exchange(m_refocus, false))
+        takeWindowFocus(m_editor);
+    m_areaDocument = m_current.data();
+    if (scroll && m_editor) {
+        // Once the new editor is laid out and has its scroll range.
+        QPointer<QWidget> editor(m_editor);
+        QTimer::singleShot(0, m_editor, [editor, value = *scroll] {
+            if (QAbstractScrollArea* view = editor ? editorView(editor) : nullptr)
+                view->verticalScrollBar()->setValue(value);
+        });
+    }
 }
 
 QWidget* EditorPane::buildSourceArea()
@@ -721,6 +753,50 @@ void EditorPane::applyCaret()
 {
     if (m_editor && m_controller.pageId() == m_current->pageId() && m_controller.takeCaret(m_current->pageId()))
         m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<int> EditorPane::caretOffset(EditingDoc* document) const
+{
+    if (isRich(document))
+        return richEditorSlot().caretOffset ? richEditorSlot().caretOffset(document) : std::nullopt;
+    const auto* source = qobject_cast<PageDocument*>(document);
+    if (!source || !source->controller())
+        return std::nullopt;
+    const kit::codeedit::LineEditingController& lines = source->controller()->codeController();
+    const kit::codeedit::TextSelection& selection = lines.selection();
+    int offset = 0;
+    for (int line = 0; line < selection.extentLine && line < lines.lineCount(); ++line)
+        offset += int(lines.lines().at(line).size()) + 1;
+    return offset + selection.extentOffset;
+}
+
+void EditorPane::applyModeCaret()
+{
+    if (!m_modeCaret || !m_editor || m_modeCaret->pageId != m_current->pageId())
+        return;
+    const int offset = std::exchange(m_modeCaret, std::nullopt)->offset;
+    if (auto* source = qobject_cast<PageDocument*>(m_current.data())) {
+        if (!source->controller())
+            return;
+        const QStringList& lines = source->controller()->codeController().lines();
+        int line = 0;
+        int column = offset;
+        while (line + 1 < lines.size() && column > lines.at(line).size()) {
+            column -= int(lines.at(line).size()) + 1;
+            ++line;
+        }
+        source->controller()->selectAt(line, column, 0);
+        return;
+    }
+    if (!richEditorSlot().placeCaret)
+        return;
+    QPointer<EditingDoc> document(m_current);
+    QPointer<EditorPane> self(this);
+    // The rich-text editor lays the page out first.
+    QTimer::singleShot(0, this, [self, document, offset] {
+        if (self && document && document == self->m_current)
+            richEditorSlot().placeCaret(document, offset);
+    });
 }
 
 void EditorPane::tidyRich()

@@ -23,8 +23,10 @@
 // toggles line comments where the format has them; none while read-only.
 //
 // A page jump pending for the shown page (WorkspaceController::takeJump) selects its match after the
-// document has loaded; a request for the caret (WorkspaceController::wantCaret) focuses its editor then. Closing or switching a page whose last save fails shows where the unsaved text was
-// kept. UI thread only.
+// document has loaded; a request for the caret (WorkspaceController::wantCaret) focuses its editor then. On
+// a switch between Edit and Source the other editor puts the caret where it was in the page and scrolls to
+// it; an area built anew for the same document keeps the focus and the view where they were. Closing or
+// switching a page whose last save fails shows where the unsaved text was kept. UI thread only.
 
 #include "ui/editor/undo_across.h"
 
@@ -114,6 +116,8 @@ private:
     void scheduleJump();
     void applyJump();
     void applyCaret();
+    std::optional<int> caretOffset(EditingDoc* document) const;
+    void applyModeCaret();
     void doUndoAcross();
     void tidyRich();
     void openLink(const QString& target, const QString& pagePath);
@@ -133,6 +137,12 @@ private:
     bool m_jumpScheduled = false;
     // The area given up had the focus: the next editor built takes it.
     bool m_refocus = false;
+    // Where the caret was in the page's Markdown when the view mode changed: the other editor puts it there.
+    struct ModeCaret {
+        QString pageId;
+        int offset = 0;
+    };
+    std::optional<ModeCaret> m_modeCaret;
     std::optional<AreaKey> m_areaKey;
 
     QWidget* m_decoration = nullptr;
@@ -146,6 +156,8 @@ private:
     QWidget* m_area = nullptr;
     // The editor shown in the area (the source editor or the rich-text area), which takes the caret.
     QWidget* m_editor = nullptr;
+    // The document the area was last built for.
+    const EditingDoc* m_areaDocument = nullptr;
     BacklinksBar* m_backlinks = nullptr;
     EditorStatusBar* m_status = nullptr;
     QPointer<SourceEditor> m_sourceEditor;

@@ -53,6 +53,10 @@ struct RichEditorSlot {
     std::function<bool(EditingDoc* document)> tidy;
     // Shows the jump's match (its text and occurrence).
     std::function<void(EditingDoc* document, const PageJump& jump)> jumpTo;
+    // Where the document's caret (the end of its selection) stands in its Markdown, or none.
+    std::function<std::optional<int>(EditingDoc* document)> caretOffset;
+    // Puts the caret where the document shows that offset of its Markdown, and scrolls to it.
+    std::function<void(EditingDoc* document, int offset)> placeCaret;
 };
 
 RichEditorSlot& richEditorSlot();

@@ -92,8 +92,13 @@ protected:
             return;
         const auto* model = m_list->model();
         const Qt::KeyboardModifiers modifiers = event->modifiers();
-        m_list->controller().clickPage(model->ids().at(row), model->ids(), modifiers & Qt::ShiftModifier,
-                                       modifiers & Qt::ControlModifier);
+        WorkspaceController& controller = m_list->controller();
+        const QString id = model->ids().at(row);
+        const bool another = controller.pageId() != id;
+        controller.clickPage(id, model->ids(), modifiers & Qt::ShiftModifier, modifiers & Qt::ControlModifier);
+        // A page chosen with the pointer is there to be written in: its editor takes the caret.
+        if (another && controller.pageId() == id)
+            controller.wantCaret();
     }
     void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
 

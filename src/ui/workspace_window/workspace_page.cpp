@@ -5,6 +5,7 @@
 #include "ui/theme/palette.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/snack_bar.h"
+#include "ui/widgets/window_focus.h"
 #include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_list.h"
 #include "ui/workspace_window/pane_splitter.h"
@@ -239,7 +240,8 @@ void WorkspacePage::changeEvent(QEvent* event)
 void WorkspacePage::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
-    if (!QApplication::focusWidget() || !isAncestorOf(QApplication::focusWidget()))
+    // A page shown anew takes the focus; a window shown again gives it back to where it was in the page.
+    if (!holdsWindowFocus(this))
         setFocus(Qt::OtherFocusReason);
 }
 
@@ -257,8 +259,11 @@ void WorkspacePage::ensureFocus()
         this,
         [this] {
             m_focusQueued = false;
-            // Not while a dialog or menu is open over the page, nor when the page is not shown.
-            if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget() || !focusLost())
+            // Not while a dialog or menu is open over the page, nor when the page is not shown. Nor while the
+            // window is not active: when it is again, it gives the focus back to where it was (a dialog that
+            // has just closed leaves the window inactive for a moment).
+            if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()
+                || QApplication::activeWindow() != window() || !focusLost())
                 return;
             setFocus(Qt::OtherFocusReason);
         },

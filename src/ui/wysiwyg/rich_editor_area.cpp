@@ -5,6 +5,7 @@
 #include "library/library.h"
 #include "library/library_session.h"
 #include "markdown/auto_format.h"
+#include "markdown/wysiwyg/caret_places.h"
 #include "ui/actions/actions.h"
 #include "ui/editor_pane/rich_editor_slot.h"
 #include "ui/editor_pane/tag_bar.h"
@@ -26,6 +27,8 @@
 #include <algorithm>
 
 namespace velumo {
+
+namespace rt = kit::richtext;
 
 namespace {
 
@@ -277,6 +280,26 @@ void installRichEditor()
         } else if (WysiwygDocument* page = rich(document); page && page->state()) {
             jumpToOccurrence(*page->state(), jump.text, jump.occurrence, {});
         }
+    };
+    slot.caretOffset = [](EditingDoc* document) -> std::optional<int> {
+        const WysiwygDocument* page = rich(document);
+        if (!page || !page->state() || !page->state()->selection())
+            return std::nullopt;
+        return markdownOffsetOf(page->markdown(), page->state()->selection()->end);
+    };
+    slot.placeCaret = [](EditingDoc* document, int offset) {
+        WysiwygDocument* page = rich(document);
+        if (!page || !page->state())
+            return;
+        const std::optional<rt::Position> position = richPositionOf(page->markdown(), offset);
+        const rt::Node* node = position ? page->state()->document().root().descendant(position->path) : nullptr;
+        if (!node || !node->hasDelta())
+            return;
+        const rt::Selection caret = rt::Selection::collapsed({position->path, std::min(position->offset, node->delta().length())});
+        if (RichEditorArea* area = RichEditorArea::of(document))
+            area->editor()->showCaret(caret);
+        else
+            page->state()->setSelection(caret);
     };
 }
 

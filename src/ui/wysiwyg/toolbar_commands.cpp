@@ -254,6 +254,8 @@ bool insertWikiLink(rt::EditorState& state, const QString& name)
     transaction.insertText(caret.path, caret.offset, name, {{kWiki, name}});
     transaction.setAfterSelection(rt::Selection::collapsed({caret.path, caret.offset + int(name.size())}));
     state.apply(transaction);
+    // What is typed next follows the link instead of lengthening its text.
+    state.setToggledStyle(kWiki, false);
     return true;
 }
 

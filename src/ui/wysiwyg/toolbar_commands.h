@@ -42,9 +42,9 @@ void toggleBlock(kit::richtext::EditorState& state, const QString& type, const k
 // empty; the caret goes to the end of the code.
 void codeBlock(kit::richtext::EditorState& state);
 
-// Wiki links. At a caret: inserts `name` linked to itself and puts the caret after it (false when the
-// block has no text). On a range: removes the link when the selection is all linked, else links the
-// selected text to itself (trimmed; nothing when blank).
+// Wiki links. At a caret: inserts `name` linked to itself and puts the caret after it, where typing goes on
+// unlinked (false when the block has no text). On a range: removes the link when the selection is all
+// linked, else links the selected text to itself (trimmed; nothing when blank).
 bool insertWikiLink(kit::richtext::EditorState& state, const QString& name);
 bool toggleWikiLink(kit::richtext::EditorState& state);
 

@@ -14,6 +14,7 @@
 #include "ui/theme/palette.h"
 #include "ui/editor/text_colors.h"
 #include "ui/widgets/scroll_bars.h"
+#include "ui/widgets/window_focus.h"
 #include "ui/wysiwyg/body_decorations.h"
 #include "ui/wysiwyg/code_copy.h"
 #include "ui/wysiwyg/rich_clipboard.h"
@@ -322,6 +323,8 @@ void WysiwygEditor::connectFind()
 
 void WysiwygEditor::rebuildView()
 {
+    // A new state (a reload, a tidy) replaces the view: when the old one had the focus, the new one takes it.
+    const bool hadFocus = holdsWindowFocus(m_view);
     delete m_view;
     m_copyLayer = nullptr;
     m_view = nullptr;
@@ -345,6 +348,11 @@ void WysiwygEditor::rebuildView()
     m_view->installEventFilter(this);
     m_view->viewport()->installEventFilter(this);
     restyle();
+    if (hadFocus) {
+        // Visible at once: a window that becomes active gives its focus back only to a visible widget.
+        m_view->show();
+        takeWindowFocus(m_view);
+    }
 }
 
 bool WysiwygEditor::event(QEvent* event)
@@ -552,6 +560,19 @@ void WysiwygEditor::placeCaretAtEnd()
     const rt::Node* node = lastTextNode(m_config.state->document().root());
     if (node)
         m_view->updateSelection(rt::Selection::collapsed({node->path(), node->delta().length()}));
+}
+
+void WysiwygEditor::showCaret(const rt::Selection& selection)
+{
+    if (!m_view) {
+        if (m_config.state)
+            m_config.state->setSelection(selection);
+        return;
+    }
+    // The block first: a page is laid out lazily, and the caret's rectangle needs its block's layout.
+    m_view->scrollToIndex(selection.end.path.first());
+    m_view->updateSelection(selection);
+    m_view->ensureCaretVisible();
 }
 
 bool WysiwygEditor::jumpToOccurrence(const QString& text, int occurrence)

@@ -14,6 +14,7 @@
 // for another editor state, so a rebuild with the same state keeps its selection and scroll position.
 // UI thread only.
 
+#include "kit/richtext/model/position.h"
 #include "kit/richtext/view/slash_menu.h"
 #include "markdown/links.h"
 #include "ui/editor/undo_across.h"
@@ -75,6 +76,8 @@ public:
     void placeCaretAtEnd();
     // Selects the occurrence-th occurrence of a text and scrolls to it.
     bool jumpToOccurrence(const QString& text, int occurrence);
+    // Makes `selection` the page's selection and scrolls its end into view.
+    void showCaret(const kit::richtext::Selection& selection);
 
 Q_SIGNALS:
     // The kit view was made anew (another state, or none): views over the state follow it.

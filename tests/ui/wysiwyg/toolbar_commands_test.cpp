@@ -1,6 +1,7 @@
 #include "ui/wysiwyg/toolbar_commands.h"
 
 #include "kit/richtext/model/node_builders.h"
+#include "kit/richtext/view/editing.h"
 #include "l10n/l.h"
 #include "support/qt_print.h"
 
@@ -199,6 +200,9 @@ TEST(ToolbarLinks, InsertedAtTheCaretAndToggledOnARange)
     EXPECT_TRUE(insertWikiLink(*state, QStringLiteral("Ideas")));
     EXPECT_EQ(runs(*state, 0), (QStringList{"see {}", "Ideas{wiki=\"Ideas\"}", " now{}"}));
     EXPECT_EQ(*state->selection(), rt::Selection::collapsed({{0}, 9}));
+    // Typing goes on after the link, not inside it.
+    EXPECT_TRUE(rt::editing::insertText(*state, QStringLiteral(",")));
+    EXPECT_EQ(runs(*state, 0), (QStringList{"see {}", "Ideas{wiki=\"Ideas\"}", ", now{}"}));
 
     // A selected word (surrounding blanks trimmed from the target) becomes a link to itself…
     state->setSelection(rt::Selection::single({1}, 0, 6));
@@ -207,7 +211,7 @@ TEST(ToolbarLinks, InsertedAtTheCaretAndToggledOnARange)
     // … and a selection that is all link loses it.
     state->setSelection(rt::Selection::single({0}, 4, 9));
     EXPECT_TRUE(toggleWikiLink(*state));
-    EXPECT_EQ(runs(*state, 0), (QStringList{"see Ideas now{}"}));
+    EXPECT_EQ(runs(*state, 0), (QStringList{"see Ideas, now{}"}));
     // Blank text is not linked.
     state->setSelection(rt::Selection::single({0}, 3, 4));
     EXPECT_FALSE(toggleWikiLink(*state));
