@@ -1,6 +1,7 @@
 #include "markdown/style_syntax.h"
 
 #include "kit/text/text.h"
+#include "markdown/css_colors.h"
 
 #include <QLocale>
 #include <cmath>
@@ -39,6 +40,27 @@ const QRegularExpression& colorPattern()
     return pattern;
 }
 
+const QRegularExpression& namedColorPattern()
+{
+    thread_local const QRegularExpression pattern(QStringLiteral("color:") + QString::fromLatin1(kit::kSpaceClass)
+                                                  + QStringLiteral("*([A-Za-z]+)\\b"));
+    return pattern;
+}
+
+// The colour of a style: the first hexadecimal colour after "color:", else the first colour name there.
+std::optional<QString> colorOf(const QString& style)
+{
+    const QRegularExpressionMatch hex = colorPattern().match(style);
+    if (hex.hasMatch())
+        return hex.captured(1).toLower();
+    auto it = namedColorPattern().globalMatch(style);
+    while (it.hasNext()) {
+        if (const auto color = cssColorHex(it.next().capturedView(1)))
+            return color;
+    }
+    return std::nullopt;
+}
+
 const QRegularExpression& sizePattern()
 {
     thread_local const QRegularExpression pattern(QStringLiteral("font-size:") + QString::fromLatin1(kit::kSpaceClass)
@@ -71,7 +93,7 @@ StyleSpanSyntax::StyleSpanSyntax()
 bool StyleSpanSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatch& match) const
 {
     const QString style = match.captured(1);
-    const QRegularExpressionMatch color = colorPattern().match(style);
+    const std::optional<QString> color = colorOf(style);
     const QRegularExpressionMatch size = sizePattern().match(style);
     std::optional<double> scale;
     if (size.hasMatch()) {
@@ -80,15 +102,15 @@ bool StyleSpanSyntax::onMatch(InlineParser& parser, const QRegularExpressionMatc
         if (std::isfinite(value))
             scale = value;
     }
-    if (!color.hasMatch() && !scale) {
+    if (!color && !scale) {
         parser.addNode(Node::text(match.captured(0)));
         return true;
     }
     NodeList content = parser.parseNested(match.captured(2));
     if (scale)
         content = {Node::element(QStringLiteral("size:") + formatScale(*scale), {}, std::move(content))};
-    if (color.hasMatch())
-        content = {Node::element(QStringLiteral("color:") + color.captured(1).toLower(), {}, std::move(content))};
+    if (color)
+        content = {Node::element(QStringLiteral("color:") + *color, {}, std::move(content))};
     for (Node& node : content)
         parser.addNode(std::move(node));
     return true;

@@ -2,7 +2,8 @@
 // Colour and size spans (<span style="color:#d9480f;font-size:1.5em">…</span>) and underline (<u>…</u>)
 // as inline syntaxes of the Markdown parser, and the style tags of a parsed page.
 //
-// A span with a colour becomes an element tagged "color:#rrggbb" (or "#rgb", lower case, as written); with
+// A span with a colour becomes an element tagged "color:#rrggbb" (or "#rgb", lower case, as written; a CSS
+// colour name, such as "red", gives its six digits); with
 // a size, one tagged "size:" and formatScale of the size; with both, the colour element holds the size
 // element. A span with neither stays literal text. Contents are parsed with a nested inline parse. Pure;
 // any thread. Nothing here throws.

@@ -78,7 +78,9 @@ TEST(StyleSyntax, Spans)
          "p(size:2(\"x\") \" \" size:0.5(\"y\"))"},
         {"<span style=\"background-color: #abc\">x</span>", "p(color:#abc(\"x\"))"},
         {"<span style=\"font-weight:bold\">*x*</span>", "p(\"<span style=\"font-weight:bold\">*x*</span>\")"},
-        {"<span style=\"color:red\">x</span>", "p(\"<span style=\"color:red\">x</span>\")"},
+        // CSS colour names are colours; other words are not.
+        {"<span style=\"color: RebeccaPurple;\">x</span>", "p(color:#663399(\"x\"))"},
+        {"<span style=\"color:reddish\">x</span>", "p(\"<span style=\"color:reddish\">x</span>\")"},
         {"<span style=\"color:#ff00\">x</span>", "p(\"<span style=\"color:#ff00\">x</span>\")"},
         {"<span style=\"color:#ff000000\">x</span>", "p(\"<span style=\"color:#ff000000\">x</span>\")"},
         {"<span style=\"color:#f00\">a\nb</span>", "p(html\"<span style=\"color:#f00\">\" \"a\nb\" html\"</span>\")"},

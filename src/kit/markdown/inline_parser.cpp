@@ -326,7 +326,7 @@ private:
     }
 
     // An inline link's "(destination title)" at `pos`; answers the end or -1.
-    int scanInlineLink(int pos, QString& destination) const
+    int scanInlineLink(int pos, QString& destination, QString& title) const
     {
         const int n = m_text.size();
         if (pos >= n || m_text.at(pos) != QLatin1Char('('))
@@ -339,7 +339,6 @@ private:
             return -1;
         i = skipBlank(afterDestination);
         if (i > afterDestination && i < n) {
-            QString title;
             const int afterTitle = scanLinkTitle(m_text, i, title);
             if (afterTitle >= 0)
                 i = skipBlank(afterTitle);
@@ -370,8 +369,9 @@ private:
         const int closerPos = m_pos;
         const int after = m_pos + 1;
         QString destination;
+        QString title;
         bool matched = false;
-        int end = scanInlineLink(after, destination);
+        int end = scanInlineLink(after, destination, title);
         if (end >= 0) {
             matched = true;
         } else if (!m_context.references.isEmpty()) {
@@ -393,6 +393,7 @@ private:
                 const auto it = m_context.references.constFind(normalizeLabel(label));
                 if (it != m_context.references.constEnd()) {
                     destination = it->destination;
+                    title = it->title;
                     matched = true;
                 }
             }
@@ -406,11 +407,15 @@ private:
         const QString href = normalizeUrl(destination);
         if (opener.image) {
             // An image holds its description as plain alt text, without children.
-            const QString alt = m_list.textAfter(opener.item);
-            m_list.replaceAfter(opener.item, Node::element(QStringLiteral("img"), {{QStringLiteral("src"), href},
-                                                                                   {QStringLiteral("alt"), alt}}));
+            Attributes attributes{{QStringLiteral("src"), href}, {QStringLiteral("alt"), m_list.textAfter(opener.item)}};
+            if (!title.isEmpty())
+                attributes.append({QStringLiteral("title"), title});
+            m_list.replaceAfter(opener.item, Node::element(QStringLiteral("img"), attributes));
         } else {
-            m_list.wrapAfter(opener.item, QStringLiteral("a"), {{QStringLiteral("href"), href}});
+            Attributes attributes{{QStringLiteral("href"), href}};
+            if (!title.isEmpty())
+                attributes.append({QStringLiteral("title"), title});
+            m_list.wrapAfter(opener.item, QStringLiteral("a"), attributes);
         }
         popBracket();
         if (!opener.image)

@@ -12,7 +12,8 @@
 //     carrying style="text-align: left;" (center, right). Link reference definitions resolve across the
 //     whole document.
 //   - inlines: text (escapes and character references resolved; a soft line break stays "\n"), code, em,
-//     strong, del (one or two tildes), a (href), img (src, alt as plain text, no children), br, and
+//     strong, del (one or two tildes), a (href, and title when the link has one), img (src, alt as plain
+//     text, title when it has one, no children), br, and
 //     autolinks (<…>, and GitHub's www., http(s):// and e-mail forms). Raw inline HTML is a text node
 //     marked as HTML (Node::isHtml), kept apart from plain text and never searched for autolinks.
 //   - adjacent text nodes of the same sort (plain or HTML) are merged.

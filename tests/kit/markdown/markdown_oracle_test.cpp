@@ -2,27 +2,15 @@
 // against the expected HTML that a case gives itself.
 
 #include "html_render.h"
+#include "support/cmark_gfm.h"
 #include "kit/markdown/markdown.h"
 
 #include <QFile>
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace velumo::kit::markdown;
 
 namespace {
-
-QString oracleHtml(const QString& markdown)
-{
-    QProcess process;
-    process.start(QStringLiteral("cmark-gfm"),
-                  {QStringLiteral("-e"), QStringLiteral("table"), QStringLiteral("-e"), QStringLiteral("strikethrough"),
-                   QStringLiteral("-e"), QStringLiteral("autolink"), QStringLiteral("-e"), QStringLiteral("tasklist")});
-    process.write(markdown.toUtf8());
-    process.closeWriteChannel();
-    process.waitForFinished();
-    return QString::fromUtf8(process.readAllStandardOutput());
-}
 
 QStringList cases()
 {
@@ -44,10 +32,7 @@ TEST(MarkdownOracle, MatchesCmarkGfm)
         // examples: for rules of CommonMark 0.31.2 that the installed cmark-gfm predates.
         const int dot = int(item.indexOf(QStringLiteral("\n.\n")));
         const QString markdown = dot < 0 ? item : item.left(dot + 1);
-        // The tree carries no link titles.
-        static const QRegularExpression title(QStringLiteral(" title=\"[^\"]*\""));
-        const QString expected =
-            velumo::test::normalizeHtml(dot < 0 ? oracleHtml(markdown).remove(title) : item.mid(dot + 3));
+        const QString expected = velumo::test::normalizeHtml(dot < 0 ? velumo::test::cmarkGfmHtml(markdown) : item.mid(dot + 3));
         const QString actual = velumo::test::normalizeHtml(velumo::test::renderHtml(document.parseLines(splitLines(markdown))));
         EXPECT_EQ(actual.toStdString(), expected.toStdString()) << "for:\n" << markdown.toStdString();
     }
