@@ -1,7 +1,9 @@
+#include "markdown/css_colors.h"
 #include "markdown/style_syntax.h"
 #include "markdown/wiki_syntax.h"
 #include "support/markdown_dump.h"
 
+#include <QColor>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -93,6 +95,21 @@ TEST(StyleSyntax, Spans)
     };
     for (const auto& c : cases)
         EXPECT_EQ(parse(QString::fromUtf8(c.markdown)), c.tree) << c.markdown;
+}
+
+// Qt knows the SVG colour names, which CSS took over (all but rebeccapurple).
+TEST(StyleSyntax, ColourNamesAreThoseOfCss)
+{
+    int known = 0;
+    for (const QString& name : QColor::colorNames()) {
+        if (name == QLatin1String("transparent"))
+            continue;
+        ++known;
+        EXPECT_EQ(cssColorHex(name.toUpper()), QColor(name).name()) << name.toStdString();
+    }
+    EXPECT_EQ(known, 147);
+    EXPECT_EQ(cssColorHex(QStringLiteral("rebeccapurple")), QStringLiteral("#663399"));
+    EXPECT_EQ(cssColorHex(QStringLiteral("reddish")), std::nullopt);
 }
 
 TEST(StyleSyntax, FormatScaleAndStyleTags)

@@ -91,6 +91,8 @@ Json blockJson(const Block& block)
         json["spans"] = spansJson(item->spans);
         json["checked"] = item->checked;
         json["number"] = item->number;
+        if (item->loose)
+            json["loose"] = true;
     } else if (const auto* heading = std::get_if<Heading>(&block)) {
         json["kind"] = "Heading";
         json["level"] = heading->level;
@@ -185,7 +187,7 @@ Block blockOf(const Json& json)
             : listKind == QLatin1String("ordered")                ? ListKind::ordered
                                                                   : ListKind::bullet;
         return ListItem{parsed, integer(json, "indent", 0), spansOf(json.value("spans", Json::array())),
-                        flag(json, "checked"), integer(json, "number", 1)};
+                        flag(json, "checked"), integer(json, "number", 1), flag(json, "loose")};
     }
     if (kind == QLatin1String("Heading"))
         return Heading{integer(json, "level", 1), spansOf(json.value("spans", Json::array()))};

@@ -100,20 +100,22 @@ struct ItemDraft {
 
 ItemDraft itemDraft(const ListItem& item)
 {
+    ItemDraft draft;
     switch (item.kind) {
     case ListKind::bullet:
-        return {QStringLiteral("bulleted_list"), withDelta(item.spans), {}};
-    case ListKind::ordered: {
-        Attributes attributes = withDelta(item.spans);
-        attributes.set(QStringLiteral("number"), item.number);
-        return {QStringLiteral("numbered_list"), attributes, {}};
-    }
+        draft = {QStringLiteral("bulleted_list"), withDelta(item.spans), {}};
+        break;
+    case ListKind::ordered:
+        draft = {QStringLiteral("numbered_list"), withDelta(item.spans), {}};
+        draft.attributes.set(QStringLiteral("number"), item.number);
+        break;
     case ListKind::task:
-        return {QStringLiteral("todo_list"),
-                Attributes{{QStringLiteral("checked"), item.checked}}.merged(withDelta(item.spans)),
-                {}};
+        draft = {QStringLiteral("todo_list"), Attributes{{QStringLiteral("checked"), item.checked}}.merged(withDelta(item.spans)), {}};
+        break;
     }
-    return {};
+    if (item.loose)
+        draft.attributes.set(QStringLiteral("loose"), true);
+    return draft;
 }
 
 NodePtr tableNodeOf(const TableBlock& table)
@@ -181,18 +183,19 @@ void walk(const Node& node, int depth, Blocks& out)
 {
     const Spans spans = BlockEditorAdapter::fromDelta(node.delta());
     const QString& type = node.type();
+    const bool loose = node.attribute(QStringLiteral("loose")).isTrue();
     if (type == QLatin1String("paragraph")) {
         out.append(Paragraph{spans});
     } else if (type == QLatin1String("heading")) {
         const auto level = node.attribute(QStringLiteral("level")).integer().value_or(1);
         out.append(Heading{int(std::clamp<qint64>(level, 1, 6)), spans});
     } else if (type == QLatin1String("bulleted_list")) {
-        out.append(ListItem{ListKind::bullet, depth, spans, false, 1});
+        out.append(ListItem{ListKind::bullet, depth, spans, false, 1, loose});
     } else if (type == QLatin1String("numbered_list")) {
         const auto number = node.attribute(QStringLiteral("number")).integer().value_or(1);
-        out.append(ListItem{ListKind::ordered, depth, spans, false, int(std::clamp<qint64>(number, 0, 999999999))});
+        out.append(ListItem{ListKind::ordered, depth, spans, false, int(std::clamp<qint64>(number, 0, 999999999)), loose});
     } else if (type == QLatin1String("todo_list")) {
-        out.append(ListItem{ListKind::task, depth, spans, node.attribute(QStringLiteral("checked")).isTrue(), 1});
+        out.append(ListItem{ListKind::task, depth, spans, node.attribute(QStringLiteral("checked")).isTrue(), 1, loose});
     } else if (type == QLatin1String("quote")) {
         out.append(Quote{spans});
     } else if (type == QLatin1String("velumo_code")) {

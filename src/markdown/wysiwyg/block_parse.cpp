@@ -270,6 +270,11 @@ bool readList(const Node& list, Blocks& out, int indent)
     int number = list.attribute(QStringLiteral("start")).toInt(&ok);
     if (!ok)
         number = 1;
+    // The items of a loose list hold paragraphs.
+    const bool loose = std::any_of(list.children().begin(), list.children().end(), [](const Node& item) {
+        return std::any_of(item.children().begin(), item.children().end(),
+                           [](const Node& child) { return child.isElement() && child.tag() == kP; });
+    });
     for (const Node& item : list.children()) {
         if (!item.isElement())
             continue;
@@ -283,10 +288,13 @@ bool readList(const Node& list, Blocks& out, int indent)
                 checked = child.attribute(QStringLiteral("checked")) == QLatin1String("true");
             } else if (child.isElement() && (child.tag() == QLatin1String("ul") || child.tag() == QLatin1String("ol"))) {
                 nested.push_back(&child);
+            } else if (!nested.empty()) {
+                // Text after a nested list would be written before it: the block stays raw.
+                return false;
             } else if (child.isElement() && child.tag() == kP) {
-                // Paragraphs of one item stay apart by a line break rather than running together.
+                // Paragraphs of one item keep the blank line between them.
                 if (!content.empty())
-                    content.push_back(Node::text(QStringLiteral("\n")));
+                    content.push_back(Node::text(QStringLiteral("\n\n")));
                 content.insert(content.end(), child.children().begin(), child.children().end());
             } else if (child.isElement() && isBlockTag(child.tag())) {
                 // A code block, quote, table, rule or heading inside an item cannot be held as the item's
@@ -297,7 +305,7 @@ bool readList(const Node& list, Blocks& out, int indent)
             }
         }
         const ListKind kind = task ? ListKind::task : ordered ? ListKind::ordered : ListKind::bullet;
-        out.append(ListItem{kind, indent, spansOf(content), checked, number});
+        out.append(ListItem{kind, indent, spansOf(content), checked, number, loose});
         for (const Node* sublist : nested) {
             if (!readList(*sublist, out, indent + 1))
                 return false;
@@ -390,6 +398,14 @@ bool readBlock(const Node& element, Blocks& out, int indent)
     return true;
 }
 
+// Whether a link or an image of the nodes has a title, which the blocks have no place for.
+bool hasTitle(const NodeList& nodes)
+{
+    return std::any_of(nodes.begin(), nodes.end(), [](const Node& node) {
+        return node.hasAttribute(QStringLiteral("title")) || hasTitle(node.children());
+    });
+}
+
 } // namespace
 
 Blocks parseBlock(const QString& source)
@@ -399,6 +415,8 @@ Blocks parseBlock(const QString& source)
         return raw;
     const kit::markdown::Document document(inlineSyntaxes());
     const NodeList nodes = document.parseLines(source.split(QLatin1Char('\n')));
+    if (hasTitle(nodes))
+        return raw;
     Blocks blocks;
     for (const Node& node : nodes) {
         if (!node.isElement() || !readBlock(node, blocks))

@@ -92,8 +92,10 @@ QString escapeLinkText(const QString& text)
 // ---- Inline layout -------------------------------------------------------------------------------------
 
 enum class Context {
-    // Paragraphs, quotes and list items: lines may break.
+    // Paragraphs and quotes: lines may break.
     block,
+    // List items: lines may break, and a blank line parts the item's paragraphs.
+    item,
     // Headings and table cells: one line.
     heading,
     cell,
@@ -101,7 +103,9 @@ enum class Context {
     alt,
 };
 
-enum class MarkKind { style, underline, bold, italic, strike, link };
+// In the order in which marks that end together open: a link outside emphasis ("[**a**](u)"), so that the
+// emphasis delimiters stand between brackets, where they can always open and close.
+enum class MarkKind { style, underline, link, bold, italic, strike };
 
 struct Mark {
     MarkKind kind;
@@ -155,6 +159,8 @@ struct Unit {
     bool raw = false;
     // A line break inside a colour or underline span, whose syntax holds one line.
     bool singleLine = false;
+    // A line break inside any mark, which a paragraph break would end.
+    bool insideMark = false;
     // A text character or line break written as a numeric character reference.
     bool encoded = false;
     // A text character written after a backslash because it would start a block.
@@ -271,6 +277,7 @@ private:
             m_singleLine = std::any_of(stack.begin(), stack.end(), [](const Mark& mark) {
                 return mark.kind == MarkKind::style || mark.kind == MarkKind::underline;
             });
+            m_insideMark = !stack.isEmpty();
             addContent(spans[i]);
         }
         while (!stack.isEmpty())
@@ -352,6 +359,7 @@ private:
         unit.kind = Unit::Kind::lineBreak;
         unit.ch = ch;
         unit.singleLine = m_singleLine || m_context == Context::alt;
+        unit.insideMark = m_insideMark;
         m_units.push_back(unit);
     }
 
@@ -416,30 +424,55 @@ private:
     void decideLineBreaks()
     {
         const int n = int(m_units.size());
+        if (m_context == Context::item)
+            decideParagraphBreaks();
         for (int i = 0; i < n; ++i) {
             Unit& unit = m_units[i];
-            if (unit.kind != Unit::Kind::lineBreak)
+            if (unit.kind != Unit::Kind::lineBreak || unit.literal)
                 continue;
-            // A break stands as one only between content on both sides: not at either end (a trailing
-            // break is dropped, a leading one ends the block), not after another (a blank line ends the
-            // paragraph), not inside a delimiter pair's edge (a delimiter next to a break neither opens nor
-            // closes), and not before what would start an HTML block or a fence at the start of a line.
-            if (unit.singleLine || i == 0 || i + 1 == n)
-                continue;
-            const Unit& before = m_units[i - 1];
-            const Unit& after = m_units[i + 1];
-            if ((before.kind == Unit::Kind::lineBreak && before.literal) || (isDelimiter(before) && before.opens)
-                || after.kind == Unit::Kind::lineBreak || (isDelimiter(after) && after.closes))
-                continue;
-            if ((after.kind == Unit::Kind::fixed
-                 && ((after.raw && after.markup.startsWith(QLatin1Char('<'))) || after.markup.startsWith(QStringLiteral("```"))))
-                || (before.raw && before.markup.startsWith(QLatin1Char('<'))))
-                continue;
-            unit.literal = true;
+            if (!unit.singleLine && mayBreakBetween(i, i))
+                unit.literal = true;
         }
         for (Unit& unit : m_units) {
             if (unit.kind == Unit::Kind::lineBreak && !unit.literal)
                 unit.encoded = true;
+        }
+    }
+
+    // Whether line breaks from unit i to unit j stand as breaks: only between content on both sides. Not at
+    // either end (a trailing break is dropped, a leading one ends the block), not next to another (a blank
+    // line ends the paragraph), not inside a delimiter pair's edge (a delimiter next to a break neither
+    // opens nor closes), and not before what would start an HTML block or a fence at the start of a line.
+    bool mayBreakBetween(int i, int j) const
+    {
+        if (i == 0 || j + 1 >= int(m_units.size()))
+            return false;
+        const Unit& before = m_units[i - 1];
+        const Unit& after = m_units[j + 1];
+        if ((before.kind == Unit::Kind::lineBreak && before.literal) || (isDelimiter(before) && before.opens)
+            || after.kind == Unit::Kind::lineBreak || (isDelimiter(after) && after.closes))
+            return false;
+        return !((after.kind == Unit::Kind::fixed
+                  && ((after.raw && after.markup.startsWith(QLatin1Char('<'))) || after.markup.startsWith(QStringLiteral("```"))))
+                 || (before.raw && before.markup.startsWith(QLatin1Char('<'))));
+    }
+
+    // Two line feeds between the text of a list item, outside every mark, are a blank line that starts the
+    // item's next paragraph.
+    void decideParagraphBreaks()
+    {
+        const int n = int(m_units.size());
+        for (int i = 0; i + 1 < n; ++i) {
+            Unit& first = m_units[i];
+            Unit& second = m_units[i + 1];
+            const auto isFeed = [](const Unit& unit) {
+                return unit.kind == Unit::Kind::lineBreak && unit.ch == U'\n' && !unit.insideMark && !unit.singleLine;
+            };
+            if (!isFeed(first) || !isFeed(second) || !mayBreakBetween(i, i + 1))
+                continue;
+            first.literal = true;
+            second.literal = true;
+            ++i;
         }
     }
 
@@ -484,7 +517,8 @@ private:
         // ends with "#" can lose it.
         const Unit& first = m_units[start];
         const Unit& last = m_units[end - 1];
-        const bool mayStartBlock = m_context == Context::block && first.kind == Unit::Kind::text && !first.encoded
+        const bool mayStartBlock = (m_context == Context::block || m_context == Context::item)
+            && first.kind == Unit::Kind::text && !first.encoded
             && first.ch < 0x80 && QStringView(u"#-+=|:0123456789").contains(QChar(char16_t(first.ch)));
         const bool mayClose = m_context == Context::heading && last.kind == Unit::Kind::text && !last.encoded
             && last.ch == U'#';
@@ -726,6 +760,7 @@ private:
 
     Context m_context;
     bool m_singleLine = false;
+    bool m_insideMark = false;
     std::vector<Unit> m_units;
 };
 
@@ -791,15 +826,26 @@ QString serializeTable(const TableBlock& table)
     return lines.join(QLatin1Char('\n'));
 }
 
+bool isOrdered(ListKind kind)
+{
+    return kind == ListKind::ordered;
+}
+
 class Writer {
 public:
     // The number written for the last ordered list item.
     int lastNumber() const { return m_lastNumber; }
+    // The last list item stands after a blank line: it starts a list of another kind than the list before
+    // it at its depth (where the two stood apart by one as written, or must), or it follows an item of its
+    // own loose list.
+    bool blankLineBefore() const { return m_blankLineBefore; }
 
     QString write(const Block& block)
     {
-        if (!std::holds_alternative<ListItem>(block))
+        if (!std::holds_alternative<ListItem>(block)) {
             m_numbers.clear();
+            m_kinds.clear();
+        }
         if (const auto* paragraph = std::get_if<Paragraph>(&block))
             return serializeInline(paragraph->spans);
         if (const auto* heading = std::get_if<Heading>(&block))
@@ -828,8 +874,19 @@ private:
         const int depth = item.indent;
         for (auto it = m_numbers.begin(); it != m_numbers.end();)
             it = it.key() > depth ? m_numbers.erase(it) : std::next(it);
-        const int number = m_numbers.contains(depth) ? m_numbers.value(depth) + 1 : item.number;
+        for (auto it = m_kinds.begin(); it != m_kinds.end();)
+            it = it.key() > depth ? m_kinds.erase(it) : std::next(it);
+        // An ordered item counts on from the one before it at its depth; one after an item of another kind
+        // (or the first at its depth) starts a list with its own number, as the editor shows it.
+        const auto kind = m_kinds.constFind(depth);
+        const bool counted = kind != m_kinds.constEnd() && *kind == item.kind;
+        const bool newList = kind != m_kinds.constEnd() && isOrdered(*kind) != isOrdered(item.kind);
+        const int number = counted ? m_numbers.value(depth) + 1 : item.number;
+        // An ordered item not numbered 1 cannot interrupt the item before it: it would continue its text.
+        m_blankLineBefore = (newList && (depth == 0 || (item.kind == ListKind::ordered && number != 1)))
+            || (kind != m_kinds.constEnd() && !newList && item.loose);
         m_numbers.insert(depth, number);
+        m_kinds.insert(depth, item.kind);
         m_lastNumber = number;
 
         const QString marker = item.kind == ListKind::task
@@ -844,19 +901,26 @@ private:
         const int column = lead + (item.kind == ListKind::task ? 2 : int(marker.size()));
         m_columns.insert(depth, column);
 
-        QString text = serializeInline(item.spans);
-        text.replace(QLatin1Char('\n'), QLatin1Char('\n') + QString(column, QLatin1Char(' ')));
-        return QString(lead, QLatin1Char(' ')) + marker + text;
+        // Lines after the first are indented to the item's text; the blank line between paragraphs stays
+        // empty.
+        QStringList lines = inlineMarkdown(item.spans, Context::item).split(QLatin1Char('\n'));
+        for (int i = 1; i < lines.size(); ++i) {
+            if (!lines[i].isEmpty())
+                lines[i].prepend(QString(column, QLatin1Char(' ')));
+        }
+        return QString(lead, QLatin1Char(' ')) + marker + lines.join(QLatin1Char('\n'));
     }
 
     QHash<int, int> m_numbers;
+    QHash<int, ListKind> m_kinds;
     QHash<int, int> m_columns;
     int m_lastNumber = 0;
+    bool m_blankLineBefore = false;
 };
 
-// Whether a list item written as `text` must stand after a blank line rather than a line feed: nested
-// under an item with text, it would otherwise have to interrupt that item's paragraph, which an empty item
-// and an ordered item not numbered 1 cannot do (the line would continue the paragraph).
+// Whether a list item written as `text` must stand after a blank line rather than a line feed: nested under
+// an item with text, it would otherwise have to interrupt that item's paragraph, which an empty item and an
+// ordered item not numbered 1 cannot do (the line would continue the paragraph).
 bool needsBlankLineBefore(const ListItem& item, int number, const ListItem& previous)
 {
     if (item.indent <= previous.indent || (previous.kind != ListKind::task && previous.spans.isEmpty()))
@@ -946,8 +1010,9 @@ QString serializeBlocks(const Blocks& blocks)
             const auto* previousItem = std::get_if<ListItem>(&previous);
             const auto* item = std::get_if<ListItem>(&block);
             if (previousItem && item)
-                out += needsBlankLineBefore(*item, writer.lastNumber(), *previousItem) ? QStringLiteral("\n\n")
-                                                                                       : QStringLiteral("\n");
+                out += writer.blankLineBefore() || needsBlankLineBefore(*item, writer.lastNumber(), *previousItem)
+                    ? QStringLiteral("\n\n")
+                    : QStringLiteral("\n");
             else if ((previousImage && previousImage->tightAfter) || (image && image->tightBefore))
                 out += QLatin1Char('\n');
             else if (std::holds_alternative<Quote>(previous) && std::holds_alternative<Quote>(block))

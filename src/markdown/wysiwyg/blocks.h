@@ -4,12 +4,15 @@
 // code, table, stand-alone image, thematic break, and a raw block that keeps Markdown verbatim), each with
 // its text as spans, runs of text that share one style.
 //
-// parseBlock models a whole top-level source block or nothing of it: what it cannot model (or what gives
-// no block at all, such as an empty quote) comes back as one RawBlock with the exact source. Inline raw
-// HTML comes back as raw-Markdown spans, written back as they were.
+// parseBlock models a whole top-level source block or nothing of it: what it cannot model (a link's or an
+// image's title, a list item whose text goes on after its nested list, or what gives no block at all, such
+// as an empty quote) comes back as one RawBlock with the exact source. Inline raw HTML comes back as
+// raw-Markdown spans, written back as they were. An item's paragraphs are one text, parted by a blank line.
 //
 // serializeBlocks and serializeInline define the Markdown written for edited content, and write it so that
-// it reads back as the same blocks and spans: marks shared by neighbouring spans written once, text that
+// it reads back as the same blocks and spans: lists keep their first number and count on (a list of another
+// kind starts afresh, a blank line apart at the top level), loose lists keep the blank lines between their
+// items, marks shared by neighbouring spans written once (a link outside emphasis that ends with it), text that
 // would read as syntax escaped (also where it would start a block), characters that reading would trim or
 // that keep a delimiter from pairing written as numeric references ("&#32;"), line breaks that cannot stand
 // as breaks written as references, code fences and code-span delimiters longer than any backtick run
@@ -103,6 +106,8 @@ struct ListItem {
     bool checked = false;
     // The item's ordinal (kept for bullets and tasks too).
     int number = 1;
+    // The item's list is loose: its items stand apart by blank lines.
+    bool loose = false;
     bool operator==(const ListItem&) const = default;
 };
 

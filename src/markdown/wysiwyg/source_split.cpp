@@ -87,6 +87,85 @@ bool closesFence(const QString& line, const QString& run)
 
 namespace {
 
+// The column where a line's text starts, tabs stopping every four columns.
+int indentation(const QString& line)
+{
+    int column = 0;
+    for (const QChar c : line) {
+        if (c == QLatin1Char(' '))
+            ++column;
+        else if (c == QLatin1Char('\t'))
+            column += 4 - column % 4;
+        else
+            break;
+    }
+    return column;
+}
+
+// The content column of a list item line: where the text after its marker starts, or one column after the
+// marker when nothing or more than four columns of blanks follow it (the item then holds indented code).
+int contentColumn(const QString& line)
+{
+    const QRegularExpressionMatch marker = patterns().listItem.match(line);
+    const int markerEnd = indentation(line.left(marker.capturedStart(1))) + int(marker.capturedLength(1));
+    int column = markerEnd;
+    int at = int(marker.capturedEnd(1));
+    while (at < line.size() && (line.at(at) == QLatin1Char(' ') || line.at(at) == QLatin1Char('\t'))) {
+        column = line.at(at) == QLatin1Char('\t') ? column + 4 - column % 4 : column + 1;
+        ++at;
+    }
+    return at == line.size() || column - markerEnd > 4 ? markerEnd + 1 : column;
+}
+
+// The last line of a block that is not a list, opened at line j: it ends before a blank line, a heading or
+// a fence, and indented code also before a line that is not indented.
+int paragraphEnd(const QStringList& lines, int j, bool indentedCode)
+{
+    const LinePatterns& p = patterns();
+    int k = j + 1;
+    for (; k < lines.size(); ++k) {
+        const QString& next = lines[k];
+        if (isBlankLine(next) || matches(p.atx, next) || !fenceRun(next).isEmpty()
+            || (indentedCode && !matches(p.indented, next)))
+            break;
+    }
+    return k - 1;
+}
+
+// The last line of a list opened at line j. A line indented to the content column of the current item (or
+// by four columns or more) belongs to that item whatever it holds, also after blank lines: its further
+// paragraphs, its code fences, its headings, its nested items. A line that starts an item at a lesser
+// indentation starts the next item; after blank lines, any other line ends the list, and right after a
+// line of the list only a heading or a fence does (other lines continue the item's paragraph).
+int listEnd(const QStringList& lines, int j)
+{
+    const LinePatterns& p = patterns();
+    int column = contentColumn(lines[j]);
+    int last = j;
+    int k = j + 1;
+    while (k < lines.size()) {
+        const QString& next = lines[k];
+        if (isBlankLine(next)) {
+            int m = k + 1;
+            while (m < lines.size() && isBlankLine(lines[m]))
+                ++m;
+            if (m == lines.size()
+                || !(indentation(lines[m]) >= column || matches(p.listItem, lines[m]) || matches(p.indented, lines[m])))
+                break;
+            k = m;
+            continue;
+        }
+        if (indentation(next) < column) {
+            if (matches(p.listItem, next))
+                column = contentColumn(next);
+            else if (matches(p.atx, next) || !fenceRun(next).isEmpty())
+                break;
+        }
+        last = k++;
+    }
+    return last;
+}
+
 struct Range {
     BlockKind kind;
     int firstLine;
@@ -107,6 +186,20 @@ QString SplitSource::join() const
     for (const SourceBlock& block : blocks)
         text += block.leading + block.text;
     return text + trailing;
+}
+
+BlockStart blockStart(const QString& line)
+{
+    const LinePatterns& p = patterns();
+    if (!fenceRun(line).isEmpty())
+        return BlockStart::fence;
+    if (matches(p.atx, line))
+        return BlockStart::heading;
+    if (matches(p.listItem, line))
+        return BlockStart::list;
+    if (matches(p.opaqueStart, line) || matches(p.indented, line))
+        return BlockStart::opaque;
+    return BlockStart::paragraph;
 }
 
 QString blockKindName(BlockKind kind)
@@ -174,27 +267,7 @@ SplitSource splitBlocks(const QString& source)
         const bool isList = matches(p.listItem, line);
         const bool startsIndented = matches(p.indented, line);
         const bool opaque = matches(p.opaqueStart, line) || (!isList && startsIndented);
-        int last = j;
-        int k = j + 1;
-        while (k < count) {
-            const QString& next = lines[k];
-            if (!isBlankLine(next)) {
-                if (matches(p.atx, next) || !fenceRun(next).isEmpty()
-                    || (opaque && startsIndented && !matches(p.indented, next)))
-                    break;
-                last = k++;
-                continue;
-            }
-            int m = k + 1;
-            while (m < count && isBlankLine(lines[m]))
-                ++m;
-            if (isList && m < count && (matches(p.listItem, lines[m]) || matches(p.indented, lines[m]))) {
-                last = m;
-                k = m + 1;
-                continue;
-            }
-            break;
-        }
+        const int last = isList ? listEnd(lines, j) : paragraphEnd(lines, j, opaque && startsIndented);
         ranges.append({opaque ? BlockKind::opaque : BlockKind::content, j, last});
         j = last + 1;
     }

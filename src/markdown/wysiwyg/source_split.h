@@ -42,6 +42,11 @@ struct SplitSource {
 
 SplitSource splitBlocks(const QString& source);
 
+// How a block's first line opens it, which decides where the splitter ends it: a code fence, an ATX heading,
+// a list (which goes on over blank lines), a definition, comment or indented code (opaque), or a paragraph.
+enum class BlockStart { paragraph, fence, heading, list, opaque };
+BlockStart blockStart(const QString& firstLine);
+
 QString blockKindName(BlockKind kind);
 
 } // namespace velumo

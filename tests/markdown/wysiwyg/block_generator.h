@@ -107,12 +107,13 @@ public:
     }
 
     // A run of list items with nesting; ordered numbers follow the run (which goes on over list items
-    // added next) as the writer counts them: only the first item of a depth keeps its own.
+    // added next) as the writer counts them: only the first item of a depth keeps its own, and so does
+    // an item after one of another kind at its depth.
     void addList(Document& document)
     {
         const int count = 1 + below(5);
         int depth = 0;
-        QMap<int, int>& numbers = m_numbers;
+        QMap<int, std::pair<ListKind, int>>& numbers = m_numbers;
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 depth = std::max(0, std::min(depth + 1, depth + below(3) - 1));
@@ -121,8 +122,9 @@ public:
             const ListKind kind = ListKind(below(3));
             ListItem item{kind, depth, spans(false, 4), kind == ListKind::task && chance(50),
                           kind == ListKind::ordered ? below(20) : 1};
-            const int number = numbers.contains(depth) ? numbers.value(depth) + 1 : item.number;
-            numbers.insert(depth, number);
+            const bool counted = numbers.contains(depth) && numbers.value(depth).first == kind;
+            const int number = counted ? numbers.value(depth).second + 1 : item.number;
+            numbers.insert(depth, {kind, number});
             ListItem expected = item;
             expected.number = kind == ListKind::ordered ? number : 1;
             add(document, item, expected);
@@ -320,8 +322,8 @@ public:
 
 private:
     std::mt19937 m_random;
-    // The numbers of the current run of list items by depth.
-    QMap<int, int> m_numbers;
+    // The kind and number of the last item of the current run of list items by depth.
+    QMap<int, std::pair<ListKind, int>> m_numbers;
 };
 
 // The blocks a part of a page reads back as on the page's next load: split into source blocks, each read
@@ -335,13 +337,18 @@ inline Blocks reload(const QString& markdown)
     return blocks;
 }
 
-// Blocks compared by their debug texts; a bullet's or task's number is not written, so it is left out.
+// Blocks compared by their debug texts; a bullet's or task's number is not written, so it is left out, and
+// so is whether a list is loose: a list that must hold a blank line (before an item that could not stand
+// right after its parent's text) reads as loose.
 inline QStringList describeBlocks(const Blocks& blocks)
 {
     QStringList texts;
     for (Block block : blocks) {
-        if (auto* item = std::get_if<ListItem>(&block); item && item->kind != ListKind::ordered)
-            item->number = 1;
+        if (auto* item = std::get_if<ListItem>(&block)) {
+            if (item->kind != ListKind::ordered)
+                item->number = 1;
+            item->loose = false;
+        }
         texts.append(debugText(block));
     }
     return texts;

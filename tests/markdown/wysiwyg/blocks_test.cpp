@@ -64,6 +64,8 @@ TEST(ParseBlock, ModelsWholeBlocksOrKeepsThemRaw)
         {"note[^1] here", {"RawBlock(note[^1] here)"}},
         {"[ref]: http://x", {"RawBlock([ref]: http://x)"}},
         {"<div>\nhtml\n</div>", {"RawBlock(<div>\nhtml\n</div>)"}},
+        {"a [l](u \"T\") ![i](p.png 'T')", {"RawBlock(a [l](u \"T\") ![i](p.png 'T'))"}},
+        {"- a\n  - b\n\n  after b", {"RawBlock(- a\n  - b\n\n  after b)"}},
         {"> - in a quote", {"RawBlock(> - in a quote)"}},
         {"", {"RawBlock()"}},
     };
@@ -80,6 +82,15 @@ TEST(SerializeBlocks, WritesMarkdownThatReadsBackAsTheBlocks)
         {"- a\n  - b\n- c", "- a\n  - b\n- c"},
         {"3. x\n4. y", "3. x\n4. y"},
         {"1. a\n1. b\n1. c", "1. a\n2. b\n3. c"},
+        // A list of another kind starts afresh with its own number, a blank line apart at the top level.
+        {"- [ ] task\n\n1. first\n2. second", "- [ ] task\n\n1. first\n2. second"},
+        {"Intro.\n\n1. a\n\n- x\n- y\n\n2. b", "Intro.\n\n1. a\n\n- x\n- y\n\n2. b"},
+        // Loose lists and an item's paragraphs keep their blank lines.
+        {"- one\n\n- two\n    - nested\n\n- three", "- one\n\n- two\n  - nested\n\n- three"},
+        {"- a\n\n  para2\n- b", "- a\n\n  para2\n\n- b"},
+        {"1. a\n\n   b\n\n   c", "1. a\n\n   b\n\n   c"},
+        // A link around emphasis keeps the emphasis between its brackets, beside Chinese text too.
+        {"得到了[**开课吧**](https://example.com/)的支持", "得到了[**开课吧**](https://example.com/)的支持"},
         {"1. a\n   - b", "1. a\n   - b"},
         {"- [x] done\n- [ ] open", "- [x] done\n- [ ] open"},
         {"text\n![a](p.png)\nmore", "text\n![a](p.png)\nmore"},
@@ -97,6 +108,7 @@ TEST(SerializeBlocks, WritesMarkdownThatReadsBackAsTheBlocks)
         {"![[x.png]]", "![[x.png]]"},
         {"see [[t]] and [[Page|alias]]", "see [[t]] and [[Page|alias]]"},
         {"<span style=\"color:#ff0000\">**x**</span>", "<span style=\"color:#ff0000\">**x**</span>"},
+        {"<span style=\"color:Red;\">x</span>", "<span style=\"color:#ff0000\">x</span>"},
         {"<span style=\"font-size:2.0em\"><u>big</u></span>", "<span style=\"font-size:2em\"><u>big</u></span>"},
         {"| [[a\\|b]] | `x\\|y` |\n|---|---|", "| [[a\\|b]] | `x\\|y` |\n| --- | --- |"},
         {"# H\n\npara", "# H\n\npara"},
@@ -132,7 +144,7 @@ TEST(SerializeInline, StylesInTheirOrder)
     styled.size = 1.5;
     styled.underline = true;
     styled.href = "http://a";
-    EXPECT_EQ(serializeInline({styled}), "<span style=\"color:#ff0000;font-size:1.5em\"><u>**[x](http://a)**</u></span>");
+    EXPECT_EQ(serializeInline({styled}), "<span style=\"color:#ff0000;font-size:1.5em\"><u>[**x**](http://a)</u></span>");
     Span wiki = text("t");
     wiki.wikiTarget = "t";
     wiki.bold = true;
@@ -224,10 +236,13 @@ TEST(SerializeBlocks, RewrittenTextReadsBackAsWhatTheUserSees)
         {{Paragraph{{text("中文"), text("“引”", &Span::bold), text("中文")}}}, "中&#25991;**“引”**&#20013;文"},
         {{Paragraph{{text("a ", &Span::bold), Span{"b", false, true, true}, text(" c", &Span::bold)}}}, "**a _b_ c**"},
         {{Paragraph{{text("a", &Span::italic), text("b", &Span::bold)}}}, "*a*__b__"},
-        // A nested item that could not interrupt its parent's text stands after a blank line.
+        // A nested item that could not interrupt its parent's text stands after a blank line, which makes
+        // the parent's list loose.
         {{ListItem{ListKind::bullet, 0, {text("a")}, false, 1}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3},
           ListItem{ListKind::bullet, 1, {}, false, 1}},
-         "- a\n\n  3. b\n  - "},
+         "- a\n\n  3. b\n  - ",
+         {ListItem{ListKind::bullet, 0, {text("a")}, false, 1, true}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3},
+          ListItem{ListKind::bullet, 1, {}, false, 1}}},
     };
     for (const auto& c : cases) {
         const QString written = serializeBlocks(c.blocks);

@@ -70,6 +70,15 @@ TEST(SplitBlocks, ListsKeepTheirBlankLines)
     expectSplit("- a\n\n- b\n\nPara", {{content, "- a\n\n- b", ""}, {content, "Para", "\n\n"}}, "");
     expectSplit("1. a\n\n\n    code in item\nafter\n\nx",
                 {{content, "1. a\n\n\n    code in item\nafter", ""}, {content, "x", "\n\n"}}, "");
+    // A line indented to the item's text belongs to the item, after blank lines too, whatever it holds: a
+    // paragraph, a fence with blank lines and "#" lines in it, a heading.
+    expectSplit("- item one\n\n  its second paragraph\n- item two\n",
+                {{content, "- item one\n\n  its second paragraph\n- item two", ""}}, "\n");
+    expectSplit("1. Step:\n\n   ```sh\n   # comment\n\n   make\n   ```\n2. Next\n   # Heading in the item\nText",
+                {{content, "1. Step:\n\n   ```sh\n   # comment\n\n   make\n   ```\n2. Next\n   # Heading in the item\nText", ""}}, "");
+    // Less indented than the item's text, it is not the item's: "1." takes three columns.
+    expectSplit("1. a\n\n  b\n10. c\n  ```\nx\n```", {{content, "1. a", ""}, {content, "  b\n10. c", "\n\n"},
+                                                        {content, "  ```\nx\n```", "\n"}}, "");
 }
 
 TEST(SplitBlocks, OpaqueBlocks)
