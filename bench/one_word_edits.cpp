@@ -4,7 +4,8 @@
 // from the page before, and as "word" when the page is the one before with just the word inserted.
 // Prints, per corpus, the pages, the edits and both shares.
 //
-// Run: build/bench/bench_one_word_edits [--spec FILE] [PATH ...]
+// Run: build/bench/bench_one_word_edits [--show N] [--spec FILE] [PATH ...]
+//   --show N: also prints the first N edits that changed more than the edited line, page before and after;
 //   --spec FILE: the examples of a CommonMark or GFM spec text (plain or gzip), one page each;
 //   PATH: a Markdown file or a folder of them (searched recursively), one corpus each.
 // Without arguments: the GFM spec that Debian's cmark-gfm package ships, this repository's README and the
@@ -17,6 +18,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -78,6 +80,8 @@ QStringList markdownFiles(const QString& path)
     return pages;
 }
 
+int shown = 0;
+
 void measure(const QString& name, const QStringList& pages)
 {
     const QString word = QStringLiteral(" velumo");
@@ -92,7 +96,10 @@ void measure(const QString& name, const QStringList& pages)
             places = test::editPlaces(document);
         }
         for (const test::TextPlace& place : places) {
-            const test::EditDiff diff = test::editDiff(page, test::saveAfterTyping(page, place, word), word);
+            const QString saved = test::saveAfterTyping(page, place, word);
+            const test::EditDiff diff = test::editDiff(page, saved, word);
+            if (diff == test::EditDiff::more && shown-- > 0)
+                std::printf("---- before\n%s\n---- after\n%s\n----\n\n", page.toUtf8().constData(), saved.toUtf8().constData());
             ++edits;
             line += diff != test::EditDiff::more;
             wordOnly += diff == test::EditDiff::wordOnly;
@@ -112,12 +119,14 @@ int main(int argc, char** argv)
     QStringList paths;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
-        if (argument == QLatin1String("--spec") && i + 1 < argc)
+        if (argument == QLatin1String("--show") && i + 1 < argc)
+            shown = std::atoi(argv[++i]);
+        else if (argument == QLatin1String("--spec") && i + 1 < argc)
             spec = QString::fromLocal8Bit(argv[++i]);
         else
             paths.append(argument);
     }
-    if (argc == 1) {
+    if (spec.isEmpty() && paths.isEmpty()) {
         spec = QString::fromLatin1(kDebianSpec);
         paths = QStringList{QStringLiteral(VELUMO_SOURCE "/README.md"), QStringLiteral(VELUMO_FIXTURES "/markdown/corpus")};
     }

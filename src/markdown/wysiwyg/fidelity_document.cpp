@@ -1,7 +1,8 @@
 #include "markdown/wysiwyg/fidelity_document.h"
 
-#include <optional>
+#include "markdown/wysiwyg/block_merge.h"
 
+#include <optional>
 
 namespace velumo {
 
@@ -22,19 +23,23 @@ struct OutputBlock {
 };
 
 // Two blocks that are not separated by a blank line may read back as one (a paragraph continuing into
-// the next, a line joining a quote). Blocks that met that way when loaded read apart as they did; where a
-// block meets another it did not meet before (one of them rewritten, or a block between them deleted), a
-// blank line is written between them. The front matter needs none. `blankLineBefore(i)`: whether the
-// loaded leading text of block i holds a blank line.
-template <typename BlankLineBefore>
-void separateNewNeighbours(std::vector<OutputBlock>& out, const BlankLineBefore& blankLineBefore)
+// the next, a line joining a quote). Blocks that met that way when loaded read apart as they did, and so
+// do such neighbours one of which was rewritten when the page still splits between them where it did
+// (`splitsApart(previous, block)`); where a block meets another it did not meet before (a block between them
+// deleted, or a rewritten one that would run into its neighbour), a blank line is written between them. The
+// front matter needs none. `blankLineBefore(i)`: whether the loaded leading text of block i holds a blank
+// line.
+template <typename BlankLineBefore, typename SplitsApart>
+void separateNewNeighbours(std::vector<OutputBlock>& out, const BlankLineBefore& blankLineBefore,
+                           const SplitsApart& splitsApart)
 {
     for (std::size_t i = 1; i < out.size(); ++i) {
         const OutputBlock& previous = out[i - 1];
         OutputBlock& block = out[i];
-        const bool metBefore = !block.rewritten && !previous.rewritten && previous.source >= 0
-            && block.source == previous.source + 1;
-        if (metBefore || previous.frontmatter)
+        if (previous.frontmatter)
+            continue;
+        const bool neighbours = previous.source >= 0 && block.source == previous.source + 1;
+        if (neighbours && ((!block.rewritten && !previous.rewritten) || splitsApart(previous, block)))
             continue;
         const bool blankLine = block.leading ? block.leading->count(QLatin1Char('\n')) >= 2 : blankLineBefore(block.source);
         if (!blankLine)
@@ -208,10 +213,32 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         }
         if (!leading)
             leading = m_split.blocks[i].leading;
+        // The edit is carried over to the block's source, so that what it did not touch keeps its form.
+        markdown = mergeEdit(m_split.blocks[i].text, baselineOf(i), markdown);
         out.push_back({i, true, false, std::move(leading), std::move(markdown)});
     }
     addLeading();
-    separateNewNeighbours(out, [&](int block) { return m_spans[std::size_t(block)].blankLineBefore; });
+    const auto textOf = [&](const OutputBlock& block) {
+        if (block.rewritten)
+            return block.text;
+        const BlockSpan& span = m_spans[std::size_t(block.source)];
+        return m_source.mid(span.textStart, span.textEnd - span.textStart);
+    };
+    const auto splitsApart = [&](const OutputBlock& previous, const OutputBlock& block) {
+        const QString first = textOf(previous);
+        const QString second = textOf(block);
+        const QString leading = block.leading ? *block.leading : m_split.blocks[block.source].leading;
+        QStringList apart;
+        for (const QString& text : {first, second}) {
+            for (const SourceBlock& part : splitBlocks(text).blocks)
+                apart.append(part.text);
+        }
+        QStringList joined;
+        for (const SourceBlock& part : splitBlocks(first + leading + second).blocks)
+            joined.append(part.text);
+        return joined == apart;
+    };
+    separateNewNeighbours(out, [&](int block) { return m_spans[std::size_t(block)].blankLineBefore; }, splitsApart);
     keepRuleFromOpeningFrontMatter(out);
 
     // Blocks written as loaded with their own leading text are copied from the source, each run of

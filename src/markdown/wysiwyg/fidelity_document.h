@@ -8,10 +8,11 @@
 // from (new nodes join the block of the nearest known node before them; a known node that now stands
 // after a later block's node counts as new there), writes each block in page order, as loaded when its
 // group still serialises to the baseline, else rewritten, and leaves out blocks whose nodes are all gone.
-// A block that meets a neighbour it did not meet when loaded (one of them rewritten, or a block between
-// them deleted) is kept apart from it by a blank line, so that the two do not merge on reload. Empty
-// paragraphs at the end of the page are left out. save() does not change the document: the baseline stays
-// the state at load.
+// A rewritten block is its loaded text with the edit carried over (mergeEdit), so that what the user did
+// not touch keeps the writer's forms. A block that meets a neighbour it did not meet when loaded (a block
+// between them deleted, or one of them rewritten such that the page would no longer split between them)
+// is kept apart from it by a blank line, so that the two do not merge on reload. Empty paragraphs at the
+// end of the page are left out. save() does not change the document: the baseline stays the state at load.
 //
 // A block whose nodes are exactly those loaded, none changed since (same ids and revisions), is written as
 // loaded without being serialised; the baseline of a block is made only when its nodes changed, so

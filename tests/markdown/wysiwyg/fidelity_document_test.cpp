@@ -4,7 +4,9 @@
 #include "kit/richtext/model/transaction.h"
 #include "markdown/wysiwyg/corpus.h"
 #include "markdown/wysiwyg/fidelity_edits.h"
+#include "markdown/wysiwyg/one_word_rows.h"
 
+#include "support/cmark_gfm.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -36,7 +38,45 @@ QString saveAfter(const QString& page, const std::function<void(Transaction&)>& 
     return fidelity.save(list);
 }
 
+// The page with every content block written afresh from its blocks, as a rewrite that cannot use the
+// source would write it.
+QString rewrittenWhole(const QString& page)
+{
+    const SplitSource split = splitBlocks(page);
+    QString out;
+    for (const SourceBlock& block : split.blocks)
+        out += block.leading + (block.kind == BlockKind::content ? serializeBlocks(parseBlock(block.text)) : block.text);
+    return out + split.trailing;
+}
+
 } // namespace
+
+TEST(FidelityDocument, AWordTypedAtTheEndOfALineChangesThePageByThatWordAlone)
+{
+    const QString word = QStringLiteral(" velumo");
+    for (const test::OneWordRow& row : test::oneWordRows()) {
+        const QString page = row.before();
+        FidelityDocument fidelity(BlockEditorAdapter(), page);
+        const kit::richtext::Document document(fidelity.takeNodes());
+        const QString saved = test::saveAfterTyping(page, test::rowPlace(document, row), word);
+        EXPECT_EQ(saved, row.after(word)) << row.name;
+    }
+}
+
+// Where the source cannot serve (a new block, a structural change), blocks are written afresh: that still
+// means what the page meant, as another reader of GitHub's Markdown reads it, and writes the writer's
+// Chinese text as it was (the index holds the file's text, so searches find the page by it).
+TEST(SerializeBlocks, PagesWrittenAfreshReadAsTheyWere)
+{
+    const QString word = QStringLiteral(" velumo");
+    for (const test::OneWordRow& row : test::oneWordRows()) {
+        const QString fresh = rewrittenWhole(row.after(word));
+        EXPECT_EQ(test::cmarkGfmHtml(QString(fresh).remove(word)), test::cmarkGfmHtml(row.before())) << row.name;
+        EXPECT_FALSE(fresh.contains(QLatin1String("&#"))) << row.name;
+    }
+    const QString chinese = rewrittenWhole(QStringLiteral("本期周刊很高兴得到了[**开课吧**](https://example.com/)的支持。"));
+    EXPECT_TRUE(chinese.contains(QStringLiteral("得到了")) && chinese.contains(QStringLiteral("的支持")));
+}
 
 TEST(FidelityDocument, UneditedSaveIsByteIdentical)
 {
@@ -54,8 +94,8 @@ TEST(FidelityDocument, UneditedSaveIsByteIdentical)
 TEST(FidelityDocument, OnlyEditedBlocksAreRewritten)
 {
     const QString page = "# Title\n\nFirst *para*\n\n- a\n-   b\n\n\nlast\n";
-    // Node 2 is the list item "a": its block (both items) is rewritten, the rest is kept as loaded.
-    EXPECT_EQ(saveAfterEdit(page, 2, "A"), "# Title\n\nFirst *para*\n\n- A\n- b\n\n\nlast\n");
+    // Node 2 is the list item "a": its block is rewritten where it changed, the rest is kept as loaded.
+    EXPECT_EQ(saveAfterEdit(page, 2, "A"), "# Title\n\nFirst *para*\n\n- A\n-   b\n\n\nlast\n");
     EXPECT_EQ(saveAfterEdit(page, 1, "First"), "# Title\n\nFirst\n\n- a\n-   b\n\n\nlast\n");
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The round-trip property of the fidelity document: one random top-level node of a page is edited in
 // place (keeping its id, as the editor does) or deleted, and the page is saved. Every other block must be
-// written with its loaded bytes, only line feeds may change between blocks, and the saved page must read
+// written with its loaded bytes, only line feeds may change between them, and the saved page must read
 // back as the loaded one with only that change.
 //
 // Used by the fidelity document tests and by bench/block_round_trip (the long run). Header-only.
@@ -81,13 +81,16 @@ inline Blocks asRead(Blocks blocks)
     return blocks;
 }
 
-// List numbers left out: a rewritten list is numbered as the writer counts, which the block tests cover.
+// List numbers and looseness left out: a rewritten list is numbered as the writer counts, and one that must
+// hold a blank line reads as loose, which the block tests cover.
 inline QStringList describeUnnumbered(const Blocks& blocks)
 {
     QStringList texts;
     for (Block block : blocks) {
-        if (auto* item = std::get_if<ListItem>(&block))
+        if (auto* item = std::get_if<ListItem>(&block)) {
             item->number = 1;
+            item->loose = false;
+        }
         texts.append(debugText(block));
     }
     return texts;
@@ -148,34 +151,35 @@ inline QString editFailure(const QString& page, quint32 seed)
         if (fidelity.blockOfNode().value(node->id(), -1) == edited)
             group.append(node);
     }
+    // The edited block is written in whatever form reads as its nodes (its source with the edit carried
+    // over, or fresh Markdown): only the blocks around it are looked for.
     const SplitSource& split = fidelity.split();
-    QStringList pieces;
+    QList<std::pair<QString, bool>> pieces;
     Blocks expected;
+    bool afterEdit = false;
     for (int i = 0; i < split.blocks.size(); ++i) {
         const SourceBlock& block = split.blocks[i];
         if (i != edited) {
-            pieces.append(block.text);
+            pieces.append({block.text, std::exchange(afterEdit, false)});
             expected += block.kind == BlockKind::frontmatter ? Blocks()
                 : block.kind == BlockKind::opaque            ? Blocks{RawBlock{block.text}}
                                                              : parseBlock(block.text);
             continue;
         }
-        if (group.isEmpty())
-            continue;
-        const QString markdown = adapter.toMarkdown(group);
-        pieces.append(markdown == fidelity.baseline().value(i) ? block.text : markdown);
-        expected += asRead(adapter.toIr(group));
+        afterEdit = true;
+        if (!group.isEmpty())
+            expected += asRead(adapter.toIr(group));
     }
     const QString report = QStringLiteral("page:\n") + page + QStringLiteral("\nnode ") + QString::number(index)
         + QLatin1Char(' ') + change + QStringLiteral("; saved:\n") + saved;
     int at = 0;
-    for (const QString& piece : pieces) {
+    for (const auto& [piece, anythingBefore] : pieces) {
         const int found = int(saved.indexOf(piece, at));
-        if (found < 0 || QStringView(saved).mid(at, found - at).count(QLatin1Char('\n')) != found - at)
+        if (found < 0 || (!anythingBefore && QStringView(saved).mid(at, found - at).count(QLatin1Char('\n')) != found - at))
             return report + QStringLiteral("\nnot found as loaded or written after line feeds:\n") + piece;
         at = found + int(piece.size());
     }
-    if (QStringView(saved).mid(at) != split.trailing)
+    if (QStringView(saved).mid(at) != split.trailing && !(afterEdit && saved.endsWith(split.trailing)))
         return report + QStringLiteral("\nthe page's end changed");
     const QStringList read = describeUnnumbered(pageBlocks(saved));
     const QStringList wanted = describeUnnumbered(expected);

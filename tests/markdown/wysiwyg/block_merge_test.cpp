@@ -1,0 +1,37 @@
+#include "markdown/wysiwyg/block_merge.h"
+
+#include "support/qt_print.h"
+
+#include <gtest/gtest.h>
+
+using namespace velumo;
+
+TEST(MergeEdit, TheEditLandsInTheSourceAndTheRestKeepsItsForm)
+{
+    const struct {
+        const char* source;
+        const char* before;
+        const char* after;
+        const char* merged;
+    } cases[] = {
+        // Lines the edit did not touch keep their form; a changed line keeps its own around the change.
+        {"An _em_ word\nsecond line", "An *em* word\nsecond line", "An *em* word\nsecond line velumo",
+         "An _em_ word\nsecond line velumo"},
+        {"An _em_ word", "An *em* word", "An *em velumo* word", "An _em velumo_ word"},
+        {"Title\n=====\n", "# Title", "# Title velumo", "Title velumo\n=====\n"},
+        {"| a   | b |\n|:----|---|\n| one | 1 |", "| a | b |\n| :--- | --- |\n| one | 1 |",
+         "| a | b |\n| :--- | --- |\n| one velumo | 1 |", "| a   | b |\n|:----|---|\n| one velumo | 1 |"},
+        {"- one\n\n- two\n    - nested", "- one\n\n- two\n  - nested", "- one\n\n- two\n  - nested velumo",
+         "- one\n\n- two\n    - nested velumo"},
+        // New lines take the source's list markers, so that they join its lists.
+        {"* a\n* b", "- a\n- b", "- a\n- new\n- b", "* a\n* new\n* b"},
+        {"1) a\n2) b", "1. a\n2. b", "1. a\n2. new\n3. b", "1) a\n2) new\n3) b"},
+        // Where the source writes a character in another form (an entity), the change goes where the line
+        // then reads as the edited one.
+        {"a\n&copy;", "a\n\u00a9", "a\n\u00a9 b", "a\n&copy; b"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(mergeEdit(QString::fromUtf8(c.source), QString::fromUtf8(c.before), QString::fromUtf8(c.after)),
+                  QString::fromUtf8(c.merged))
+            << c.source;
+}
