@@ -400,15 +400,16 @@ private:
             data.ordered = false;
             data.marker = c;
         } else if (c.isDigit() && c.unicode() < 0x80) {
+            // At most nine digits: a longer number is text (and would not fit an int).
             int start = 0;
             int digits = 0;
-            while (peek(i).unicode() >= '0' && peek(i).unicode() <= '9' && digits < 10) {
+            while (peek(i).unicode() >= '0' && peek(i).unicode() <= '9' && digits < 9) {
                 start = start * 10 + (peek(i).unicode() - '0');
                 ++i;
                 ++digits;
             }
             const QChar delimiter = peek(i);
-            if (digits > 9 || (delimiter != QLatin1Char('.') && delimiter != QLatin1Char(')')))
+            if (delimiter != QLatin1Char('.') && delimiter != QLatin1Char(')'))
                 return false;
             ++i;
             if (i < m_line.size() && !isSpaceOrTab(m_line.at(i)))

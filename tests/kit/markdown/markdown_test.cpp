@@ -68,6 +68,10 @@ TEST(Markdown, BlockShapes)
         {"- a\n\n- b", "ul(li(p(\"a\")) li(p(\"b\")))"},
         {"3. x\n4. y", "ol[start=3](li(\"x\") li(\"y\"))"},
         {"1. x", "ol(li(\"x\"))"},
+        // A list marker holds at most nine digits; ten (even one past the largest int) are text.
+        {"999999999. x", "ol[start=999999999](li(\"x\"))"},
+        {"2147483648. x", "p(\"2147483648. x\")"},
+        {"0000000001) x", "p(\"0000000001) x\")"},
         {"- [ ] open\n- [x] done\n- plain",
          "ul[class=contains-task-list](li[class=task-list-item](input[type=checkbox] \"open\") "
          "li[class=task-list-item](input[type=checkbox,checked=true] \"done\") li(\"plain\"))"},
