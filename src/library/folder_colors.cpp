@@ -62,9 +62,6 @@ void FolderColorStore::write(const FolderColors& colors) const
 {
     if (m_store.info().formatVersion() > 1)
         throw LibraryException(QStringLiteral("库是只读的"));
-    const QString folder = LibraryStore::metaDir(m_store.root());
-    if (!QDir().mkpath(folder))
-        throw kit::FileSystemException(QStringLiteral("Cannot create folder"), folder);
     // QMap keeps its keys in QString order, which is the UTF-16 code-unit order.
     kit::Json members = kit::Json::object();
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)
@@ -72,7 +69,7 @@ void FolderColorStore::write(const FolderColors& colors) const
     kit::Json value = kit::Json::object();
     value["v"] = 1;
     value["colors"] = std::move(members);
-    kit::writeFileAtomic(file(), kit::encodeJson(value, kit::FinalNewline::no));
+    kit::writeFileAtomicWithin(m_store.root(), file(), kit::encodeJson(value, kit::FinalNewline::no));
 }
 
 } // namespace velumo

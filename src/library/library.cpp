@@ -336,7 +336,7 @@ void Library::applyRecords(const ReconcilePlan& plan)
     // created whole under its name. Their metadata is encoded and written on the thread pool a chunk at a time
     // (files created this way in one folder are written about twice as fast by the pool as by one thread,
     // more so on a busy machine) and taken into the library in order on this thread.
-    kit::FolderWriter pages(m_store.pagesFolder());
+    kit::FolderWriter pages(m_store.pagesFolder(), m_store.root());
     kit::pipeline(
         int(plan.created.size()), kMetasPerChunk, [](int) {},
         [&](int i) {
@@ -352,7 +352,7 @@ void Library::applyRecords(const ReconcilePlan& plan)
         });
     for (const PageMeta& meta : plan.updated) {
         if (writable)
-            kit::writeFileAtomic(m_store.pageFile(meta.id()), LibraryStore::encode(meta.toJson()), true);
+            kit::writeFileAtomicWithin(m_store.root(), m_store.pageFile(meta.id()), LibraryStore::encode(meta.toJson()), true);
         m_metas.insert(meta.id(), meta);
     }
     for (const QString& id : plan.removed) {

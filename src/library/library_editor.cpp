@@ -105,6 +105,12 @@ QString LibraryEditor::_abs(const QString& path) const
     return path.isEmpty() ? _root() : _root() + QLatin1Char('/') + path;
 }
 
+QString LibraryEditor::_pageWriteWithin(const QString& path) const
+{
+    const QString folder = parentDir(path);
+    return _abs(folder.isEmpty() ? folder : parentDir(folder));
+}
+
 bool LibraryEditor::_exists(const QString& path) const
 {
     // A broken link counts too: a rename must not land on it either.
@@ -211,7 +217,7 @@ PageMeta LibraryEditor::createPage(const QString& folder, const QString& title, 
     _checkFolder(folder);
     const QString path = _join(folder, _uniqueBase(folder, sanitizeName(title), std::nullopt) + QStringLiteral(".md"));
     // Through a temporary sibling, so that a failed write (a full disk) leaves no partial page behind.
-    kit::writeNewFileAtomic(_abs(path), text.toUtf8());
+    kit::writeNewFileAtomicWithin(_pageWriteWithin(path), _abs(path), text.toUtf8());
     _apply({folder}, {});
     const auto meta = m_library.pageByPath(path);
     if (!meta)
@@ -241,7 +247,7 @@ QString LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
     // the bytes when the write fails).
     QFuture<QString> hashing = QtConcurrent::run([bytes] { return hashBytes(bytes); });
     kit::WrittenStamp stamp;
-    kit::writeFileAtomic(_abs(meta.path()), bytes, true, &stamp);
+    kit::writeFileAtomicWithin(_pageWriteWithin(meta.path()), _abs(meta.path()), bytes, true, &stamp);
     const QString hash = hashing.result();
     // The write tells the file's new entry: nothing else is scanned (the watcher follows other programs'
     // changes in the folder).
@@ -404,8 +410,8 @@ QCoro::Task<QString> LibraryEditor::restore(TrashItem item)
             missing = true;
         }
     }
-    if (missing && !QDir().mkpath(_abs(parent)))
-        throw kit::FileSystemException(QStringLiteral("Cannot create folder"), _abs(parent));
+    if (missing)
+        kit::makeFoldersWithin(_root(), _abs(parent));
 
     QString target = path;
     if (_exists(target)) {

@@ -74,6 +74,10 @@ Q_SIGNALS:
 private:
     QString _root() const;
     QString _abs(const QString& path) const;
+    // The folder below which writing the page file at `path` may make folders: the parent of the page's own
+    // folder (the root for a page of the root), so that a page's folder deleted meanwhile is made again but
+    // never the root or a folder above it, which have gone away with a moved or renamed library.
+    QString _pageWriteWithin(const QString& path) const;
     bool _exists(const QString& path) const;
     void _checkWritable() const;
     void _checkFolder(const QString& folder) const;

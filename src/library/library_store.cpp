@@ -198,7 +198,7 @@ LibraryStore LibraryStore::create(const QString& root, const QString& name)
     const QString resolved = resolvedRoot(root);
     for (const QString& folder : {QStringLiteral(".velumo/pages"), QStringLiteral(".velumo/views")})
         makeRealFolders(resolved, folder);
-    kit::writeFileAtomic(libraryFile(resolved), encode(info.toJson()));
+    kit::writeFileAtomicWithin(resolved, libraryFile(resolved), encode(info.toJson()));
     return LibraryStore(resolved, std::move(info), {});
 }
 
@@ -283,7 +283,7 @@ void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, co
 void LibraryStore::writePageMeta(const PageMeta& meta, bool durable) const
 {
     checkWritable();
-    kit::writeFileAtomic(pageFile(meta.id()), encode(meta.toJson()), durable);
+    kit::writeFileAtomicWithin(m_root, pageFile(meta.id()), encode(meta.toJson()), durable);
 }
 
 void LibraryStore::deletePageMeta(const QString& id) const
@@ -297,7 +297,7 @@ void LibraryStore::deletePageMeta(const QString& id) const
 void LibraryStore::writePageMetas(const QList<PageMeta>& metas, bool durable) const
 {
     checkWritable();
-    kit::FolderWriter pages(pagesFolder());
+    kit::FolderWriter pages(pagesFolder(), m_root);
     kit::pipeline(
         int(metas.size()), kMetasPerChunk, [](int) {},
         [&](int i) { pages.write(pageFileName(metas.at(i).id()), encode(metas.at(i).toJson())); }, [](int, int) {});

@@ -132,8 +132,7 @@ TrashItem LibraryTrash::add(const QString& path, bool folder, const QList<PageMe
 {
     const QString id = newUuidV7();
     const QString entryDir = dir() + QLatin1Char('/') + id;
-    if (!QDir().mkpath(entryDir))
-        throw kit::FileSystemException(QStringLiteral("Cannot create folder"), entryDir);
+    kit::makeFoldersWithin(m_root, entryDir);
 
     const Timestamp now = m_clock();
     kit::Json metaArray = kit::Json::array();
@@ -144,12 +143,12 @@ TrashItem LibraryTrash::add(const QString& path, bool folder, const QList<PageMe
     entry["folder"] = folder;
     entry["deletedAt"] = kit::toStd(now.toIso());
     entry["metas"] = std::move(metaArray);
-    kit::writeFileAtomic(entryDir + QLatin1Char('/') + kEntryFile, kit::encodeJson(entry, kit::FinalNewline::no));
+    kit::writeFileAtomicWithin(entryDir, entryDir + QLatin1Char('/') + kEntryFile, kit::encodeJson(entry, kit::FinalNewline::no));
 
     const QString destination = contentIn(entryDir, path);
     try {
-        if (lastSegment(path) == kEntryFile && !QDir().mkpath(entryDir + QLatin1Char('/') + kReservedFolder))
-            throw kit::FileSystemException(QStringLiteral("Cannot create folder"), entryDir);
+        if (lastSegment(path) == kEntryFile)
+            kit::makeFoldersWithin(entryDir, entryDir + QLatin1Char('/') + kReservedFolder);
         kit::renameNoReplace(m_root + QLatin1Char('/') + path, destination);
     } catch (...) {
         kit::removeTree(entryDir);

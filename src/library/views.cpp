@@ -203,8 +203,8 @@ void ViewStore::checkWritable() const
 void ViewStore::write(const SmartView& view) const
 {
     checkWritable();
-    kit::writeFileAtomic(folder() + QLatin1Char('/') + view.id() + QStringLiteral(".json"),
-                         kit::encodeJson(view.toJson(), kit::FinalNewline::no));
+    kit::writeFileAtomicWithin(m_store.root(), folder() + QLatin1Char('/') + view.id() + QStringLiteral(".json"),
+                               kit::encodeJson(view.toJson(), kit::FinalNewline::no));
 }
 
 void ViewStore::remove(const QString& id) const

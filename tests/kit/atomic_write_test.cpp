@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QtConcurrent>
 #include <atomic>
+#include <functional>
 #include <numeric>
 #include <cerrno>
 #include <fcntl.h>
@@ -100,6 +101,43 @@ TEST(AtomicWrite, NewFileNeverReplacesAndLeavesNothingOnFailure)
     }
     EXPECT_FALSE(QFileInfo::exists(big));
     EXPECT_EQ(temporaries(dir.path() + QStringLiteral("/sub")), QStringList());
+}
+
+// Writes within a folder make folders only below it: once that folder has moved away (its parent renamed),
+// nothing is made at its old place and the write fails with ENOENT, whatever the write and wherever the file.
+TEST(AtomicWrite, WritesWithinAFolderNeverMakeItAgain)
+{
+    QTemporaryDir dir;
+    const QString library = dir.path() + QStringLiteral("/parent/library");
+    ASSERT_TRUE(QDir().mkpath(library + QStringLiteral("/notes")));
+    writeFileAtomicWithin(library, library + QStringLiteral("/.meta/pages/a.json"), "made below");
+    EXPECT_EQ(readAll(library + QStringLiteral("/.meta/pages/a.json")), "made below");
+    writeNewFileAtomicWithin(library + QStringLiteral("/notes"), library + QStringLiteral("/notes/new.md"), "new");
+    EXPECT_EQ(readAll(library + QStringLiteral("/notes/new.md")), "new");
+
+    ASSERT_EQ(::rename(QFile::encodeName(dir.path() + QStringLiteral("/parent")).constData(),
+                       QFile::encodeName(dir.path() + QStringLiteral("/renamed")).constData()),
+              0);
+    const std::function<void()> writes[] = {
+        [&] { writeFileAtomicWithin(library + QStringLiteral("/notes"), library + QStringLiteral("/notes/new.md"), "lost"); },
+        [&] { writeFileAtomicWithin(library, library + QStringLiteral("/.meta/pages/b.json"), "lost"); },
+        [&] { writeNewFileAtomicWithin(library, library + QStringLiteral("/other.md"), "lost"); },
+        [&] { makeFoldersWithin(library, library + QStringLiteral("/.meta/trash/entry")); },
+        [&] {
+            FolderWriter writer(library + QStringLiteral("/.meta/pages"), library);
+            writer.write(QStringLiteral("c.json"), "lost");
+        },
+    };
+    for (const auto& write : writes) {
+        try {
+            write();
+            ADD_FAILURE() << "no failure";
+        } catch (const FileSystemException& error) {
+            EXPECT_EQ(error.osError(), ENOENT) << qPrintable(error.toString());
+        }
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{QStringLiteral("renamed")});
+    EXPECT_EQ(readAll(dir.path() + QStringLiteral("/renamed/library/notes/new.md")), "new");
 }
 
 TEST(AtomicWrite, TemporarySiblingNames)

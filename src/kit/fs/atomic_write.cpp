@@ -25,34 +25,52 @@ QString temporarySibling(const QString& path)
            + QString::number(random, 36);
 }
 
-// Opens a new temporary sibling exclusively; a name that exists already is replaced by another.
-int createTemporary(const QString& path, QString& temporary)
+// Opens a new temporary sibling exclusively; a name that exists already is replaced by another. Answers -1
+// with errno set when it cannot.
+int openTemporary(const QString& path, QString& temporary)
 {
     for (int attempt = 0;; ++attempt) {
         temporary = temporarySibling(path);
         const int fd = ::open(QFile::encodeName(temporary).constData(),
                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0 || errno != EEXIST || attempt >= 16) {
-            if (fd < 0)
-                FileSystemException::throwErrno(QStringLiteral("Cannot create temporary file"), temporary);
+        if (fd >= 0 || errno != EEXIST || attempt >= 16)
             return fd;
-        }
     }
 }
 
-// Writes the bytes to a new temporary sibling of `path` (in a folder created when missing), closed and
-// flushed when `flush`; a replaced file's permission bits are copied when `keepMode`. Answers the temporary's
-// encoded path, and its size and modification time in `written` when given; on failure nothing is left and
-// FileSystemException is thrown.
-QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flush, bool keepMode,
+// The folders a write may make on the way to its file: all that are missing, or (with `within`) only those below
+// that folder.
+struct FolderRule {
+    const QString* within = nullptr;
+};
+
+// Opens a new temporary sibling of `path`; where its folder is missing, makes the folders the rule allows and
+// tries once more.
+int createTemporary(const QString& path, QString& temporary, FolderRule rule)
+{
+    int fd = openTemporary(path, temporary);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR)) {
+        const QString folder = QFileInfo(path).path();
+        if (rule.within)
+            makeFoldersWithin(*rule.within, folder);
+        else if (!QDir().mkpath(folder))
+            throw FileSystemException(QStringLiteral("Cannot create folder"), folder);
+        fd = openTemporary(path, temporary);
+    }
+    if (fd < 0)
+        FileSystemException::throwErrno(QStringLiteral("Cannot create temporary file"), temporary);
+    return fd;
+}
+
+// Writes the bytes to a new temporary sibling of `path` (in a folder made as the rule allows when missing),
+// closed and flushed when `flush`; a replaced file's permission bits are copied when `keepMode`. Answers the
+// temporary's encoded path, and its size and modification time in `written` when given; on failure nothing is
+// left and FileSystemException is thrown.
+QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flush, bool keepMode, FolderRule rule,
                           WrittenStamp* written = nullptr)
 {
-    const QString folder = QFileInfo(path).path();
-    if (!QDir().mkpath(folder))
-        throw FileSystemException(QStringLiteral("Cannot create folder"), folder);
-
     QString temporary;
-    const int fd = createTemporary(path, temporary);
+    const int fd = createTemporary(path, temporary, rule);
     const QByteArray encodedTemporary = QFile::encodeName(temporary);
     try {
         // A replaced file keeps its permission bits; a new one gets the default (0644 less the umask).
@@ -81,11 +99,8 @@ QByteArray writeTemporary(const QString& path, const QByteArray& bytes, bool flu
     return encodedTemporary;
 }
 
-} // namespace
-
-void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush, WrittenStamp* written)
+void replaceWithTemporary(const QByteArray& temporary, const QString& path)
 {
-    const QByteArray temporary = writeTemporary(path, bytes, flush, true, written);
     if (::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) {
         const int error = errno;
         ::unlink(temporary.constData());
@@ -94,15 +109,51 @@ void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush, W
     }
 }
 
-void writeNewFileAtomic(const QString& path, const QByteArray& bytes)
+void placeNewTemporary(const QByteArray& temporary, const QString& path)
 {
-    const QByteArray temporary = writeTemporary(path, bytes, true, false);
     try {
         renameNoReplace(QFile::decodeName(temporary), path);
     } catch (const FileSystemException& error) {
         ::unlink(temporary.constData());
         errno = error.osError();
         FileSystemException::throwErrno(QStringLiteral("Cannot create file"), path);
+    }
+}
+
+} // namespace
+
+void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush, WrittenStamp* written)
+{
+    replaceWithTemporary(writeTemporary(path, bytes, flush, true, {}, written), path);
+}
+
+void writeFileAtomicWithin(const QString& within, const QString& path, const QByteArray& bytes, bool flush,
+                           WrittenStamp* written)
+{
+    replaceWithTemporary(writeTemporary(path, bytes, flush, true, {&within}, written), path);
+}
+
+void writeNewFileAtomic(const QString& path, const QByteArray& bytes)
+{
+    placeNewTemporary(writeTemporary(path, bytes, true, false, {}), path);
+}
+
+void writeNewFileAtomicWithin(const QString& within, const QString& path, const QByteArray& bytes)
+{
+    placeNewTemporary(writeTemporary(path, bytes, true, false, {&within}), path);
+}
+
+void makeFoldersWithin(const QString& within, const QString& folder)
+{
+    if (folder == within)
+        return;
+    if (!folder.startsWith(within + QLatin1Char('/')))
+        throw FileSystemException(QStringLiteral("Not below ") + within, folder, EINVAL);
+    QString made = within;
+    for (const QString& segment : folder.mid(within.size() + 1).split(QLatin1Char('/'))) {
+        made += QLatin1Char('/') + segment;
+        if (::mkdir(QFile::encodeName(made).constData(), 0777) != 0 && errno != EEXIST)
+            FileSystemException::throwErrno(QStringLiteral("Cannot create folder"), made);
     }
 }
 
@@ -124,7 +175,7 @@ namespace detail {
 OpenUnnamed openUnnamed = [](int folderFd) { return ::openat(folderFd, ".", O_WRONLY | O_TMPFILE | O_CLOEXEC, 0644); };
 } // namespace detail
 
-FolderWriter::FolderWriter(QString folder) : m_folder(std::move(folder)) {}
+FolderWriter::FolderWriter(QString folder, QString within) : m_folder(std::move(folder)), m_within(std::move(within)) {}
 
 FolderWriter::~FolderWriter()
 {
@@ -134,15 +185,29 @@ FolderWriter::~FolderWriter()
 
 void FolderWriter::write(const QString& name, const QByteArray& bytes)
 {
-    if (!writeUnnamed(name, bytes))
+    if (writeUnnamed(name, bytes))
+        return;
+    if (m_within.isEmpty())
         writeFileAtomic(m_folder + QLatin1Char('/') + name, bytes, false);
+    else
+        writeFileAtomicWithin(m_within, m_folder + QLatin1Char('/') + name, bytes, false);
 }
 
 bool FolderWriter::writeUnnamed(const QString& name, const QByteArray& bytes)
 {
     // Opened when the first file is written, so that writing nothing creates no folder.
     std::call_once(m_opened, [this] {
-        if (QDir().mkpath(m_folder))
+        bool made = true;
+        if (m_within.isEmpty()) {
+            made = QDir().mkpath(m_folder);
+        } else {
+            try {
+                makeFoldersWithin(m_within, m_folder);
+            } catch (const FileSystemException&) {
+                made = false; // writeFileAtomicWithin reports it
+            }
+        }
+        if (made)
             m_fd = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (m_fd < 0)
             m_unnamed = false;

@@ -21,11 +21,25 @@ struct WrittenStamp {
 };
 void writeFileAtomic(const QString& path, const QByteArray& bytes, bool flush = true, WrittenStamp* written = nullptr);
 
+// writeFileAtomic for a file below the existing folder `within` (absolute, `path` lying in it or below it):
+// missing folders are made only below `within`, never `within` itself nor any folder above it. The files of a
+// library are written within its root (a page file within its folder's parent), so that a library moved,
+// renamed or deleted meanwhile is never made again at its old place: the write fails with ENOENT instead.
+void writeFileAtomicWithin(const QString& within, const QString& path, const QByteArray& bytes, bool flush = true,
+                           WrittenStamp* written = nullptr);
+
 // Creates the new file `path` holding `bytes`, never replacing what is there (a link included): the bytes
 // go to a temporary sibling as above, flushed, which is then renamed to `path` without replacing
 // (renameNoReplace). Missing parent folders are created. On failure, a full disk included, nothing is left
 // behind, and FileSystemException is thrown (EEXIST when `path` is taken).
 void writeNewFileAtomic(const QString& path, const QByteArray& bytes);
+// The same, making missing folders only below the existing folder `within`, as writeFileAtomicWithin does.
+void writeNewFileAtomicWithin(const QString& within, const QString& path, const QByteArray& bytes);
+
+// Makes the folder `folder` (absolute) with those of its ancestors that are missing below the existing folder
+// `within`, one mkdir a segment: a folder already there is taken as it is, and when `within` itself is gone
+// nothing is made and FileSystemException (ENOENT) is thrown. `folder` equal to `within` makes nothing.
+void makeFoldersWithin(const QString& within, const QString& folder);
 
 // Writes files into one folder, each as writeFileAtomic(folder + "/" + name, bytes, false) would: a reader
 // sees either no file or all of it under its name, a file already there is replaced whole, nothing is
@@ -36,7 +50,9 @@ void writeNewFileAtomic(const QString& path, const QByteArray& bytes);
 // the file system refuses unnamed files, goes through writeFileAtomic. Safe to use from many threads at once.
 class FolderWriter {
 public:
-    explicit FolderWriter(QString folder);
+    // `within`, when not empty, is an existing folder that holds `folder`: only the folders below it are made,
+    // as makeFoldersWithin does.
+    explicit FolderWriter(QString folder, QString within = {});
     ~FolderWriter();
     FolderWriter(const FolderWriter&) = delete;
     FolderWriter& operator=(const FolderWriter&) = delete;
@@ -49,6 +65,7 @@ private:
     bool writeUnnamed(const QString& name, const QByteArray& bytes);
 
     QString m_folder;
+    QString m_within;
     std::once_flag m_opened;
     int m_fd = -1;
     std::atomic<bool> m_unnamed = true;

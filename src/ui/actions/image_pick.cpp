@@ -1,6 +1,7 @@
 // Picking an image for a page, copying it into the library when it lies outside.
 #include "ui/actions/actions.h"
 
+#include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
@@ -51,12 +52,12 @@ void copyToNewFile(const QString& from, const QString& to)
     }
 }
 
-// Copies `file` into `folder` (created when missing; it must lie inside the library) under the file's
-// name, or "base 2.ext", "base 3.ext", … when that name is taken. Answers the copy's absolute path.
-QString copyIntoFolder(const QString& root, const QString& folder, const QString& file)
+// Copies `file` into `folder` (made when missing, below the existing folder `within`; it must lie inside the
+// library) under the file's name, or "base 2.ext", "base 3.ext", … when that name is taken. Answers the copy's
+// absolute path.
+QString copyIntoFolder(const QString& root, const QString& within, const QString& folder, const QString& file)
 {
-    if (!QDir().mkpath(folder))
-        throw kit::FileSystemException(QStringLiteral("Cannot create folder"), folder);
+    kit::makeFoldersWithin(within, folder);
     // The folder, or a link on the way to it, must not lead out of the library.
     if (!pathInsideLibrary(root, folder))
         throw kit::FileSystemException(QStringLiteral("Folder lies outside the library"), folder);
@@ -100,9 +101,9 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> pickImageForPage(QWidget
     std::optional<QString> relative = pathInsideLibrary(root, file);
     if (!relative) {
         const QString pageFolder = parentDir(pagePath);
-        const QString folder = QDir(root).filePath((pageFolder.isEmpty() ? QString() : pageFolder + QLatin1Char('/'))
-                                                   + l.attachmentsFolder());
-        file = copyIntoFolder(root, folder, file);
+        const QString pageFolderPath = pageFolder.isEmpty() ? root : root + QLatin1Char('/') + pageFolder;
+        // The page's own folder is never made again: a library or folder moved meanwhile fails the copy.
+        file = copyIntoFolder(root, pageFolderPath, pageFolderPath + QLatin1Char('/') + l.attachmentsFolder(), file);
         relative = pathInsideLibrary(root, file).value_or(toRel(root, file));
     }
     const QString name = relative->mid(relative->lastIndexOf(QLatin1Char('/')) + 1);
