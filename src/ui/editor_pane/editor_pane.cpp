@@ -128,7 +128,7 @@ struct PaneRelease {
     void operator()() const
     {
         if (pane)
-            pane->sync();
+            pane->release();
     }
 };
 
@@ -284,6 +284,9 @@ EditingDoc* EditorPane::makeDocument(bool rich)
 void EditorPane::adopt(EditingDoc* document)
 {
     connect(document, &EditingDoc::changed, this, [this, document] {
+        // A save that failed because the library's folder went away closes the library.
+        if (document->saveState() == SaveState::failed)
+            m_controller.noticeFailedWrite();
         if (document == m_current)
             refreshForDocumentChange();
     });
@@ -300,8 +303,20 @@ void EditorPane::disposeDocument(EditingDoc* document)
     document->deleteLater();
 }
 
+void EditorPane::release()
+{
+    m_releasing = true;
+    sync();
+    m_releasing = false;
+}
+
 void EditorPane::reportFinalSave(const QString& recoveryPath, bool conflict)
 {
+    // The session is ending and this pane with it: the page shown next tells it.
+    if (m_releasing) {
+        m_controller.reportKeptText({recoveryPath, conflict});
+        return;
+    }
     const L& l = L::of(*this);
     const QString text = conflict ? l.conflictKeptIn(recoveryPath)
                          : recoveryPath.isEmpty() ? l.unsavedLost()

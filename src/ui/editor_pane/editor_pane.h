@@ -25,8 +25,10 @@
 // A page jump pending for the shown page (WorkspaceController::takeJump) selects its match after the
 // document has loaded; a request for the caret (WorkspaceController::wantCaret) focuses its editor then. On
 // a switch between Edit and Source the other editor puts the caret where it was in the page and scrolls to
-// it; an area built anew for the same document keeps the focus and the view where they were. Closing or
-// switching a page whose last save fails shows where the unsaved text was kept. UI thread only.
+// it; an area built anew for the same document keeps the focus and the view where they were. Switching a
+// page whose last save fails shows where the unsaved text was kept in a snack bar; closing the library has
+// the controller tell it (reportKeptText). A failed save lets the controller look whether the library's
+// folder went away (noticeFailedWrite). UI thread only.
 
 #include "ui/editor/undo_across.h"
 
@@ -74,6 +76,10 @@ public:
 
     // Synchronises with the controller now (it also runs after every notification).
     void sync();
+    // The controller's releaseEditor: the sync that lets go of the documents of a forgotten page as the session
+    // ends. Where their unsaved text went is told through the controller (reportKeptText), which outlives the
+    // pane, instead of a snack bar in it.
+    void release();
     // Tests: the scheduler of the autosave timers of documents made from now on.
     void setScheduler(kit::Scheduler* scheduler) { m_scheduler = scheduler; }
 
@@ -133,6 +139,7 @@ private:
     QPointer<FindTarget> m_find;
     const void* m_findFor = nullptr;
     bool m_syncScheduled = false;
+    bool m_releasing = false;
     bool m_inDocumentChange = false;
     bool m_jumpScheduled = false;
     // The area given up had the focus: the next editor built takes it.

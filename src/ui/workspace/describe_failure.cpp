@@ -13,6 +13,23 @@
 
 namespace velumo {
 
+namespace {
+
+// One line for each unsaved text kept, after `first` (when not empty).
+QString withKeptTexts(QString first, const QList<KeptText>& kept, const L& l)
+{
+    QStringList lines;
+    if (!first.isEmpty())
+        lines << first;
+    for (const KeptText& text : kept)
+        lines << (text.conflict                   ? l.conflictKeptIn(text.recoveryPath)
+                  : text.recoveryPath.isEmpty() ? l.unsavedLost()
+                                                : l.unsavedKeptIn(text.recoveryPath));
+    return lines.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
 QString describeFailure(const std::exception& failure, const L& l)
 {
     const std::type_info& type = typeid(failure);
@@ -22,8 +39,10 @@ QString describeFailure(const std::exception& failure, const L& l)
         return l.hotkeyRegisterFailed(static_cast<const HotkeyRegisterFailure&>(failure).label());
     if (type == typeid(LibraryGoneFailure)) {
         const auto& gone = static_cast<const LibraryGoneFailure&>(failure);
-        return l.libraryGone(gone.name(), gone.root());
+        return withKeptTexts(l.libraryGone(gone.name(), gone.root()), gone.kept(), l);
     }
+    if (type == typeid(UnsavedTextKept))
+        return withKeptTexts(QString(), static_cast<const UnsavedTextKept&>(failure).kept(), l);
     if (type == typeid(TrashException))
         return l.systemTrashFailed(static_cast<const TrashException&>(failure).message());
     if (type == typeid(LibraryException) || type == typeid(EditException))
@@ -31,7 +50,7 @@ QString describeFailure(const std::exception& failure, const L& l)
     if (type == typeid(FormatError))
         return l.libraryFormatError(libraryMessage(l, static_cast<const FormatError&>(failure).message()));
     if (auto* fileSystem = dynamic_cast<const kit::FileSystemException*>(&failure))
-        return libraryMessage(l, fileSystem->message()) + QStringLiteral("：") + fileSystem->path();
+        return l.fileFailure(libraryMessage(l, fileSystem->message()), fileSystem->path());
     return kit::describeException(failure);
 }
 

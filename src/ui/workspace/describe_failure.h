@@ -28,13 +28,15 @@ private:
 // The first match gives the text:
 // - FolderExistsException: "A folder with this name already exists: " and its path;
 // - HotkeyRegisterFailure: "Could not register " and its label, and where to choose another hotkey;
-// - LibraryGoneFailure: the library's name and where its folder was, moved, renamed or deleted;
+// - LibraryGoneFailure: the library's name and where its folder was, moved, renamed or deleted, then a line
+//   for each unsaved text kept as the library closed (where it is, or that it could not be kept);
+// - UnsavedTextKept: those lines alone;
 // - LibraryException or EditException: its message;
 // - FormatError: "Library format error: " and its message;
-// - a file-system failure: its message, "：" and its path;
+// - a file-system failure: its message, ": " ("：" in Chinese) and its path;
 // where a message in the library's own words is given in the table's language.
 // - anything else: its text form.
-// The first five are matched by exact type.
+// The first six are matched by exact type.
 QString describeFailure(const std::exception& failure, const L& l);
 // The same for a stored failure; a null pointer gives the empty text.
 QString describeFailure(const std::exception_ptr& failure, const L& l);

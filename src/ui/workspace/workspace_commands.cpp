@@ -73,6 +73,9 @@ QCoro::Task<std::optional<PageMeta>> WorkspaceController::addPageQuietly(QString
 
 QCoro::Task<> WorkspaceController::deletePageWork(QString id)
 {
+    // Pending edits reach the file first, so that the page goes to the trash with them (and its document does
+    // not fail to save them after the page has gone).
+    flushOpenEditor();
     auto deleting = openSession().editor().deletePage(id);
     co_await std::move(deleting);
     if (m_pageId == id)
@@ -167,6 +170,8 @@ QCoro::Task<std::optional<QString>> WorkspaceController::createFolder(QString pa
 QCoro::Task<bool> WorkspaceController::deleteFolder(QString folder)
 {
     auto task = run([this, folder]() -> QCoro::Task<> {
+        // Pending edits of a page inside reach its file before the folder goes to the trash.
+        flushOpenEditor();
         // Held while the editor works: the library may be closed meanwhile.
         const std::shared_ptr<LibrarySession> session = m_session;
         auto deleting = openSession().editor().deleteFolder(folder);

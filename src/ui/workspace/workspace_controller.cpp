@@ -118,7 +118,47 @@ QCoro::Task<bool> WorkspaceController::run(std::function<QCoro::Task<>()> action
 void WorkspaceController::reportFailure(std::exception_ptr failure)
 {
     m_error = std::move(failure);
+    if (libraryGone())
+        closeGoneLibrary();
     notify();
+}
+
+void WorkspaceController::reportKeptText(const KeptText& kept)
+{
+    QList<KeptText> all;
+    try {
+        if (m_error)
+            std::rethrow_exception(m_error);
+    } catch (const LibraryGoneFailure& gone) {
+        // The library closed because its folder went away: told first, with where the text went.
+        m_error = std::make_exception_ptr(LibraryGoneFailure(gone.name(), gone.root(), gone.kept() + QList<KeptText>{kept}));
+        notify();
+        return;
+    } catch (const UnsavedTextKept& earlier) {
+        all = earlier.kept();
+    } catch (...) {
+    }
+    all.append(kept);
+    m_error = std::make_exception_ptr(UnsavedTextKept(all));
+    notify();
+}
+
+void WorkspaceController::noticeFailedWrite()
+{
+    // Not at once: the failing write's document is still telling its listeners, and closing the library
+    // disposes it. One look however often it is asked for meanwhile.
+    if (std::exchange(m_goneCheckQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_goneCheckQueued = false;
+            if (!libraryGone())
+                return;
+            closeGoneLibrary();
+            notify();
+        },
+        Qt::QueuedConnection);
 }
 
 void WorkspaceController::clearError()

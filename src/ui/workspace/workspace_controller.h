@@ -87,18 +87,49 @@ private:
     QString m_path;
 };
 
+// Where the unsaved text of a page went when the editing ended with its session and the page could not be
+// written (or held another program's version): `recoveryPath` is the recovery copy holding it, empty when
+// even that could not be written; `conflict` tells that the page keeps the other program's version.
+struct KeptText {
+    QString recoveryPath;
+    bool conflict = false;
+
+    bool operator==(const KeptText&) const = default;
+};
+
 // The open library's folder went away (moved, renamed or deleted) while it was open. Carries the
-// library's name and the folder's path; the controller closes the library when it stores this failure.
+// library's name and the folder's path, and where unsaved text went as the library closed; the controller
+// closes the library when it stores this failure.
 class LibraryGoneFailure : public kit::Exception {
 public:
-    LibraryGoneFailure(QString name, QString root) : kit::Exception(root), m_name(std::move(name)), m_root(std::move(root)) {}
+    LibraryGoneFailure(QString name, QString root, QList<KeptText> kept = {})
+        : kit::Exception(root), m_name(std::move(name)), m_root(std::move(root)), m_kept(std::move(kept))
+    {
+    }
     QString typeName() const override { return QStringLiteral("LibraryGoneFailure"); }
     const QString& name() const { return m_name; }
     const QString& root() const { return m_root; }
+    const QList<KeptText>& kept() const { return m_kept; }
 
 private:
     QString m_name;
     QString m_root;
+    QList<KeptText> m_kept;
+};
+
+// The editing of a page ended with its session (Close Library, another library opened) without its text
+// reaching the page: where it was kept instead, told in the window shown next.
+class UnsavedTextKept : public kit::Exception {
+public:
+    explicit UnsavedTextKept(QList<KeptText> kept)
+        : kit::Exception(kept.isEmpty() ? QString() : kept.constLast().recoveryPath), m_kept(std::move(kept))
+    {
+    }
+    QString typeName() const override { return QStringLiteral("UnsavedTextKept"); }
+    const QList<KeptText>& kept() const { return m_kept; }
+
+private:
+    QList<KeptText> m_kept;
 };
 
 class WorkspaceController : public QObject {
@@ -202,8 +233,18 @@ public:
     // The "name" of the library's library.json when it is a non-empty text, else the root's last segment.
     static QString libraryDisplayName(const QString& root);
 
-    // Sets error() to `failure` and notifies.
+    // Sets error() to `failure` and notifies. A failure because the library's folder has gone closes the
+    // library, as a wrapped command's does.
     void reportFailure(std::exception_ptr failure);
+    // The editor pane ended the editing of a page as the session ended, and its text went to a recovery copy
+    // instead of the page: told as the last error (UnsavedTextKept, or added to the LibraryGoneFailure of a
+    // library that closed because its folder went away), so that the page shown next says where the text is.
+    // Notifies.
+    void reportKeptText(const KeptText& kept);
+    // A write the controller did not make (an editing document's save) failed: when the library's folder has
+    // gone, the library is closed on the next turn of the event loop and the failure told as a
+    // LibraryGoneFailure.
+    void noticeFailedWrite();
     // Clears error(); notifies.
     void clearError();
 
@@ -252,6 +293,7 @@ public:
     QCoro::Task<std::optional<PageMeta>> createPage(QString folder, QString name);
     // Creates a page (and its folder when it is not listed) without changing the selection.
     QCoro::Task<std::optional<PageMeta>> addPageQuietly(QString folder, QString name, QString text);
+    // Moves a page (or below, a folder) to the library's trash, the open editor's pending edits written first.
     QCoro::Task<bool> deletePage(QString id);
     // Deletes each page in turn, skipping pages that are gone; true when every attempt succeeded. The first
     // failure stays the last error even when a later page succeeds.
@@ -466,6 +508,8 @@ private:
     std::optional<FindKeys> m_find;
     std::function<void()> m_flushEditor;
     std::function<void()> m_releaseEditor;
+    // noticeFailedWrite's look is queued.
+    bool m_goneCheckQueued = false;
     std::optional<std::pair<int, int>> m_linkReport;
     bool m_codeWrap = false;
     bool m_trashSelected = false;

@@ -1,5 +1,6 @@
 #include "ui/app/velumo_app.h"
 
+#include "kit/async/manual_scheduler.h"
 #include "kit/async/wait_for.h"
 #include "l10n/l.h"
 #include "library/library_session.h"
@@ -9,17 +10,24 @@
 #include "support/test_files.h"
 #include "ui/app/app_menus.h"
 #include "ui/app/error_banner.h"
+#include "ui/editor/editor_controller.h"
+#include "ui/editor/page_document.h"
+#include "ui/editor_pane/editor_pane.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/workspace_provider.h"
 #include "ui/workspace/workspace_controller.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -31,6 +39,16 @@ void turn()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// Runs the event loop until `done` holds, for at most 30 seconds; answers whether it holds.
+bool waitUntil(const std::function<bool()>& done)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 30000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    return done();
 }
 
 struct AppFixture {
@@ -102,6 +120,39 @@ TEST(VelumoApp, ErrorBannerShowsFailuresOnlyOverTheWorkspaceAndCloses)
     EXPECT_FALSE(f.controller.error());
     EXPECT_FALSE(f.card()->isVisible());
     kit::waitFor(f.controller.closeLibrary(false));
+}
+
+// Close Library while the last save fails (here: the page was deleted meanwhile): the editor pane goes with the
+// workspace page, and the welcome page shown next says where the unsaved text is.
+TEST(VelumoApp, TheWelcomePageSaysWhereTheTextOfAPageThatCouldNotBeSavedWent)
+{
+    AppFixture f;
+    f.window.show();
+    ASSERT_TRUE(f.open());
+    turn();
+    kit::ManualScheduler scheduler; // no autosave: the text is still unsaved when the library closes
+    auto* pane = f.app->findChild<EditorPane*>();
+    ASSERT_NE(pane, nullptr);
+    pane->setScheduler(&scheduler);
+    f.controller.setMode(ViewMode::source);
+    f.controller.selectPage(f.controller.session()->library().pageByPath(QStringLiteral("note.md"))->id());
+    ASSERT_TRUE(waitUntil([&] { return pane->currentDocument() && pane->currentDocument()->loaded(); }));
+    auto* document = qobject_cast<PageDocument*>(pane->currentDocument());
+    ASSERT_NE(document, nullptr);
+    document->controller()->insertText(QStringLiteral("typed "));
+    ASSERT_TRUE(QFile::remove(f.library.filePath(QStringLiteral("note.md"))));
+    ASSERT_TRUE(waitUntil([&] { return document->problem() == DocProblem::missing; }));
+
+    kit::waitFor(f.controller.closeLibrary());
+    turn();
+    ASSERT_EQ(f.app->page()->objectName(), QStringLiteral("welcomePage"));
+    const QFileInfoList copies = QDir(f.appData.path() + QStringLiteral("/recovery")).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(test::readFile(copies.first().filePath()), "typed # Note\n");
+    const auto* error = f.app->findChild<QLabel*>(QStringLiteral("welcomeError"));
+    ASSERT_NE(error, nullptr);
+    EXPECT_TRUE(error->isVisible());
+    EXPECT_EQ(error->text(), L::forLanguage(QStringLiteral("en")).unsavedKeptIn(copies.first().filePath()));
 }
 
 TEST(VelumoApp, ThemeAndLanguageBelongToTheWindowAlone)

@@ -3,6 +3,7 @@
 #include "kit/async/manual_scheduler.h"
 #include "kit/codeedit/code_editor.h"
 #include "kit/fs/file_read.h"
+#include "l10n/l.h"
 #include "library/snapshot.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/find_target.h"
@@ -16,6 +17,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/workspace/controller_fixture.h"
+#include "ui/workspace/describe_failure.h"
 #include "../widgets/widget_fixture.h"
 
 #include <QHBoxLayout>
@@ -238,6 +240,57 @@ TEST_F(PaneFixture, EndingTheSessionWritesPendingEditsOrSetsAHeldConflictAside)
     const QFileInfoList copies = QDir(appData.path() + QStringLiteral("/recovery")).entryInfoList(QDir::Files);
     ASSERT_EQ(copies.size(), 1);
     EXPECT_EQ(readFile(copies.first().filePath()), "mine Bee\n");
+    // Told in the next library's window, which outlives the pane that held the page.
+    const L& en = L::forLanguage(QStringLiteral("en"));
+    EXPECT_EQ(describeFailure(controller->error(), en), en.conflictKeptIn(copies.first().filePath()));
+}
+
+// A library whose parent folder is renamed while a page has unsaved edits: the save makes no folder at the old
+// place (the text would be in a stray copy, reported as saved), the library closes as gone, and the text is in
+// a recovery copy that the controller's last error names.
+TEST_F(PaneFixture, ALibraryMovedAwayDuringAnEditGetsNoStrayCopyAndTheTextIsKept)
+{
+    openWith(QStringLiteral("shelf/Moved"), {{QStringLiteral("notes/a.md"), "Alpha\n"}});
+    controller->setMode(ViewMode::source);
+    show(QStringLiteral("notes/a.md"));
+    const QString oldRoot = root();
+    text().insertText(QStringLiteral("typed "));
+    ASSERT_TRUE(QDir(libraries.path()).rename(QStringLiteral("shelf"), QStringLiteral("renamed")));
+    scheduler.advanceBy(600);
+    ASSERT_TRUE(waitUntil([&] { return controller->session() == nullptr; })) << errorText().toStdString();
+
+    EXPECT_FALSE(QFileInfo::exists(oldRoot)) << "a folder was made at the library's old place";
+    EXPECT_EQ(readFile(libraries.path() + QStringLiteral("/renamed/Moved/notes/a.md")), "Alpha\n");
+    const QFileInfoList copies = QDir(appData.path() + QStringLiteral("/recovery")).entryInfoList(QDir::Files);
+    ASSERT_EQ(copies.size(), 1);
+    EXPECT_EQ(readFile(copies.first().filePath()), "typed Alpha\n");
+    const L& en = L::forLanguage(QStringLiteral("en"));
+    EXPECT_EQ(describeFailure(controller->error(), en),
+              en.libraryGone(QStringLiteral("Moved"), oldRoot) + QLatin1Char('\n') + en.unsavedKeptIn(copies.first().filePath()));
+}
+
+// Moving the open page, or its folder, to the trash within the autosave delay takes the last words with it.
+TEST_F(PaneFixture, TheTrashRightAfterTypingTakesThePageWithItsLastWords)
+{
+    controller->setMode(ViewMode::source);
+    show(QStringLiteral("b.md"));
+    text().insertText(QStringLiteral("last words "));
+    ASSERT_TRUE(kit::waitFor(controller->deletePage(idAt(QStringLiteral("b.md"))))) << errorText().toStdString();
+    settle();
+    ASSERT_EQ(controller->trashItems().size(), 1);
+    ASSERT_TRUE(kit::waitFor(controller->restoreFromTrash(controller->trashItems()[0])));
+    EXPECT_EQ(readFile(file(QStringLiteral("b.md"))), "last words Bee\n");
+
+    openWith(QStringLiteral("Folders"), {{QStringLiteral("f/c.md"), "Sea\n"}});
+    controller->setMode(ViewMode::source);
+    show(QStringLiteral("f/c.md"));
+    text().insertText(QStringLiteral("more "));
+    ASSERT_TRUE(kit::waitFor(controller->deleteFolder(QStringLiteral("f")))) << errorText().toStdString();
+    settle();
+    ASSERT_EQ(controller->trashItems().size(), 1);
+    ASSERT_TRUE(kit::waitFor(controller->restoreFromTrash(controller->trashItems()[0])));
+    EXPECT_EQ(readFile(file(QStringLiteral("f/c.md"))), "more Sea\n");
+    EXPECT_FALSE(QDir(appData.path() + QStringLiteral("/recovery")).exists());
 }
 
 TEST_F(PaneFixture, AJumpSelectsItsMatchOnlyInItsPage)
