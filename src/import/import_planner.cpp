@@ -135,9 +135,15 @@ QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
     return text;
 }
 
+// How many snippets are planned between two reports of the progress.
+constexpr qsizetype kProgressEvery = 500;
+
 class Planner {
 public:
-    Planner(const SnLibrary& library, const ImportOptions& options) : m_library(library), m_options(options) {}
+    Planner(const SnLibrary& library, const ImportOptions& options, const PlanProgress& progress)
+        : m_library(library), m_options(options), m_progress(progress)
+    {
+    }
 
     ImportPlan run()
     {
@@ -160,6 +166,8 @@ public:
         // Folders not reachable from the top level (rings of folders that are each other's parents) are
         // never visited, and neither are their snippets.
         addContainer(QString(), QString());
+        if (m_progress)
+            m_progress(m_library.snippets.size(), m_library.snippets.size());
         return std::move(m_plan);
     }
 
@@ -200,8 +208,11 @@ private:
         QList<const SnSnippet*> snippets = it->snippets;
         std::stable_sort(snippets.begin(), snippets.end(),
                          [](const SnSnippet* a, const SnSnippet* b) { return lowerLess(a->name, b->name); });
-        for (const SnSnippet* snippet : snippets)
+        for (const SnSnippet* snippet : snippets) {
             addSnippet(*snippet, path);
+            if (m_progress && ++m_planned % kProgressEvery == 0)
+                m_progress(m_planned, m_library.snippets.size());
+        }
     }
 
     void addSnippet(const SnSnippet& snippet, const QString& folder)
@@ -319,10 +330,12 @@ private:
     // Claims sanitizeName(wanted) followed by `suffix` in the folder, numbered " 2", " 3", … when its lower
     // case is taken, and gives it in its case. Where the name with the file's `extension` would be longer
     // than kMaxNameBytes, sanitizeName(wanted) is cut short to fit; the suffix and the number are kept.
+    // The numbering goes on from the number after the last one this name was given (or found taken), so that
+    // many snippets of one name cost one try each instead of one for each name before them.
     Claimed claim(const QString& folder, const QString& wanted, const QString& extension = {},
                   const QString& suffix = {})
     {
-        QSet<QString>& taken = m_claimed[folder];
+        Names& names = m_claimed[folder];
         const QString candidate = sanitizeName(wanted);
         const qsizetype room = kMaxNameBytes - (extension.isEmpty() ? 0 : extension.toUtf8().size() + 1);
         Claimed claimed;
@@ -331,10 +344,15 @@ private:
             claimed.shortened = kept.size() < candidate.size();
             return kept + tail;
         };
-        claimed.name = fitted(suffix);
-        for (int n = 2; taken.contains(claimed.name.toLower()); ++n)
-            claimed.name = fitted(suffix + QLatin1Char(' ') + QString::number(n));
-        taken.insert(claimed.name.toLower());
+        // Everything that decides the names tried: the same key gives the same name for each number.
+        const QString key = QString::number(room) + QChar(0) + suffix + QChar(0) + candidate;
+        const auto next = names.nextNumber.constFind(key);
+        int n = next == names.nextNumber.constEnd() ? 1 : *next;
+        claimed.name = n == 1 ? fitted(suffix) : fitted(suffix + QLatin1Char(' ') + QString::number(n));
+        while (names.taken.contains(claimed.name.toLower()))
+            claimed.name = fitted(suffix + QLatin1Char(' ') + QString::number(n = std::max(n + 1, 2)));
+        names.taken.insert(claimed.name.toLower());
+        names.nextNumber.insert(key, std::max(n + 1, 2));
         return claimed;
     }
 
@@ -355,10 +373,17 @@ private:
 
     const SnLibrary& m_library;
     const ImportOptions m_options;
+    const PlanProgress& m_progress;
+    qsizetype m_planned = 0;
     ImportPlan m_plan;
     QHash<QString, Group> m_groups;
     QSet<QString> m_visited;
-    QHash<QString, QSet<QString>> m_claimed;
+    // The names claimed in a folder, in lower case, and for each name wanted the number to try next.
+    struct Names {
+        QSet<QString> taken;
+        QHash<QString, int> nextNumber;
+    };
+    QHash<QString, Names> m_claimed;
 };
 
 } // namespace
@@ -398,9 +423,9 @@ qsizetype ImportPlan::otherFiles() const
     return std::count_if(files.begin(), files.end(), [](const PlannedFile& f) { return !f.isPage(); });
 }
 
-ImportPlan planImport(const SnLibrary& library, const ImportOptions& options)
+ImportPlan planImport(const SnLibrary& library, const ImportOptions& options, const PlanProgress& progress)
 {
-    return Planner(library, options).run();
+    return Planner(library, options, progress).run();
 }
 
 std::optional<QString> extensionForUti(const std::optional<QString>& uti)

@@ -19,6 +19,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 namespace velumo {
@@ -92,8 +93,13 @@ struct ImportPlan {
     qsizetype otherFiles() const;
 };
 
-// The plan of an export. Pure; the same input gives the same plan.
-ImportPlan planImport(const SnLibrary& library, const ImportOptions& options);
+// Told on the planning thread, every few hundred snippets and once at the end, how many of the export's
+// snippets are planned.
+using PlanProgress = std::function<void(qsizetype planned, qsizetype total)>;
+
+// The plan of an export. Pure; the same input gives the same plan. Planning takes time in proportion to the
+// export's size, whatever its names.
+ImportPlan planImport(const SnLibrary& library, const ImportOptions& options, const PlanProgress& progress = {});
 
 // The extension (without dot) for an asset's type identifier, or none.
 std::optional<QString> extensionForUti(const std::optional<QString>& uti);

@@ -106,14 +106,22 @@ QStringList entryNames(const QString& folder)
     return names;
 }
 
-// Deletes the records written for an import that then failed; failures are only logged.
-void removeRecords(const LibraryStore& store, const QList<PageMeta>& records)
+QStringList idsOf(const QList<PageMeta>& records)
 {
     QStringList ids;
+    ids.reserve(records.size());
     for (const PageMeta& meta : records)
         ids << meta.id();
+    return ids;
+}
+
+// Deletes the records written for an import that then failed, and the list of them; failures are only logged.
+void removeRecords(const LibraryStore& store, const QList<PageMeta>& records, const QString& list)
+{
     try {
-        store.deletePageMetas(ids);
+        store.deletePageMetas(idsOf(records));
+        if (::unlink(QFile::encodeName(list).constData()) != 0 && errno != ENOENT)
+            kit::FileSystemException::throwErrno(QStringLiteral("Cannot delete file"), list);
     } catch (const std::exception& error) {
         qWarning("import: cannot remove the records of the failed import: %s", error.what());
     }
@@ -373,6 +381,7 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
     const QString stagingPath = QStringLiteral(".velumo/local/") + QLatin1String(kLibraryStagingPrefix) + newUuidV7(now);
     makeRealFolders(root, stagingPath);
     const QString staging = root + QLatin1Char('/') + stagingPath;
+    const QString recordList = staging + QLatin1String(kImportRecordsSuffix);
 
     ImportReport report{plan, QString(), plan.notes};
     QString name;
@@ -399,11 +408,16 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
             });
             placed = co_await std::move(placing);
             recorded = true;
-            auto recording = kit::runInWorker([store, placed] {
+            // The records' ids are listed first: should the process end before the move, they go with the staging
+            // folder at the next opening.
+            auto recording = kit::runInWorker([store, placed, root, recordList] {
+                kit::writeFileAtomicWithin(root, recordList, idsOf(placed).join(QLatin1Char('\n')).toUtf8());
                 store.writePageMetas(placed, false);
                 return true;
             });
             co_await std::move(recording);
+            if (options.beforeMove)
+                options.beforeMove();
             // Tens of thousands of records: taken into a copy of the library in a worker, which the library takes
             // over right after the move unless it changed meanwhile.
             const quint64 base = library.revision();
@@ -416,6 +430,8 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
             Library taken = co_await std::move(taking);
             try {
                 kit::renameNoReplace(staging, root + QLatin1Char('/') + name);
+                // The records are the pages' now.
+                ::unlink(QFile::encodeName(recordList).constData());
                 if (!library.takeOver(std::move(taken), base))
                     library.takeMetaChanges(placed);
                 break;
@@ -427,9 +443,10 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
             }
         }
     } catch (...) {
-        removeStaging(staging);
+        // The records first: a staging folder left alone is removed at the next opening.
         if (recorded)
-            removeRecords(store, placed);
+            removeRecords(store, placed, recordList);
+        removeStaging(staging);
         throw;
     }
     report.location = root + QLatin1Char('/') + name;

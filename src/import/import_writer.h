@@ -4,7 +4,10 @@
 //
 // The plan is first written into a hidden staging folder (".velumo-import-<id>" in the new library's root,
 // or "import-<id>" in ".velumo/local" of the open library), which is then moved into place with renames that
-// never replace anything. The metadata folder, its "local" and the staging folder are real folders, never
+// never replace anything. An import into a library writes its pages' records before the move, and lists their
+// ids beforehand in "import-<id>.records" beside its staging folder, removed after the move: a process ended in
+// between leaves records of files that never arrived, which go with the staging folder when the library is
+// next opened (temporary_sweep.h). The metadata folder, its "local" and the staging folder are real folders, never
 // links; the plan's folders are made once each, relative to their parent, in a background worker, then the
 // files are written there one at a time; between them the progress callback runs on the calling (UI) thread.
 // The token is looked at before each folder and each file. A file that cannot be written becomes a
@@ -71,6 +74,9 @@ struct ImportWriterOptions {
     // The time of a new library's import; the current UTC time by default. An import into a library uses
     // the library's clock.
     Clock clock;
+    // Called by an import into a library once the pages' records are written, right before the folder moves
+    // into place: what a process that ended there would leave behind is on disk.
+    std::function<void()> beforeMove;
 };
 
 // True when nothing is at the path, or when it is a folder that is not a library and whose entries all

@@ -76,6 +76,7 @@ const QList<Message>& messages()
         message(&L::msgNotAnObject),        message(&L::msgFileNameNotId),        message(&L::msgViewLacksIdOrName),
         message(&L::msgCannotCreateFolder), message(&L::msgNotUtf8),              message(&L::msgNotXml),
         message(&L::msgNotSnipora),         message(&L::msgSnippetTime),          message(&L::msgAssetNotBase64),
+        message(&L::msgFoldersTooDeep),     message(&L::notAFolder),
     };
     return table;
 }

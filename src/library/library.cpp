@@ -199,6 +199,9 @@ Library Library::open(const QString& root, const OpeningInputs& inputs, Clock cl
     // catches the records decoded before).
     ScanTimings scanTimings;
     const QString& libraryRoot = library.m_store.root();
+    // Records an interrupted import left for files that never arrived are gone before the records are read.
+    if (library.m_store.info().formatVersion() <= 1)
+        removeInterruptedImports(libraryRoot, library.m_store.now());
     FolderCollector folders;
     if (watches) {
         folders.onEntering([watches, prefix = QString(libraryRoot + QLatin1Char('/'))](const kit::FsEntry& folder, bool entered) {

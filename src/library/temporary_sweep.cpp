@@ -1,5 +1,6 @@
 #include "library/temporary_sweep.h"
 
+#include "domain/ids.h"
 #include "domain/page_format.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
@@ -61,7 +62,8 @@ public:
                 type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_UNKNOWN;
             }
             if (type == DT_DIR && isStaging(area, name)) {
-                removeIfStaleStaging(::dirfd(dir), name);
+                if (!hasRecordList(::dirfd(dir), name))
+                    removeIfStaleStaging(::dirfd(dir), name);
             } else if (type == DT_DIR) {
                 if (const auto below = areaBelow(area, name); below && !(m_pagesListed && isPages(area, name)))
                     enter(::dirfd(dir), name, *below);
@@ -140,12 +142,20 @@ private:
 
     static bool isPages(Area area, const QByteArray& name) { return area == Area::meta && name == "pages"; }
 
+    // The staging folder `name` of the folder `parentFd` has the list of its records beside it.
+    static bool hasRecordList(int parentFd, const QByteArray& name)
+    {
+        struct stat info {};
+        return ::fstatat(parentFd, QByteArray(name + kImportRecordsSuffix).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    }
+
     static bool isStaging(Area area, const QByteArray& name)
     {
         return (area == Area::root && name.startsWith(kNewLibraryStagingPrefix))
                || (area == Area::local && name.startsWith(kLibraryStagingPrefix));
     }
 
+public:
     // The latest modification time of the open folder `fd` (taken over and closed) and of everything below it;
     // the largest time there is when any of it cannot be read.
     static qint64 newestModified(int fd)
@@ -191,6 +201,8 @@ private:
         return qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
     }
 
+private:
+
     static std::optional<Area> areaBelow(Area area, const QByteArray& name)
     {
         switch (area) {
@@ -234,7 +246,89 @@ private:
     int m_removed = 0;
 };
 
+// Opens the folder `path` ("/"-separated) below the open folder `fd` a segment at a time, following no link;
+// -1 when it cannot.
+int openBelow(int fd, const QByteArray& path)
+{
+    int current = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    for (const QByteArray& segment : path.split('/')) {
+        if (current < 0)
+            break;
+        const int next = ::openat(current, segment.constData(), kFolderFlags);
+        ::close(current);
+        current = next;
+    }
+    return current;
+}
+
+// Deletes the records a list names (one id a line) from the open pages folder; answers how many it deleted.
+int removeListedRecords(int localFd, const QByteArray& list, int pagesFd)
+{
+    const int fd = ::openat(localFd, list.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    QFile file;
+    QByteArray text;
+    if (file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        text = file.readAll();
+    else
+        ::close(fd);
+    int removed = 0;
+    for (const QByteArray& line : text.split('\n')) {
+        const auto id = kit::decodeUtf8Strict(line);
+        if (!id || !isValidId(*id))
+            continue;
+        if (::unlinkat(pagesFd, QByteArray(line + ".json").constData(), 0) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 } // namespace
+
+int removeInterruptedImports(const QString& root, Timestamp now)
+{
+    const int rootFd = ::open(QFile::encodeName(root).constData(), kFolderFlags);
+    if (rootFd < 0)
+        return 0;
+    const int localFd = openBelow(rootFd, QByteArrayLiteral(".velumo/local"));
+    const int pagesFd = localFd < 0 ? -1 : openBelow(rootFd, QByteArrayLiteral(".velumo/pages"));
+    ::close(rootFd);
+    if (localFd < 0)
+        return 0;
+    QList<QByteArray> lists;
+    if (DIR* dir = ::fdopendir(::fcntl(localFd, F_DUPFD_CLOEXEC, 0))) {
+        while (const dirent* item = ::readdir(dir)) {
+            const QByteArray name(item->d_name);
+            if (name.startsWith(kLibraryStagingPrefix) && name.endsWith(kImportRecordsSuffix))
+                lists.append(name);
+        }
+        ::closedir(dir);
+    }
+    const qint64 staleBefore = now.micros() - staleAfterMicros;
+    int removed = 0;
+    for (const QByteArray& list : lists) {
+        const QByteArray staging = list.chopped(qsizetype(sizeof kImportRecordsSuffix) - 1);
+        const int stagingFd = ::openat(localFd, staging.constData(), kFolderFlags);
+        if (stagingFd >= 0) {
+            // A running import (from another computer on a shared folder) adds files every few milliseconds.
+            if (Sweep::newestModified(stagingFd) > staleBefore || pagesFd < 0)
+                continue;
+            removed += removeListedRecords(localFd, list, pagesFd);
+        }
+        ::unlinkat(localFd, list.constData(), 0);
+        if (stagingFd >= 0) {
+            try {
+                kit::removeTreeAt(localFd, staging, QFile::decodeName(staging));
+            } catch (const kit::FileSystemException&) {
+            }
+        }
+    }
+    if (pagesFd >= 0)
+        ::close(pagesFd);
+    ::close(localFd);
+    return removed;
+}
 
 int removeStaleTemporaries(const QString& root, Timestamp now)
 {

@@ -11,7 +11,8 @@
 // Folders are entered without following links, hidden ones only inside the metadata folder. An interrupted
 // import leaves its staging folder (".velumo-import-" and an id in the root, "import-" and an id in the metadata
 // folder's "local"): it is removed with everything in it, never following a link, when nothing in it was
-// modified after that same limit (a running import adds a file to one of its folders every few milliseconds).
+// modified after that same limit (a running import adds a file to one of its folders every few milliseconds),
+// unless a list of its records lies beside it (removeInterruptedImports removes both).
 // Failures are ignored: a leftover stays until the next opening. The library session runs it in a background worker
 // when a library opens, on the names the opening's own listings saw (TemporaryCandidates), so that the
 // library's folders and its pages folder are not listed a second time.
@@ -30,6 +31,9 @@ inline constexpr qint64 staleAfterMicros = 60LL * 1000 * 1000;
 // in the folder "local" of a library's metadata folder.
 inline constexpr char kNewLibraryStagingPrefix[] = ".velumo-import-";
 inline constexpr char kLibraryStagingPrefix[] = "import-";
+// An import into a library lists the ids of the page records it writes before its folder moves into place in a
+// file beside its staging folder, named after it followed by this.
+inline constexpr char kImportRecordsSuffix[] = ".records";
 
 // What listings of a library made for other ends saw of its temporaries. A sweep given them looks only at
 // these files, walks only the folders listed nowhere, and lists the metadata folder's small folders itself.
@@ -47,6 +51,16 @@ struct TemporaryCandidates {
     // The metadata folder's pages folder was listed (or is not there).
     bool pagesListed = false;
 };
+
+// Removes what an import into the library at `root` (absolute, links resolved) left when its process ended after
+// writing its pages' records and before moving its folder into place: for each list of records in the metadata
+// folder's "local" whose staging folder is still there and stale (nothing in it modified within
+// staleAfterMicros before `now`), the records it names, then the list, then the staging folder; a list whose
+// staging folder is gone (the folder reached its place, and the records are its pages') alone. The library's
+// opening runs it before it reads its records, so that they never become pages whose files are missing; the
+// sweep below leaves a staging folder with a list to it. Nothing is followed through a link; failures are
+// ignored (the leftover stays until the next opening). Answers how many records were removed.
+int removeInterruptedImports(const QString& root, Timestamp now);
 
 // Sweeps the library at `root` (absolute, links resolved). Answers how many files were removed.
 int removeStaleTemporaries(const QString& root, Timestamp now);

@@ -136,6 +136,20 @@ TEST(ImportPlanner, NamesAreClaimedPerFolderIgnoringCase)
                            }));
 }
 
+// Numbering goes on where the same name stopped, and still skips a number another name has taken meanwhile.
+TEST(ImportPlanner, ManySnippetsOfOneNameAreNumberedInTurn)
+{
+    Export e;
+    e.snippet("s1", "A").snippet("s2", "A 2").snippet("s3", "a").snippet("s4", "A").snippet("s5", "A");
+    for (int i = 6; i <= 105; ++i)
+        e.snippet(QStringLiteral("s%1").arg(i), "Same", {}, {QStringLiteral("x%1").arg(i)}).asset(QStringLiteral("x%1").arg(i), "x.py", "1");
+    const ImportPlan plan = planImport(e.library, {});
+    QStringList expected{"A.txt", "a 2.txt", "A 3.txt", "A 4.txt", "A 2 2.txt", "Same.py"};
+    for (int n = 2; n <= 100; ++n)
+        expected << QStringLiteral("Same %1.py").arg(n);
+    EXPECT_EQ(paths(plan), expected);
+}
+
 TEST(ImportPlanner, NamesTooLongForAFileNameAreCutAtACharacterAndStayUnique)
 {
     // A name keeps at most 242 bytes of UTF-8 with its extension (a page's temporary sibling adds 13 to 255).

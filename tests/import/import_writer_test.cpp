@@ -19,6 +19,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <map>
 
 using namespace velumo;
@@ -367,6 +368,43 @@ TEST_F(ImportWriterTest, IntoLibrary)
     EXPECT_EQ(failureOf([&] { kit::waitFor(importIntoLibrary(samplePlan(), readOnly, "X", onProgress, token)); }),
               q("LibraryException: 库是只读的"));
     EXPECT_FALSE(QFileInfo::exists(newer + "/X"));
+}
+
+// A process ended (kill -9) after an import wrote its pages' records and before its folder moved into place: the
+// next opening removes those records with the staging folder, so that no page of a file that never arrived
+// lingers in the metadata folder. Once the folder is in place, the records are the pages' and stay.
+TEST_F(ImportWriterTest, RecordsOfAnInterruptedImportGoWithItsStagingFolder)
+{
+    const QString root = makeLibrary({"keep.md"});
+    const QString copy = base + "/killed";
+    ImportWriterOptions options;
+    options.clock = [] { return kNow; };
+    // What the process leaves when it ends right here: a copy of the whole library at this moment.
+    options.beforeMove = [&] {
+        std::filesystem::copy(root.toStdString(), copy.toStdString(), std::filesystem::copy_options::recursive);
+    };
+    Library library = Library::open(root);
+    kit::waitFor(importIntoLibrary(samplePlan(), library, "Export", onProgress, token, options));
+    ASSERT_EQ(metasOf(copy).size(), 4) << "the copy holds the import's records";
+
+    // Within a minute of the import's last write its staging folder may belong to an import still running
+    // (elsewhere, on a shared folder): it stays, with the records.
+    Library::open(copy);
+    EXPECT_EQ(metasOf(copy).size(), 4);
+
+    const Clock later = [] { return Timestamp::fromMicros(Timestamp::now().micros() + 120'000'000); };
+    const Library reopened = Library::open(copy, {}, {}, later);
+    QStringList paths;
+    for (const PageMeta& meta : metasOf(copy))
+        paths << meta.path();
+    EXPECT_EQ(paths, QStringList{"keep.md"});
+    EXPECT_TRUE(reopened.orphans().isEmpty());
+    EXPECT_EQ(QDir(copy + "/.velumo/local").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+
+    // The import itself went on: its folder is in place with its records, and nothing of it is left in "local".
+    EXPECT_EQ(metasOf(root).size(), 4);
+    EXPECT_EQ(QDir(root + "/.velumo/local").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    EXPECT_TRUE(Library::open(root, {}, {}, later).pageByPath("Export/Work/Hello.py"));
 }
 
 // With the library open in a session, its watcher sees the imported folder only after the library has taken

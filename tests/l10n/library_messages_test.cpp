@@ -22,6 +22,8 @@ TEST(LibraryMessage, TheLibrarysWordsInEnglishWithTheirValues)
         {"库的格式版本 3 高于本客户端支持的 1，只能只读打开",
          "The library's format version 3 is newer than version 1, which this Velumo supports; it opens read-only"},
         {"不是 Snipora 旧库（根元素是 <html>）", "Not a Snipora library (its root element is <html>)"},
+        {"文件夹嵌套超过 256 层", "Folders are nested more than 256 levels deep"},
+        {"不是文件夹（是链接或文件）：/lib/.velumo/local", "Not a folder (a link or a file): /lib/.velumo/local"},
         // A value may hold the words around it, and line breaks.
         {"路径不合法：路径不合法：x\ny", "Invalid path: 路径不合法：x\ny"},
         // Not the library's words, or only a part of them: unchanged.

@@ -223,6 +223,10 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_readingBar->setTextVisible(false);
     m_readingBar->setMaximumHeight(6);
     chooseLayout->addWidget(m_readingBar);
+    m_planningLine = plainLabel(QString(), choose);
+    m_planningLine->setObjectName(QStringLiteral("importPlanningLine"));
+    setMuted(m_planningLine, *palette);
+    chooseLayout->addWidget(m_planningLine);
     chooseLayout->addStretch(1);
     stepsLayout->addWidget(choose);
     m_pages.append(choose);
@@ -471,6 +475,13 @@ void ImportDialog::sync()
 
 void ImportDialog::syncProgress()
 {
+    // Reading shows a moving bar until the planning tells how far it got.
+    const qsizetype planTotal = m_flow->reading() ? m_flow->planTotal() : 0;
+    m_readingBar->setRange(0, planTotal > 0 ? static_cast<int>(planTotal) : 0);
+    m_readingBar->setValue(static_cast<int>(m_flow->planned()));
+    m_planningLine->setVisible(planTotal > 0);
+    m_planningLine->setText(planTotal > 0 ? L::of(*this).importPlanning(m_flow->planned(), planTotal) : QString());
+
     const qsizetype total = m_flow->total();
     m_progressBar->setRange(0, total > 0 ? static_cast<int>(total) : 0);
     m_progressBar->setValue(static_cast<int>(m_flow->done()));
@@ -576,7 +587,8 @@ QCoro::Task<> ImportDialog::start()
 {
     QPointer<ImportDialog> self(this);
     std::optional<QString> folder;
-    if (!(m_flow->intoCurrent() && m_flow->canIntoCurrent())) {
+    // A library closed meanwhile is the flow's to tell: no folder is asked for.
+    if (!m_flow->intoCurrent()) {
         auto choosing = chooseFolder(this, L::of(*this).importHere());
         folder = co_await std::move(choosing);
         if (!self || !folder || m_flow->closed())

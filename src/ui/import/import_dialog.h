@@ -78,6 +78,7 @@ private:
     QLineEdit* m_folderName;
     QLabel* m_newLibraryHint;
     QProgressBar* m_readingBar;
+    QLabel* m_planningLine;
     // Preview
     QGridLayout* m_previewGrid;
     QLabel* m_keptLine;

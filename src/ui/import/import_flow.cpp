@@ -48,7 +48,16 @@ ImportFlow::ImportFlow(WorkspaceController& controller, const L& l, Seams seams,
             return importIntoLibrary(std::move(plan), library, std::move(name), std::move(progress), std::move(token));
         };
     m_intoCurrent = canIntoCurrent();
+    m_couldIntoCurrent = m_intoCurrent;
     m_folderName = baseName();
+    // The library may close (or go away) while the dialog is open: its choice is then shown disabled.
+    connect(&controller, &WorkspaceController::changed, this, [this] {
+        const bool can = canIntoCurrent();
+        if (can == m_couldIntoCurrent)
+            return;
+        m_couldIntoCurrent = can;
+        notify();
+    });
 }
 
 QString ImportFlow::baseName() const
@@ -101,6 +110,8 @@ QCoro::Task<> ImportFlow::read()
         co_return;
     QPointer<ImportFlow> self(this);
     m_reading = true;
+    m_planned = 0;
+    m_planTotal = 0;
     m_error.reset();
     notify();
     std::optional<SnLibrary> library;
@@ -114,10 +125,23 @@ QCoro::Task<> ImportFlow::read()
     if (!self || m_closed)
         co_return;
     if (library) {
-        // Planning thousands of snippets takes a while: the worker plans, the window goes on.
+        // Planning thousands of snippets takes a while: the worker plans and tells how far it got, the window
+        // goes on.
         auto read = std::make_shared<SnLibrary>(std::move(*library));
         const ImportOptions options = m_options;
-        auto planning = kit::runInWorker([read, options] { return planImport(*read, options); });
+        const PlanProgress progress = [self](qsizetype planned, qsizetype total) {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, planned, total] {
+                    if (!self || self->m_closed || !self->m_reading)
+                        return;
+                    self->m_planned = planned;
+                    self->m_planTotal = total;
+                    Q_EMIT self->progressed();
+                },
+                Qt::QueuedConnection);
+        };
+        auto planning = kit::runInWorker([read, options, progress] { return planImport(*read, options, progress); });
         ImportPlan plan = co_await std::move(planning);
         if (!self || m_closed)
             co_return;
@@ -151,7 +175,13 @@ QCoro::Task<> ImportFlow::start(std::optional<QString> newLibraryFolder)
 {
     if (m_step != Step::preview || !m_plan)
         co_return;
-    const bool into = m_intoCurrent && canIntoCurrent();
+    if (m_intoCurrent && !canIntoCurrent()) {
+        // The library closed (or went away) since it was chosen: the choice falls back to a new library.
+        m_intoCurrent = false;
+        setError(m_l.importLibraryClosed());
+        co_return;
+    }
+    const bool into = m_intoCurrent;
     if (!into) {
         if (!newLibraryFolder)
             co_return;
@@ -185,12 +215,16 @@ QCoro::Task<> ImportFlow::start(std::optional<QString> newLibraryFolder)
     const ImportPlan plan = *m_plan;
     std::optional<ImportReport> report;
     std::exception_ptr failure;
+    // The library imported into: its folder, and its name for a failure because that folder went away.
+    QString root;
+    QString libraryName;
     try {
         if (into) {
             const QString trimmed = kit::trimBlank(m_folderName);
             const QString name = trimmed.isEmpty() ? baseName() : trimmed;
             Library& library = controller.session()->library();
-            const QString root = library.store().root();
+            root = library.store().root();
+            libraryName = library.store().info().name();
             auto importing = m_seams.importInto(plan, library, name, progress, token);
             report = co_await std::move(importing);
             // The import is done: a failing refresh of the workspace is logged, the report still shown.
@@ -220,6 +254,12 @@ QCoro::Task<> ImportFlow::start(std::optional<QString> newLibraryFolder)
                 m_error = m_l.importCancelled();
             } catch (const std::exception& error) {
                 m_error = describeFailure(error, m_l);
+                // The library's folder went away (one the watcher cannot see, such as a renamed parent): told as
+                // such, and the controller closes the library.
+                if (!root.isEmpty() && !QFileInfo(root).isDir()) {
+                    m_error = m_l.libraryGone(libraryName, root);
+                    controller.noticeFailedWrite();
+                }
             } catch (...) {
                 m_error = QStringLiteral("unknown error");
             }

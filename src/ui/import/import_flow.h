@@ -4,11 +4,12 @@
 // hands their answers in.
 //
 // Steps: choose (the file and where it goes) → preview (the plan and its options) → running (progress and
-// cancel) → report. Reading and its first plan run in background workers; everything else runs on the UI
-// thread. Failures end in the error line, never in an exception: reading shows "Could not read the file: …",
-// a non-empty folder for a new library the empty-folder message, a cancelled import "Cancelled. Nothing was
-// written.", any other import failure describeFailure of it. Once close() was called, work that finishes
-// later changes nothing.
+// cancel) → report. Reading and its first plan run in background workers (the planning tells its progress);
+// everything else runs on the UI thread. Failures end in the error line, never in an exception: reading shows
+// "Could not read the file: …", a non-empty folder for a new library the empty-folder message, a cancelled
+// import "Cancelled. Nothing was written.", an import into a library that has closed meanwhile (or whose
+// folder went away) says so, any other import failure describeFailure of it. Once close() was called, work
+// that finishes later changes nothing.
 //
 // After an import into the open library the controller takes up the new folder (afterImport); after an
 // import as a new library the controller opens it (openLibrary), also when the dialog has closed meanwhile.
@@ -55,6 +56,9 @@ public:
     bool canIntoCurrent() const;
     bool intoCurrent() const { return m_intoCurrent; }
     bool reading() const { return m_reading; }
+    // While reading: the snippets planned so far and their total, both 0 until planning has begun.
+    qsizetype planned() const { return m_planned; }
+    qsizetype planTotal() const { return m_planTotal; }
     const std::optional<QString>& error() const { return m_error; }
     const std::optional<SnLibrary>& library() const { return m_library; }
     const std::optional<ImportPlan>& plan() const { return m_plan; }
@@ -96,7 +100,8 @@ public:
 Q_SIGNALS:
     // Any state changed but the progress of a running import; the dialog updates its widgets.
     void changed();
-    // done() or total() of the running import changed (once per file written).
+    // done() or total() of the running import changed (once per file written), or planned() or planTotal()
+    // while reading.
     void progressed();
 
 private:
@@ -109,7 +114,11 @@ private:
     Step m_step = Step::choose;
     std::optional<QString> m_file;
     bool m_intoCurrent = false;
+    // canIntoCurrent() when the controller last notified.
+    bool m_couldIntoCurrent = false;
     bool m_reading = false;
+    qsizetype m_planned = 0;
+    qsizetype m_planTotal = 0;
     std::optional<QString> m_error;
     std::optional<SnLibrary> m_library;
     ImportOptions m_options;

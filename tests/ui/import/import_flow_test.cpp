@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSignalSpy>
 
 using namespace velumo;
 using namespace velumo::test;
@@ -206,6 +207,38 @@ TEST_F(ImportFlowTest, IntoTheOpenLibrary)
     ASSERT_FALSE(sections.isEmpty());
     EXPECT_EQ(sections.first().heading, QStringLiteral("Failed (3)"));
     EXPECT_TRUE(sections.first().lines.contains("Work/Hello.py  Could not write: Cannot create file: Permission denied"));
+}
+
+// The library goes away while the dialog is open: Import says so instead of doing nothing. Closed (the watcher
+// saw its folder move): the choice falls back to a new library. Its parent folder renamed (which the watcher
+// cannot see): the import fails as a library gone, which the controller then closes.
+TEST_F(ImportFlowTest, ALibraryGoneWhileTheDialogIsOpenIsTold)
+{
+    openWith("shelf/lib");
+    auto f = flow();
+    readSample(*f);
+    ASSERT_TRUE(f->intoCurrent());
+    const QString oldRoot = root();
+    ASSERT_TRUE(QDir(libraries.path()).rename("shelf", "renamed"));
+    kit::waitFor(f->start(std::nullopt));
+    EXPECT_EQ(f->step(), ImportFlow::Step::preview);
+    EXPECT_EQ(f->error(), en.libraryGone("lib", oldRoot));
+    ASSERT_TRUE(waitUntil([&] { return controller->session() == nullptr; }));
+    EXPECT_FALSE(QFileInfo::exists(oldRoot)) << "nothing was made at the library's old place";
+
+    EXPECT_FALSE(f->canIntoCurrent());
+
+    openWith("other");
+    auto g = flow();
+    readSample(*g);
+    ASSERT_TRUE(g->intoCurrent());
+    QSignalSpy changed(g.get(), &ImportFlow::changed);
+    kit::waitFor(controller->closeLibrary());
+    EXPECT_FALSE(changed.isEmpty()) << "the dialog shows the choice disabled";
+    kit::waitFor(g->start(std::nullopt));
+    EXPECT_EQ(g->step(), ImportFlow::Step::preview);
+    EXPECT_EQ(g->error(), en.importLibraryClosed());
+    EXPECT_FALSE(g->intoCurrent());
 }
 
 TEST_F(ImportFlowTest, WorkFinishingAfterCloseChangesNothing)
