@@ -35,7 +35,10 @@
 //                                                   for large, placeholder, disabled and symbol texts),
 //                                                   under Chinese "latin" (texts holding Latin letters);
 //                                                   with "all" also "samples", every text
-// PDF export and printing go through the program's web-engine printer.
+// PDF export and printing go through the program's web-engine printer. Windows that Qt's own file dialog opens
+// in an event loop of their own (a message box for a folder that does not exist or a name it refuses, a context
+// menu) would hold the command until they close: the probe answers each message box as Esc does (its escape
+// button; else its only or default button) and closes any other such window, telling it on the standard error.
 // Empty lines and lines starting with "//" are skipped. A command that fails prints "ok": false with the
 // reason and the script goes on; the exit status is then 1. `--script -` reads the commands from the standard
 // input, each answered before the next line is read, so that a driver can choose a command by the last answer.
@@ -65,16 +68,21 @@
 #include "ui/workspace/workspace_controller.h"
 
 #include <QAbstractAnimation>
+#include <QAbstractButton>
 #include <QAction>
 #include <QClipboard>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileDialog>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -142,6 +150,38 @@ std::optional<QString> menuTitleKey(VelumoApp& app, const QString& title)
     return std::nullopt;
 }
 
+// Whether `window` was opened by Qt's own file dialog (one of its widgets is the window's parent).
+bool openedByFileDialog(const QWidget* window)
+{
+    for (const QWidget* parent = window->parentWidget(); parent; parent = parent->parentWidget())
+        if (qobject_cast<const QFileDialog*>(parent))
+            return true;
+    return false;
+}
+
+// Answers or closes the windows Qt's own dialogs open in event loops of their own (see the top of this file).
+// The program's own questions go through the dialog service and are never message boxes.
+void answerQtsOwnWindows()
+{
+    for (QWidget* window : QApplication::topLevelWidgets()) {
+        if (!window->isVisible())
+            continue;
+        if (auto* box = qobject_cast<QMessageBox*>(window)) {
+            std::cerr << "velumo-probe: answered Qt's message box \"" << box->text().toStdString() << "\"\n";
+            // As Esc does: the escape button. A box without one takes its only button, or its default one.
+            if (!box->close()) {
+                QAbstractButton* button = box->buttons().size() == 1 ? box->buttons().constFirst()
+                                                                       : static_cast<QAbstractButton*>(box->defaultButton());
+                if (button)
+                    button->click();
+            }
+        } else if (openedByFileDialog(window)) {
+            std::cerr << "velumo-probe: closed a " << window->metaObject()->className() << " of Qt's file dialog\n";
+            window->close();
+        }
+    }
+}
+
 class UiScript {
 public:
     UiScript(host::Host& host, VelumoApp& app, WorkspaceController& controller)
@@ -150,6 +190,10 @@ public:
         QObject::connect(&controller, &WorkspaceController::changed, [this] { m_lastNotification.restart(); });
         QObject::connect(&controller, &WorkspaceController::appearance, [this] { m_lastNotification.restart(); });
         m_lastNotification.start();
+        // Runs in the event loops those windows start too.
+        m_qtsOwnWindows.setInterval(50);
+        QObject::connect(&m_qtsOwnWindows, &QTimer::timeout, &answerQtsOwnWindows);
+        m_qtsOwnWindows.start();
     }
 
     // Runs one line; fills `out` and answers whether it succeeded.
@@ -229,6 +273,7 @@ private:
     VelumoApp& m_app;
     WorkspaceController& m_controller;
     QElapsedTimer m_lastNotification;
+    QTimer m_qtsOwnWindows;
 };
 
 Json sampleJson(const TextSample& sample, const QWidget* window)

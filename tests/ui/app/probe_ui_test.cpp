@@ -152,3 +152,28 @@ TEST(ProbeUi, KeysAfterADialogAnyTextAndATagsPages)
     EXPECT_TRUE(hasKey(lines.back()["tree"], "page:tagged.md"));
     EXPECT_FALSE(hasKey(lines.back()["tree"], "page:other.md"));
 }
+
+// Qt's own file dialog opens a message box of its own in an event loop of its own (here: Enter on a folder that
+// does not exist): the probe answers it, so the command and the script go on instead of hanging.
+TEST(ProbeUi, AnswersTheWindowsOfQtsOwnFileDialog)
+{
+    QTemporaryDir appData;
+    QTemporaryDir library;
+    writeFile(library.filePath(QStringLiteral("a.md")), "# A\n");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("script.txt"));
+    writeFile(path, "menu File>Open Library…\n"
+                    "click fileNameEdit\n"
+                    "type /no/such/folder\n"
+                    "key Return\n"
+                    "state\n"
+                    "pick cancel\n");
+    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
+                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), path});
+    const QList<kit::Json> lines = run.jsonLines();
+    ASSERT_EQ(lines.size(), 6) << run.err.constData();
+    for (const kit::Json& line : lines)
+        EXPECT_EQ(line["ok"], true) << line.dump();
+    EXPECT_TRUE(run.err.contains("velumo-probe: answered Qt's message box")) << run.err.constData();
+    EXPECT_TRUE(lines[4]["state"]["library"].is_string()) << "the library stays open";
+}
