@@ -110,10 +110,10 @@ QString RealSession::appData() const
     return home() + QStringLiteral("/data/velumo");
 }
 
-QString RealSession::library(const QList<std::pair<QString, QByteArray>>& files)
+QString RealSession::library(const QList<std::pair<QString, QByteArray>>& files, const QString& folder)
 {
-    QDir().mkpath(home() + QStringLiteral("/library"));
-    const QString root = LibraryStore::create(home() + QStringLiteral("/library"), QStringLiteral("library")).root();
+    QDir().mkpath(home() + QLatin1Char('/') + folder);
+    const QString root = LibraryStore::create(home() + QLatin1Char('/') + folder, QStringLiteral("library")).root();
     for (const auto& [path, bytes] : files) {
         const QString target = root + QLatin1Char('/') + path;
         QDir().mkpath(QFileInfo(target).path());

@@ -67,9 +67,9 @@ public:
     // The program's application data folder (settings.json, recovery copies).
     QString appData() const;
 
-    // Writes a library (relative path → bytes) in home()/library and makes it the one the program
-    // reopens at launch; answers the library's root.
-    QString library(const QList<std::pair<QString, QByteArray>>& files);
+    // Writes a library (relative path → bytes) in home()/library (or home()/`folder`) and makes it the one the
+    // program reopens at launch; answers the library's root.
+    QString library(const QList<std::pair<QString, QByteArray>>& files, const QString& folder = QStringLiteral("library"));
 
     // Starts the program and waits until its main window is active, the controller idle and the workspace
     // (after library()) or a home page shown.
