@@ -89,8 +89,8 @@ TEST(Library, OpenCreatesMetadataAndKeepsItAcrossOpenings)
 TEST(Library, RecordsShareTheTextsOfTheirFilesEntries)
 {
     Fixture f;
-    for (const QString& name : {"a.md", "sub/b.md", "c.md"})
-        writeFile(f.root + "/" + name, name.toUtf8());
+    for (const char* name : {"a.md", "sub/b.md", "c.md"})
+        writeFile(f.root + "/" + QString::fromUtf8(name), QByteArray(name));
     const Library first = Library::open(f.root, {}, {}, f.clock);
     Snapshot partial = first.files();
     partial.remove("c.md");

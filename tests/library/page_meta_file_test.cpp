@@ -111,9 +111,11 @@ TEST(PageMetaFile, UnusualFilesAreLeftToTheFullDecoderOrDecodedAlike)
     for (const auto& c : cases) {
         const auto decoded = quick(c.bytes);
         const auto expected = full(c.bytes);
-        if (c.quick)
+        if (c.quick) {
             EXPECT_TRUE(decoded.has_value()) << c.bytes.constData();
-        if (decoded)
+        }
+        if (decoded) {
             EXPECT_EQ(decoded, expected) << c.bytes.constData();
+        }
     }
 }

@@ -190,7 +190,7 @@ void FindField::sync()
 void FindField::retranslate()
 {
     const L& texts = L::of(*this);
-    m_field->setPlaceholderText(texts.findHint(shortcutLabel(QKeySequence(Qt::CTRL | Qt::Key_F))));
+    m_field->setPlaceholderText(texts.findHint(shortcutLabel(QKeySequence(Qt::CTRL | int(Qt::Key_F)))));
     fitCollapsed();
     if (m_target)
         sync();

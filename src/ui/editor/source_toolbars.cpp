@@ -153,7 +153,7 @@ void SourceToolbarBase::refreshHistory()
     undo.id = QStringLiteral("undo");
     undo.icon = EditorIcon::undo;
     undo.label = texts.undo();
-    undo.shortcut = shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo.shortcut = shortcut(QKeySequence(Qt::CTRL | int(Qt::Key_Z)));
     if (m_canUndo || m_undoAcross) {
         undo.onPressed = [this] {
             if (m_controller && m_controller->undo())
@@ -252,12 +252,12 @@ FormatToolbar::FormatToolbar(EditorController* controller, SourceFind* find, std
                   act([](EditorController& c) { c.tidyUp(); }));
     items << new ToolbarSeparator << m_headingMenu;
     items << new ToolbarSeparator;
-    items << makeButton(this, "bold", EditorIcon::bold, &L::bold, shortcut(QKeySequence(Qt::CTRL | Qt::Key_B)),
+    items << makeButton(this, "bold", EditorIcon::bold, &L::bold, shortcut(QKeySequence(Qt::CTRL | int(Qt::Key_B))),
                   wrapWith(QStringLiteral("**"), QStringLiteral("**")));
-    items << makeButton(this, "italic", EditorIcon::italic, &L::italic, shortcut(QKeySequence(Qt::CTRL | Qt::Key_I)),
+    items << makeButton(this, "italic", EditorIcon::italic, &L::italic, shortcut(QKeySequence(Qt::CTRL | int(Qt::Key_I))),
                   wrapWith(QStringLiteral("*"), QStringLiteral("*")));
     items << makeButton(this, "underline", EditorIcon::underline, &L::underline,
-                  shortcut(QKeySequence(Qt::CTRL | Qt::Key_U)),
+                  shortcut(QKeySequence(Qt::CTRL | int(Qt::Key_U))),
                   wrapWith(QStringLiteral("<u>"), QStringLiteral("</u>")));
     items << makeButton(this, "strike", EditorIcon::strikethrough, &L::strikethrough, std::nullopt,
                   wrapWith(QStringLiteral("~~"), QStringLiteral("~~")));
@@ -400,7 +400,7 @@ PlainToolbar::PlainToolbar(SourceFind* find, EditorController* controller, std::
                           c->tidyUp([format](const QString& text) { return tidyPlain(text, format); });
                   });
     items << new ToolbarSeparator;
-    items << makeButton(this, "outdent", EditorIcon::outdent, &L::outdent, shortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab)),
+    items << makeButton(this, "outdent", EditorIcon::outdent, &L::outdent, shortcut(QKeySequence(Qt::SHIFT | int(Qt::Key_Tab))),
                   [this] {
                       if (EditorController* c = this->controller())
                           c->outdent();
@@ -411,7 +411,7 @@ PlainToolbar::PlainToolbar(SourceFind* find, EditorController* controller, std::
     });
     if (const std::optional<QString> marker = lineCommentPrefix(format)) {
         items << makeButton(this, "comment", EditorIcon::comment, &L::toggleComment,
-                      shortcut(QKeySequence(Qt::CTRL | Qt::Key_Slash)), [this, marker = *marker] {
+                      shortcut(QKeySequence(Qt::CTRL | int(Qt::Key_Slash))), [this, marker = *marker] {
                           if (EditorController* c = this->controller())
                               c->toggleComment(marker);
                       });

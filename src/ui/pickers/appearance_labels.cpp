@@ -47,7 +47,7 @@ QString languageButtonTip(const AppSettings& settings, const L& l)
 QList<MenuEntry> languageMenu(const QString& setting, const L& l)
 {
     QList<MenuEntry> entries;
-    for (const QString value : {QStringLiteral("system"), QStringLiteral("zh"), QStringLiteral("en")}) {
+    for (const QString& value : {QStringLiteral("system"), QStringLiteral("zh"), QStringLiteral("en")}) {
         const QString mark = value == setting ? QStringLiteral("✓  ") : QStringLiteral("     ");
         entries << menuItem(value, mark + languageLabel(value, l));
     }

@@ -260,7 +260,7 @@ void WysiwygToolbar::refreshNow()
     };
 
     ToolbarButtonSpec undo = make("undo", EditorIcon::undo, texts.undo(), {}, false,
-                                  shortcutLabel(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+                                  shortcutLabel(QKeySequence(Qt::CTRL | int(Qt::Key_Z))));
     if (canUndo || m_args.undoAcross) {
         undo.onPressed = [this] {
             if (m_state && m_state->undoManager().canUndo())
@@ -295,10 +295,10 @@ void WysiwygToolbar::refreshNow()
     set(make("tidy", EditorIcon::magicWand, texts.tidyUp(), m_args.onTidy, false,
              shortcutLabel(QKeySequence(Qt::SHIFT | Qt::ALT | Qt::Key_F))));
 
-    mark("bold", EditorIcon::bold, texts.bold(), "bold", shortcutLabel(QKeySequence(Qt::CTRL | Qt::Key_B)));
-    mark("italic", EditorIcon::italic, texts.italic(), "italic", shortcutLabel(QKeySequence(Qt::CTRL | Qt::Key_I)));
+    mark("bold", EditorIcon::bold, texts.bold(), "bold", shortcutLabel(QKeySequence(Qt::CTRL | int(Qt::Key_B))));
+    mark("italic", EditorIcon::italic, texts.italic(), "italic", shortcutLabel(QKeySequence(Qt::CTRL | int(Qt::Key_I))));
     mark("underline", EditorIcon::underline, texts.underline(), "underline",
-         shortcutLabel(QKeySequence(Qt::CTRL | Qt::Key_U)));
+         shortcutLabel(QKeySequence(Qt::CTRL | int(Qt::Key_U))));
     mark("strike", EditorIcon::strikethrough, texts.strikethrough(), "strikethrough", std::nullopt);
     set(make("color", EditorIcon::textColor, texts.textColor(), [this] { run(pickColor()); }));
 

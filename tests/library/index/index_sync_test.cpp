@@ -327,8 +327,9 @@ TEST_F(IndexSync, OnlyAJobThatDiffersFromTheIndexIsWritten)
             c.change(job);
             const bool changed = std::string_view(c.what) != "nothing";
             EXPECT_EQ(commits(job, loadedSnapshot), changed);
-            if (!changed)
+            if (!changed) {
                 EXPECT_EQ(stored(), before);
+            }
             EXPECT_EQ(query("SELECT page_id || ':' || since_ms FROM orphans ORDER BY rowid"), c.orphans);
             EXPECT_EQ(query("SELECT count(*) FROM indexed_files"), QStringList({QString::number(job.files.size())}));
             EXPECT_EQ(query("SELECT count(*) FROM indexed_pages"), QStringList({QString::number(job.pages.size())}));

@@ -271,8 +271,9 @@ TEST_F(ToolbarFixture, ButtonsNeverTakeTheFocus)
     QTest::mouseClick(toolbar->button("bold")->findChild<QWidget*>(), Qt::LeftButton);
     EXPECT_TRUE(editor.hasFocus());
     for (QWidget* child : toolbar->findChildren<QWidget*>()) {
-        if (child != static_cast<QWidget*>(toolbar->findField()->field()))
+        if (child != static_cast<QWidget*>(toolbar->findField()->field())) {
             EXPECT_EQ(child->focusPolicy() & Qt::TabFocus, 0) << qPrintable(child->objectName());
+        }
     }
 }
 

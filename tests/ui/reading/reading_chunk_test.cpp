@@ -233,9 +233,11 @@ TEST(ReadingChunk, listMarkersAreMutedAndNumbersCountFromTheFirst)
             markers << readingMarkerOf(block);
         EXPECT_EQ(markers, c.markers) << c.markdown;
         // Markers are painted in the muted colour, never part of the text that is selected and copied.
-        for (const QString& marker : c.markers)
-            if (!marker.isEmpty())
+        for (const QString& marker : c.markers) {
+            if (!marker.isEmpty()) {
                 EXPECT_FALSE(document.toPlainText().contains(marker)) << c.markdown;
+            }
+        }
         EXPECT_EQ(document.begin().charFormat().foreground().color(), f.style.colors().muted) << c.markdown;
     }
 }

@@ -15,8 +15,9 @@ TEST(BuiltInFontsTest, InstalledFamiliesAnswerTheBuiltInNames)
     for (const QString& family : builtInFamilies()) {
         const QString name = family.mid(7);
         // An installed font always serves its name; the application carries the ones Debian lacks.
-        if (installed.contains(name, Qt::CaseInsensitive))
+        if (installed.contains(name, Qt::CaseInsensitive)) {
             EXPECT_TRUE(registered.contains(family)) << family.toStdString();
+        }
     }
     if (!registered.contains(QStringLiteral("velumo-Inter")))
         GTEST_SKIP() << "the Inter font is not installed";

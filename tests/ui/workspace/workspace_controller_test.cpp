@@ -214,9 +214,11 @@ TEST_F(ControllerNavigation, SearchesDropResultsOfAnOutdatedText)
     // Whether a search may answer before the next text is set depends on the index thread; whenever it
     // answers after the text changed, its hits are dropped without a notification.
     const auto neverShowsOutdatedHits = [&](const QString& query, const QStringList& current) {
-        for (const auto& [text, paths] : shown)
-            if (text == query)
+        for (const auto& [text, paths] : shown) {
+            if (text == query) {
                 EXPECT_EQ(paths, current) << "outdated hits shown for " << query.toStdString();
+            }
+        }
     };
 
     QCoro::Task<> older = controller->setQuery("alpha");

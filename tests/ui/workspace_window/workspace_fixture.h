@@ -27,8 +27,9 @@ struct WorkspaceFixture : ControllerFixture {
     // first.
     void show(const char* theme = "xuan", const char* language = "en", QSize size = QSize(1200, 800))
     {
-        if (awaitIndex && controller->session())
+        if (awaitIndex && controller->session()) {
             EXPECT_TRUE(waitUntil([&] { return !controller->indexing(); }));
+        }
         window = std::make_unique<ThemedWindow>(theme, language);
         window->get()->resize(size);
         page = new WorkspacePage(*controller, window->get());

@@ -168,14 +168,14 @@ TEST_F(WorkspacePageTest, ShortcutsActWhenTheFocusedEditorDoesNotTakeTheKey)
     int activated = 0, next = 0, previous = 0;
 
     // Without find actions Ctrl+F and Ctrl+G do nothing.
-    press(QKeySequence(Qt::CTRL | Qt::Key_G));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_G)));
     controller->setFind(FindKeys{[&] { ++activated; }, [&] { ++next; }, [&] { ++previous; }});
-    press(QKeySequence(Qt::CTRL | Qt::Key_F));
-    press(QKeySequence(Qt::CTRL | Qt::Key_G));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_F)));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_G)));
     press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G));
     EXPECT_EQ(std::make_tuple(activated, next, previous), std::make_tuple(1, 1, 1));
 
-    press(QKeySequence(Qt::CTRL | Qt::Key_E));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_E)));
     EXPECT_EQ(controller->mode(), ViewMode::source);
     press(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_L));
     EXPECT_TRUE(controller->locked());
@@ -184,7 +184,7 @@ TEST_F(WorkspacePageTest, ShortcutsActWhenTheFocusedEditorDoesNotTakeTheKey)
     EXPECT_EQ(editor->toPlainText(), QStringLiteral("x"));
     EXPECT_EQ(QApplication::focusWidget(), editor);
 
-    press(QKeySequence(Qt::CTRL | Qt::Key_N));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_N)));
     const QuestionInfo prompt = test::waitForQuestion(dialogs());
     EXPECT_EQ(prompt.kind, QuestionKind::prompt);
     EXPECT_EQ(prompt.title, QStringLiteral("New Page"));
@@ -202,7 +202,7 @@ TEST_F(WorkspacePageTest, SearchKeysAndEscape)
     press(QKeySequence(Qt::Key_Escape));
     EXPECT_EQ(takeNotifications(), 0);
 
-    press(QKeySequence(Qt::CTRL | Qt::Key_K));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_K)));
     QLineEdit* search = page->sidebar()->searchField();
     ASSERT_EQ(QApplication::focusWidget(), search);
     QTest::keyClicks(search, QStringLiteral("alp"));
@@ -220,7 +220,7 @@ TEST_F(WorkspacePageTest, FocusReturnsToThePageAfterADialogAndAfterTheFocusedCon
 {
     openLibrary();
     page->setFocus();
-    press(QKeySequence(Qt::CTRL | Qt::Key_N));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_N)));
     test::waitForQuestion(dialogs());
     // While the dialog is open the page does not take the focus back.
     QApplication::processEvents();
@@ -235,7 +235,7 @@ TEST_F(WorkspacePageTest, FocusReturnsToThePageAfterADialogAndAfterTheFocusedCon
         return focus && (focus == page || page->isAncestorOf(focus));
     }));
     // Ctrl+N works again without a click.
-    press(QKeySequence(Qt::CTRL | Qt::Key_N));
+    press(QKeySequence(Qt::CTRL | int(Qt::Key_N)));
     EXPECT_EQ(test::waitForQuestion(dialogs()).kind, QuestionKind::prompt);
     dialogs().answer(std::nullopt);
     ASSERT_TRUE(test::spinUntil([&] { return dialogs().openQuestions().isEmpty(); }));

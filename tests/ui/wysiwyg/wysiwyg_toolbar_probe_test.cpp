@@ -37,9 +37,11 @@ TEST(WysiwygToolbarProbe, SizeColourAndBlockTypeReachThePageFile)
                       "settle\n");
     const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
                                             QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
-    for (const QByteArray& line : run.lines())
-        if (!line.isEmpty())
+    for (const QByteArray& line : run.lines()) {
+        if (!line.isEmpty()) {
             EXPECT_EQ(kit::parseJson(line)["ok"], true) << line.constData();
+        }
+    }
     EXPECT_EQ(run.code, 0) << run.err.constData();
     EXPECT_EQ(readFile(page), "## Title\n\n<span style=\"color:#ba3728;font-size:1.5em\">Some **bold** text</span>\n");
 }

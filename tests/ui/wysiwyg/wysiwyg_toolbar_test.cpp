@@ -265,8 +265,9 @@ TEST(WysiwygToolbar, AnImageGoesAfterTheCurrentBlockAndAFailedCopyIsShown)
             types.append(node->type());
         EXPECT_EQ(types, c.types);
         EXPECT_EQ(*shown.state->selection(), caret);
-        if (c.picked)
+        if (c.picked) {
             EXPECT_EQ(shown.block(1).attribute(QStringLiteral("src")).text(), "[[cat.png]]");
+        }
         // The failure's dialog took the queued answer.
         EXPECT_EQ(DialogService::of(&shown.window).pendingAnswers(), 0);
     }

@@ -118,7 +118,8 @@ TEST(RichTextImageCache, PixelLimitCountsWhatTheDecoderHolds)
         const QString path = writeImage(dir, c.name, QSize(1600, 1600));
         ImageCache cache(limits);
         EXPECT_EQ(!cache.image(path).isNull(), c.shown) << c.name;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(cache.image(path).size(), QSize(500, 500));
+        }
     }
 }
