@@ -138,7 +138,7 @@ TEST(RichClipboard, CopyCutAndPasteInsideTheEditorKeepBlocksMarksLinksAndImages)
         {"text with marks pasted into a code block goes in as plain text", "**b** and [l](x)\n\n```\ncode\n```\n",
          "b", "l", false, "code", Where::after, "**b** and [l](x)\n\n```\ncodeb and l\n```\n"},
         {"blocks pasted into a table cell go in as its text", "one\n\n**two**\n\n| x | y |\n|---|---|\n| 1 | 2 |\n",
-         "one", "two", false, "1", Where::after, "one\n\n**two**\n\n| x | y |\n| --- | --- |\n| 1one two | 2 |\n"},
+         "one", "two", false, "1", Where::after, "one\n\n**two**\n\n| x | y |\n|---|---|\n| 1one two | 2 |\n"},
         {"a table copied with the text around it", "a\n\n| x | y |\n|---|---|\n| 1 | 2 |\n\nb\n", "a", "b", false,
          "b", Where::newLineAfter,
          "a\n\n| x | y |\n|---|---|\n| 1 | 2 |\n\nb\n\na\n\n| x | y |\n| --- | --- |\n| 1 | 2 |\n\nb\n"},
