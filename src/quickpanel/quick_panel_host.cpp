@@ -11,6 +11,7 @@
 #include "quickpanel/capture_title.h"
 
 #include <QCoro/QCoroFuture>
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QtConcurrent>
 #include <algorithm>
@@ -238,6 +239,10 @@ QCoro::Task<std::optional<QList<SearchHit>>> QuickPanelHost::askIndex(QString te
         endIndexTurn();
         throw;
     }
+    // A query the worker finished before it was awaited ends its turn on the next pass of the event loop, as a
+    // slower one does, so that searches asked one after another overtake each other whatever the threads' timing.
+    auto nextPass = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(nextPass);
     endIndexTurn();
     co_return found;
 }
