@@ -60,7 +60,7 @@ const QList<CaretCase>& cases()
     static const QList<CaretCase> all{
         {"LinkFromTheRichToolbar", false,
          [](RealSession& s) {
-             s.click(QStringLiteral("fmt:link"));
+             s.clickToolbarItem(QStringLiteral("fmt:link"));
              answerPrompt(s, QStringLiteral("Target"));
          },
          QStringLiteral("short.md"), {"A short page.[[Target]] next"}},

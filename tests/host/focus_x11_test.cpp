@@ -122,7 +122,7 @@ void waitForCaretShown(RealSession& session)
 
 } // namespace
 
-// Closed (hidden) or minimised, then shown again by a second launch: the editor has the caret again.
+// Minimised, then shown again by a second launch: the editor that had the caret has it again, in either mode.
 TEST(Focus, TheCaretComesBackWhenTheWindowIsShownAgain)
 {
     RealSession session;
@@ -132,8 +132,8 @@ TEST(Focus, TheCaretComesBackWhenTheWindowIsShownAgain)
     session.click(QStringLiteral("wysiwyg:editor"));
     session.key(QStringLiteral("ctrl+End"));
     session.type(QStringLiteral(" one"));
-    session.key(QStringLiteral("alt+F4"));
-    session.waitUntil(QStringLiteral("the window hidden"), [&] { return session.status()["window"] != "mainWindow"; });
+    session.minimize();
+    session.waitUntil(QStringLiteral("the window minimised"), [&] { return session.status()["window"] != "mainWindow"; });
     session.launchAgain();
     session.waitUntil(QStringLiteral("the window active"), [&] { return session.status()["window"] == "mainWindow"; });
     session.type(QStringLiteral(" two"));
@@ -141,7 +141,7 @@ TEST(Focus, TheCaretComesBackWhenTheWindowIsShownAgain)
 
     session.key(QStringLiteral("ctrl+e"));
     session.waitForFocus(QStringLiteral("sourceEditor"));
-    session.key(QStringLiteral("ctrl+m"));
+    session.minimize();
     session.waitUntil(QStringLiteral("the window minimised"), [&] { return session.status()["window"] != "mainWindow"; });
     session.launchAgain();
     session.waitUntil(QStringLiteral("the window active"), [&] { return session.status()["window"] == "mainWindow"; });

@@ -81,7 +81,7 @@ public:
                 return;
             }
             waitForSaved();
-            m_session.click(QStringLiteral("fmt:link"));
+            m_session.clickToolbarItem(QStringLiteral("fmt:link"));
             m_session.waitForFocus(QStringLiteral("promptName:field"));
             m_session.type(QStringLiteral("Lk") + QString::number(n));
             m_session.key(QStringLiteral("Return"));

@@ -298,6 +298,18 @@ void RealSession::click(const QString& key)
     clickAt(waitForShown(key).center());
 }
 
+void RealSession::clickToolbarItem(const QString& key)
+{
+    if (!find(key))
+        click(QStringLiteral("fmt:more"));
+    click(key);
+}
+
+void RealSession::minimize()
+{
+    xdotool({QStringLiteral("getactivewindow"), QStringLiteral("windowminimize")});
+}
+
 void RealSession::doubleClick(const QString& key)
 {
     moveTo(waitForShown(key).center());

@@ -93,6 +93,10 @@ public:
     void hover(const QString& key);
     void clickAt(QPoint screen);
     void moveTo(QPoint screen);
+    // Clicks a toolbar control, through the toolbar's "more" menu when the row left it out.
+    void clickToolbarItem(const QString& key);
+    // Minimises the active window through the window manager.
+    void minimize();
 
     // Read-outs of the program.
     std::optional<QRect> find(const QString& key);   // in screen coordinates, when shown

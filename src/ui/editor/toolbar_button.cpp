@@ -323,12 +323,14 @@ QWidget* ToolbarWrap::anchorFor(QWidget* item)
 
 void ToolbarWrap::openMore()
 {
-    // The items the row leaves out, as entries whose value is their place in `actions`; a divider where a
+    // The items the row leaves out, as entries whose value is the item's key (so that the menu's rows carry
+    // the keys the row's controls do) and whose action is at the same place in `actions`; a divider where a
     // separator stands between them.
     QList<MenuEntry> entries;
+    QStringList values;
     QList<std::function<void()>> actions;
     for (QWidget* item : leftOut()) {
-        const QString value = QString::number(actions.size());
+        const QString value = item->objectName().isEmpty() ? QString::number(actions.size()) : item->objectName();
         if (qobject_cast<ToolbarSeparator*>(item)) {
             if (!entries.isEmpty())
                 entries.append(menuDivider());
@@ -339,6 +341,7 @@ void ToolbarWrap::openMore()
             MenuEntry entry = menuItem(value, button->toolTipText());
             entry.checked = button->spec().active;
             entries.append(entry);
+            values.append(value);
             actions.append([button = QPointer<ToolbarButton>(button)] {
                 if (button)
                     button->press();
@@ -351,6 +354,7 @@ void ToolbarWrap::openMore()
             if (const auto* label = row->findChild<QLabel*>(); name.isEmpty() && label)
                 name = label->text();
             entries.append(menuItem(value, name));
+            values.append(value);
             actions.append([row = QPointer<HoverRow>(row)] {
                 if (row)
                     Q_EMIT row->tapped();
@@ -360,16 +364,16 @@ void ToolbarWrap::openMore()
     if (entries.isEmpty())
         return;
     const QPoint at = m_more->mapToGlobal(QPoint(0, m_more->height()));
-    kit::spawn([](QPointer<ToolbarWrap> self, QPoint at, QList<MenuEntry> entries,
+    kit::spawn([](QPointer<ToolbarWrap> self, QPoint at, QList<MenuEntry> entries, QStringList values,
                   QList<std::function<void()>> actions) -> QCoro::Task<> {
         QWidget* anchor = self->m_more;
         const std::optional<QString> chosen = co_await showContextMenu(anchor, at, entries);
         if (!self || !chosen)
             co_return;
-        const int index = chosen->toInt();
-        if (index >= 0 && index < actions.size())
+        const qsizetype index = values.indexOf(*chosen);
+        if (index >= 0)
             actions[index]();
-    }(this, at, std::move(entries), std::move(actions)));
+    }(this, at, std::move(entries), std::move(values), std::move(actions)));
 }
 
 EditorTapRegion::EditorTapRegion(QWidget* child, QWidget* parent) : QWidget(parent)
