@@ -4,9 +4,9 @@
 //   - the number of events on `changes` for a burst of 1,000 files written by another program into ten
 //     folders (target: at most three flushes), and the time until the last of them arrived.
 
-#include "kit/async/wait_for.h"
-#include "library/library_session.h"
 #include "bench_support.h"
+#include "kit/async/wait_for.h"
+#include "library/session/library_session.h"
 #include "platform/system_trash.h"
 
 #include <QCoreApplication>

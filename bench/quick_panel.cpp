@@ -16,7 +16,7 @@
 #include "quickpanel/quick_panel_service.h"
 #include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_view.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QApplication>
 #include <QDir>

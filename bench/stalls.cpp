@@ -47,7 +47,7 @@
 #include "kit/pinyin/pinyin.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "kit/windows/window_service.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "quickpanel/quick_panel_service.h"
 #include "ui/app/startup_hooks.h"
 #include "ui/app/velumo_app.h"
@@ -58,9 +58,9 @@
 #include "ui/quickpanel/panel_view.h"
 #include "ui/theme/builtin_fonts.h"
 #include "ui/widgets/after_paint.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_list.h"
 #include "ui/workspace_window/workspace_page.h"
+#include "workspace/workspace_controller.h"
 
 #include <QApplication>
 #include <QDir>

@@ -12,8 +12,8 @@
 
 #include "bench_support.h"
 #include "kit/async/wait_for.h"
-#include "library/library_session.h"
-#include "ui/workspace/workspace_controller.h"
+#include "library/session/library_session.h"
+#include "workspace/workspace_controller.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

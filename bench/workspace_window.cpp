@@ -12,15 +12,15 @@
 #include "bench_support.h"
 
 #include "kit/async/wait_for.h"
-#include "library/library_session.h"
 #include "library/library_store.h"
+#include "library/session/library_session.h"
 #include "platform/system_trash.h"
 #include "ui/theme/apply_theme.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/folder_tree.h"
 #include "ui/workspace_window/page_list.h"
 #include "ui/workspace_window/sidebar.h"
 #include "ui/workspace_window/workspace_page.h"
+#include "workspace/workspace_controller.h"
 
 #include <QApplication>
 #include <QDir>

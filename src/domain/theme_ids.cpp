@@ -62,4 +62,15 @@ QString themePairOf(const QString& id)
     return id;
 }
 
+QString themeBaseId(const QString& themeId)
+{
+    if (themeId == QLatin1String("moye"))
+        return QStringLiteral("xuan");
+    if (themeId == QLatin1String("yehang"))
+        return QStringLiteral("sujian");
+    if (themeId.endsWith(QLatin1String("-dark")))
+        return themeId.chopped(5);
+    return themeId;
+}
+
 } // namespace velumo

@@ -24,5 +24,8 @@ const QStringList& darkThemeIds();
 bool isThemeId(const QString& value);
 // The partner of a theme id (light gives dark and dark gives light); any other text is returned unchanged.
 QString themePairOf(const QString& id);
+// The base id of a theme id, which keys the rows of the themes' looks and fonts: "moye" → "xuan",
+// "yehang" → "sujian", "x-dark" → "x", else the id.
+QString themeBaseId(const QString& themeId);
 
 } // namespace velumo

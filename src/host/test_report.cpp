@@ -3,10 +3,10 @@
 #include "host/host.h"
 #include "host/main_window.h"
 #include "kit/engines/engine.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "ui/app/app_main.h"
 #include "ui/widgets/keyed_widgets.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QApplication>
 #include <QLocalServer>

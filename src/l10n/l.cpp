@@ -1,7 +1,6 @@
 #include "l10n/l.h"
 
 #include "l10n/placeholders_p.h"
-#include "platform/app_settings.h"
 
 #include <QWidget>
 #include <array>
@@ -128,14 +127,14 @@ const L& L::of(const QWidget& widget)
     return english();
 }
 
-const L& L::forLanguage(const QString& languageSetting)
+const L& L::forLanguage(const QString& languageSetting, const QString& systemLocale)
 {
     if (languageSetting == QLatin1String("zh"))
         return chinese();
     if (languageSetting == QLatin1String("en"))
         return english();
     // QLocale reads names such as zh-Hant_TW or zh_CN.UTF-8 and replaces deprecated language codes.
-    if (QLocale(AppSettings::systemLocale()).language() == QLocale::Chinese)
+    if (!systemLocale.isEmpty() && QLocale(systemLocale).language() == QLocale::Chinese)
         return chinese();
     return english();
 }

@@ -52,8 +52,8 @@ public:
     // widget's own (the default locale).
     static QLocale localeOf(const QWidget& widget);
     // The table for the language setting "system", "zh" or "en" (anything else counts as "system"); for
-    // "system" the platform locale comes from AppSettings::systemLocale.
-    static const L& forLanguage(const QString& languageSetting);
+    // "system" the platform's locale name decides (AppSettings::systemLocale; without one, English).
+    static const L& forLanguage(const QString& languageSetting, const QString& systemLocale = QString());
     // True when the locale's language is English or Chinese (the languages with a table).
     static bool isSupported(const QLocale& locale);
 

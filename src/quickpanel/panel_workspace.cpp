@@ -1,7 +1,7 @@
 #include "quickpanel/panel_workspace.h"
 
 #include "library/index/search_index.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 
 namespace velumo {
 

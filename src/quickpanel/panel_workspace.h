@@ -8,7 +8,7 @@
 #include "kit/json/json.h"
 #include "library/index/search_hit.h"
 #include "library/library.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QCoro/QCoroTask>
 #include <QStringList>

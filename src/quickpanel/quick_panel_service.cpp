@@ -3,9 +3,10 @@
 #include "kit/async/spawn.h"
 #include "kit/windows/window_service.h"
 #include "l10n/l.h"
+#include "platform/app_settings.h"
 #include "platform/startup_log.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 #include <QSet>
 #include <QtDebug>
@@ -59,7 +60,7 @@ QCoro::Task<> QuickPanelService::start(WorkspaceController& controller, Platform
     auto* service = new QuickPanelService(controller, std::move(platform));
     QPointer<QuickPanelService> alive = service;
     // The console lines in the language the user chose for the windows.
-    const L& console = L::forLanguage(controller.settings().language());
+    const L& console = L::forLanguage(controller.settings().language(), AppSettings::systemLocale());
     try {
         co_await service->run();
         if (!alive)

@@ -4,7 +4,7 @@
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
 #include "library/library.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/system_trash.h"
 #include "support/qt_print.h"
 #include "support/test_files.h"

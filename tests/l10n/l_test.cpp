@@ -1,10 +1,10 @@
 #include "l10n/l.h"
 
 #include "l10n/text_by_name.h"
-#include "platform/app_settings.h"
 #include "support/qt_print.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -136,17 +136,15 @@ TEST(TextTables, ChoosingTheTable)
     for (const auto& [locale, expected] : supported)
         EXPECT_EQ(L::isSupported(QLocale(QString::fromLatin1(locale))), expected) << locale;
 
-    const auto saved = AppSettings::systemLocale;
     const std::tuple<const char*, const char*, bool> choices[] = {
         {"system", "zh-Hant_TW", true}, {"system", "zh_CN.UTF-8", true}, {"system", "ja_JP", false},
-        {"system", "fr_FR", false},     {"system", "C", false},          {"zh", "en_US", true},
-        {"en", "zh_CN", false},
+        {"system", "fr_FR", false},     {"system", "C", false},          {"system", "", false},
+        {"zh", "en_US", true},          {"en", "zh_CN", false},
     };
     for (const auto& [setting, platform, chinese] : choices) {
-        AppSettings::systemLocale = [platform] { return QString::fromLatin1(platform); };
-        EXPECT_EQ(L::forLanguage(QString::fromLatin1(setting)).isChinese(), chinese) << setting << " " << platform;
+        EXPECT_EQ(L::forLanguage(QString::fromLatin1(setting), QString::fromLatin1(platform)).isChinese(), chinese)
+            << setting << " " << platform;
     }
-    AppSettings::systemLocale = saved;
 
     QWidget window;
     QWidget child(&window);

@@ -10,7 +10,7 @@
 #include "kit/windows/window_service.h"
 #include "quickpanel/quick_panel_service.h"
 #include "ui/quickpanel/panel_engine.h"
-#include "ui/workspace/controller_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QCborArray>
 #include <QCborMap>

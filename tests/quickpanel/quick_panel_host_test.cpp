@@ -2,7 +2,7 @@
 
 #include "support/qt_print.h"
 #include "support/utf8.h"
-#include "ui/workspace/controller_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QDir>
 

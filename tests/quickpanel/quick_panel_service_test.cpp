@@ -1,10 +1,10 @@
 #include "quickpanel/quick_panel_service.h"
 
-#include "panel_fixture.h"
 #include "l10n/l.h"
+#include "panel_fixture.h"
 #include "support/qt_print.h"
 #include "ui/quickpanel/panel_view.h"
-#include "ui/workspace/describe_failure.h"
+#include "workspace/describe_failure.h"
 
 #include <QFile>
 #include <QKeyEvent>

@@ -4,7 +4,7 @@
 #include "kit/hotkey/x11_hotkeys.h"
 #include "l10n/l.h"
 #include "panel_fixture.h"
-#include "ui/workspace/describe_failure.h"
+#include "workspace/describe_failure.h"
 
 #include <QGuiApplication>
 #include <QProcess>

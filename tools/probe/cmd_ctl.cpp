@@ -17,10 +17,10 @@
 #include "kit/async/wait_for.h"
 #include "kit/engines/binary_messenger.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/system_trash.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -54,7 +54,7 @@
 #include "kit/async/wait_for.h"
 #include "kit/engines/engine.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/app_settings.h"
 #include "quickpanel/quick_panel_service.h"
 #include "ui/app/app_main.h"
@@ -65,7 +65,7 @@
 #include "ui/widgets/dialog_service.h"
 #include "ui/widgets/keyed_widgets.h"
 #include "ui/widgets/mnemonics.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QAbstractAnimation>
 #include <QAbstractButton>

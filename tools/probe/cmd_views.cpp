@@ -8,7 +8,7 @@
 #include "open_session.h"
 
 #include "kit/async/wait_for.h"
-#include "library/view_evaluation.h"
+#include "library/session/view_evaluation.h"
 
 namespace velumo::probe {
 namespace {

@@ -1,9 +1,9 @@
 #include "ctl_state.h"
 
 #include "l10n/l.h"
-#include "library/library_session.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "library/session/library_session.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 namespace velumo::probe {
 

@@ -9,8 +9,8 @@
 #include "library/library_store.h"
 #include "platform/web_site.h"
 #include "ui/widgets/keys.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 #include <stdexcept>
 

@@ -5,7 +5,7 @@
 #include "probe.h"
 
 #include "l10n/l.h"
-#include "ui/workspace_window/page_text.h"
+#include "ui/cards/page_text.h"
 
 namespace velumo::probe {
 namespace {

@@ -4,7 +4,7 @@
 #include "probe.h"
 
 #include "host/native_channel.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/system_trash.h"
 
 namespace velumo::probe {

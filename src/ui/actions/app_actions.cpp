@@ -3,12 +3,13 @@
 #include "kit/async/spawn.h"
 #include "kit/error.h"
 #include "l10n/l.h"
+#include "platform/app_settings.h"
 #include "platform/app_version.h"
 #include "platform/platform_services.h"
 #include "platform/web_site.h"
 #include "ui/widgets/dialogs.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDesktopServices>
 #include <QTimer>
@@ -131,7 +132,7 @@ void StatusMenu::send()
     if (!m_platform)
         return;
     const std::optional<QString> hotkey = m_panel.hotkeyLabel ? m_panel.hotkeyLabel() : std::nullopt;
-    const QMap<QString, QString> labels = texts(L::forLanguage(m_controller.settings().language()), hotkey);
+    const QMap<QString, QString> labels = texts(L::forLanguage(m_controller.settings().language(), AppSettings::systemLocale()), hotkey);
     const QString key = QStringList{labels.value(QStringLiteral("open")), labels.value(QStringLiteral("quit")),
                                     labels.value(QStringLiteral("panel")), labels.value(QStringLiteral("panelKey"))}
                             .join(QChar(0));

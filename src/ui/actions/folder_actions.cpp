@@ -2,7 +2,7 @@
 #include "ui/actions/actions.h"
 
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/platform_services.h"
 #include "ui/theme/folder_color.h"
 #include "ui/theme/palette.h"
@@ -10,7 +10,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/widgets/popup_menu.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDir>
 #include <QHBoxLayout>

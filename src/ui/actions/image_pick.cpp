@@ -6,11 +6,11 @@
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "library/snapshot.h"
 #include "ui/widgets/file_dialogs.h"
-#include "ui/workspace/library_paths.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/library_paths.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDir>
 #include <QFileInfo>

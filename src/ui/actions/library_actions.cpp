@@ -5,7 +5,7 @@
 #include "l10n/l.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/file_dialogs.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QPointer>
 #include <QWidget>

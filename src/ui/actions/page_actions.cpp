@@ -2,12 +2,12 @@
 #include "ui/actions/actions.h"
 
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/platform_services.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/widgets/popup_menu.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDir>
 #include <QPointer>

@@ -7,7 +7,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/popup_menu.h"
 #include "ui/widgets/snack_bar.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QPointer>
 #include <QWidget>

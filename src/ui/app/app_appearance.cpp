@@ -16,7 +16,7 @@ AppAppearance resolveAppearance(const AppSettings& settings, bool systemDark)
         appearance.paletteId = settings.theme();
         appearance.dark = Palette::byId(settings.theme())->isDark;
     }
-    appearance.language = L::forLanguage(settings.language()).localeName();
+    appearance.language = L::forLanguage(settings.language(), AppSettings::systemLocale()).localeName();
     return appearance;
 }
 

@@ -3,7 +3,7 @@
 #include "kit/async/spawn.h"
 #include "kit/engines/engine.h"
 #include "kit/pinyin/pinyin.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/platform_services.h"
 #include "platform/startup_log.h"
 #include "platform/system_trash.h"
@@ -15,7 +15,7 @@
 #include "ui/theme/builtin_fonts.h"
 #include "ui/widgets/after_paint.h"
 #include "ui/widgets/engine_services.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -3,8 +3,8 @@
 #include "l10n/l.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/rounded_box.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>

@@ -6,7 +6,7 @@
 #include "ui/actions/actions.h"
 #include "ui/actions/app_actions.h"
 #include "ui/quickpanel/hotkey_dialog.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QWidget>
 

@@ -10,8 +10,8 @@
 #include "ui/quickpanel/panel_platform.h"
 #include "ui/views/view_dialog.h"
 #include "ui/widgets/engine_services.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/wysiwyg/rich_editor_area.h"
+#include "workspace/workspace_controller.h"
 
 #include <QWidget>
 

@@ -2,7 +2,7 @@
 
 #include "kit/async/spawn.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/system_color_scheme.h"
 #include "ui/app/about_dialog.h"
 #include "ui/app/app_menus.h"
@@ -14,7 +14,7 @@
 #include "ui/theme/stand_in_fonts.h"
 #include "ui/theme/theme_style.h"
 #include "ui/widgets/workspace_provider.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -8,7 +8,7 @@
 #include "kit/text/text.h"
 #include "library/library.h"
 #include "library/library_editor.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 
 #include <QCoroFuture>
 #include <QDateTime>

@@ -17,7 +17,7 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/popup_menu.h"
-#include "ui/workspace/describe_failure.h"
+#include "workspace/describe_failure.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -5,13 +5,13 @@
 #include "library/index/backlinks.h"
 #include "library/index/page_terms.h"
 #include "library/library.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "ui/editor/delayed_tooltip.h"
 #include "ui/editor/flow_layout.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QEvent>
 #include <QHash>

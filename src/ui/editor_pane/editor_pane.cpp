@@ -1,13 +1,13 @@
 #include "ui/editor_pane/editor_pane.h"
 
+#include "domain/name_order.h"
 #include "kit/async/spawn.h"
 #include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
-#include "domain/name_order.h"
 #include "l10n/l.h"
 #include "library/library.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "library/snapshot.h"
 #include "markdown/auto_format.h"
 #include "markdown/line_ops.h"
@@ -35,7 +35,7 @@
 #include "ui/widgets/keys.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/window_focus.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>

@@ -7,9 +7,10 @@
 #include "l10n/l.h"
 #include "library/index/page_terms.h"
 #include "library/library.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "markdown/links.h"
 #include "markdown/wiki_syntax.h"
+#include "platform/app_settings.h"
 #include "platform/platform_services.h"
 #include "platform/share_export.h"
 #include "ui/actions/actions.h"
@@ -18,7 +19,7 @@
 #include "ui/widgets/file_dialogs.h"
 #include "ui/widgets/popup_menu.h"
 #include "ui/widgets/snack_bar.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -112,7 +113,7 @@ ExportedPage exportOf(WorkspaceController& controller, const PageMeta& page)
     LibrarySession* session = controller.session();
     if (!session)
         throw kit::FileSystemException(QStringLiteral("no library is open"), page.path());
-    const L& l = L::forLanguage(controller.settings().language());
+    const L& l = L::forLanguage(controller.settings().language(), AppSettings::systemLocale());
     const QString root = rootOf(controller);
     const QString tooLarge = l.pageTooLargeToShare(int(kMaxSharedPageBytes / (1024 * 1024)));
     DecodedPage decoded = decodePageBytes(readLibraryFile(root, page.path(), kMaxSharedPageBytes, tooLarge));

@@ -1,6 +1,7 @@
 #include "ui/editor_pane/status_bar.h"
 
 #include "l10n/l.h"
+#include "ui/cards/page_text.h"
 #include "ui/editor/editing_doc.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/find_target.h"
@@ -8,7 +9,6 @@
 #include "ui/theme/palette.h"
 #include "ui/widgets/bottom_bar.h"
 #include "ui/widgets/elided_label.h"
-#include "ui/workspace_window/page_text.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

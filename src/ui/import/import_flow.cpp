@@ -7,12 +7,12 @@
 #include "kit/text/text.h"
 #include "l10n/l.h"
 #include "l10n/library_messages.h"
-#include "library/library_session.h"
 #include "library/library_store.h"
+#include "library/session/library_session.h"
 #include "library/snapshot.h"
 #include "ui/import/import_report.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -12,8 +12,8 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/widgets/scroll_bars.h"
+#include "workspace/workspace_controller.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "platform/app_settings.h"
 #include "platform/font_library.h"
 #include "ui/theme/body_font.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <cmath>
 

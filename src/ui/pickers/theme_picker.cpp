@@ -14,8 +14,8 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/popup_menu.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/widgets/scroll_bars.h"
+#include "workspace/workspace_controller.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -4,7 +4,7 @@
 #include "l10n/l.h"
 #include "platform/app_settings.h"
 #include "ui/theme/theme_name.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 namespace velumo {
 

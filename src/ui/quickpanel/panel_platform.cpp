@@ -6,7 +6,7 @@
 #include "kit/windows/window_service.h"
 #include "platform/platform_services.h"
 #include "ui/widgets/engine_services.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QWidget>
 

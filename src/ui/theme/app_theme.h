@@ -7,7 +7,7 @@
 #include "ui/theme/body_font.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
-#include "ui/theme/theme_fonts.h"
+#include "workspace/theme_fonts.h"
 
 #include <QColor>
 #include <QStringList>

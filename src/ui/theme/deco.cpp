@@ -1,5 +1,6 @@
 #include "ui/theme/deco.h"
 
+#include "domain/theme_ids.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/palette.h"
 
@@ -49,20 +50,9 @@ std::optional<PaperTexture> paperTextureFromName(const QString& name)
     return std::nullopt;
 }
 
-QString Deco::baseId(const QString& themeId)
-{
-    if (themeId == QLatin1String("moye"))
-        return QStringLiteral("xuan");
-    if (themeId == QLatin1String("yehang"))
-        return QStringLiteral("sujian");
-    if (themeId.endsWith(QLatin1String("-dark")))
-        return themeId.chopped(5);
-    return themeId;
-}
-
 Deco Deco::forPalette(const Palette& palette)
 {
-    const QString base = baseId(palette.id);
+    const QString base = themeBaseId(palette.id);
     const Deco& row = decoRow(base);
     // Decided by the id, not by isDark: nested sidebar and title-bar palettes share their holder's id.
     if (palette.id == base || row.keepPaperInDark)

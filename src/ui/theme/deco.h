@@ -81,8 +81,6 @@ struct Deco {
     bool pillTags = false;
     bool keepPaperInDark = true;
 
-    // The base id of a theme id: "moye" → "xuan", "yehang" → "sujian", "x-dark" → "x", else the id.
-    static QString baseId(const QString& themeId);
     // The decoration row of a palette (by its id's base id; the default row for unknown bases), without the
     // page texture for a dark variant whose row does not keep it.
     static Deco forPalette(const Palette& palette);

@@ -1,5 +1,6 @@
 #include "ui/theme/folder_color.h"
 
+#include "domain/theme_ids.h"
 #include "l10n/l.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/deco.h"
@@ -66,7 +67,7 @@ QColor folderColor(const Palette& palette, const QString& name)
 {
     const QColor surface = palette.surface;
     const bool dark = relativeLuminance(surface) < kDarkSurface;
-    const ColorRow* row = themeRow(Deco::baseId(palette.id), dark);
+    const ColorRow* row = themeRow(themeBaseId(palette.id), dark);
     if (!row)
         row = dark ? &kDefaultDark : &kDefaultLight;
     const int index = folderColorNames().indexOf(name);

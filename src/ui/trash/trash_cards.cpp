@@ -1,17 +1,17 @@
 #include "ui/trash/trash_cards.h"
 
 #include "l10n/l.h"
+#include "ui/cards/page_card.h"
+#include "ui/cards/page_text.h"
 #include "ui/theme/palette.h"
 #include "ui/trash/trash_look.h"
 #include "ui/trash/trash_painters.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/item_key.h"
-#include "ui/workspace/workspace_controller.h"
-#include "ui/workspace_window/page_card.h"
-#include "ui/workspace_window/page_text.h"
-#include "ui/workspace_window/screen_fonts.h"
-#include "ui/workspace_window/workspace_icons.h"
+#include "ui/widgets/screen_fonts.h"
+#include "ui/widgets/workspace_icons.h"
+#include "workspace/workspace_controller.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>

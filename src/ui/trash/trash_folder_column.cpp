@@ -7,8 +7,8 @@
 #include "ui/trash/trash_texts.h"
 #include "ui/widgets/bottom_bar.h"
 #include "ui/widgets/elided_label.h"
-#include "ui/workspace/workspace_controller.h"
-#include "ui/workspace_window/screen_fonts.h"
+#include "ui/widgets/screen_fonts.h"
+#include "workspace/workspace_controller.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

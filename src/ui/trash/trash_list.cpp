@@ -12,8 +12,8 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
-#include "ui/workspace/workspace_controller.h"
-#include "ui/workspace_window/screen_fonts.h"
+#include "ui/widgets/screen_fonts.h"
+#include "workspace/workspace_controller.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

@@ -1,11 +1,12 @@
 #include "ui/trash/trash_look.h"
 
+#include "domain/theme_ids.h"
 #include "l10n/l.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
 #include "ui/trash/trash_painters.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QPainter>
 
@@ -58,7 +59,7 @@ TrashStyle trashStyle(const WorkspaceController& controller)
 
 std::optional<TrashGrid> trashGridOf(const Palette& palette)
 {
-    if (Deco::baseId(palette.id) != QLatin1String("bauhaus"))
+    if (themeBaseId(palette.id) != QLatin1String("bauhaus"))
         return std::nullopt;
     if (palette.isDark)
         return TrashGrid{rgb(0x141414), rgb(0x262626), rgb(0x232323), rgb(0x5B8BEF)};

@@ -1,9 +1,9 @@
 #include "ui/trash/trash_preview.h"
 
 #include "l10n/l.h"
-#include "library/library_session.h"
-#include "ui/reading/reading_view.h"
+#include "library/session/library_session.h"
 #include "ui/editor/source_text_style.h"
+#include "ui/reading/reading_view.h"
 #include "ui/theme/body_font.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
@@ -11,9 +11,9 @@
 #include "ui/trash/trash_painters.h"
 #include "ui/trash/trash_texts.h"
 #include "ui/widgets/elided_label.h"
+#include "ui/widgets/screen_fonts.h"
 #include "ui/widgets/scroll_bars.h"
-#include "ui/workspace/workspace_controller.h"
-#include "ui/workspace_window/screen_fonts.h"
+#include "workspace/workspace_controller.h"
 
 #include <QEvent>
 #include <QPainter>

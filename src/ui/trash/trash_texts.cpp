@@ -4,9 +4,9 @@
 #include "kit/fs/file_read.h"
 #include "kit/text/text.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
-#include "ui/workspace/workspace_controller.h"
-#include "ui/workspace_window/page_text.h"
+#include "library/session/library_session.h"
+#include "ui/cards/page_text.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDateTime>
 #include <QFileInfo>

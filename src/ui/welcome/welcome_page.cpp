@@ -14,8 +14,8 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/window_drag.h"
-#include "ui/workspace/describe_failure.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/describe_failure.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDir>
 #include <QHBoxLayout>

@@ -2,7 +2,7 @@
 #include "ui/widgets/folder_picker.h"
 
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
 #include "ui/widgets/dialog_frame_p.h"
@@ -10,8 +10,8 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/widgets/scroll_bars.h"
+#include "workspace/workspace_controller.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

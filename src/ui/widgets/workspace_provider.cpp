@@ -1,6 +1,6 @@
 #include "ui/widgets/workspace_provider.h"
 
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QPointer>
 #include <QVariant>

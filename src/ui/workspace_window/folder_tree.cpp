@@ -1,7 +1,8 @@
 #include "ui/workspace_window/folder_tree.h"
 
+#include "domain/theme_ids.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "ui/actions/actions.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/deco.h"
@@ -9,11 +10,11 @@
 #include "ui/theme/palette.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/item_key.h"
+#include "ui/widgets/screen_fonts.h"
 #include "ui/widgets/scroll_bars.h"
-#include "ui/workspace/workspace_controller.h"
+#include "ui/widgets/workspace_icons.h"
 #include "ui/workspace_window/folder_rows.h"
-#include "ui/workspace_window/workspace_icons.h"
-#include "ui/workspace_window/screen_fonts.h"
+#include "workspace/workspace_controller.h"
 
 #include <QAbstractItemDelegate>
 #include <QAbstractListModel>
@@ -300,7 +301,7 @@ private:
         if (row.depth >= 1) {
             const QList<int> highlighted = highlightedGuideLevels(row.path, row.depth, controller.folder());
             const QColor guide = lerpColor(sidebar.surface, sidebar.muted, 0.4);
-            const QString base = Deco::baseId(sidebar.id);
+            const QString base = themeBaseId(sidebar.id);
             const double dash = base == QLatin1String("washi") ? 1.5 : base == QLatin1String("leather") ? 3 : 0;
             for (int i = 0; i < row.depth; ++i) {
                 const bool on = highlighted.contains(i);

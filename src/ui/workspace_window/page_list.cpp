@@ -2,8 +2,10 @@
 
 #include "kit/text/text.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "ui/actions/actions.h"
+#include "ui/cards/page_card.h"
+#include "ui/cards/page_text.h"
 #include "ui/theme/color_math.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
@@ -12,13 +14,11 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
-#include "ui/workspace/workspace_controller.h"
-#include "ui/workspace_window/page_card.h"
+#include "ui/widgets/screen_fonts.h"
 #include "ui/workspace_window/page_list_model.h"
 #include "ui/workspace_window/page_listing.h"
-#include "ui/workspace_window/page_text.h"
 #include "ui/workspace_window/pane_box_p.h"
-#include "ui/workspace_window/screen_fonts.h"
+#include "workspace/workspace_controller.h"
 
 #include <QAbstractItemDelegate>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/workspace_window/page_list_model.h"
 
+#include "ui/cards/page_text.h"
 #include "ui/widgets/item_key.h"
-#include "ui/workspace_window/page_text.h"
 
 namespace velumo {
 

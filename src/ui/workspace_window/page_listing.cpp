@@ -2,8 +2,8 @@
 
 #include "kit/text/text.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
-#include "ui/workspace/workspace_controller.h"
+#include "library/session/library_session.h"
+#include "workspace/workspace_controller.h"
 
 #include <algorithm>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "ui/workspace_window/pane_layout.h"
 
 #include "kit/text/text.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <algorithm>
 

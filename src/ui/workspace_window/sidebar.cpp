@@ -2,13 +2,13 @@
 
 #include "kit/text/text.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "platform/platform_services.h"
 #include "ui/actions/actions.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/color_math.h"
-#include "ui/theme/decoration_painters.h"
 #include "ui/theme/deco.h"
+#include "ui/theme/decoration_painters.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/paper_sheet.h"
@@ -20,11 +20,11 @@
 #include "ui/widgets/icons.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/popup_menu.h"
-#include "ui/workspace/workspace_controller.h"
+#include "ui/widgets/screen_fonts.h"
+#include "ui/widgets/workspace_icons.h"
 #include "ui/workspace_window/folder_tree.h"
 #include "ui/workspace_window/pane_box_p.h"
-#include "ui/workspace_window/screen_fonts.h"
-#include "ui/workspace_window/workspace_icons.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDir>
 #include <QHBoxLayout>

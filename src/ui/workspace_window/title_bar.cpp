@@ -1,21 +1,21 @@
 #include "ui/workspace_window/title_bar.h"
 
 #include "l10n/l.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "library/snapshot.h"
 #include "ui/actions/actions.h"
+#include "ui/cards/page_text.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/small_decorations.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
+#include "ui/widgets/screen_fonts.h"
 #include "ui/widgets/segment_toggle.h"
 #include "ui/widgets/window_drag.h"
-#include "ui/workspace/workspace_controller.h"
-#include "ui/workspace_window/page_text.h"
-#include "ui/workspace_window/screen_fonts.h"
-#include "ui/workspace_window/workspace_icons.h"
+#include "ui/widgets/workspace_icons.h"
+#include "workspace/workspace_controller.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

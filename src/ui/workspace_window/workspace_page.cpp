@@ -6,12 +6,12 @@
 #include "ui/widgets/keys.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/window_focus.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/workspace_window/page_list.h"
 #include "ui/workspace_window/pane_splitter.h"
 #include "ui/workspace_window/sidebar.h"
 #include "ui/workspace_window/title_bar.h"
 #include "ui/workspace_window/workspace_panes.h"
+#include "workspace/workspace_controller.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "domain/name_order.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "library/library.h"
-#include "library/library_session.h"
+#include "library/session/library_session.h"
 #include "markdown/auto_format.h"
 #include "markdown/wysiwyg/caret_places.h"
 #include "ui/actions/actions.h"
@@ -12,13 +12,13 @@
 #include "ui/theme/deco.h"
 #include "ui/theme/decoration_painters.h"
 #include "ui/theme/palette.h"
-#include "ui/workspace/workspace_controller.h"
 #include "ui/wysiwyg/body_decorations.h"
 #include "ui/wysiwyg/wysiwyg_commands.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_editor.h"
 #include "ui/wysiwyg/wysiwyg_find.h"
 #include "ui/wysiwyg/wysiwyg_toolbar.h"
+#include "workspace/workspace_controller.h"
 
 #include <QEvent>
 #include <QHash>

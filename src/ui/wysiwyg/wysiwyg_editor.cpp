@@ -7,12 +7,13 @@
 #include "kit/richtext/view/components/text_components.h"
 #include "kit/richtext/view/editing.h"
 #include "kit/richtext/view/editor_widget.h"
+#include "kit/richtext/view/link_menu.h"
 #include "l10n/l.h"
+#include "ui/editor/text_colors.h"
 #include "ui/theme/app_theme.h"
 #include "ui/theme/body_font.h"
 #include "ui/theme/deco.h"
 #include "ui/theme/palette.h"
-#include "ui/editor/text_colors.h"
 #include "ui/widgets/scroll_bars.h"
 #include "ui/widgets/window_focus.h"
 #include "ui/wysiwyg/body_decorations.h"
@@ -338,6 +339,10 @@ void WysiwygEditor::rebuildView()
         return pastedNodes(data, BlockEditorAdapter({}, m_config.resolveImage));
     });
     m_view->setHtmlWriter(&copiedHtml);
+    m_view->linkMenu().setTexts([view = m_view] {
+        const L& texts = L::of(*view);
+        return rt::LinkMenuTexts{texts.wysiwygLinkOpen(), texts.wysiwygLinkEdit(), texts.wysiwygLinkRemove()};
+    });
     // The paper behind (texture, rules, grid) is the pane's: the editor draws only the text.
     m_view->setFrameShape(QFrame::NoFrame);
     m_view->viewport()->setAutoFillBackground(false);

@@ -16,11 +16,11 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/popup_menu.h"
-#include "ui/workspace/describe_failure.h"
 #include "ui/wysiwyg/toolbar_commands.h"
 #include "ui/wysiwyg/wysiwyg_commands.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_editor.h"
+#include "workspace/describe_failure.h"
 
 #include <QEvent>
 #include <QPen>

@@ -3,10 +3,10 @@
 // transient messages; actions run from that page, and the test answers their questions. The messages stay
 // until the test moves their clock, however long the machine takes to get to them.
 
+#include "../widgets/widget_fixture.h"
 #include "kit/async/manual_scheduler.h"
 #include "ui/widgets/snack_bar.h"
-#include "ui/workspace/controller_fixture.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QHBoxLayout>
 

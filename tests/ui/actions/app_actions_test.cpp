@@ -1,12 +1,12 @@
 #include "ui/actions/app_actions.h"
 
+#include "../widgets/widget_fixture.h"
 #include "l10n/l.h"
 #include "platform/app_version.h"
 #include "platform/platform_services.h"
 #include "support/loopback_http_server.h"
 #include "support/test_files.h"
-#include "ui/workspace/controller_fixture.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "ui/app/menu_commands.h"
 
+#include "../widgets/widget_fixture.h"
 #include "domain/library_model.h"
 #include "kit/error.h"
 #include "ui/actions/actions.h"
-#include "ui/workspace/controller_fixture.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 namespace velumo {
 namespace {

@@ -3,8 +3,8 @@
 #include "kit/async/manual_scheduler.h"
 #include "kit/async/wait_for.h"
 #include "l10n/l.h"
-#include "library/library_session.h"
 #include "library/library_store.h"
+#include "library/session/library_session.h"
 #include "platform/system_color_scheme.h"
 #include "support/null_system_trash.h"
 #include "support/test_files.h"
@@ -15,7 +15,7 @@
 #include "ui/editor_pane/editor_pane.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/workspace_provider.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QAction>
 #include <QApplication>

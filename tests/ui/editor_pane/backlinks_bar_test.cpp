@@ -1,7 +1,7 @@
 #include "ui/editor_pane/backlinks_bar.h"
 
-#include "ui/workspace/controller_fixture.h"
 #include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QTest>
 

@@ -1,5 +1,6 @@
 #include "ui/editor_pane/editor_pane.h"
 
+#include "../widgets/widget_fixture.h"
 #include "kit/async/manual_scheduler.h"
 #include "kit/codeedit/code_editor.h"
 #include "kit/fs/file_read.h"
@@ -16,9 +17,8 @@
 #include "ui/editor_pane/tag_bar.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/snack_bar.h"
-#include "ui/workspace/controller_fixture.h"
-#include "ui/workspace/describe_failure.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
+#include "workspace/describe_failure.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

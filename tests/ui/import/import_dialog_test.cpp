@@ -4,7 +4,7 @@
 #include "support/qt_print.h"
 #include "support/utf8.h"
 #include "ui/widgets/widget_fixture.h"
-#include "ui/workspace/controller_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QCheckBox>
 #include <QDropEvent>

@@ -6,7 +6,7 @@
 #include "support/utf8.h"
 #include "ui/import/import_preview.h"
 #include "ui/import/import_report.h"
-#include "ui/workspace/controller_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -8,7 +8,7 @@
 #include "support/loopback_http_server.h"
 #include "support/null_system_trash.h"
 #include "support/test_files.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -3,10 +3,10 @@
 #include "ui/pickers/font_picker.h"
 #include "ui/pickers/theme_picker.h"
 
+#include "../widgets/widget_fixture.h"
 #include "support/fontconfig_family.h"
 #include "ui/widgets/hover_row.h"
-#include "ui/workspace/controller_fixture.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QAbstractButton>
 #include <QRegularExpression>

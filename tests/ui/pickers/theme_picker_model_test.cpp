@@ -2,7 +2,7 @@
 
 #include "l10n/l.h"
 #include "support/test_files.h"
-#include "ui/workspace/controller_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -23,16 +23,6 @@ PalettePtr paletteWithId(const QString& id)
 
 } // namespace
 
-TEST(DecoTest, BaseId)
-{
-    const std::pair<const char*, const char*> cases[] = {
-        {"moye", "xuan"},   {"yehang", "sujian"}, {"gaozhi-dark", "gaozhi"}, {"xuan", "xuan"},
-        {"-dark", ""},      {"foo-dark", "foo"},  {"dark", "dark"},           {"", ""},
-    };
-    for (const auto& [id, base] : cases)
-        EXPECT_EQ(Deco::baseId(QString::fromLatin1(id)), QString::fromLatin1(base)) << id;
-}
-
 TEST(DecoTest, DarkVariantsKeepOrDropTheirPaper)
 {
     const Deco moye = decoOf("moye");

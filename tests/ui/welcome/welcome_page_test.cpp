@@ -1,11 +1,11 @@
 #include "ui/welcome/welcome_page.h"
 
+#include "../widgets/widget_fixture.h"
 #include "library/library_store.h"
 #include "ui/actions/actions.h"
 #include "ui/welcome/folder_presence.h"
 #include "ui/widgets/hover_row.h"
-#include "ui/workspace/controller_fixture.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QDialog>
 #include <QLabel>

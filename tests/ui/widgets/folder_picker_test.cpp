@@ -3,8 +3,8 @@
 #include "kit/async/manual_scheduler.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/hover_row.h"
-#include "ui/workspace/controller_fixture.h"
 #include "widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QDialog>
 #include <QImage>

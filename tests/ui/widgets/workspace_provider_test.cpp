@@ -1,7 +1,7 @@
 #include "ui/widgets/workspace_provider.h"
 
 #include "support/null_system_trash.h"
-#include "ui/workspace/workspace_controller.h"
+#include "workspace/workspace_controller.h"
 
 #include <QDialog>
 #include <QTemporaryDir>

@@ -2,14 +2,14 @@
 // A workspace page over a controller with a library in a temporary folder, in a themed window, and helpers
 // that click rows, parts and cards the way a user does.
 
+#include "../widgets/widget_fixture.h"
 #include "ui/widgets/hover_row.h"
-#include "ui/workspace/controller_fixture.h"
 #include "ui/workspace_window/folder_tree.h"
 #include "ui/workspace_window/page_list.h"
 #include "ui/workspace_window/page_list_model.h"
 #include "ui/workspace_window/sidebar.h"
 #include "ui/workspace_window/workspace_page.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QListView>
 #include <QTest>

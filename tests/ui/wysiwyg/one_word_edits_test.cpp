@@ -2,17 +2,17 @@
 // the page was written in: each page is opened in the window's rich-text editor, the caret is brought to its
 // place with keys, the word is typed, and the saved file is compared.
 
+#include "../widgets/widget_fixture.h"
 #include "kit/async/manual_scheduler.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "markdown/wysiwyg/one_word_rows.h"
 #include "ui/editor_pane/editor_pane.h"
 #include "ui/editor_pane/rich_editor_slot.h"
 #include "ui/widgets/snack_bar.h"
-#include "ui/workspace/controller_fixture.h"
 #include "ui/wysiwyg/rich_editor_area.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_editor.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QHBoxLayout>
 #include <QKeySequence>

@@ -1,5 +1,6 @@
 #include "ui/wysiwyg/rich_editor_area.h"
 
+#include "../widgets/widget_fixture.h"
 #include "kit/async/manual_scheduler.h"
 #include "kit/codeedit/code_editor.h"
 #include "kit/richtext/view/editor_widget.h"
@@ -11,11 +12,10 @@
 #include "ui/editor_pane/rich_editor_slot.h"
 #include "ui/editor_pane/tag_bar.h"
 #include "ui/widgets/snack_bar.h"
-#include "ui/workspace/controller_fixture.h"
 #include "ui/wysiwyg/wysiwyg_document.h"
 #include "ui/wysiwyg/wysiwyg_editor.h"
 #include "ui/wysiwyg/wysiwyg_find.h"
-#include "../widgets/widget_fixture.h"
+#include "workspace/controller_fixture.h"
 
 #include <QHBoxLayout>
 #include <QTest>

@@ -1,10 +1,12 @@
 #include "ui/wysiwyg/wysiwyg_editor.h"
 
 #include "kit/richtext/view/components/table_component.h"
+#include "kit/richtext/view/link_menu.h"
 #include "shown_wysiwyg_editor.h"
 #include "support/qt_print.h"
 
 #include <QApplication>
+#include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -100,6 +102,25 @@ TEST(WysiwygEditor, SlashMenuOffersNineBlockKindsInTheWindowsLanguage)
     QTest::keyClicks(&e.view(), "rw");
     QTest::keyClick(&e.view(), Qt::Key_Return);
     EXPECT_EQ(e.markdown(), QStringLiteral("- [ ] x\n"));
+}
+
+TEST(WysiwygEditor, LinkMenuTextsFollowTheWindowsLanguage)
+{
+    ShownEditor e(QStringLiteral("go [there](https://a.example)\n"));
+    struct Case {
+        const char* locale;
+        QStringList texts;
+    };
+    for (const Case& c : {Case{"en", {"Open", "Edit", "Remove"}}, Case{"zh", {"打开", "编辑", "移除"}}}) {
+        e.window.setLocale(QLocale(QString::fromLatin1(c.locale)));
+        rt::LinkMenu& menu = e.view().linkMenu();
+        menu.open({0}, 3, 5, "https://a.example");
+        QStringList shown;
+        for (const char* name : {"linkMenu:open", "linkMenu:edit", "linkMenu:remove"})
+            shown.append(menu.findChild<QPushButton*>(name)->text());
+        EXPECT_EQ(shown, c.texts) << c.locale;
+        menu.close();
+    }
 }
 
 TEST(WysiwygEditor, WikiLinksFollowOnControlClickOrWhenNotEditable)

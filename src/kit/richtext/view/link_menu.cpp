@@ -1,7 +1,6 @@
 #include "kit/richtext/view/link_menu.h"
 
 #include "kit/richtext/view/editor_widget.h"
-#include "l10n/l.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -57,11 +56,10 @@ void LinkMenu::open(const Path& path, int start, int length, const QString& url)
     m_start = start;
     m_length = length;
     m_url = url;
-    // The texts follow the editor's language, which may change while the menu is hidden.
-    const L& texts = L::of(m_editor);
-    m_open->setText(texts.wysiwygLinkOpen());
-    m_edit->setText(texts.wysiwygLinkEdit());
-    m_remove->setText(texts.wysiwygLinkRemove());
+    const LinkMenuTexts texts = m_texts ? m_texts() : LinkMenuTexts();
+    m_open->setText(texts.open);
+    m_edit->setText(texts.edit);
+    m_remove->setText(texts.remove);
     m_field->hide();
     m_open->show();
     m_edit->show();

@@ -12,7 +12,6 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPushButton>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
@@ -491,29 +490,6 @@ TEST(RichTextEditorWidget, LinkMenuEditsTheAddressAndEscapeLeavesIt)
     QTest::keyClick(field, Qt::Key_Return);
     EXPECT_EQ(e.node({0}).delta().attributesAt(4).value("href"), Value("https://b.example"));
     EXPECT_EQ(e.text({0}), "go there");
-}
-
-TEST(RichTextEditorWidget, LinkMenuTextsFollowTheEditorsLanguage)
-{
-    NodeList blocks;
-    Delta delta(QStringLiteral("go "));
-    delta.append(QStringLiteral("there"), {{QStringLiteral("href"), QStringLiteral("https://a.example")}});
-    blocks.push_back(Node::create("paragraph", {{"delta", delta.toValue()}}));
-    Editor e(std::move(blocks));
-    struct Case {
-        const char* locale;
-        QStringList texts;
-    };
-    for (const Case& c : {Case{"en", {"Open", "Edit", "Remove"}}, Case{"zh", {"打开", "编辑", "移除"}}}) {
-        e.widget.setLocale(QLocale(QString::fromLatin1(c.locale)));
-        LinkMenu& menu = e.widget.linkMenu();
-        menu.open({0}, 3, 5, "https://a.example");
-        QStringList shown;
-        for (const char* name : {"linkMenu:open", "linkMenu:edit", "linkMenu:remove"})
-            shown.append(menu.findChild<QPushButton*>(name)->text());
-        EXPECT_EQ(shown, c.texts) << c.locale;
-        menu.close();
-    }
 }
 
 namespace {
