@@ -127,20 +127,6 @@ public:
         return true;
     }
 
-    // Removes every entry for which keep(key, value) is false, in one pass.
-    template <typename Predicate>
-    void retainIf(Predicate keep)
-    {
-        QVector<Slot> kept;
-        kept.reserve(m_size);
-        for (const Slot& slot : std::as_const(m_slots)) {
-            if (slot && keep(slot->first, slot->second))
-                kept.append(slot);
-        }
-        m_slots = std::move(kept);
-        reindex();
-    }
-
     // Room for `count` entries without growing.
     void reserve(qsizetype count)
     {
