@@ -118,23 +118,6 @@ QString trimEnd(const QString& text)
     return text.left(end);
 }
 
-// The text cut after its last whole character that fits `maxBytes` bytes of UTF-8, without the blanks the
-// cut leaves at its end; the text itself when it fits.
-QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
-{
-    qsizetype bytes = 0;
-    qsizetype end = 0;
-    while (end < text.size()) {
-        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
-        const char16_t unit = text.at(end).unicode();
-        bytes += pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
-        if (bytes > maxBytes)
-            return trimEnd(text.left(end));
-        end += pair ? 2 : 1;
-    }
-    return text;
-}
-
 // How many snippets are planned between two reports of the progress.
 constexpr qsizetype kProgressEvery = 500;
 
@@ -299,7 +282,7 @@ private:
         // A kept extension may hold characters a file name must not (replaced like a name's) or leave no room
         // for the rest of the name (cut).
         const QString cleaned = cleanExtension(extension);
-        const QString safeExtension = cutToUtf8Bytes(cleaned, kMaxExtensionBytes);
+        const QString safeExtension = kit::cutToUtf8Bytes(cleaned, kMaxExtensionBytes);
         Claimed claimed = claim(folder, stem, safeExtension, notesSuffix);
         claimed.shortened = claimed.shortened || safeExtension != cleaned;
         const QString name = extension.isEmpty() ? claimed.name : claimed.name + QLatin1Char('.') + safeExtension;
@@ -340,7 +323,7 @@ private:
         const qsizetype room = kMaxNameBytes - (extension.isEmpty() ? 0 : extension.toUtf8().size() + 1);
         Claimed claimed;
         const auto fitted = [&](const QString& tail) -> QString {
-            const QString kept = cutToUtf8Bytes(candidate, room - tail.toUtf8().size());
+            const QString kept = kit::cutToUtf8Bytes(candidate, room - tail.toUtf8().size());
             claimed.shortened = kept.size() < candidate.size();
             return kept + tail;
         };

@@ -41,3 +41,27 @@ TEST(Text, StrictUtf8)
     EXPECT_EQ(decodeUtf8Strict("\xEF\xBB\xBF\xEF\xBB\xBFhi").value(), QString(2, QChar(0xFEFF)) + QStringLiteral("hi"));
     EXPECT_EQ(decodeUtf8Strict(QByteArray("a\0b", 3)).value(), QString::fromUtf16(u"a\0b", 3)); // NUL is kept
 }
+
+TEST(Text, CutToUtf8BytesKeepsWholeCharactersAndDropsTheBlanksItLeavesAtItsEnd)
+{
+    const QString pair = QString::fromUtf8("\xF0\x9F\x98\x80"); // one character, 4 bytes
+    const QString lone(QChar(0xD800));                           // an unpaired surrogate
+    const struct {
+        QString text;
+        qsizetype maxBytes;
+        QString cut;
+    } cases[] = {
+        {"abc ", 4, "abc "},                          // fits: kept as it is
+        {"abcdef", 4, "abcd"},
+        {QString(3, QChar(0x4E2D)), 8, QString(2, QChar(0x4E2D))},
+        {"a" + pair + "b", 4, "a"},                   // the pair is not split
+        {"a" + pair + "b", 5, "a" + pair},
+        {"ab  cd", 4, "ab"},                          // the blanks before the cut go with it
+        {QStringLiteral("a\u3000b"), 4, "a"},
+        {"a" + lone + "b", 4, "a" + lone},
+        {"a" + lone + "b", 3, "a"},
+        {"abc", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cutToUtf8Bytes(c.text, c.maxBytes), c.cut) << c.text.toStdString() << " " << c.maxBytes;
+}

@@ -79,6 +79,24 @@ QString trimBlank(const QString& text)
     return trimWith(text, isBlank);
 }
 
+QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = text.at(end).isHighSurrogate() && end + 1 < text.size() && text.at(end + 1).isLowSurrogate();
+        const char16_t unit = text.at(end).unicode();
+        bytes += pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        if (bytes > maxBytes) {
+            while (end > 0 && isBlank(text.at(end - 1).unicode()))
+                --end;
+            return text.left(end);
+        }
+        end += pair ? 2 : 1;
+    }
+    return text;
+}
+
 qsizetype validUtf8Prefix(const char* data, qsizetype size)
 {
     auto* begin = reinterpret_cast<const unsigned char*>(data);

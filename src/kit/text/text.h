@@ -24,6 +24,10 @@ inline constexpr const char* kAnyCharClass = "[^\\n\\r\\x{2028}\\x{2029}]";
 QString trimJs(const QString& text);
 // Trims the system's blank set (with U+0085).
 QString trimBlank(const QString& text);
+// The text cut after its last whole character that fits maxBytes bytes of UTF-8 (a surrogate pair is one
+// character of 4 bytes, an unpaired surrogate counts 3), without the blanks the cut leaves at its end; the
+// text itself when it fits.
+QString cutToUtf8Bytes(const QString& text, qsizetype maxBytes);
 
 // Decodes UTF-8 strictly: std::nullopt for invalid or incomplete sequences, overlong forms, surrogates
 // and code points above U+10FFFF. A byte-order mark is kept as U+FEFF.

@@ -47,11 +47,8 @@ QString safeFileName(const QString& title)
     name = kit::trimBlank(name);
     if (name.isEmpty())
         return QStringLiteral("page");
-    // Cut whole code points until the UTF-8 form fits.
-    while (name.toUtf8().size() > kMaxBytes) {
-        name.chop(name.size() >= 2 && name.at(name.size() - 1).isLowSurrogate() ? 2 : 1);
-    }
-    return kit::trimBlank(name).isEmpty() ? QStringLiteral("page") : name;
+    name = kit::cutToUtf8Bytes(name, kMaxBytes);
+    return name.isEmpty() ? QStringLiteral("page") : name;
 }
 
 namespace {
