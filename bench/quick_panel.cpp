@@ -6,15 +6,12 @@
 //   - the matching lines of a 1 MB page (target ≤ 30 ms).
 
 #include "bench_support.h"
+#include "panel_start.h"
 #include "kit/async/spawn.h"
 #include "kit/async/wait_for.h"
 #include "kit/engines/engine_service.h"
-#include "kit/hotkey/global_hotkeys.h"
-#include "kit/windows/window_service.h"
 #include "platform/system_trash.h"
 #include "quickpanel/page_matches.h"
-#include "quickpanel/quick_panel_service.h"
-#include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_view.h"
 #include "workspace/workspace_controller.h"
 
@@ -79,44 +76,18 @@ int main(int argc, char** argv)
     std::printf("opened and indexed: %.1f s\n", seconds(timer));
 
     QWidget mainWindow;
-    kit::EngineService engines([](kit::Engine& engine) -> QCoro::Task<> {
-        if (engine.argument() == QLatin1String("panel"))
-            runPanel(engine);
-        co_return;
-    });
-    engines.setWindowCreatedCallback([](kit::Engine& engine) {
-        engine.window()->setWindowTitle(QuickPanelService::kWindowTitle);
-    });
+    kit::EngineService engines(bench::runBenchEngine);
+    engines.setWindowCreatedCallback(bench::titleEngineWindow);
     kit::Engine& mainEngine = engines.startMain(&mainWindow);
-    kit::Engine* panelEngine = nullptr;
-    // The service outlives this scope's locals (the controller owns it), so it owns its window and hotkey services.
-    auto windows = std::make_shared<kit::QtWindowService>();
-    auto hotkeys = std::make_shared<kit::FakeHotkeys>();
-    QuickPanelService::Platform platform;
-    platform.createPanelEngine = [&]() -> kit::BinaryMessenger* {
-        panelEngine = &engines.createEngine(mainEngine, QStringLiteral("panel"));
-        return mainEngine.messengerTo(panelEngine->id());
-    };
-    platform.windows = windows.get();
-    platform.hotkeys = hotkeys.get();
-    platform.owned = {windows, hotkeys};
-    bool started = false;
-    kit::spawn([](WorkspaceController& controller, QuickPanelService::Platform platform, bool& started) -> QCoro::Task<> {
-        co_await QuickPanelService::start(controller, std::move(platform));
-        started = true;
-    }(controller, std::move(platform), started));
-    runUntil([&] { return started; });
-    QuickPanelService* service = QuickPanelService::instance(controller);
-    if (!service)
-        qFatal("the quick panel did not start");
+    bench::PanelStart panel(controller, engines, mainEngine);
     seconds(timer);
 
-    kit::spawn(service->toggle());
-    runUntil([&] { return panelEngine->window()->isVisible(); });
+    kit::spawn(panel.service->toggle());
+    runUntil([&] { return panel.engine->window()->isVisible(); });
     std::printf("hotkey to panel shown: %.1f ms\n", seconds(timer) * 1000);
 
-    auto* view = panelEngine->window()->findChild<PanelView*>();
-    auto* field = panelEngine->window()->findChild<QLineEdit*>(QStringLiteral("panelSearch"));
+    auto* view = panel.engine->window()->findChild<PanelView*>();
+    auto* field = panel.engine->window()->findChild<QLineEdit*>(QStringLiteral("panelSearch"));
     const QStringList queries = {QStringLiteral("topic 4"), QStringLiteral("page 12"), QStringLiteral("text")};
     for (const QString& query : queries) {
         seconds(timer);

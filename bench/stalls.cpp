@@ -36,6 +36,7 @@
 // the medians of both side by side, with the machine's load average at each round.
 
 #include "bench_support.h"
+#include "panel_start.h"
 #include "stall_monitor.h"
 
 #include "import/import_writer.h"
@@ -43,18 +44,14 @@
 #include "kit/async/wait_for.h"
 #include "kit/codeedit/code_editor.h"
 #include "kit/engines/engine_service.h"
-#include "kit/hotkey/global_hotkeys.h"
 #include "kit/pinyin/pinyin.h"
 #include "kit/richtext/view/editor_widget.h"
-#include "kit/windows/window_service.h"
 #include "library/session/library_session.h"
-#include "quickpanel/quick_panel_service.h"
 #include "ui/app/startup_hooks.h"
 #include "ui/app/velumo_app.h"
 #include "ui/editor/editing_doc.h"
 #include "ui/editor_pane/editor_pane.h"
 #include "ui/import/import_dialog.h"
-#include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_view.h"
 #include "ui/theme/builtin_fonts.h"
 #include "ui/widgets/after_paint.h"
@@ -336,13 +333,8 @@ int runRound(const Args& args)
 
     QWidget window;
     window.resize(1400, 900);
-    kit::EngineService engines([](kit::Engine& engine) -> QCoro::Task<> {
-        if (engine.argument() == QLatin1String("panel"))
-            runPanel(engine);
-        co_return;
-    });
-    engines.setWindowCreatedCallback(
-        [](kit::Engine& engine) { engine.window()->setWindowTitle(QuickPanelService::kWindowTitle); });
+    kit::EngineService engines(bench::runBenchEngine);
+    engines.setWindowCreatedCallback(bench::titleEngineWindow);
     kit::Engine& mainEngine = engines.startMain(&window);
     auto* app = new VelumoApp(controller, &window);
     (new QVBoxLayout(&window))->addWidget(app);
@@ -371,26 +363,7 @@ int runRound(const Args& args)
         qFatal("no workspace page");
 
     // The quick panel, started as the application starts it after its first frame.
-    kit::Engine* panelEngine = nullptr;
-    auto windows = std::make_shared<kit::QtWindowService>();
-    auto hotkeys = std::make_shared<kit::FakeHotkeys>();
-    QuickPanelService::Platform platform;
-    platform.createPanelEngine = [&]() -> kit::BinaryMessenger* {
-        panelEngine = &engines.createEngine(mainEngine, QStringLiteral("panel"));
-        return mainEngine.messengerTo(panelEngine->id());
-    };
-    platform.windows = windows.get();
-    platform.hotkeys = hotkeys.get();
-    platform.owned = {windows, hotkeys};
-    bool panelStarted = false;
-    kit::spawn([](WorkspaceController& controller, QuickPanelService::Platform platform, bool& started) -> QCoro::Task<> {
-        co_await QuickPanelService::start(controller, std::move(platform));
-        started = true;
-    }(controller, std::move(platform), panelStarted));
-    runUntil([&] { return panelStarted; }, "the quick panel");
-    QuickPanelService* panel = QuickPanelService::instance(controller);
-    if (!panel)
-        qFatal("the quick panel did not start");
+    bench::PanelStart panel(controller, engines, mainEngine);
     pump(500);
 
     // The import of 20,000 snippets through the dialog, into the open library.
@@ -531,18 +504,18 @@ int runRound(const Args& args)
     pump(500);
 
     // The quick panel's search.
-    kit::spawn(panel->toggle());
-    runUntil([&] { return panelEngine->window()->isVisible(); }, "the panel");
+    kit::spawn(panel.service->toggle());
+    runUntil([&] { return panel.engine->window()->isVisible(); }, "the panel");
     pump(300);
-    auto* panelView = panelEngine->window()->findChild<PanelView*>();
-    auto* panelField = panelEngine->window()->findChild<QLineEdit*>(QStringLiteral("panelSearch"));
+    auto* panelView = panel.engine->window()->findChild<PanelView*>();
+    auto* panelField = panel.engine->window()->findChild<QLineEdit*>(QStringLiteral("panelSearch"));
     round.begin();
     type(panelField, QStringLiteral("river"), 120);
     runUntil([&] { return !panelView->hits().isEmpty() && panelView->hits().last().title == QLatin1String("river"); },
              "the panel's hits");
     round.end(QStringLiteral("panel search"));
-    kit::spawn(panel->toggle());
-    runUntil([&] { return !panelEngine->window()->isVisible(); }, "the panel hidden");
+    kit::spawn(panel.service->toggle());
+    runUntil([&] { return !panel.engine->window()->isVisible(); }, "the panel hidden");
     QApplication::setActiveWindow(&window);
     pump(300);
 
