@@ -172,6 +172,13 @@ void RealSession::launch()
         waitUntil(QStringLiteral("a home page"), [&] { return find(QStringLiteral("workspacePage")) || find(QStringLiteral("welcomePage")); });
 }
 
+void RealSession::launchOnPage(const QString& file)
+{
+    launch();
+    click(QStringLiteral("page:") + file);
+    click(QStringLiteral("wysiwyg:editor"));
+}
+
 void RealSession::launchAgain()
 {
     ensureRunning();

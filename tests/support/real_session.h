@@ -74,6 +74,9 @@ public:
     // Starts the program and waits until its main window is active, the controller idle and the workspace
     // (after library()) or a home page shown.
     void launch();
+    // launch(), then a click on the page's row of the library's top folder and one in its rich-text editor,
+    // which then holds the keyboard.
+    void launchOnPage(const QString& file);
     // Launches the program a second time while it runs: the new process hands over to the running one, which
     // shows its window again, and ends; waits for that end.
     void launchAgain();

@@ -39,9 +39,7 @@ TEST(EditorPaneAtTheEdges, ALibraryMovedAwayWhileTypingKeepsTheTextAndTellsWhere
 {
     RealSession session;
     const QString root = session.library({{QStringLiteral("page.md"), "# Page\n\nText\n"}}, QStringLiteral("shelf/library"));
-    session.launch();
-    session.click(QStringLiteral("page:page.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("page.md"));
     session.key(QStringLiteral("ctrl+End"));
     ASSERT_TRUE(QDir(session.home()).rename(QStringLiteral("shelf"), QStringLiteral("moved")));
     session.type(QStringLiteral(" typed on"));
@@ -64,9 +62,7 @@ TEST(EditorPaneAtTheEdges, ThePagePutInTheTrashRightAfterTypingComesBackWithItsL
 {
     RealSession session;
     const QString root = session.library({{QStringLiteral("page.md"), "# Page\n\nText\n"}});
-    session.launch();
-    session.click(QStringLiteral("page:page.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("page.md"));
     session.key(QStringLiteral("ctrl+End"));
     session.type(QStringLiteral(" last words"));
     session.rightClick(QStringLiteral("page:page.md"));

@@ -34,11 +34,8 @@ TEST(RealSession, CutAndPasteInEditModeKeepMarksLinksWikiLinksAndImages)
         {QStringLiteral("pictured.md"), "Before\n\n![pic](pic.png)\n\nAfter\n\nEnd\n"},
         {QStringLiteral("pic.png"), picture()},
     });
-    session.launch();
-
     // The paragraph's text is cut, its emptied line removed, and it is pasted on a new line after the last.
-    session.click(QStringLiteral("page:moved.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("moved.md"));
     session.hover(QStringLiteral("wysiwyg:editor"));
     for (const char* key : {"ctrl+Home", "Down", "Home", "shift+End", "ctrl+x", "BackSpace", "Down", "End", "Return",
                             "ctrl+v"})
@@ -62,9 +59,7 @@ TEST(RealSession, MarkdownCopiedInSourceModeIsPastedInEditModeAsBlocks)
     RealSession session;
     const QString root = session.library({{QStringLiteral("notes.md"), "Top\n"}});
     const QString page = root + QStringLiteral("/notes.md");
-    session.launch();
-    session.click(QStringLiteral("page:notes.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("notes.md"));
     session.hover(QStringLiteral("wysiwyg:editor"));
     // Source mode: the Markdown is typed below the first line, selected and cut.
     session.key(QStringLiteral("ctrl+e"));

@@ -11,9 +11,7 @@ TEST(RealSession, MarkdownTypedInEditModeIsSavedAsMarkdown)
 {
     RealSession session;
     const QString page = session.library({{QStringLiteral("new.md"), ""}}) + QStringLiteral("/new.md");
-    session.launch();
-    session.click(QStringLiteral("page:new.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("new.md"));
     session.type(QStringLiteral("# Title"));
     session.key(QStringLiteral("Return"));
     session.type(QStringLiteral("- item **b**"));

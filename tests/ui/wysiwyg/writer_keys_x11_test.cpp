@@ -118,9 +118,7 @@ TEST(WriterKeys, AnOutsideChangeKeepsTheCaret)
     RealSession session;
     const QString root = session.library({{QStringLiteral("synced.md"), "# Title\n\nfirst para\n"}});
     const QString page = root + QStringLiteral("/synced.md");
-    session.launch();
-    session.click(QStringLiteral("page:synced.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("synced.md"));
     session.type(QStringLiteral(" typed"));
     session.waitForFile(page, "# Title\n\nfirst para typed\n");
     session.waitForIdle();
