@@ -9,6 +9,7 @@
 #include "library/library.h"
 #include "library/library_editor.h"
 #include "library/session/library_session.h"
+#include "library/snapshot.h"
 
 #include <QCoroFuture>
 #include <QDateTime>
@@ -102,10 +103,20 @@ bool EditingDoc::readOnly() const
     return !meta || meta->readOnly();
 }
 
-void EditingDoc::setSavedText(const QString& text)
+void EditingDoc::contentLoaded(const QByteArray& bytes, const QString& text)
 {
+    m_savedHash = hashBytes(bytes);
     m_savedText = text;
     m_charCount = countChars(text);
+    m_saveState = SaveState::saved;
+}
+
+void EditingDoc::contentEdited()
+{
+    m_conflictHeld = false;
+    m_saveState = SaveState::dirty;
+    restartAutosave();
+    notify();
 }
 
 void EditingDoc::notify()

@@ -151,9 +151,12 @@ protected:
     // Lets go of the content on dispose().
     virtual void releaseContent();
 
-    // The content's text as last read from the file: charCount counts it. A save counts only the part of
-    // its text that differs from this one.
-    void setSavedText(const QString& text);
+    // The content was (re)loaded from the file's bytes, which decode to text: they are what is saved now
+    // (charCount counts the text; a save counts only the part of its text that differs from this one).
+    void contentLoaded(const QByteArray& bytes, const QString& text);
+    // The user edited the content: a held conflict is let go (the next save writes this version), the page
+    // is dirty, the autosave starts again and the views are told.
+    void contentEdited();
 
     // Emits changed() unless disposed.
     void notify();
@@ -168,9 +171,8 @@ protected:
     // conflictSetAside when a conflict is held, else finalSaveFailed. Never fails.
     void keepRecoveryCopy(const QByteArray& bytes);
     // Flags the conflict and holds it: the autosave stops, and no save writes until holdsConflict() is
-    // cleared by the next edit (releaseConflict()).
+    // cleared by the next edit (contentEdited()).
     void holdConflict();
-    void releaseConflict() { m_conflictHeld = false; }
     // The file holds another program's version that no edit has answered yet.
     bool holdsConflict() const { return m_conflictHeld && m_problem == DocProblem::externalConflict; }
 

@@ -49,9 +49,7 @@ void PageDocument::setContent(const QByteArray& bytes)
         m_reloading = false;
     }
     m_savedLines = m_controller->linesIdentity();
-    m_savedHash = hashBytes(bytes);
-    setSavedText(text);
-    m_saveState = SaveState::saved;
+    contentLoaded(bytes, text);
 }
 
 QString PageDocument::contentText() const
@@ -69,11 +67,7 @@ void PageDocument::onControllerChanged()
     // A selection change keeps the line list; an undo back to the saved text gives back that very list.
     if (m_reloading || m_disposed || m_controller->linesIdentity() == m_savedLines || readOnly())
         return;
-    // An edit after the conflict notice: the user goes on with this version, which the next save writes.
-    releaseConflict();
-    m_saveState = SaveState::dirty;
-    restartAutosave();
-    notify();
+    contentEdited();
 }
 
 void PageDocument::releaseContent()

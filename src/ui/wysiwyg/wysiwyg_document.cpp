@@ -266,12 +266,10 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
     }
     m_subscription = connect(m_state.get(), &rt::EditorState::transactionEvent, this, &WysiwygDocument::onTransaction);
 
-    m_savedHash = hashBytes(bytes);
-    setSavedText(text);
+    contentLoaded(bytes, text);
     m_tagIndex = InlineTagIndex(splitFrontmatter(text).body);
     m_inlineTags = m_tagIndex.tags();
     m_pendingTags.reset();
-    m_saveState = SaveState::saved;
 }
 
 void WysiwygDocument::onTransaction(rt::TransactionTime time, const rt::Transaction& transaction)
@@ -284,13 +282,8 @@ void WysiwygDocument::onTransaction(rt::TransactionTime time, const rt::Transact
 
 void WysiwygDocument::markDirty()
 {
-    if (m_disposed)
-        return;
-    // An edit after the conflict notice: the user goes on with this version, which the next save writes.
-    releaseConflict();
-    m_saveState = SaveState::dirty;
-    restartAutosave();
-    notify();
+    if (!m_disposed)
+        contentEdited();
 }
 
 std::optional<QString> WysiwygDocument::resolveImage(const QString& source, const QString& pagePath) const
