@@ -2,6 +2,7 @@
 
 #include "l10n/l.h"
 #include "ui/theme/palette.h"
+#include "ui/theme/theme_style.h"
 #include "ui/widgets/rounded_box.h"
 #include "workspace/describe_failure.h"
 #include "workspace/workspace_controller.h"
@@ -26,7 +27,7 @@ constexpr int kSpacing = 12;
 
 QString colorRule(const QColor& color)
 {
-    return QStringLiteral("color: %1; background: transparent; border: none;").arg(color.name(QColor::HexArgb));
+    return QStringLiteral("color: %1; background: transparent; border: none;").arg(cssColor(color));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ui/theme/apply_theme.h"
 #include "ui/theme/palette.h"
 #include "ui/theme/palette_zone.h"
+#include "ui/theme/theme_style.h"
 #include "ui/widgets/dialogs.h"
 
 #include <QApplication>
@@ -79,7 +80,7 @@ public:
         auto* note = new QLabel(l.hotkeyMenuNote(), content);
         note->setWordWrap(true);
         note->setAlignment(Qt::AlignHCenter);
-        note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(Palette::of(parent)->muted.name(QColor::HexArgb)));
+        note->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(Palette::of(parent)->muted)));
         column->addWidget(note);
         layout->addWidget(content, 0, Qt::AlignHCenter);
 
@@ -159,7 +160,6 @@ private:
     void refresh()
     {
         const PalettePtr palette = Palette::of(this);
-        const auto css = [](const QColor& color) { return color.name(QColor::HexArgb); };
         const bool chosen = m_recording.chosen().has_value();
         m_box->setText(m_recording.boxText(m_current));
         QFont font(Fonts::mono(this));
@@ -168,10 +168,10 @@ private:
         m_box->setFont(font);
         m_box->setStyleSheet(QStringLiteral("QLabel { border: %1px solid %2; border-radius: 8px; color: %3; }")
                                  .arg(chosen ? QStringLiteral("1.5") : QStringLiteral("1"),
-                                      css(chosen ? palette->accent : palette->line),
-                                      css(chosen ? palette->text : palette->muted)));
+                                      cssColor(chosen ? palette->accent : palette->line),
+                                      cssColor(chosen ? palette->text : palette->muted)));
         m_hint->setText(m_recording.hintText(L::of(*this)));
-        m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(css(m_recording.rejected() ? palette->accent : palette->muted)));
+        m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(m_recording.rejected() ? palette->accent : palette->muted)));
         m_save->setEnabled(chosen);
     }
 

@@ -8,6 +8,7 @@
 #include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_rows.h"
 #include "ui/theme/palette.h"
+#include "ui/theme/theme_style.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/rounded_box.h"
 #include "ui/widgets/select_field.h"
@@ -296,13 +297,12 @@ void PanelView::refresh()
 {
     const L& l = L::of(*this);
     const PalettePtr palette = Palette::of(this);
-    const auto css = [](const QColor& color) { return color.name(QColor::HexArgb); };
     const auto tabStyle = [&](bool current) {
         // The current tab is filled with the highlight: its label takes the selection ink where there is one.
         return current ? QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; }")
-                             .arg(css(palette->highlight), css(palette->onSel()->text))
+                             .arg(cssColor(palette->highlight), cssColor(palette->onSel()->text))
                        : QStringLiteral("QLabel { background: transparent; color: %1; border-radius: 6px; }")
-                             .arg(css(palette->textSecondary));
+                             .arg(cssColor(palette->textSecondary));
     };
     // Style sheets are set again only when the palette or the mode changed: setting one re-polishes.
     const QString styleKey = palette->id + QLatin1Char('|') + QString::number(m_noteMode) + QLatin1Char('|')
@@ -321,16 +321,16 @@ void PanelView::refresh()
         m_tabNote->setCursor(m_noteMode ? Qt::ArrowCursor : Qt::PointingHandCursor);
         m_saveTo->setVisible(m_noteMode && m_hasLibrary);
         m_folderField->setVisible(m_noteMode && m_hasLibrary);
-        m_saveTo->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette->muted)));
+        m_saveTo->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(palette->muted)));
         m_footer->setText(m_noteMode ? l.panelNoteFooter() : l.panelSearchFooter());
-        m_footer->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(palette->muted)));
-        m_noLibrary->setStyleSheet(QStringLiteral("color: %1;").arg(css(palette->muted)));
-        m_matchCount->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(palette->textSecondary)));
-        m_matchHint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(css(palette->muted)));
+        m_footer->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(palette->muted)));
+        m_noLibrary->setStyleSheet(QStringLiteral("color: %1;").arg(cssColor(palette->muted)));
+        m_matchCount->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(palette->textSecondary)));
+        m_matchHint->setStyleSheet(QStringLiteral("color: %1; font-size: 12px;").arg(cssColor(palette->muted)));
         m_queryField->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; color: %1; font-size: 16px; }")
-                                        .arg(css(palette->text)));
+                                        .arg(cssColor(palette->text)));
         m_noteField->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; color: %1; font-size: 14px; }")
-                                       .arg(css(palette->text)));
+                                       .arg(cssColor(palette->text)));
     }
 
     QWidget* page = !m_hasLibrary ? static_cast<QWidget*>(m_noLibrary) : m_noteMode ? m_noteField : m_searchPage;
