@@ -302,47 +302,26 @@ QCoro::Task<> TagBar::addTag()
 
 namespace {
 
-class TagDialog : public QuestionDialog {
+class TagDialog : public FieldDialog {
 public:
     TagDialog(QWidget* parent, QStringList candidates)
-        : QuestionDialog(parent, L::of(*parent).addTagTitle(), L::of(*parent).ok()), m_candidates(std::move(candidates))
+        : FieldDialog(parent, L::of(*parent).addTagTitle(), L::of(*parent).ok(), QStringLiteral("tagField")),
+          m_candidates(std::move(candidates))
     {
-        m_field = new QLineEdit(this);
-        m_field->setObjectName(QStringLiteral("tagField"));
-        m_field->setPlaceholderText(L::of(*parent).tagFieldHint());
-        m_field->setFixedWidth(320);
-        body()->addWidget(m_field);
+        field()->setPlaceholderText(L::of(*parent).tagFieldHint());
         m_suggestions = new QWidget(this);
         m_suggestions->setFixedWidth(320);
         m_flow = new FlowLayout(m_suggestions, 6, 6);
         m_flow->setContentsMargins(0, 0, 0, 0);
         body()->addWidget(m_suggestions);
-        connect(m_field, &QLineEdit::textChanged, this, [this] { refilter(); });
-        connect(m_field, &QLineEdit::returnPressed, this, [this] { confirm(); });
-        setFocusProxy(m_field);
+        connect(field(), &QLineEdit::textChanged, this, [this] { refilter(); });
         refilter();
     }
 
     QuestionInfo info() const override { return {QuestionKind::prompt, title(), QString(), m_shown}; }
 
-    void respond(const DialogAnswer& answer) override
-    {
-        if (!answer) {
-            finishWith(std::nullopt);
-            return;
-        }
-        m_field->setText(*answer);
-        confirm();
-    }
-
-    void present() override
-    {
-        QuestionDialog::present();
-        m_field->setFocus(Qt::OtherFocusReason);
-    }
-
 protected:
-    void confirm() override { finishWith(cleanTag(m_field->text())); }
+    void confirm() override { finishWith(cleanTag(field()->text())); }
 
 private:
     void refilter()
@@ -352,7 +331,7 @@ private:
                 widget->deleteLater();
             delete item;
         }
-        m_shown = tagMatches(m_candidates, m_field->text());
+        m_shown = tagMatches(m_candidates, field()->text());
         m_suggestions->setVisible(!m_shown.isEmpty());
         for (const QString& tag : m_shown) {
             auto* label = new ElidedLabel(QLatin1Char('#') + tag, 13);
@@ -370,7 +349,6 @@ private:
 
     QStringList m_candidates;
     QStringList m_shown;
-    QLineEdit* m_field;
     QWidget* m_suggestions;
     FlowLayout* m_flow;
 };

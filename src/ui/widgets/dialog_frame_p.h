@@ -1,12 +1,15 @@
 #pragma once
 // QuestionDialog: the frame of the shared modal dialogs — a title at 15 px, the content, and a row of a
 // text button "Cancel" and a filled confirm button at the bottom right. Opened with QDialog::open() by the
-// DialogService; Escape and closing the window answer none. Private to ui/widgets.
+// DialogService; Escape and closing the window answer none. FieldDialog: the frame with a text field that
+// takes the focus, Enter confirming, answered by typing over the field. Private to the shared dialogs and the
+// tag bar's prompt.
 
 #include "ui/widgets/dialog_service.h"
 
 #include <QDialog>
 
+class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
 
@@ -37,6 +40,22 @@ private:
     QVBoxLayout* m_body;
     QPushButton* m_confirm;
     QPushButton* m_cancel;
+};
+
+class FieldDialog : public QuestionDialog {
+public:
+    // The field, 320 px wide and holding `text` (selected), is the body's first widget.
+    FieldDialog(QWidget* parent, const QString& title, const QString& confirmLabel, const QString& fieldName,
+                const QString& text = QString());
+
+    QLineEdit* field() const { return m_field; }
+
+    // Types the answer over the field and confirms, as the user would.
+    void respond(const DialogAnswer& answer) override;
+    void present() override;
+
+private:
+    QLineEdit* m_field;
 };
 
 } // namespace velumo

@@ -86,6 +86,36 @@ void QuestionDialog::finishWith(const DialogAnswer& answer)
         reject();
 }
 
+FieldDialog::FieldDialog(QWidget* parent, const QString& title, const QString& confirmLabel, const QString& fieldName,
+                         const QString& text)
+    : QuestionDialog(parent, title, confirmLabel)
+{
+    m_field = new QLineEdit(text, this);
+    m_field->setObjectName(fieldName);
+    m_field->setFixedWidth(320);
+    m_field->selectAll();
+    body()->addWidget(m_field);
+    connect(m_field, &QLineEdit::returnPressed, this, [this] { confirm(); });
+    setFocusProxy(m_field);
+}
+
+void FieldDialog::respond(const DialogAnswer& answer)
+{
+    if (!answer) {
+        finishWith(std::nullopt);
+        return;
+    }
+    m_field->setText(*answer);
+    confirm();
+}
+
+void FieldDialog::present()
+{
+    QuestionDialog::present();
+    m_field->setFocus(Qt::OtherFocusReason);
+    m_field->selectAll();
+}
+
 namespace {
 
 class ConfirmDialog : public QuestionDialog {
@@ -126,52 +156,26 @@ public:
     }
 };
 
-class NameDialog : public QuestionDialog {
+class NameDialog : public FieldDialog {
 public:
     NameDialog(QWidget* parent, const QString& initial, const QString& title, const QString& confirmLabel)
-        : QuestionDialog(parent, title, confirmLabel), m_initial(initial)
+        : FieldDialog(parent, title, confirmLabel, QStringLiteral("promptName:field"), initial), m_initial(initial)
     {
         setObjectName(QStringLiteral("promptName"));
-        m_field = new QLineEdit(initial, this);
-        m_field->setObjectName(QStringLiteral("promptName:field"));
-        m_field->setFixedWidth(320);
-        m_field->selectAll();
-        body()->addWidget(m_field);
-        connect(m_field, &QLineEdit::returnPressed, this, [this] { confirm(); });
-        setFocusProxy(m_field);
         keepSize();
     }
 
     QuestionInfo info() const override { return {QuestionKind::prompt, title(), m_initial, {}}; }
 
-    // Types the answer over the field and confirms, as the user would.
-    void respond(const DialogAnswer& answer) override
-    {
-        if (!answer) {
-            finishWith(std::nullopt);
-            return;
-        }
-        m_field->setText(*answer);
-        confirm();
-    }
-
-    void present() override
-    {
-        QuestionDialog::present();
-        m_field->setFocus(Qt::OtherFocusReason);
-        m_field->selectAll();
-    }
-
 protected:
     void confirm() override
     {
-        const QString name = kit::trimBlank(m_field->text());
+        const QString name = kit::trimBlank(field()->text());
         finishWith(name.isEmpty() ? std::nullopt : std::optional<QString>(name));
     }
 
 private:
     QString m_initial;
-    QLineEdit* m_field;
 };
 
 } // namespace
