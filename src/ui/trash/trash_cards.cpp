@@ -8,9 +8,9 @@
 #include "ui/trash/trash_painters.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/item_key.h"
 #include "ui/widgets/screen_fonts.h"
-#include "ui/widgets/workspace_icons.h"
 #include "workspace/workspace_controller.h"
 
 #include <QAbstractItemDelegate>
@@ -175,7 +175,7 @@ public:
         if (text.folderIcon) {
             const QColor iconColor = ink->textSecondary;
             content.icon = [iconColor](QPainter& p, const QRectF& box) {
-                paintWorkspaceIcon(p, WorkspaceIcon::folder, box, iconColor);
+                paintIcon(p, Icon::folder, box, iconColor);
             };
         }
         paintPageCardText(*painter, contentBox(card, look), content, *ink, m_view);

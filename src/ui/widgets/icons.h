@@ -1,6 +1,7 @@
 #pragma once
-// The few line icons the shared widgets draw (drop-down arrow, check mark, boxed plus and minus, open
-// folder, close), painted with QPainter so that they take any palette colour. UI thread only.
+// The line icons of the shared widgets (drop-down arrow, check mark, boxed plus and minus, open folder,
+// close) and of the workspace screens (folder tree, trash row, title bar, library menu), painted with QPainter
+// so that they take any palette colour. UI thread only.
 
 #include <QColor>
 #include <QWidget>
@@ -10,9 +11,28 @@ class QRectF;
 
 namespace velumo {
 
-enum class Icon { dropDown, check, boxedPlus, boxedMinus, folderOpen, close };
+enum class Icon {
+    dropDown,
+    check,
+    boxedPlus,
+    boxedMinus,
+    folderOpen,
+    close,
+    // The workspace screens' icons.
+    chevronRight,          // the folder tree's expand mark (turned a quarter for an expanded folder)
+    folder,                // outlined folder
+    folderOpenRounded,     // outlined open folder with rounded corners
+    folderFill,            // the filled shape under a coloured folder's outline
+    folderOpenRoundedFill,
+    trash,                 // trash can outline
+    plus,
+    share,                 // a box with an arrow leaving it upwards
+    lockClosed,
+    lockOpen,
+    openInNew,             // an arrow leaving a box to the upper right
+};
 
-// Paints `icon` centred in `box` (its size is the icon's size) with strokes in `color`.
+// Paints `icon` centred in `box` (the icon's size is the box's smaller side) in `color`.
 void paintIcon(QPainter& painter, Icon icon, const QRectF& box, const QColor& color);
 
 // A fixed-size widget showing one icon in a colour the caller sets (a palette role read at paint time

@@ -9,10 +9,10 @@
 #include "ui/theme/folder_color.h"
 #include "ui/theme/palette.h"
 #include "ui/widgets/hover_row.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/item_key.h"
 #include "ui/widgets/screen_fonts.h"
 #include "ui/widgets/scroll_bars.h"
-#include "ui/widgets/workspace_icons.h"
 #include "ui/workspace_window/folder_rows.h"
 #include "workspace/workspace_controller.h"
 
@@ -264,7 +264,7 @@ private:
             if (part.key == QLatin1String("newView")) {
                 paintHoverRow(painter, part.rect, deco().r(6), hoverRowLook(p, false, hovered(part.key), SelectStyle::fill, false),
                               p.accent);
-                paintWorkspaceIcon(painter, WorkspaceIcon::plus, QRectF(part.rect.center() - QPointF(7, 7), QSizeF(14, 14)), p.muted);
+                paintIcon(painter, Icon::plus, QRectF(part.rect.center() - QPointF(7, 7), QSizeF(14, 14)), p.muted);
                 continue;
             }
             const QString name = part.key.mid(part.key.indexOf(QLatin1Char(':')) + 1);
@@ -325,7 +325,7 @@ private:
             painter.translate(centre);
             if (expanded)
                 painter.rotate(90);
-            paintWorkspaceIcon(painter, WorkspaceIcon::chevronRight, QRectF(-7.5, -7.5, 15, 15), p.muted);
+            paintIcon(painter, Icon::chevronRight, QRectF(-7.5, -7.5, 15, 15), p.muted);
             painter.restore();
         }
         const QRectF icon(x + 19, box.top() + 6.5, 15, 15);
@@ -335,11 +335,11 @@ private:
         const bool open = expanded;
         if (colorName) {
             const QColor color = folderColor(sidebar, *colorName);
-            paintWorkspaceIcon(painter, open ? WorkspaceIcon::folderOpenFill : WorkspaceIcon::folderFill, icon,
+            paintIcon(painter, open ? Icon::folderOpenRoundedFill : Icon::folderFill, icon,
                                withAlpha(color, 0.28));
-            paintWorkspaceIcon(painter, open ? WorkspaceIcon::folderOpen : WorkspaceIcon::folder, icon, color);
+            paintIcon(painter, open ? Icon::folderOpenRounded : Icon::folder, icon, color);
         } else {
-            paintWorkspaceIcon(painter, open ? WorkspaceIcon::folderOpen : WorkspaceIcon::folder, icon, p.muted);
+            paintIcon(painter, open ? Icon::folderOpenRounded : Icon::folder, icon, p.muted);
         }
 
         // The label: the folder style of the theme.

@@ -21,7 +21,6 @@
 #include "ui/widgets/keys.h"
 #include "ui/widgets/popup_menu.h"
 #include "ui/widgets/screen_fonts.h"
-#include "ui/widgets/workspace_icons.h"
 #include "ui/workspace_window/folder_tree.h"
 #include "ui/workspace_window/pane_box_p.h"
 #include "workspace/workspace_controller.h"
@@ -116,7 +115,7 @@ QWidget* recentEntry(QWidget* parent, const QString& root, bool current, const M
         name->setFont(bold);
     }
     line->addWidget(name, 1);
-    auto* reveal = new HoverRow(new WorkspaceIconView(WorkspaceIcon::openInNew, 14));
+    auto* reveal = new HoverRow(new IconView(Icon::openInNew, 14));
     reveal->setObjectName(QStringLiteral("revealLib:") + lastSegment(root));
     reveal->setPadding(QMargins(4, 4, 4, 4));
     reveal->setRadius(6);
@@ -329,7 +328,7 @@ Sidebar::Sidebar(WorkspaceController& controller, QWidget* parent) : QWidget(par
     auto* trashLine = row(trashContent);
     auto* trashSlot = new QWidget(trashContent);
     trashSlot->setFixedWidth(14);
-    auto* trashIcon = new WorkspaceIconView(WorkspaceIcon::trash, 13, trashSlot);
+    auto* trashIcon = new IconView(Icon::trash, 13, trashSlot);
     row(trashSlot)->addWidget(trashIcon, 0, Qt::AlignLeft | Qt::AlignVCenter);
     trashLine->addWidget(trashSlot);
     trashLine->addSpacing(2);

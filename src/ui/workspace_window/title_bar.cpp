@@ -10,11 +10,11 @@
 #include "ui/theme/palette_zone.h"
 #include "ui/theme/small_decorations.h"
 #include "ui/widgets/hover_row.h"
+#include "ui/widgets/icons.h"
 #include "ui/widgets/keys.h"
 #include "ui/widgets/screen_fonts.h"
 #include "ui/widgets/segment_toggle.h"
 #include "ui/widgets/window_drag.h"
-#include "ui/widgets/workspace_icons.h"
 #include "workspace/workspace_controller.h"
 
 #include <QHBoxLayout>
@@ -31,9 +31,9 @@ constexpr int kHeight = 40;
 constexpr int kRightInset = 14;
 const QString kSeparator = QStringLiteral("  /  ");
 
-HoverRow* iconButton(WorkspaceIcon icon, const QString& key, WorkspaceIconView** view)
+HoverRow* iconButton(Icon icon, const QString& key, IconView** view)
 {
-    *view = new WorkspaceIconView(icon, 16);
+    *view = new IconView(icon, 16);
     auto* button = new HoverRow(*view);
     button->setObjectName(key);
     button->setPadding(QMargins(5, 5, 5, 5));
@@ -138,12 +138,12 @@ TitleBar::TitleBar(WorkspaceController& controller, QWidget* parent) : QWidget(p
     m_crumbs = new Crumbs(m_bar);
     line->addWidget(m_crumbs, 1);
 
-    WorkspaceIconView* shareIcon = nullptr;
-    m_shareButton = iconButton(WorkspaceIcon::share, QStringLiteral("shareButton"), &shareIcon);
+    IconView* shareIcon = nullptr;
+    m_shareButton = iconButton(Icon::share, QStringLiteral("shareButton"), &shareIcon);
     m_share = new NoWindowDrag(m_shareButton, m_bar);
     line->addWidget(m_share);
     line->addSpacing(4);
-    m_lockButton = iconButton(WorkspaceIcon::lockOpen, QStringLiteral("lockButton"), &m_lockIcon);
+    m_lockButton = iconButton(Icon::lockOpen, QStringLiteral("lockButton"), &m_lockIcon);
     m_lock = new NoWindowDrag(m_lockButton, m_bar);
     line->addWidget(m_lock);
     line->addSpacing(8);
@@ -209,7 +209,7 @@ void TitleBar::sync(double sidebarWidth)
     m_shareButton->setToolTip(l.shareAndExportTooltip());
     const bool locked = m_controller.locked();
     m_lockButton->setSelected(locked);
-    m_lockIcon->setIcon(locked ? WorkspaceIcon::lockClosed : WorkspaceIcon::lockOpen);
+    m_lockIcon->setIcon(locked ? Icon::lockClosed : Icon::lockOpen);
     m_lockIcon->setColor(locked ? Palette::of(m_bar)->accent : QColor());
     m_lockButton->setToolTip(l.readOnlyLockTooltip(shortcutLabel(primaryKey(Qt::Key_L, true))));
 

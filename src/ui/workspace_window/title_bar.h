@@ -19,9 +19,9 @@
 namespace velumo {
 
 class HoverRow;
+class IconView;
 class SegmentToggle;
 class WorkspaceController;
-class WorkspaceIconView;
 
 // The breadcrumb's two parts: the muted trail (with a page every crumb followed by "  /  "; without one
 // the library's name alone, so that the bar ends at the last thing it names) and the page's title (empty
@@ -62,7 +62,7 @@ private:
     HoverRow* m_shareButton;
     QWidget* m_lock;
     HoverRow* m_lockButton;
-    WorkspaceIconView* m_lockIcon;
+    IconView* m_lockIcon;
     QWidget* m_mode;
     SegmentToggle* m_toggle;
     Breadcrumb m_breadcrumb;
