@@ -1,7 +1,7 @@
 #include "ui/wysiwyg/wysiwyg_editor.h"
 
-#include "kit/richtext/view/components/table_component.h"
 #include "kit/richtext/view/link_menu.h"
+#include "kit/richtext/view/text_navigation.h"
 #include "shown_wysiwyg_editor.h"
 #include "support/qt_print.h"
 

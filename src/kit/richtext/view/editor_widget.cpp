@@ -3,7 +3,6 @@
 #include "kit/richtext/model/node_builders.h"
 #include "kit/richtext/view/clipboard.h"
 #include "kit/richtext/view/components/standard_components.h"
-#include "kit/richtext/view/components/table_component.h"
 #include "kit/richtext/view/document_layout.h"
 #include "kit/richtext/view/editing.h"
 #include "kit/richtext/view/input_method.h"

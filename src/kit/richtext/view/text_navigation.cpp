@@ -92,6 +92,21 @@ const Node* tableCellOf(const Node* node)
     return nullptr;
 }
 
+QPoint tableCellPosition(const Node& cell)
+{
+    return QPoint(int(cell.attribute(QStringLiteral("colPosition")).integer().value_or(0)),
+                  int(cell.attribute(QStringLiteral("rowPosition")).integer().value_or(0)));
+}
+
+int tableCellIndex(const Node& table, int column, int row)
+{
+    for (int i = 0; i < table.childCount(); ++i) {
+        if (tableCellPosition(*table.child(i)) == QPoint(column, row))
+            return i;
+    }
+    return -1;
+}
+
 int textLength(const Node& node)
 {
     return node.hasDelta() ? node.delta().length() : 0;

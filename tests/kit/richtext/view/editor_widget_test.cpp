@@ -1,6 +1,5 @@
 #include "kit/richtext/model/node_builders.h"
 #include "kit/richtext/view/clipboard.h"
-#include "kit/richtext/view/components/table_component.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "kit/richtext/view/link_menu.h"
 #include "kit/richtext/view/slash_menu.h"

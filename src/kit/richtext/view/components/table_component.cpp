@@ -1,6 +1,7 @@
 #include "kit/richtext/view/components/table_component.h"
 
 #include "kit/richtext/view/editor_widget.h"
+#include "kit/richtext/view/text_navigation.h"
 
 #include <QPainter>
 
@@ -102,20 +103,6 @@ std::optional<Qt::Alignment> tableColumnAlignment(const QString& align)
     if (align == QLatin1String("right"))
         return Qt::AlignRight;
     return std::nullopt;
-}
-
-QPoint tableCellPosition(const Node& cell)
-{
-    return QPoint(int(intAttribute(cell, "colPosition", 0)), int(intAttribute(cell, "rowPosition", 0)));
-}
-
-int tableCellIndex(const Node& table, int column, int row)
-{
-    for (int i = 0; i < table.childCount(); ++i) {
-        if (tableCellPosition(*table.child(i)) == QPoint(column, row))
-            return i;
-    }
-    return -1;
 }
 
 std::unique_ptr<BlockBox> TableComponent::layout(const Node& node, const LayoutContext& context,

@@ -33,9 +33,5 @@ private:
 
 // The text alignment of an "aligns" entry; none for an entry that sets none.
 std::optional<Qt::Alignment> tableColumnAlignment(const QString& align);
-// The child index of the cell at (column, row) of a table node; -1 when there is none.
-int tableCellIndex(const Node& table, int column, int row);
-// The column and row of a cell node.
-QPoint tableCellPosition(const Node& cell);
 
 } // namespace velumo::kit::richtext
