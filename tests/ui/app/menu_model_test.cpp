@@ -54,8 +54,9 @@ void expectMnemonics(const QList<MenuItem>& items, const QString& where)
             continue;
         const QChar letter = mnemonicOf(item.label);
         EXPECT_FALSE(letter.isNull()) << where.toStdString() << ": " << item.label.toStdString();
-        if (items.size() <= 26)
+        if (items.size() <= 26) {
             EXPECT_FALSE(letters.contains(letter)) << where.toStdString() << ": " << item.label.toStdString();
+        }
         letters << letter;
         if (item.submenu)
             expectMnemonics(item.items, item.label);

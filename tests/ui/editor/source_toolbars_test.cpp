@@ -224,8 +224,9 @@ TEST_F(ToolbarFixture, ItemsThatDoNotFitGoIntoTheMoreMenu)
             ++shown;
         for (int i = shown; i < items.size(); ++i)
             EXPECT_FALSE(items[i]->isVisible()) << width << ": the row shows items from the first on only";
-        if (shown > 0)
+        if (shown > 0) {
             EXPECT_EQ(qobject_cast<ToolbarSeparator*>(items[shown - 1]), nullptr) << width << ": a separator never ends the row";
+        }
         EXPECT_EQ(wrap->leftOut(), items.mid(shown)) << width;
         EXPECT_EQ(wrap->moreButton()->isVisible(), shown < items.size()) << width;
         for (int i = 1; i < shown; ++i)

@@ -321,16 +321,21 @@ TEST_F(PaneFixture, TheStatusBarShowsItsTextsWholeOrNotAtAll)
         QApplication::processEvents();
         EditorStatusBar* bar = pane->statusBar();
         ASSERT_FALSE(bar->hintLabel()->text().isEmpty());
-        for (ElidedLabel* label : {bar->formatLabel(), bar->countLabel(), bar->cursorLabel(), bar->hintLabel(), bar->saveLabel()})
-            if (label->isVisible())
+        for (ElidedLabel* label : {bar->formatLabel(), bar->countLabel(), bar->cursorLabel(), bar->hintLabel(), bar->saveLabel()}) {
+            if (label->isVisible()) {
                 EXPECT_FALSE(label->isElided()) << width << ": " << label->text().toStdString();
+            }
+        }
         EXPECT_TRUE(bar->saveLabel()->isVisible()) << width;
         const QList<ElidedLabel*> givingWay = {bar->hintLabel(), bar->formatLabel(), bar->cursorLabel(), bar->countLabel()};
-        for (int i = 0; i + 1 < givingWay.size(); ++i)
-            if (givingWay[i]->isVisible())
+        for (int i = 0; i + 1 < givingWay.size(); ++i) {
+            if (givingWay[i]->isVisible()) {
                 EXPECT_TRUE(givingWay[i + 1]->isVisible()) << width << ": " << givingWay[i + 1]->text().toStdString();
-        if (width == 776)
+            }
+        }
+        if (width == 776) {
             EXPECT_TRUE(bar->hintLabel()->isVisible());
+        }
     }
 }
 
