@@ -16,9 +16,7 @@ const QByteArray kPage = "# Notes\n\nFirst line.\n";
 QString typeIntoThePage(RealSession& session, const QString& text)
 {
     const QString page = session.library({{QStringLiteral("notes.md"), kPage}}) + QStringLiteral("/notes.md");
-    session.launch();
-    session.click(QStringLiteral("page:notes.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("notes.md"));
     session.key(QStringLiteral("ctrl+End"));
     session.type(text);
     return page;

@@ -25,9 +25,7 @@ TEST(Focus, TheModeButtonsGiveTheCaretToTheChosenEditor)
 {
     RealSession session;
     const QString page = session.library({{QStringLiteral("short.md"), kShortPage}}) + QStringLiteral("/short.md");
-    session.launch();
-    session.click(QStringLiteral("page:short.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("short.md"));
     session.key(QStringLiteral("ctrl+End"));
     session.type(QStringLiteral(" one"));
     chooseMode(session, true);
@@ -47,9 +45,7 @@ TEST(Focus, ToolbarAndFindArrowClicksLeaveTheFocusWhereItWas)
 {
     RealSession session;
     const QString page = session.library({{QStringLiteral("short.md"), kShortPage}}) + QStringLiteral("/short.md");
-    session.launch();
-    session.click(QStringLiteral("page:short.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("short.md"));
     session.key(QStringLiteral("ctrl+End"));
     session.click(QStringLiteral("fmt:bold"));
     session.waitForFocus(QStringLiteral("wysiwyg:editor"));
@@ -127,9 +123,7 @@ TEST(Focus, TheCaretComesBackWhenTheWindowIsShownAgain)
 {
     RealSession session;
     const QString page = session.library({{QStringLiteral("short.md"), kShortPage}}) + QStringLiteral("/short.md");
-    session.launch();
-    session.click(QStringLiteral("page:short.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("short.md"));
     session.key(QStringLiteral("ctrl+End"));
     session.type(QStringLiteral(" one"));
     session.minimize();
@@ -182,9 +176,7 @@ TEST(Focus, AModeSwitchKeepsTheCaretWhereItWas)
     const QString root = session.library({{QStringLiteral("modes.md"), "# Modes\n\nFirst line.\n\nSecond line here.\n\nThird.\n"},
                                           {QStringLiteral("long.md"), longPage()}});
     const QString modes = root + QStringLiteral("/modes.md");
-    session.launch();
-    session.click(QStringLiteral("page:modes.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("modes.md"));
     session.key(QStringLiteral("ctrl+End Up Home Right Right Right Right Right Right"));
     session.key(QStringLiteral("ctrl+e"));
     session.waitForFocus(QStringLiteral("sourceEditor"));

@@ -14,9 +14,7 @@ TEST(RealSession, TypedTextReachesThePageAcrossAutosavePauses)
 {
     RealSession session;
     const QString page = session.library({{QStringLiteral("short.md"), "# Short\n\nA short page.\n"}}) + QStringLiteral("/short.md");
-    session.launch();
-    session.click(QStringLiteral("page:short.md"));
-    session.click(QStringLiteral("wysiwyg:editor"));
+    session.launchOnPage(QStringLiteral("short.md"));
     session.key(QStringLiteral("ctrl+End"));
     session.type(QStringLiteral(" One"));
     session.waitForFile(page, "# Short\n\nA short page. One\n");
