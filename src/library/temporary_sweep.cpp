@@ -33,6 +33,66 @@ enum class Area {
     local,    // .velumo/local: staging folders of imports
 };
 
+// Opens the folder `path` ("/"-separated) below the open folder `rootFd` a segment at a time, following no
+// link; -1 when it cannot.
+int openPath(int rootFd, const QByteArray& path)
+{
+    int fd = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
+    for (const QByteArray& segment : path.split('/')) {
+        if (fd < 0)
+            break;
+        const int next = ::openat(fd, segment.constData(), kFolderFlags);
+        ::close(fd);
+        fd = next;
+    }
+    return fd;
+}
+
+qint64 modifiedMicros(const struct stat& info)
+{
+    return qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
+}
+
+// The latest modification time of the open folder `fd` (taken over and closed) and of everything below it;
+// the largest time there is when any of it cannot be read.
+qint64 newestModified(int fd)
+{
+    constexpr qint64 unknown = std::numeric_limits<qint64>::max();
+    DIR* dir = ::fdopendir(fd);
+    if (!dir) {
+        ::close(fd);
+        return unknown;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        ::closedir(dir);
+        return unknown;
+    }
+    qint64 newest = modifiedMicros(info);
+    for (;;) {
+        errno = 0;
+        const dirent* item = ::readdir(dir);
+        if (!item) {
+            newest = errno == 0 ? newest : unknown;
+            break;
+        }
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+            continue;
+        if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
+            newest = unknown;
+            break;
+        }
+        newest = std::max(newest, modifiedMicros(info));
+        if (S_ISDIR(info.st_mode)) {
+            const int child = ::openat(::dirfd(dir), name, kFolderFlags);
+            newest = std::max(newest, child < 0 ? unknown : newestModified(child));
+        }
+    }
+    ::closedir(dir);
+    return newest;
+}
+
 class Sweep {
 public:
     Sweep(qint64 staleBeforeMicros, bool pagesListed) : m_staleBefore(staleBeforeMicros), m_pagesListed(pagesListed) {}
@@ -126,20 +186,6 @@ private:
             ++m_removed;
     }
 
-    // Opens the folder `path` below `rootFd` a segment at a time, following no link; -1 when it cannot.
-    static int openPath(int rootFd, const QByteArray& path)
-    {
-        int fd = ::fcntl(rootFd, F_DUPFD_CLOEXEC, 0);
-        for (const QByteArray& segment : path.split('/')) {
-            if (fd < 0)
-                break;
-            const int next = ::openat(fd, segment.constData(), kFolderFlags);
-            ::close(fd);
-            fd = next;
-        }
-        return fd;
-    }
-
     static bool isPages(Area area, const QByteArray& name) { return area == Area::meta && name == "pages"; }
 
     // The staging folder `name` of the folder `parentFd` has the list of its records beside it.
@@ -154,54 +200,6 @@ private:
         return (area == Area::root && name.startsWith(kNewLibraryStagingPrefix))
                || (area == Area::local && name.startsWith(kLibraryStagingPrefix));
     }
-
-public:
-    // The latest modification time of the open folder `fd` (taken over and closed) and of everything below it;
-    // the largest time there is when any of it cannot be read.
-    static qint64 newestModified(int fd)
-    {
-        constexpr qint64 unknown = std::numeric_limits<qint64>::max();
-        DIR* dir = ::fdopendir(fd);
-        if (!dir) {
-            ::close(fd);
-            return unknown;
-        }
-        struct stat info {};
-        if (::fstat(fd, &info) != 0) {
-            ::closedir(dir);
-            return unknown;
-        }
-        qint64 newest = modifiedMicros(info);
-        for (;;) {
-            errno = 0;
-            const dirent* item = ::readdir(dir);
-            if (!item) {
-                newest = errno == 0 ? newest : unknown;
-                break;
-            }
-            const char* name = item->d_name;
-            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
-                continue;
-            if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0) {
-                newest = unknown;
-                break;
-            }
-            newest = std::max(newest, modifiedMicros(info));
-            if (S_ISDIR(info.st_mode)) {
-                const int child = ::openat(::dirfd(dir), name, kFolderFlags);
-                newest = std::max(newest, child < 0 ? unknown : newestModified(child));
-            }
-        }
-        ::closedir(dir);
-        return newest;
-    }
-
-    static qint64 modifiedMicros(const struct stat& info)
-    {
-        return qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
-    }
-
-private:
 
     static std::optional<Area> areaBelow(Area area, const QByteArray& name)
     {
@@ -246,21 +244,6 @@ private:
     int m_removed = 0;
 };
 
-// Opens the folder `path` ("/"-separated) below the open folder `fd` a segment at a time, following no link;
-// -1 when it cannot.
-int openBelow(int fd, const QByteArray& path)
-{
-    int current = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    for (const QByteArray& segment : path.split('/')) {
-        if (current < 0)
-            break;
-        const int next = ::openat(current, segment.constData(), kFolderFlags);
-        ::close(current);
-        current = next;
-    }
-    return current;
-}
-
 // Deletes the records a list names (one id a line) from the open pages folder; answers how many it deleted.
 int removeListedRecords(int localFd, const QByteArray& list, int pagesFd)
 {
@@ -291,8 +274,8 @@ int removeInterruptedImports(const QString& root, Timestamp now)
     const int rootFd = ::open(QFile::encodeName(root).constData(), kFolderFlags);
     if (rootFd < 0)
         return 0;
-    const int localFd = openBelow(rootFd, QByteArrayLiteral(".velumo/local"));
-    const int pagesFd = localFd < 0 ? -1 : openBelow(rootFd, QByteArrayLiteral(".velumo/pages"));
+    const int localFd = openPath(rootFd, QByteArrayLiteral(".velumo/local"));
+    const int pagesFd = localFd < 0 ? -1 : openPath(rootFd, QByteArrayLiteral(".velumo/pages"));
     ::close(rootFd);
     if (localFd < 0)
         return 0;
@@ -312,7 +295,7 @@ int removeInterruptedImports(const QString& root, Timestamp now)
         const int stagingFd = ::openat(localFd, staging.constData(), kFolderFlags);
         if (stagingFd >= 0) {
             // A running import (from another computer on a shared folder) adds files every few milliseconds.
-            if (Sweep::newestModified(stagingFd) > staleBefore || pagesFd < 0)
+            if (newestModified(stagingFd) > staleBefore || pagesFd < 0)
                 continue;
             removed += removeListedRecords(localFd, list, pagesFd);
         }
