@@ -1,7 +1,6 @@
 #include "kit/richtext/view/editor_widget.h"
 
-#include "kit/richtext/model/node_builders.h"
-#include "kit/richtext/view/clipboard.h"
+#include "kit/guarded.h"
 #include "kit/richtext/view/components/standard_components.h"
 #include "kit/richtext/view/document_layout.h"
 #include "kit/richtext/view/editing.h"
@@ -11,12 +10,9 @@
 #include "kit/richtext/view/text_navigation.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QDesktopServices>
 #include <QGuiApplication>
-#include <QIconEngine>
 #include <QInputMethod>
-#include <QMimeData>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
@@ -26,6 +22,7 @@ namespace velumo::kit::richtext {
 
 namespace {
 
+const char* const kOwner = "rich-text editor";
 const QString kHref = QStringLiteral("href");
 
 // The selected range of one node's text, or (-1, -1) when the node is outside the selection.
@@ -52,23 +49,6 @@ int topLevelIndex(const Node& node)
     return current->index();
 }
 
-const BlockBox* innermostAt(const BlockBox& box, QPointF local)
-{
-    for (const auto& child : box.children) {
-        if (child->rect.contains(local))
-            return innermostAt(*child, local);
-    }
-    return &box;
-}
-
-void collectTextBoxes(const BlockBox& box, std::vector<const BlockBox*>& boxes)
-{
-    if (box.text)
-        boxes.push_back(&box);
-    for (const auto& child : box.children)
-        collectTextBoxes(*child, boxes);
-}
-
 const HotSpot* hotSpotAt(const BlockBox& box, QPointF local, const EditorState& state)
 {
     for (const HotSpot& spot : box.hotSpots) {
@@ -80,54 +60,6 @@ const HotSpot* hotSpotAt(const BlockBox& box, QPointF local, const EditorState& 
             return spot;
     }
     return nullptr;
-}
-
-// The text a move up or down leaves a text node for: in a table the cell above or below, and past the
-// first or last row the text before or after the table; elsewhere the previous or next text.
-const Node* verticalNeighbour(const Node& node, bool up)
-{
-    const Node* cell = tableCellOf(&node);
-    if (!cell)
-        return up ? previousTextNode(node) : nextTextNode(node);
-    const Node& table = *cell->parent();
-    const QPoint at = tableCellPosition(*cell);
-    const int index = tableCellIndex(table, at.x(), at.y() + (up ? -1 : 1));
-    if (index >= 0) {
-        const Node* target = table.child(index);
-        return target->hasDelta() ? target : nextTextNode(*target);
-    }
-    if (up)
-        return previousTextNode(table);
-    const Node* last = &table;
-    while (last->childCount() > 0)
-        last = last->child(last->childCount() - 1);
-    return nextTextNode(*last);
-}
-
-// A small text glyph as an icon (the slash menu's standard items).
-class LetterIconEngine : public QIconEngine {
-public:
-    explicit LetterIconEngine(QString letters) : m_letters(std::move(letters)) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override
-    {
-        painter->save();
-        painter->setPen(QColor(0x33, 0x33, 0x33));
-        painter->drawRoundedRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5), 3, 3);
-        QFont font = painter->font();
-        font.setPixelSize(std::max(6, rect.height() / 2));
-        painter->setFont(font);
-        painter->drawText(rect, Qt::AlignCenter, m_letters);
-        painter->restore();
-    }
-    QIconEngine* clone() const override { return new LetterIconEngine(m_letters); }
-
-private:
-    QString m_letters;
-};
-
-QIcon letterIcon(const QString& letters)
-{
-    return QIcon(new LetterIconEngine(letters));
 }
 
 } // namespace
@@ -190,15 +122,6 @@ EditorWidget::EditorWidget(EditorState* state, QWidget* parent)
 
 EditorWidget::~EditorWidget() = default;
 
-void EditorWidget::runGuarded(const char* what, const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        qWarning("rich-text editor: %s failed: %s", what, error.what());
-    }
-}
-
 // Configuration -----------------------------------------------------------------------------------------
 
 void EditorWidget::componentsChanged()
@@ -242,92 +165,10 @@ void EditorWidget::decorationsChanged()
     viewport()->update();
 }
 
-void EditorWidget::setHeader(QWidget* header)
-{
-    if (m_header && m_header != header)
-        m_header->deleteLater();
-    m_header = header;
-    if (header) {
-        header->setParent(viewport());
-        header->show();
-    }
-    updateGeometries();
-}
-
-void EditorWidget::setFooter(QWidget* footer)
-{
-    if (m_footer && m_footer != footer)
-        m_footer->deleteLater();
-    m_footer = footer;
-    if (footer) {
-        footer->setParent(viewport());
-        footer->show();
-    }
-    updateGeometries();
-}
-
 void EditorWidget::openLink(const QString& url)
 {
     if (m_linkOpener)
         m_linkOpener(url);
-}
-
-// Geometry ----------------------------------------------------------------------------------------------
-
-namespace {
-
-int chromeHeight(QWidget* widget, int width)
-{
-    if (!widget)
-        return 0;
-    return widget->hasHeightForWidth() ? widget->heightForWidth(width) : widget->sizeHint().height();
-}
-
-} // namespace
-
-qreal EditorWidget::blocksTop() const
-{
-    return chromeHeight(m_header, viewport()->width()) + m_style.padding.top();
-}
-
-qreal EditorWidget::pageWidth() const
-{
-    return std::max<qreal>(60, viewport()->width() - m_style.padding.left() - m_style.padding.right());
-}
-
-qreal EditorWidget::blockTop(int index)
-{
-    return blocksTop() + m_layout->top(index);
-}
-
-QPointF EditorWidget::boxOrigin(int index)
-{
-    const QMarginsF margins = m_layout->margins(index);
-    return QPointF(m_style.padding.left() + margins.left(),
-                   blockTop(index) + margins.top() - verticalScrollBar()->value());
-}
-
-void EditorWidget::updateGeometries()
-{
-    const int blocksEnd = int(std::ceil(blockTop(m_layout->count()) + m_style.padding.bottom()));
-    const int total = blocksEnd + chromeHeight(m_footer, viewport()->width());
-    QScrollBar* bar = verticalScrollBar();
-    bar->setRange(0, std::max(0, total - viewport()->height()));
-    bar->setPageStep(viewport()->height());
-    bar->setSingleStep(24);
-    placeChrome();
-}
-
-void EditorWidget::placeChrome()
-{
-    const int scroll = verticalScrollBar()->value();
-    const int width = viewport()->width();
-    if (m_header)
-        m_header->setGeometry(0, -scroll, width, chromeHeight(m_header, width));
-    if (m_footer) {
-        const int top = int(std::ceil(blockTop(m_layout->count()) + m_style.padding.bottom()));
-        m_footer->setGeometry(0, top - scroll, width, chromeHeight(m_footer, width));
-    }
 }
 
 void EditorWidget::resizeEvent(QResizeEvent* event)
@@ -514,475 +355,6 @@ QString EditorWidget::preeditText() const
     return m_inputMethod->preedit() ? m_inputMethod->preedit()->text : QString();
 }
 
-// Services ----------------------------------------------------------------------------------------------
-
-EditorWidget::Hit EditorWidget::hitAt(QPoint point)
-{
-    Hit hit;
-    if (m_layout->count() == 0)
-        return hit;
-    const qreal y = point.y() + verticalScrollBar()->value() - blocksTop();
-    hit.index = m_layout->indexAt(y);
-    const BlockBox& box = m_layout->box(hit.index, layoutContext());
-    hit.local = QPointF(point) - boxOrigin(hit.index);
-    hit.box = innermostAt(box, hit.local);
-    return hit;
-}
-
-const Node* EditorWidget::blockAt(QPoint point)
-{
-    const qreal y = point.y() + verticalScrollBar()->value() - blocksTop();
-    if (m_layout->count() == 0 || y < 0 || y > m_layout->top(m_layout->count()))
-        return nullptr;
-    const Hit hit = hitAt(point);
-    return hit.box ? hit.box->node : nullptr;
-}
-
-const BlockBox* EditorWidget::textBoxAt(QPoint point, int* index)
-{
-    const Hit hit = hitAt(point);
-    if (!hit.box)
-        return nullptr;
-    if (index)
-        *index = hit.index;
-    if (hit.box->text)
-        return hit.box;
-    // The nearest text of the block by vertical distance.
-    std::vector<const BlockBox*> boxes;
-    collectTextBoxes(*hit.box, boxes);
-    if (boxes.empty())
-        collectTextBoxes(m_layout->box(hit.index, layoutContext()), boxes);
-    const BlockBox* best = nullptr;
-    qreal bestDistance = 0;
-    for (const BlockBox* box : boxes) {
-        const QRectF rect(box->textOrigin, QSizeF(box->text->width(), box->text->height()));
-        const qreal dy = hit.local.y() < rect.top() ? rect.top() - hit.local.y()
-                                                    : std::max<qreal>(0, hit.local.y() - rect.bottom());
-        const qreal dx = hit.local.x() < rect.left() ? rect.left() - hit.local.x()
-                                                     : std::max<qreal>(0, hit.local.x() - rect.right());
-        const qreal distance = dy * 4 + dx;
-        if (!best || distance < bestDistance) {
-            best = box;
-            bestDistance = distance;
-        }
-    }
-    return best;
-}
-
-std::optional<Position> EditorWidget::positionAt(QPoint point)
-{
-    int index = -1;
-    const BlockBox* box = textBoxAt(point, &index);
-    if (!box) {
-        // A block without text (a divider, an image): the nearest text around it.
-        const Hit hit = hitAt(point);
-        if (hit.index < 0)
-            return std::nullopt;
-        const Node& node = *m_state->document().blocks()[std::size_t(hit.index)];
-        if (const Node* next = nextTextNode(node); next && hit.local.y() > hit.box->rect.center().y())
-            return Position{next->path(), 0};
-        if (const Node* previous = previousTextNode(node))
-            return Position{previous->path(), textLength(*previous)};
-        if (const Node* next = nextTextNode(node))
-            return Position{next->path(), 0};
-        return std::nullopt;
-    }
-    const QPointF local = QPointF(point) - boxOrigin(index) - box->textOrigin;
-    Path path{index};
-    path.append(box->relativePath);
-    return Position{path, box->text->offsetAt(local)};
-}
-
-const BlockBox* EditorWidget::boxOf(const Path& path, int* index)
-{
-    if (path.isEmpty() || path.first() < 0 || path.first() >= m_layout->count())
-        return nullptr;
-    if (index)
-        *index = path.first();
-    const BlockBox* box = &m_layout->box(path.first(), layoutContext());
-    for (int depth = 1; depth < path.size(); ++depth) {
-        const Path wanted = path.mid(1, depth);
-        const BlockBox* next = nullptr;
-        for (const auto& child : box->children) {
-            if (child->relativePath == wanted) {
-                next = child.get();
-                break;
-            }
-        }
-        if (!next)
-            return nullptr;
-        box = next;
-    }
-    return box;
-}
-
-QList<QRectF> EditorWidget::rangeRects(const Selection& selection)
-{
-    QList<QRectF> rects;
-    auto add = [&](const Path& path, int from, int to, bool caret) {
-        int index = -1;
-        const BlockBox* box = boxOf(path, &index);
-        if (!box || !box->text)
-            return;
-        const QPointF origin = boxOrigin(index) + box->textOrigin;
-        if (caret) {
-            rects.append(box->text->caretRect(from).translated(origin));
-            return;
-        }
-        for (const QRectF& rect : box->text->rangeRects(from, to))
-            rects.append(rect.translated(origin));
-    };
-    if (selection.isCollapsed()) {
-        add(selection.start.path, selection.start.offset, selection.start.offset, true);
-        return rects;
-    }
-    // Far-away parts of huge selections are not laid out for this.
-    int budget = 400;
-    for (const TextRange& range : textRangesIn(m_state->document(), selection)) {
-        if (--budget < 0)
-            break;
-        add(range.path, range.start, range.end, false);
-    }
-    return rects;
-}
-
-std::optional<QRectF> EditorWidget::caretRectInViewport()
-{
-    if (!m_state->selection())
-        return std::nullopt;
-    const QList<QRectF> rects = rangeRects(Selection::collapsed(m_state->selection()->end));
-    if (rects.isEmpty())
-        return std::nullopt;
-    return rects.first();
-}
-
-void EditorWidget::scrollToIndex(int index)
-{
-    if (index < 0 || index >= m_layout->count())
-        return;
-    m_layout->box(index, layoutContext());
-    updateGeometries();
-    verticalScrollBar()->setValue(int(blockTop(index)));
-}
-
-void EditorWidget::ensureCaretVisible()
-{
-    const auto rect = caretRectInViewport();
-    if (!rect)
-        return;
-    updateGeometries();
-    QScrollBar* bar = verticalScrollBar();
-    const int margin = 8;
-    if (rect->top() < margin)
-        bar->setValue(bar->value() + int(std::floor(rect->top())) - margin);
-    else if (rect->bottom() > viewport()->height() - margin)
-        bar->setValue(bar->value() + int(std::ceil(rect->bottom() - viewport()->height())) + margin);
-}
-
-// Caret movement ----------------------------------------------------------------------------------------
-
-void EditorWidget::moveCaret(Move move, bool extend)
-{
-    const auto& current = m_state->selection();
-    if (!current) {
-        if (const auto first = firstTextPosition(m_state->document()))
-            updateSelection(Selection::collapsed(*first));
-        return;
-    }
-    const Selection selection = *current;
-    const Document& document = m_state->document();
-    if (const Node* block = selectedBlock(document, current)) {
-        // Off a block selected as a whole: to the text before or after it.
-        const bool back = move == Move::left || move == Move::wordLeft || move == Move::up || move == Move::pageUp
-            || move == Move::lineStart || move == Move::documentStart;
-        const Node* previous = previousTextNode(*block);
-        const Node* next = nextTextNode(*block);
-        std::optional<Position> target;
-        if (move == Move::down && !next && !extend && addParagraphAtEnd())
-            return;
-        if (move == Move::documentStart || move == Move::documentEnd)
-            target = back ? firstTextPosition(document) : lastTextPosition(document);
-        else if (previous && (back || !next))
-            target = Position{previous->path(), textLength(*previous)};
-        else if (next)
-            target = Position{next->path(), 0};
-        if (target) {
-            updateSelection(Selection::collapsed(*target));
-            ensureCaretVisible();
-        }
-        return;
-    }
-    Position caret = selection.end;
-    const Node* node = document.nodeAt(caret.path);
-    int index = -1;
-    const BlockBox* box = boxOf(caret.path, &index);
-    if (!node || !box || !box->text)
-        return;
-    const TextBox& text = *box->text;
-    const bool vertical = move == Move::up || move == Move::down || move == Move::pageUp || move == Move::pageDown;
-    if (!vertical)
-        m_goalX.reset();
-
-    auto atEndOf = [](const Node* other) { return Position{other->path(), textLength(*other)}; };
-    Position target = caret;
-    switch (move) {
-    case Move::left:
-    case Move::wordLeft:
-        if (!extend && !selection.isCollapsed()) {
-            target = selection.normalized().start;
-        } else if (caret.offset > 0) {
-            target.offset = text.previousOffset(caret.offset, move == Move::wordLeft);
-        } else if (const Node* previous = previousTextNode(*node)) {
-            target = atEndOf(previous);
-        }
-        break;
-    case Move::right:
-    case Move::wordRight:
-        if (!extend && !selection.isCollapsed()) {
-            target = selection.normalized().end;
-        } else if (caret.offset < text.length()) {
-            target.offset = text.nextOffset(caret.offset, move == Move::wordRight);
-        } else if (const Node* next = nextTextNode(*node)) {
-            target = Position{next->path(), 0};
-        }
-        break;
-    case Move::lineStart:
-        target.offset = text.lineStart(text.lineOf(caret.offset));
-        break;
-    case Move::lineEnd:
-        target.offset = text.lineEnd(text.lineOf(caret.offset));
-        break;
-    case Move::documentStart:
-        target = firstTextPosition(document).value_or(caret);
-        break;
-    case Move::documentEnd:
-        target = lastTextPosition(document).value_or(caret);
-        break;
-    case Move::up:
-    case Move::down: {
-        const QPointF origin = boxOrigin(index) + box->textOrigin;
-        if (!m_goalX)
-            m_goalX = origin.x() + text.caretRect(caret.offset).x();
-        const int line = text.lineOf(caret.offset);
-        const bool up = move == Move::up;
-        if (up ? line > 0 : line + 1 < text.lineCount()) {
-            target.offset = text.offsetOnLine(line + (up ? -1 : 1), *m_goalX - origin.x());
-        } else if (const Node* other = verticalNeighbour(*node, up)) {
-            const Path path = other->path();
-            int otherIndex = -1;
-            const BlockBox* otherBox = boxOf(path, &otherIndex);
-            if (otherBox && otherBox->text) {
-                const QPointF otherOrigin = boxOrigin(otherIndex) + otherBox->textOrigin;
-                const int otherLine = up ? otherBox->text->lineCount() - 1 : 0;
-                target = Position{path, otherBox->text->offsetOnLine(otherLine, *m_goalX - otherOrigin.x())};
-            }
-        } else if (!up && !extend && addParagraphAtEnd()) {
-            return;
-        } else {
-            target.offset = up ? 0 : text.length();
-        }
-        break;
-    }
-    case Move::pageUp:
-    case Move::pageDown: {
-        const auto rect = caretRectInViewport();
-        QScrollBar* bar = verticalScrollBar();
-        const int step = viewport()->height();
-        const int before = bar->value();
-        bar->setValue(before + (move == Move::pageUp ? -step : step));
-        if (rect) {
-            const int moved = bar->value() - before;
-            const QPoint point(int(rect->center().x()), int(rect->center().y()) + (moved == 0 ? (move == Move::pageUp ? -step : step) : 0));
-            if (const auto position = positionAt(point))
-                target = *position;
-        }
-        break;
-    }
-    }
-    updateSelection(extend ? Selection{selection.start, target} : Selection::collapsed(target));
-    ensureCaretVisible();
-}
-
-void EditorWidget::selectWordAt(const Position& position)
-{
-    const Node* node = m_state->document().nodeAt(position.path);
-    const BlockBox* box = boxOf(position.path);
-    if (!node || !box || !box->text)
-        return;
-    const TextBox& text = *box->text;
-    const int length = text.length();
-    const QString plain = text.text();
-    int start = position.offset;
-    int end = position.offset;
-    auto isWordChar = [&](int i) { return i >= 0 && i < length && (plain.at(i).isLetterOrNumber() || plain.at(i) == QLatin1Char('_')); };
-    if (!isWordChar(start) && isWordChar(start - 1))
-        --start, --end;
-    if (isWordChar(start)) {
-        while (isWordChar(start - 1))
-            --start;
-        while (isWordChar(end))
-            ++end;
-    } else {
-        end = std::min(length, start + 1);
-    }
-    updateSelection(Selection::single(position.path, start, end));
-}
-
-void EditorWidget::selectBlockAt(const Position& position)
-{
-    if (const Node* node = m_state->document().nodeAt(position.path))
-        updateSelection(Selection::single(position.path, 0, textLength(*node)));
-}
-
-bool EditorWidget::addParagraphAtEnd()
-{
-    const NodeList& blocks = m_state->document().blocks();
-    if (blocks.empty() || editing::continuesAsText(*blocks.back())
-        || !editing::addParagraphAfter(*m_state, {int(blocks.size()) - 1}))
-        return false;
-    ensureCaretVisible();
-    return true;
-}
-
-bool EditorWidget::tab(bool backward)
-{
-    const auto& selection = m_state->selection();
-    if (!selection)
-        return false;
-    const Node* node = m_state->document().nodeAt(selection->end.path);
-    if (const Node* cell = tableCellOf(node)) {
-        const Node& table = *cell->parent();
-        const QPoint at = tableCellPosition(*cell);
-        const int columns = int(table.attribute(QStringLiteral("colsLen")).integer().value_or(1));
-        const int rows = int(table.attribute(QStringLiteral("rowsLen")).integer().value_or(1));
-        int linear = at.y() * columns + at.x() + (backward ? -1 : 1);
-        if (linear < 0 || linear >= columns * rows)
-            return true;
-        const int index = tableCellIndex(table, linear % columns, linear / columns);
-        if (index < 0)
-            return true;
-        const Node* target = table.child(index);
-        if (!target->hasDelta())
-            target = nextTextNode(*target);
-        if (target && tableCellOf(target) == table.child(index)) {
-            updateSelection(Selection::collapsed({target->path(), textLength(*target)}));
-            ensureCaretVisible();
-        }
-        return true;
-    }
-    if (node && m_lineBlockTypes.contains(node->type()))
-        return editing::indentLines(*m_state, backward);
-    return backward ? editing::outdentListItem(*m_state) : editing::indentListItem(*m_state);
-}
-
-// Clipboard ---------------------------------------------------------------------------------------------
-
-void EditorWidget::copy()
-{
-    const auto& selection = m_state->selection();
-    if (!selection || selection->isCollapsed())
-        return;
-    const NodeList nodes = selectedNodes(m_state->document(), *selection);
-    QImage picture;
-    if (const Node* block = selectedBlock(m_state->document(), selection)) {
-        const QString url = block->attribute(QStringLiteral("url")).textOrEmpty();
-        if (!url.isEmpty())
-            picture = m_images.image(url);
-    }
-    QMimeData* data = nodesMimeData(nodes, picture);
-    data->setText(selectedPlainText(m_state->document(), *selection));
-    if (m_htmlWriter) {
-        const QString html = m_htmlWriter(nodes);
-        if (!html.isEmpty())
-            data->setHtml(html);
-    }
-    QGuiApplication::clipboard()->setMimeData(data);
-}
-
-void EditorWidget::cut()
-{
-    if (!m_state->isEditable())
-        return;
-    copy();
-    editing::deleteSelection(*m_state);
-    ensureCaretVisible();
-}
-
-void EditorWidget::paste()
-{
-    const QMimeData* data = QGuiApplication::clipboard()->mimeData();
-    if (!data || !m_state->isEditable())
-        return;
-    const bool plain = pastesAsPlainText(*m_state, m_lineBlockTypes);
-    NodeList nodes;
-    if (!plain) {
-        nodes = nodesFromMimeData(*data);
-        if (nodes.empty() && m_pasteReader)
-            nodes = m_pasteReader(*data);
-    }
-    if (!nodes.empty())
-        editing::pasteNodes(*m_state, std::move(nodes), m_lineBlockTypes);
-    else if (data->hasText())
-        editing::pastePlainText(*m_state, data->text(), m_lineBlockTypes);
-    else
-        return;
-    ensureCaretVisible();
-}
-
-// Menus -------------------------------------------------------------------------------------------------
-
-bool EditorWidget::openSlashMenu(QList<SlashItem> items)
-{
-    const auto& selection = m_state->selection();
-    if (!selection || !selection->isCollapsed() || !m_state->isEditable())
-        return false;
-    // A "/" inside a word (km/h, and/or), in code or in a table cell is text.
-    const Position caret = selection->end;
-    const Node* node = m_state->document().nodeAt(caret.path);
-    if (!node || !node->hasDelta() || m_lineBlockTypes.contains(node->type()) || tableCellOf(node)
-        || editing::typingAttributes(*m_state, *node, caret.offset).value(QStringLiteral("code")).isTrue())
-        return false;
-    if (caret.offset > 0 && !node->delta().plainText().at(caret.offset - 1).isSpace())
-        return false;
-    if (!editing::insertText(*m_state, QStringLiteral("/")))
-        return false;
-    m_slashMenu->open(std::move(items), caret);
-    return true;
-}
-
-QList<SlashItem> EditorWidget::standardSlashItems()
-{
-    auto turn = [](const char* type, Attributes attributes = {}) {
-        const QString name = QString::fromLatin1(type);
-        return [name, attributes](EditorWidget& editor) { editing::turnBlockInto(editor.state(), name, attributes); };
-    };
-    auto icon = [](const QString& letters) { return [letters](bool) { return letterIcon(letters); }; };
-    QList<SlashItem> items{
-        {QStringLiteral("Text"), icon(QStringLiteral("T")), {QStringLiteral("text"), QStringLiteral("paragraph")},
-         turn("paragraph")},
-    };
-    for (int level = 1; level <= 3; ++level) {
-        items.append({QStringLiteral("Heading %1").arg(level), icon(QStringLiteral("H%1").arg(level)),
-                      {QStringLiteral("h%1").arg(level), QStringLiteral("heading")},
-                      turn("heading", {{QStringLiteral("level"), level}})});
-    }
-    items.append({QStringLiteral("Bulleted list"), icon(QStringLiteral("•")),
-                  {QStringLiteral("bullet"), QStringLiteral("list")}, turn("bulleted_list")});
-    items.append({QStringLiteral("Numbered list"), icon(QStringLiteral("1.")),
-                  {QStringLiteral("number"), QStringLiteral("ordered"), QStringLiteral("list")}, turn("numbered_list")});
-    items.append({QStringLiteral("To-do list"), icon(QStringLiteral("☐")),
-                  {QStringLiteral("todo"), QStringLiteral("task"), QStringLiteral("checkbox")},
-                  turn("todo_list", {{QStringLiteral("checked"), false}})});
-    items.append({QStringLiteral("Quote"), icon(QStringLiteral("“")), {QStringLiteral("quote")}, turn("quote")});
-    items.append({QStringLiteral("Code"), icon(QStringLiteral("{}")), {QStringLiteral("code")}, turn("code")});
-    items.append({QStringLiteral("Divider"), icon(QStringLiteral("—")),
-                  {QStringLiteral("divider"), QStringLiteral("line"), QStringLiteral("rule")},
-                  [](EditorWidget& editor) {
-                      editing::insertBlockAfter(editor.state(), Node::create(QStringLiteral("divider")));
-                  }});
-    return items;
-}
-
 // Keys and input methods --------------------------------------------------------------------------------
 
 namespace {
@@ -1080,26 +452,26 @@ bool EditorWidget::handleKey(QKeyEvent* event)
 void EditorWidget::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    runGuarded("key", [&] { handled = handleKey(event); });
+    runGuarded(kOwner, "key", [&] { handled = handleKey(event); });
     if (!handled) {
         event->ignore();
         return;
     }
     event->accept();
     m_caretVisible = true;
-    runGuarded("scroll", [&] { ensureCaretVisible(); });
+    runGuarded(kOwner, "scroll", [&] { ensureCaretVisible(); });
 }
 
 void EditorWidget::inputMethodEvent(QInputMethodEvent* event)
 {
-    runGuarded("input method", [&] { m_inputMethod->handle(event); });
-    runGuarded("scroll", [&] { ensureCaretVisible(); });
+    runGuarded(kOwner, "input method", [&] { m_inputMethod->handle(event); });
+    runGuarded(kOwner, "scroll", [&] { ensureCaretVisible(); });
 }
 
 QVariant EditorWidget::inputMethodQuery(Qt::InputMethodQuery query) const
 {
     QVariant answer;
-    const_cast<EditorWidget*>(this)->runGuarded("input method query", [&] { answer = m_inputMethod->query(query); });
+    runGuarded(kOwner, "input method query", [&] { answer = m_inputMethod->query(query); });
     return answer;
 }
 
@@ -1132,7 +504,7 @@ void EditorWidget::mousePressEvent(QMouseEvent* event)
         || (m_footer && m_footer->geometry().contains(event->pos())))
         return;
     setFocus(Qt::MouseFocusReason);
-    runGuarded("mouse press", [&] {
+    runGuarded(kOwner, "mouse press", [&] {
         m_linkMenu->close();
         m_slashMenu->close();
         m_pressPoint = event->pos();
@@ -1186,7 +558,7 @@ void EditorWidget::mousePressEvent(QMouseEvent* event)
 
 void EditorWidget::mouseMoveEvent(QMouseEvent* event)
 {
-    runGuarded("mouse move", [&] {
+    runGuarded(kOwner, "mouse move", [&] {
         m_lastMouse = event->pos();
         if (m_hotSpotDrag) {
             m_hotSpotDrag(*this, QPointF(event->pos() - m_pressPoint));
@@ -1223,7 +595,7 @@ void EditorWidget::mouseMoveEvent(QMouseEvent* event)
 
 void EditorWidget::mouseReleaseEvent(QMouseEvent* event)
 {
-    runGuarded("mouse release", [&] {
+    runGuarded(kOwner, "mouse release", [&] {
         if (m_hotSpotRelease)
             m_hotSpotRelease(*this, QPointF(event->pos() - m_pressPoint));
     });
@@ -1237,7 +609,7 @@ void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event)
 {
     if (event->button() != Qt::LeftButton)
         return;
-    runGuarded("double click", [&] {
+    runGuarded(kOwner, "double click", [&] {
         const Hit hit = hitAt(event->pos());
         // A block selected as a whole stays selected.
         if (hit.box && hit.box->node && isWholeBlock(*hit.box->node) && hit.box->rect.contains(hit.local))
@@ -1263,7 +635,7 @@ void EditorWidget::autoScrollStep()
         m_autoScroll.stop();
         return;
     }
-    runGuarded("auto scroll", [&] {
+    runGuarded(kOwner, "auto scroll", [&] {
         const int y = m_lastMouse.y();
         const int distance = y < 0 ? y : y - viewport()->height();
         if (distance == 0 || (y >= 0 && y <= viewport()->height())) {

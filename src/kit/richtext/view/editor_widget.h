@@ -15,6 +15,9 @@
 //
 // The state is not owned and must outlive the widget. UI thread only; no exception leaves an event
 // handler (failures of a handler are caught and logged).
+//
+// editor_widget.cpp holds its set-up, painting and events; the rest is in files of its own: page_geometry
+// (header and footer, block places, scrolling), hit_testing, caret_movement, editor_clipboard, slash_items.
 
 #include "kit/richtext/view/block_component.h"
 #include "kit/richtext/view/image_cache.h"
@@ -171,7 +174,6 @@ private:
     std::optional<QRectF> caretRectInViewport();
     void updateGeometries();
     void placeChrome();
-    void runGuarded(const char* what, const std::function<void()>& action);
     bool handleKey(QKeyEvent* event);
     bool typeCharacter(const QString& text);
     void selectWordAt(const Position& position);
