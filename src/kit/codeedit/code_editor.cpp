@@ -1,16 +1,15 @@
 #include "kit/codeedit/code_editor.h"
 
 #include "kit/codeedit/code_layout.h"
+#include "kit/guarded.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QGuiApplication>
 #include <QInputMethod>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyleHints>
-#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <cmath>
 
@@ -18,10 +17,11 @@ namespace velumo::kit::codeedit {
 
 namespace {
 
+const char* const kOwner = "code editor";
+
 // Time given to highlighting before a paint, and per slice between events.
 constexpr int kPaintHighlightMs = 8;
 constexpr int kSliceHighlightMs = 4;
-constexpr qreal kCaretWidth = 2;
 // Lines around the view whose layouts are kept when many are cached.
 constexpr int kKeepAround = 300;
 
@@ -33,27 +33,6 @@ int digitsOf(int value)
         ++digits;
     }
     return digits;
-}
-
-bool isPrintable(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    for (const QChar c : text) {
-        if (c.isSurrogate())
-            continue;
-        if (!c.isPrint() && c != QLatin1Char('\t'))
-            return false;
-    }
-    return true;
-}
-
-QString leadingBlanks(const QString& line, int upTo)
-{
-    int end = 0;
-    while (end < upTo && end < line.size() && (line.at(end) == QLatin1Char(' ') || line.at(end) == QLatin1Char('\t')))
-        ++end;
-    return line.left(end);
 }
 
 } // namespace
@@ -75,9 +54,11 @@ CodeEditor::CodeEditor(LineEditingController* controller, QWidget* parent)
     });
     m_highlightTimer.setSingleShot(true);
     m_highlightTimer.setInterval(0);
-    connect(&m_highlightTimer, &QTimer::timeout, this, [this] { guarded("highlighting", [this] { highlightSlice(); }); });
+    connect(&m_highlightTimer, &QTimer::timeout, this,
+            [this] { runGuarded(kOwner, "highlighting", [this] { highlightSlice(); }); });
     m_autoScroll.setInterval(30);
-    connect(&m_autoScroll, &QTimer::timeout, this, [this] { guarded("scrolling", [this] { autoScrollStep(); }); });
+    connect(&m_autoScroll, &QTimer::timeout, this,
+            [this] { runGuarded(kOwner, "scrolling", [this] { autoScrollStep(); }); });
 
     m_style.font = font();
     m_style.lineNumberFont = font();
@@ -89,15 +70,6 @@ CodeEditor::~CodeEditor()
 {
     setFind(nullptr);
     detach();
-}
-
-void CodeEditor::guarded(const char* what, const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& error) {
-        qWarning("code editor: %s failed: %s", what, error.what());
-    }
 }
 
 // Controller ------------------------------------------------------------------------------------------
@@ -119,7 +91,8 @@ void CodeEditor::attach()
         applyLayoutOptions();
         return;
     }
-    m_listenerId = m_controller->addListener([this] { guarded("update", [this] { onValueChanged(); }); });
+    m_listenerId =
+        m_controller->addListener([this] { runGuarded(kOwner, "update", [this] { onValueChanged(); }); });
     m_disposeListenerId = m_controller->addDisposeListener([this] { controllerGone(); });
     m_controller->setRevealHandler([this](CaretReveal how) { revealCaret(how); });
     m_shownLines = m_controller->value().lines;
@@ -253,7 +226,7 @@ void CodeEditor::setFind(CodeFind* find)
     m_findListener = 0;
     m_findWasOpen = find && find->isOpen();
     if (m_find)
-        m_findListener = m_find->addListener([this] { guarded("find", [this] { onFindChanged(); }); });
+        m_findListener = m_find->addListener([this] { runGuarded(kOwner, "find", [this] { onFindChanged(); }); });
     viewport()->update();
 }
 
@@ -329,158 +302,6 @@ void CodeEditor::applyLayoutOptions()
 }
 
 // Geometry --------------------------------------------------------------------------------------------
-
-qreal CodeEditor::numberColumnWidth() const
-{
-    const QFontMetricsF metrics(m_style.lineNumberFont);
-    return std::ceil(metrics.horizontalAdvance(QLatin1Char('0')) * std::max(2, m_lineCountDigits));
-}
-
-qreal CodeEditor::gutterWidth() const
-{
-    if (!m_style.lineNumbers)
-        return 0;
-    return m_style.gutterBefore + numberColumnWidth() + m_style.gutterAfter + 1;
-}
-
-qreal CodeEditor::textLeft() const
-{
-    return gutterWidth() + m_style.padding.left() - horizontalScrollBar()->value();
-}
-
-qreal CodeEditor::wrapWidth() const
-{
-    return std::max<qreal>(20, viewport()->width() - gutterWidth() - m_style.padding.left() - m_style.padding.right());
-}
-
-qreal CodeEditor::contentY(int row) const
-{
-    return m_style.padding.top() + row * m_style.lineHeight;
-}
-
-int CodeEditor::rowAtY(qreal y) const
-{
-    const qreal content = y + verticalScrollBar()->value() - m_style.padding.top();
-    return std::max(0, int(std::floor(content / m_style.lineHeight)));
-}
-
-qreal CodeEditor::lineTop(int line)
-{
-    line = std::clamp(line, 0, m_layout->lineCount());
-    return contentY(m_layout->firstRow(line)) - verticalScrollBar()->value();
-}
-
-int CodeEditor::firstVisibleLine()
-{
-    return m_layout->lineAtRow(rowAtY(0));
-}
-
-int CodeEditor::lastVisibleLine()
-{
-    return m_layout->lineAtRow(rowAtY(viewport()->height()));
-}
-
-void CodeEditor::updateScrollBars()
-{
-    const qreal pitch = m_style.lineHeight;
-    const qreal height = m_style.padding.top() + m_layout->totalRows() * pitch + m_style.padding.bottom();
-    QScrollBar* vertical = verticalScrollBar();
-    vertical->setPageStep(viewport()->height());
-    vertical->setSingleStep(int(std::ceil(pitch)));
-    vertical->setRange(0, std::max(0, int(std::ceil(height - viewport()->height()))));
-    QScrollBar* horizontal = horizontalScrollBar();
-    if (m_style.wrap) {
-        horizontal->setRange(0, 0);
-    } else {
-        const qreal width = gutterWidth() + m_style.padding.left() + m_layout->maxWidth() + kCaretWidth +
-                            m_style.padding.right();
-        horizontal->setPageStep(viewport()->width());
-        horizontal->setSingleStep(20);
-        horizontal->setRange(0, std::max(0, int(std::ceil(width - viewport()->width()))));
-    }
-}
-
-QRectF CodeEditor::caretRectIn(int line, int offset)
-{
-    const QTextLayout& layout = m_layout->layout(line);
-    int position = m_layout->layoutPosition(line, offset);
-    const TextPosition preeditAt = m_layout->preeditPosition();
-    if (!m_layout->preeditText().isEmpty() && preeditAt.line == line && preeditAt.offset == offset)
-        position = offset + m_preeditCursor;
-    QTextLine row = layout.lineForTextPosition(position);
-    if (!row.isValid())
-        row = layout.lineAt(layout.lineCount() - 1);
-    const qreal x = textLeft() + row.cursorToX(position);
-    const qreal textHeight = row.ascent() + row.descent();
-    const qreal top = lineTop(line) + row.lineNumber() * m_style.lineHeight + (m_style.lineHeight - textHeight) / 2;
-    return QRectF(x - kCaretWidth / 2, top, kCaretWidth, textHeight);
-}
-
-QRectF CodeEditor::caretRect()
-{
-    if (!m_controller)
-        return {};
-    const TextSelection& selection = m_controller->selection();
-    return caretRectIn(selection.extentLine, selection.extentOffset);
-}
-
-TextPosition CodeEditor::positionAt(QPointF point)
-{
-    if (!m_controller)
-        return {};
-    int row = rowAtY(point.y());
-    int line = m_layout->lineAtRow(row);
-    // Laying the line out may correct its row count; look again until it holds.
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        m_layout->layout(line);
-        const int found = m_layout->lineAtRow(row);
-        if (found == line)
-            break;
-        line = found;
-    }
-    const QTextLayout& layout = m_layout->layout(line);
-    const int rowInLine = std::clamp(row - m_layout->firstRow(line), 0, layout.lineCount() - 1);
-    const QTextLine textLine = layout.lineAt(rowInLine);
-    if (point.y() < contentY(0) - verticalScrollBar()->value() && line == 0)
-        return {0, 0};
-    const int position = textLine.xToCursor(point.x() - textLeft());
-    return {line, m_layout->textOffset(line, position)};
-}
-
-void CodeEditor::revealCaret(CaretReveal how)
-{
-    if (!m_controller)
-        return;
-    updateScrollBars();
-    const TextSelection& selection = m_controller->selection();
-    const QRectF caret = caretRectIn(selection.extentLine, selection.extentOffset);
-    const qreal pitch = m_style.lineHeight;
-    const qreal rowTop = caret.top() - (pitch - caret.height()) / 2;
-    const qreal viewHeight = viewport()->height();
-    QScrollBar* vertical = verticalScrollBar();
-    const bool inView = rowTop >= 0 && rowTop + pitch <= viewHeight;
-    if (!inView) {
-        const qreal contentTop = rowTop + vertical->value();
-        qreal target;
-        if (how == CaretReveal::centred)
-            target = contentTop + pitch / 2 - viewHeight / 2;
-        else if (rowTop < 0)
-            target = contentTop;
-        else
-            target = contentTop + pitch - viewHeight;
-        vertical->setValue(int(std::round(target)));
-    }
-    if (!m_style.wrap) {
-        QScrollBar* horizontal = horizontalScrollBar();
-        const qreal left = gutterWidth() + m_style.padding.left();
-        const qreal right = viewport()->width() - m_style.padding.right();
-        const qreal x = caret.center().x();
-        if (x < left)
-            horizontal->setValue(horizontal->value() - int(std::ceil(left - x)));
-        else if (x > right)
-            horizontal->setValue(horizontal->value() + int(std::ceil(x - right)));
-    }
-}
 
 // Painting --------------------------------------------------------------------------------------------
 
@@ -714,365 +535,14 @@ void CodeEditor::focusOutEvent(QFocusEvent* event)
     viewport()->update();
 }
 
-bool CodeEditor::isWindowKey(const QKeyEvent* event) const
-{
-    const QKeySequence pressed(int(event->modifiers() & ~Qt::KeypadModifier) | event->key());
-    return m_windowKeys.contains(pressed);
-}
-
-bool CodeEditor::isHandledShortcut(QKeyEvent* event) const
-{
-    if (isWindowKey(event))
-        return false;
-    static const QKeySequence::StandardKey handled[] = {
-        QKeySequence::Undo, QKeySequence::Redo, QKeySequence::Find, QKeySequence::Copy, QKeySequence::Cut,
-        QKeySequence::Paste, QKeySequence::SelectAll, QKeySequence::MoveToNextChar,
-        QKeySequence::MoveToPreviousChar, QKeySequence::MoveToNextWord, QKeySequence::MoveToPreviousWord,
-        QKeySequence::MoveToNextLine, QKeySequence::MoveToPreviousLine, QKeySequence::MoveToStartOfLine,
-        QKeySequence::MoveToEndOfLine, QKeySequence::MoveToStartOfDocument, QKeySequence::MoveToEndOfDocument,
-        QKeySequence::MoveToNextPage, QKeySequence::MoveToPreviousPage, QKeySequence::SelectNextChar,
-        QKeySequence::SelectPreviousChar, QKeySequence::SelectNextWord, QKeySequence::SelectPreviousWord,
-        QKeySequence::SelectNextLine, QKeySequence::SelectPreviousLine, QKeySequence::SelectStartOfLine,
-        QKeySequence::SelectEndOfLine, QKeySequence::SelectStartOfDocument, QKeySequence::SelectEndOfDocument,
-        QKeySequence::SelectNextPage, QKeySequence::SelectPreviousPage, QKeySequence::Delete,
-        QKeySequence::DeleteStartOfWord, QKeySequence::DeleteEndOfWord,
-    };
-    for (const QKeySequence::StandardKey key : handled) {
-        if (event->matches(key))
-            return true;
-    }
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    switch (event->key()) {
-    case Qt::Key_Escape:
-    case Qt::Key_Backspace:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-        return mods == Qt::NoModifier;
-    default:
-        break;
-    }
-    return mods == Qt::NoModifier && isPrintable(event->text());
-}
-
 void CodeEditor::keyPressEvent(QKeyEvent* event)
 {
     bool handled = false;
-    guarded("key", [&] { handled = handleKey(event); });
+    runGuarded(kOwner, "key", [&] { handled = handleKey(event); });
     if (handled)
         event->accept();
     else
         event->ignore();
-}
-
-bool CodeEditor::handleKey(QKeyEvent* event)
-{
-    if (isWindowKey(event))
-        return false;
-    if (event->matches(QKeySequence::Undo))
-        return runCommand(Command::undo), true;
-    if (event->matches(QKeySequence::Redo))
-        return runCommand(Command::redo), true;
-    if (event->matches(QKeySequence::Find))
-        return runCommand(Command::find), true;
-    if (event->key() == Qt::Key_Escape && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier)
-        return runCommand(Command::escape);
-    if (!m_controller)
-        return false;
-
-    struct MoveKey {
-        QKeySequence::StandardKey move;
-        QKeySequence::StandardKey select;
-        Move where;
-    };
-    static const MoveKey moves[] = {
-        {QKeySequence::MoveToNextChar, QKeySequence::SelectNextChar, Move::right},
-        {QKeySequence::MoveToPreviousChar, QKeySequence::SelectPreviousChar, Move::left},
-        {QKeySequence::MoveToNextWord, QKeySequence::SelectNextWord, Move::wordRight},
-        {QKeySequence::MoveToPreviousWord, QKeySequence::SelectPreviousWord, Move::wordLeft},
-        {QKeySequence::MoveToNextLine, QKeySequence::SelectNextLine, Move::down},
-        {QKeySequence::MoveToPreviousLine, QKeySequence::SelectPreviousLine, Move::up},
-        {QKeySequence::MoveToStartOfLine, QKeySequence::SelectStartOfLine, Move::rowStart},
-        {QKeySequence::MoveToEndOfLine, QKeySequence::SelectEndOfLine, Move::rowEnd},
-        {QKeySequence::MoveToStartOfDocument, QKeySequence::SelectStartOfDocument, Move::documentStart},
-        {QKeySequence::MoveToEndOfDocument, QKeySequence::SelectEndOfDocument, Move::documentEnd},
-        {QKeySequence::MoveToNextPage, QKeySequence::SelectNextPage, Move::pageDown},
-        {QKeySequence::MoveToPreviousPage, QKeySequence::SelectPreviousPage, Move::pageUp},
-    };
-    for (const MoveKey& key : moves) {
-        if (event->matches(key.move)) {
-            moveCaret(key.where, false);
-            return true;
-        }
-        if (event->matches(key.select)) {
-            moveCaret(key.where, true);
-            return true;
-        }
-    }
-    if (event->matches(QKeySequence::SelectAll))
-        return selectAll(), true;
-    if (event->matches(QKeySequence::Copy))
-        return copy(), true;
-    if (event->matches(QKeySequence::Cut))
-        return cut(), true;
-    if (event->matches(QKeySequence::Paste))
-        return paste(), true;
-    if (event->matches(QKeySequence::DeleteStartOfWord))
-        return deleteBackward(true), true;
-    if (event->matches(QKeySequence::DeleteEndOfWord))
-        return deleteForward(true), true;
-    if (event->matches(QKeySequence::Delete))
-        return deleteForward(false), true;
-
-    const Qt::KeyboardModifiers mods = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
-    if (mods != Qt::NoModifier)
-        return false;
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        deleteBackward(false);
-        return true;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        newLine();
-        return true;
-    case Qt::Key_Tab:
-        return runCommand(event->modifiers() & Qt::ShiftModifier ? Command::outdent : Command::indent);
-    case Qt::Key_Backtab:
-        return runCommand(Command::outdent);
-    default:
-        break;
-    }
-    if (isPrintable(event->text())) {
-        insertTyped(event->text());
-        return true;
-    }
-    return false;
-}
-
-// Caret movement --------------------------------------------------------------------------------------
-
-void CodeEditor::setSelection(const TextSelection& selection)
-{
-    m_controller->setSelection(selection);
-    revealCaret();
-}
-
-void CodeEditor::setCaret(TextPosition position, bool extend)
-{
-    const TextSelection& current = m_controller->selection();
-    setSelection(extend ? TextSelection::range(current.base(), position)
-                        : TextSelection::collapsed(position.line, position.offset));
-}
-
-void CodeEditor::moveCaret(Move move, bool extend)
-{
-    const TextSelection selection = m_controller->selection();
-    const bool vertical = move == Move::up || move == Move::down || move == Move::pageUp || move == Move::pageDown;
-    if (!extend && !selection.isCollapsed() && (move == Move::left || move == Move::right)) {
-        const TextPosition to = move == Move::left ? selection.start() : selection.end();
-        m_goalX.reset();
-        setCaret(to, false);
-        return;
-    }
-    if (vertical && !m_goalX)
-        m_goalX = caretRectIn(selection.extentLine, selection.extentOffset).center().x() - textLeft();
-    const std::optional<qreal> goal = m_goalX;
-    const TextPosition to = moved(selection.extent(), move);
-    setCaret(to, extend);
-    m_goalX = vertical ? goal : std::nullopt;
-}
-
-TextPosition CodeEditor::moved(TextPosition from, Move move)
-{
-    const QStringList& lines = m_controller->lines();
-    const int last = int(lines.size()) - 1;
-    const int length = int(lines.at(from.line).size());
-    const qreal pitch = m_style.lineHeight;
-    switch (move) {
-    case Move::left:
-    case Move::wordLeft:
-        if (from.offset == 0)
-            return from.line > 0 ? TextPosition{from.line - 1, int(lines.at(from.line - 1).size())} : from;
-        return {from.line, m_layout->layout(from.line).previousCursorPosition(
-                               from.offset, move == Move::left ? QTextLayout::SkipCharacters : QTextLayout::SkipWords)};
-    case Move::right:
-    case Move::wordRight:
-        if (from.offset >= length)
-            return from.line < last ? TextPosition{from.line + 1, 0} : from;
-        return {from.line, m_layout->layout(from.line).nextCursorPosition(
-                               from.offset, move == Move::right ? QTextLayout::SkipCharacters : QTextLayout::SkipWords)};
-    case Move::rowStart:
-    case Move::rowEnd: {
-        const QTextLayout& layout = m_layout->layout(from.line);
-        const QTextLine row = layout.lineForTextPosition(from.offset);
-        if (!row.isValid())
-            return from;
-        if (move == Move::rowStart)
-            return {from.line, row.textStart()};
-        int end = row.textStart() + row.textLength();
-        if (row.lineNumber() < layout.lineCount() - 1 && end > row.textStart())
-            --end; // stay on this row rather than at the start of the next one
-        return {from.line, std::min(end, length)};
-    }
-    case Move::documentStart:
-        return {0, 0};
-    case Move::documentEnd:
-        return {last, int(lines.at(last).size())};
-    case Move::up:
-    case Move::down:
-    case Move::pageUp:
-    case Move::pageDown: {
-        const QRectF caret = caretRectIn(from.line, from.offset);
-        const qreal rowCentre = caret.center().y();
-        qreal step = pitch;
-        if (move == Move::pageUp || move == Move::pageDown)
-            step = std::max(pitch, std::floor(viewport()->height() / pitch - 1) * pitch);
-        const bool up = move == Move::up || move == Move::pageUp;
-        const qreal target = rowCentre + (up ? -step : step);
-        if (up && from.line == 0 && m_layout->layout(0).lineForTextPosition(from.offset).lineNumber() == 0)
-            return {0, 0};
-        const int totalRows = m_layout->totalRows();
-        const qreal bottom = contentY(totalRows) - verticalScrollBar()->value();
-        if (!up && target >= bottom)
-            return {last, int(lines.at(last).size())};
-        if (move == Move::pageUp || move == Move::pageDown)
-            verticalScrollBar()->setValue(verticalScrollBar()->value() + int(up ? -step : step));
-        const qreal shifted = move == Move::pageUp || move == Move::pageDown ? rowCentre : target;
-        return positionAt(QPointF(textLeft() + m_goalX.value_or(0), shifted));
-    }
-    }
-    return from;
-}
-
-// Editing ---------------------------------------------------------------------------------------------
-
-void CodeEditor::replace(TextPosition start, TextPosition end, const QString& text)
-{
-    m_controller->replaceRange(start, end, text);
-    revealCaret();
-}
-
-void CodeEditor::insertTyped(const QString& text)
-{
-    if (!m_controller || m_readOnly)
-        return;
-    const TextSelection& selection = m_controller->selection();
-    replace(selection.start(), selection.end(), text);
-}
-
-void CodeEditor::newLine()
-{
-    if (!m_controller || m_readOnly)
-        return;
-    const TextSelection& selection = m_controller->selection();
-    const TextPosition start = selection.start();
-    const QString indent = leadingBlanks(m_controller->lines().at(start.line), start.offset);
-    replace(start, selection.end(), QLatin1Char('\n') + indent);
-}
-
-void CodeEditor::deleteBackward(bool word)
-{
-    deleteAt(false, word);
-}
-
-void CodeEditor::deleteForward(bool word)
-{
-    deleteAt(true, word);
-}
-
-void CodeEditor::deleteAt(bool forward, bool word)
-{
-    if (!m_controller || m_readOnly)
-        return;
-    const TextSelection& selection = m_controller->selection();
-    if (!selection.isCollapsed()) {
-        replace(selection.start(), selection.end(), QString());
-        return;
-    }
-    const TextPosition from = selection.extent();
-    const TextPosition to = moved(from, forward ? (word ? Move::wordRight : Move::right)
-                                                : (word ? Move::wordLeft : Move::left));
-    if (to != from)
-        replace(std::min(from, to), std::max(from, to), QString());
-}
-
-void CodeEditor::indentOrInsertTab(bool backward)
-{
-    if (!m_controller || m_readOnly)
-        return;
-    const TextSelection& selection = m_controller->selection();
-    if (backward) {
-        m_controller->outdent();
-    } else if (selection.start().line != selection.end().line) {
-        m_controller->indent();
-    } else {
-        const int unit = std::max(1, m_controller->indentSize());
-        const int column = selection.start().offset;
-        replace(selection.start(), selection.end(), QString(unit - column % unit, QLatin1Char(' ')));
-        return;
-    }
-    revealCaret();
-}
-
-void CodeEditor::copy()
-{
-    if (!m_controller || m_controller->selection().isCollapsed())
-        return;
-    QGuiApplication::clipboard()->setText(m_controller->selectedText());
-}
-
-void CodeEditor::cut()
-{
-    if (!m_controller || m_controller->selection().isCollapsed())
-        return;
-    copy();
-    if (!m_readOnly)
-        replace(m_controller->selection().start(), m_controller->selection().end(), QString());
-}
-
-void CodeEditor::paste()
-{
-    if (!m_controller || m_readOnly)
-        return;
-    const QString text = QGuiApplication::clipboard()->text();
-    if (text.isEmpty())
-        return;
-    const TextSelection& selection = m_controller->selection();
-    replace(selection.start(), selection.end(), text);
-}
-
-void CodeEditor::selectAll()
-{
-    if (!m_controller)
-        return;
-    const int last = m_controller->lineCount() - 1;
-    m_controller->setSelection(TextSelection::range({0, 0}, {last, int(m_controller->lines().at(last).size())}));
-}
-
-void CodeEditor::selectWordAt(TextPosition position)
-{
-    const QString& text = m_controller->lines().at(position.line);
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Word, text);
-    finder.setPosition(std::clamp(position.offset, 0, int(text.size())));
-    int start = finder.isAtBoundary() && (finder.boundaryReasons() & QTextBoundaryFinder::StartOfItem)
-                    ? finder.position()
-                    : finder.toPreviousBoundary();
-    finder.setPosition(std::max(0, start));
-    int end = finder.toNextBoundary();
-    if (start < 0)
-        start = 0;
-    if (end < 0)
-        end = int(text.size());
-    m_controller->setSelection(TextSelection::range({position.line, start}, {position.line, end}));
-}
-
-void CodeEditor::selectLineAt(TextPosition position)
-{
-    const int last = m_controller->lineCount() - 1;
-    const TextPosition end = position.line < last ? TextPosition{position.line + 1, 0}
-                                                  : TextPosition{last, int(m_controller->lines().at(last).size())};
-    m_controller->setSelection(TextSelection::range({position.line, 0}, end));
 }
 
 // Mouse -----------------------------------------------------------------------------------------------
@@ -1083,7 +553,7 @@ void CodeEditor::mousePressEvent(QMouseEvent* event)
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    guarded("mouse", [&] {
+    runGuarded(kOwner, "mouse", [&] {
         setFocus(Qt::MouseFocusReason);
         const QPoint point = event->pos();
         const bool quick = m_lastClick.isValid() && m_lastClick.elapsed() < QApplication::doubleClickInterval() &&
@@ -1115,7 +585,7 @@ void CodeEditor::mouseMoveEvent(QMouseEvent* event)
     viewport()->setCursor(event->pos().x() < gutterWidth() ? Qt::ArrowCursor : Qt::IBeamCursor);
     if (!m_dragging || !(event->buttons() & Qt::LeftButton))
         return;
-    guarded("mouse", [&] {
+    runGuarded(kOwner, "mouse", [&] {
         m_lastMouse = event->pos();
         const TextSelection& selection = m_controller->selection();
         m_controller->setSelection(TextSelection::range(selection.base(), positionAt(m_lastMouse)));
@@ -1148,92 +618,6 @@ void CodeEditor::autoScrollStep()
                                                                             int(4 * m_style.lineHeight)));
     const TextSelection& selection = m_controller->selection();
     m_controller->setSelection(TextSelection::range(selection.base(), positionAt(m_lastMouse)));
-}
-
-// Input methods ---------------------------------------------------------------------------------------
-
-void CodeEditor::inputMethodEvent(QInputMethodEvent* event)
-{
-    if (!m_controller || m_readOnly) {
-        event->ignore();
-        return;
-    }
-    guarded("input method", [&] {
-        const TextSelection selection = m_controller->selection();
-        TextPosition start = selection.start();
-        TextPosition end = selection.end();
-        m_layout->setPreedit({}, QString(), {});
-        if (!event->commitString().isEmpty() || event->replacementLength() > 0) {
-            if (selection.isCollapsed() && (event->replacementStart() != 0 || event->replacementLength() > 0)) {
-                const int length = int(m_controller->lines().at(start.line).size());
-                const int from = std::clamp(start.offset + event->replacementStart(), 0, length);
-                const int to = std::clamp(from + event->replacementLength(), from, length);
-                start = {start.line, from};
-                end = {start.line, to};
-            }
-            m_controller->replaceRange(start, end, event->commitString());
-            start = m_controller->selection().start();
-        }
-        QVector<QTextLayout::FormatRange> formats;
-        m_preeditCursor = int(event->preeditString().size());
-        bool underlined = false;
-        for (const QInputMethodEvent::Attribute& attribute : event->attributes()) {
-            if (attribute.type == QInputMethodEvent::Cursor) {
-                m_preeditCursor = attribute.start;
-            } else if (attribute.type == QInputMethodEvent::TextFormat) {
-                const QTextCharFormat format = qvariant_cast<QTextFormat>(attribute.value).toCharFormat();
-                if (format.isValid()) {
-                    formats.append({attribute.start, attribute.length, format});
-                    underlined = underlined || format.fontUnderline();
-                }
-            }
-        }
-        const QString preedit = event->preeditString();
-        if (!preedit.isEmpty() && !underlined) {
-            QTextCharFormat underline;
-            underline.setFontUnderline(true);
-            formats.append({0, int(preedit.size()), underline});
-        }
-        m_layout->setPreedit(start, preedit, formats);
-        viewport()->update();
-        revealCaret();
-    });
-    event->accept();
-}
-
-QVariant CodeEditor::inputMethodQuery(Qt::InputMethodQuery query) const
-{
-    auto* self = const_cast<CodeEditor*>(this);
-    if (!m_controller)
-        return QAbstractScrollArea::inputMethodQuery(query);
-    const TextSelection& selection = m_controller->selection();
-    const QString& line = m_controller->lines().at(selection.extentLine);
-    switch (query) {
-    case Qt::ImEnabled:
-        return !m_readOnly;
-    case Qt::ImCursorRectangle:
-    case Qt::ImAnchorRectangle:
-        return self->caretRect().translated(viewport()->pos()).toAlignedRect();
-    case Qt::ImFont:
-        return m_style.font;
-    case Qt::ImCursorPosition:
-        return selection.extentOffset;
-    case Qt::ImAnchorPosition:
-        return selection.baseLine == selection.extentLine ? selection.baseOffset : selection.extentOffset;
-    case Qt::ImSurroundingText:
-        return line;
-    case Qt::ImCurrentSelection:
-        return m_controller->selectedText();
-    case Qt::ImHints:
-        return int(Qt::ImhMultiLine);
-    default:
-        return QAbstractScrollArea::inputMethodQuery(query);
-    }
-}
-
-QString CodeEditor::preeditText() const
-{
-    return m_layout->preeditText();
 }
 
 int CodeEditor::laidOutLines() const

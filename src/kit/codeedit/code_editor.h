@@ -21,6 +21,10 @@
 // The controller is not owned; when it is disposed or destroyed first, the view lets go of it and shows
 // nothing.
 // UI thread only; no exception leaves an event handler.
+//
+// code_editor.cpp holds its set-up, the controller's updates, painting and events; the rest is in files of
+// its own: code_geometry (places, scrolling, the position at a point), key_input, caret_movement,
+// text_editing (edits and the clipboard), input_method.
 
 #include "kit/codeedit/code_find.h"
 #include "kit/codeedit/line_editing_controller.h"
@@ -172,7 +176,6 @@ private:
     void scheduleHighlight();
     void highlightSlice();
     void highlightVisible();
-    void guarded(const char* what, const std::function<void()>& action);
     bool handleKey(QKeyEvent* event);
     bool isHandledShortcut(QKeyEvent* event) const;
     bool isWindowKey(const QKeyEvent* event) const;
