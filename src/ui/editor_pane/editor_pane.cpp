@@ -10,20 +10,15 @@
 #include "library/session/library_session.h"
 #include "library/snapshot.h"
 #include "markdown/auto_format.h"
-#include "markdown/line_ops.h"
 #include "markdown/links.h"
-#include "markdown/plain_tidy.h"
-#include "ui/actions/actions.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/editor_icons.h"
 #include "ui/editor/find_field.h"
+#include "ui/editor/find_target.h"
 #include "ui/editor/page_document.h"
 #include "ui/editor/source_editor.h"
-#include "ui/editor/source_find.h"
-#include "ui/editor/source_paper.h"
-#include "ui/editor/source_toolbars.h"
-#include "ui/editor/undo_labels.h"
 #include "ui/editor_pane/backlinks_bar.h"
+#include "ui/editor_pane/editor_pane_p.h"
 #include "ui/editor_pane/rich_editor_slot.h"
 #include "ui/editor_pane/status_bar.h"
 #include "ui/editor_pane/tag_bar.h"
@@ -32,7 +27,6 @@
 #include "ui/theme/paper_sheet.h"
 #include "ui/theme/small_decorations.h"
 #include "ui/theme/textured_paper.h"
-#include "ui/widgets/keys.h"
 #include "ui/widgets/snack_bar.h"
 #include "ui/widgets/window_focus.h"
 #include "workspace/workspace_controller.h"
@@ -44,7 +38,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QScrollBar>
-#include <QShortcut>
 #include <QStackedLayout>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -59,11 +52,6 @@ RichEditorSlot& richEditorSlot()
 }
 
 namespace {
-
-bool isRich(const EditingDoc* document)
-{
-    return document && !qobject_cast<const PageDocument*>(document);
-}
 
 // The pane's column on the palette's surface.
 class Surface : public QWidget {
@@ -343,99 +331,6 @@ bool EditorPane::matchesDisk(const EditingDoc& document, const WorkspaceControll
     }
 }
 
-// ---- Find ----
-
-void EditorPane::disposeFind()
-{
-    if (!m_find)
-        return;
-    m_controller.setFind(std::nullopt);
-    FindTarget* find = m_find.data();
-    m_find = nullptr;
-    m_findFor = nullptr;
-    find->dispose();
-    find->deleteLater();
-}
-
-void EditorPane::ensureFind()
-{
-    const void* editorObject = nullptr;
-    auto* page = qobject_cast<PageDocument*>(m_current.data());
-    if (page)
-        editorObject = page->controller();
-    else if (m_current && richEditorSlot().editorObject)
-        editorObject = richEditorSlot().editorObject(m_current);
-    if (!editorObject) {
-        disposeFind();
-        return;
-    }
-    if (m_find && m_findFor == editorObject)
-        return;
-    disposeFind();
-    FindTarget* find = nullptr;
-    if (page)
-        find = new SourceFind(page->controller()->codeController(), this);
-    else if (richEditorSlot().makeFind)
-        find = richEditorSlot().makeFind(m_current, this);
-    if (!find)
-        return;
-    m_find = find;
-    m_findFor = editorObject;
-    QPointer<FindTarget> target(find);
-    m_controller.setFind(FindKeys{
-        [target] { if (target) target->activate(); },
-        [target] { if (target) target->next(); },
-        [target] { if (target) target->previous(); },
-    });
-}
-
-// ---- Undo across view modes ----
-
-std::optional<UndoAcross> EditorPane::undoAcross() const
-{
-    if (!m_current || !m_previous || m_current->pageId() != m_previous->pageId())
-        return std::nullopt;
-    if (m_current->readOnly() || m_controller.locked() || !m_previous->canUndo())
-        return std::nullopt;
-    if (m_current->saveState() == SaveState::saved && m_current->savedHash() != m_previous->savedHash())
-        return std::nullopt;
-    QPointer<EditorPane> self(const_cast<EditorPane*>(this));
-    UndoAcross undo;
-    // Deferred by one turn: the action rebuilds the editor area, whose key or button handler calls it.
-    undo.action = [self] {
-        QTimer::singleShot(0, self, [self] {
-            if (self)
-                self->doUndoAcross();
-        });
-    };
-    undo.label = [self]() -> QString {
-        if (!self || !self->m_previous)
-            return {};
-        const L& l = L::of(*self);
-        const QString mode = isRich(self->m_previous) ? l.modeEdit() : l.modeSource();
-        return l.undoAcrossLabel(mode, describeChange(l, self->m_previous->undoChange()));
-    };
-    return undo;
-}
-
-void EditorPane::doUndoAcross()
-{
-    if (!m_current || !m_previous || m_current->pageId() != m_previous->pageId())
-        return;
-    m_current->save();
-    if (!matchesDisk(*m_previous, m_controller))
-        return;
-    disposeFind();
-    m_areaKey.reset();
-    buildArea();
-    std::swap(m_current, m_previous);
-    EditingDoc* restored = m_current;
-    // The mode follows the restored document; the sync it causes keeps both documents.
-    m_controller.setMode(isRich(restored) ? ViewMode::edit : ViewMode::source);
-    restored->undo();
-    refresh();
-}
-
 // ---- Building ----
 
 EditorPane::AreaKey EditorPane::areaKey() const
@@ -581,238 +476,7 @@ void EditorPane::buildArea()
     }
 }
 
-QWidget* EditorPane::buildSourceArea()
-{
-    auto* document = qobject_cast<PageDocument*>(m_current.data());
-    EditorController* controller = document->controller();
-    const std::optional<PageMeta> page = m_controller.page();
-    const PageFormat format = page ? page->format() : PageFormat::text();
-    const bool canEdit = m_areaKey->editable;
-    const std::optional<UndoAcross> across = undoAcross();
-    auto* find = qobject_cast<SourceFind*>(m_find.data());
-
-    auto* area = new QWidget(m_area);
-    auto* layout = new QVBoxLayout(area);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-
-    if (!format.isMarkdown() && page) {
-        TagBar::Config tags;
-        tags.tags = page->tags();
-        if (canEdit) {
-            QPointer<WorkspaceController> workspace(&m_controller);
-            const QString id = page->id();
-            tags.onChange = [workspace, id](const QStringList& next) {
-                if (workspace)
-                    kit::spawn([](QPointer<WorkspaceController> c, QString id, QStringList next) -> QCoro::Task<> {
-                        if (c)
-                            co_await c->setMetaTags(id, next);
-                    }(workspace, id, next));
-            };
-        }
-        tags.suggestions = m_controller.tagCounts().keys();
-        std::sort(tags.suggestions.begin(), tags.suggestions.end(), nameLess);
-        m_tagBar = new TagBar(tags, area);
-        m_tagBar->setContentsMargins(16, 8, 16, 4);
-        layout->addWidget(m_tagBar);
-    }
-
-    if (canEdit && format.isMarkdown()) {
-        QPointer<EditorPane> self(this);
-        const QString pagePath = page ? page->path() : QString();
-        PickImage pick = [self, pagePath]() -> QCoro::Task<std::optional<QString>> {
-            if (!self)
-                co_return std::nullopt;
-            auto picking = pickImageForPage(self, self->m_controller, pagePath);
-            const auto picked = co_await std::move(picking);
-            if (!picked)
-                co_return std::nullopt;
-            co_return picked->first;
-        };
-        layout->addWidget(new FormatToolbar(controller, find, across, std::move(pick), area));
-    } else if (canEdit) {
-        const bool code = format.kind() != PageFormat::Kind::text;
-        std::optional<bool> wrap;
-        if (code)
-            wrap = m_controller.codeWrap();
-        QPointer<WorkspaceController> workspace(&m_controller);
-        std::function<void()> convert;
-        if (!code && page) {
-            QPointer<EditorPane> self(this);
-            const QString id = page->id();
-            convert = [self, id] {
-                if (!self)
-                    return;
-                if (self->m_current)
-                    self->m_current->save();
-                kit::spawn([](QPointer<WorkspaceController> c, QString id) -> QCoro::Task<> {
-                    if (c)
-                        co_await c->convertToMarkdown(id);
-                }(&self->m_controller, id));
-            };
-        }
-        layout->addWidget(new PlainToolbar(find, controller, across, format, wrap,
-                                           [workspace] { if (workspace) workspace->toggleCodeWrap(); },
-                                           std::move(convert), area));
-    }
-
-    SourceEditor::Config config;
-    config.controller = controller;
-    config.format = format;
-    config.readOnly = !canEdit;
-    config.wrap = m_controller.codeWrap();
-    config.paper = sourcePaperOf(m_controller.settings().sourcePaper());
-    QPointer<WorkspaceController> workspace(&m_controller);
-    config.onPaper = [workspace](SourcePaper paper) { if (workspace) workspace->setSourcePaper(sourcePaperName(paper)); };
-    config.undoAcross = across;
-    config.find = find;
-    m_sourceEditor = new SourceEditor(config, area);
-    layout->addWidget(m_sourceEditor, 1);
-    if (canEdit)
-        bindSourceKeys(area);
-    return area;
-}
-
-void EditorPane::updateSourceParts()
-{
-    const std::optional<PageMeta> page = m_controller.page();
-    if (m_sourceEditor) {
-        SourceEditor::Config config = m_sourceEditor->config();
-        config.readOnly = !editable();
-        config.wrap = m_controller.codeWrap();
-        config.paper = sourcePaperOf(m_controller.settings().sourcePaper());
-        config.undoAcross = undoAcross();
-        m_sourceEditor->setConfig(std::move(config));
-    }
-    if (m_tagBar && page) {
-        TagBar::Config tags = m_tagBar->config();
-        tags.tags = page->tags();
-        tags.suggestions = m_controller.tagCounts().keys();
-        std::sort(tags.suggestions.begin(), tags.suggestions.end(), nameLess);
-        if (tags.tags != m_tagBar->config().tags || tags.suggestions != m_tagBar->config().suggestions)
-            m_tagBar->setConfig(std::move(tags));
-    }
-    if (m_backlinks && m_current)
-        m_backlinks->setPageId(m_current->pageId());
-}
-
-void EditorPane::bindSourceKeys(QWidget* area)
-{
-    auto* document = qobject_cast<PageDocument*>(m_current.data());
-    const PageFormat format = PageFormat::fromId(m_areaKey->format).value_or(PageFormat::text());
-    QPointer<PageDocument> doc(document);
-    const auto bind = [area](const QKeySequence& keys, std::function<void()> action) {
-        auto* shortcut = new QShortcut(keys, area);
-        shortcut->setContext(Qt::WidgetWithChildrenShortcut);
-        QObject::connect(shortcut, &QShortcut::activated, area, std::move(action));
-    };
-    // The document owns the controller: reach it through the document, which the pane may dispose first.
-    const auto run = [doc](const std::function<void(EditorController&)>& operation) {
-        return [doc, operation] {
-            if (doc && doc->controller())
-                operation(*doc->controller());
-        };
-    };
-    const QKeySequence tidyKeys(Qt::ALT | Qt::SHIFT | Qt::Key_F);
-    if (format.isMarkdown()) {
-        bind(primaryKey(Qt::Key_B), run([](EditorController& c) { c.toggleWrap(QStringLiteral("**"), QStringLiteral("**")); }));
-        bind(primaryKey(Qt::Key_I), run([](EditorController& c) { c.toggleWrap(QStringLiteral("*"), QStringLiteral("*")); }));
-        bind(primaryKey(Qt::Key_U), run([](EditorController& c) { c.toggleWrap(QStringLiteral("<u>"), QStringLiteral("</u>")); }));
-        bind(tidyKeys, run([](EditorController& c) { c.tidyUp(); }));
-        return;
-    }
-    bind(tidyKeys, run([format](EditorController& c) {
-        c.tidyUp([format](const QString& text) { return tidyPlain(text, format); });
-    }));
-    if (const std::optional<QString> marker = lineCommentPrefix(format))
-        bind(primaryKey(Qt::Key_Slash), run([marker = *marker](EditorController& c) { c.toggleComment(marker); }));
-}
-
-// ---- Jumps, tidy, links ----
-
-void EditorPane::scheduleJump()
-{
-    if (m_jumpScheduled)
-        return;
-    m_jumpScheduled = true;
-    QTimer::singleShot(0, this, [this] {
-        m_jumpScheduled = false;
-        applyJump();
-    });
-}
-
-void EditorPane::applyJump()
-{
-    if (!m_current || !m_current->loaded())
-        return;
-    const std::optional<PageJump> jump = m_controller.takeJump(m_current->pageId());
-    if (!jump)
-        return;
-    if (auto* source = qobject_cast<PageDocument*>(m_current.data())) {
-        if (source->controller())
-            source->controller()->selectAt(jump->line, jump->column, jump->length);
-        return;
-    }
-    if (richEditorSlot().jumpTo) {
-        QPointer<EditingDoc> document(m_current);
-        QPointer<EditorPane> self(this);
-        // The rich-text editor lays the page out first.
-        QTimer::singleShot(0, this, [self, document, jump = *jump] {
-            if (self && document && document == self->m_current)
-                richEditorSlot().jumpTo(document, jump);
-        });
-    }
-}
-
-void EditorPane::applyCaret()
-{
-    if (m_editor && m_controller.pageId() == m_current->pageId() && m_controller.takeCaret(m_current->pageId()))
-        m_editor->setFocus(Qt::OtherFocusReason);
-}
-
-std::optional<int> EditorPane::caretOffset(EditingDoc* document) const
-{
-    if (isRich(document))
-        return richEditorSlot().caretOffset ? richEditorSlot().caretOffset(document) : std::nullopt;
-    const auto* source = qobject_cast<PageDocument*>(document);
-    if (!source || !source->controller())
-        return std::nullopt;
-    const kit::codeedit::LineEditingController& lines = source->controller()->codeController();
-    const kit::codeedit::TextSelection& selection = lines.selection();
-    int offset = 0;
-    for (int line = 0; line < selection.extentLine && line < lines.lineCount(); ++line)
-        offset += int(lines.lines().at(line).size()) + 1;
-    return offset + selection.extentOffset;
-}
-
-void EditorPane::applyModeCaret()
-{
-    if (!m_modeCaret || !m_editor || m_modeCaret->pageId != m_current->pageId())
-        return;
-    const int offset = std::exchange(m_modeCaret, std::nullopt)->offset;
-    if (auto* source = qobject_cast<PageDocument*>(m_current.data())) {
-        if (!source->controller())
-            return;
-        const QStringList& lines = source->controller()->codeController().lines();
-        int line = 0;
-        int column = offset;
-        while (line + 1 < lines.size() && column > lines.at(line).size()) {
-            column -= int(lines.at(line).size()) + 1;
-            ++line;
-        }
-        source->controller()->selectAt(line, column, 0);
-        return;
-    }
-    if (!richEditorSlot().placeCaret)
-        return;
-    QPointer<EditingDoc> document(m_current);
-    QPointer<EditorPane> self(this);
-    // The rich-text editor lays the page out first.
-    QTimer::singleShot(0, this, [self, document, offset] {
-        if (self && document && document == self->m_current)
-            richEditorSlot().placeCaret(document, offset);
-    });
-}
+// ---- Tidy, links ----
 
 void EditorPane::tidyRich()
 {

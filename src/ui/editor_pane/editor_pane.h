@@ -29,6 +29,10 @@
 // page whose last save fails shows where the unsaved text was kept in a snack bar; closing the library has
 // the controller tell it (reportKeptText). A failed save lets the controller look whether the library's
 // folder went away (noticeFailedWrite). UI thread only.
+//
+// editor_pane.cpp holds the documents' life, the area's building and the decoration; pane_find (the find
+// target), pane_undo_across, source_area (the source editor's area and keys) and pane_caret (jumps and the
+// caret's place) hold the rest.
 
 #include "ui/editor/undo_across.h"
 
