@@ -81,3 +81,23 @@ TEST(RealSession, MarkdownCopiedInSourceModeIsPastedInEditModeAsBlocks)
     session.waitForFile(page, "Top\n\n# Pasted\n\n- p1\n- p2\n\n**pb** and [[Top]]\n");
     session.quit();
 }
+
+// A table copied in Edit mode reads row by row as plain text: pasted in Source mode, a line per row with its
+// cells joined by tabs.
+TEST(RealSession, ATableCopiedInEditModeReadsRowByRow)
+{
+    RealSession session;
+    const QByteArray table = "| A | B |\n|---|---|\n| one | two |\n| three | four |\n";
+    const QString root = session.library({{QStringLiteral("table.md"), table}});
+    const QString page = root + QStringLiteral("/table.md");
+    session.launchOnPage(QStringLiteral("table.md"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    for (const char* key : {"ctrl+a", "ctrl+c", "ctrl+e"})
+        session.key(QString::fromLatin1(key));
+    session.click(QStringLiteral("sourceEditor"));
+    for (const char* key : {"ctrl+End", "Return", "ctrl+v"})
+        session.key(QString::fromLatin1(key));
+    // The click into the editor below the table added an empty paragraph there, which the selection holds.
+    session.waitForFile(page, table + "\nA\tB\none\ttwo\nthree\tfour\n");
+    session.quit();
+}

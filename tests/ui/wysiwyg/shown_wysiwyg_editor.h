@@ -3,7 +3,9 @@
 // rich-text editor's tests type into. markdown() is what saving the page writes.
 //
 // Keys for press(): text is typed as it stands; a name in braces is one key: {Enter}, {S-Enter}, {Tab},
-// {S-Tab}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {BS}, {Del}, {Esc}, {C-z}.
+// {S-Tab}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {BS}, {Del}, {Esc}, {C-z}; with Shift {S-Up},
+// {S-Down}, {S-Left}, {S-Right}; the clipboard's {C-a}, {C-c}, {C-v}. A character beyond ASCII is committed
+// as an input method does.
 // A page given with the caret mark "‸" opens with the caret there (two marks select the text between
 // them); the marks are not part of the page.
 
@@ -19,6 +21,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QInputMethodEvent>
 #include <QTest>
 
 namespace velumo::test {
@@ -78,6 +81,10 @@ struct ShownEditor {
             {"Home", {Qt::Key_Home, Qt::NoModifier}},     {"End", {Qt::Key_End, Qt::NoModifier}},
             {"BS", {Qt::Key_Backspace, Qt::NoModifier}},  {"Del", {Qt::Key_Delete, Qt::NoModifier}},
             {"Esc", {Qt::Key_Escape, Qt::NoModifier}},    {"C-z", {Qt::Key_Z, Qt::ControlModifier}},
+            {"S-Up", {Qt::Key_Up, Qt::ShiftModifier}},    {"S-Down", {Qt::Key_Down, Qt::ShiftModifier}},
+            {"S-Left", {Qt::Key_Left, Qt::ShiftModifier}}, {"S-Right", {Qt::Key_Right, Qt::ShiftModifier}},
+            {"C-a", {Qt::Key_A, Qt::ControlModifier}},    {"C-c", {Qt::Key_C, Qt::ControlModifier}},
+            {"C-v", {Qt::Key_V, Qt::ControlModifier}},
         };
         for (int i = 0; i < keys.size();) {
             const int close = keys.indexOf(QLatin1Char('}'), i);
@@ -87,7 +94,14 @@ struct ShownEditor {
                 i = close + 1;
                 continue;
             }
-            QTest::keyClicks(QApplication::focusWidget(), keys.mid(i, 1));
+            if (keys.at(i).unicode() < 0x80) {
+                QTest::keyClicks(QApplication::focusWidget(), keys.mid(i, 1));
+            } else {
+                // Other characters come as an input method commits them (Chinese, for one).
+                QInputMethodEvent commit;
+                commit.setCommitString(keys.mid(i, 1));
+                QApplication::sendEvent(QApplication::focusWidget(), &commit);
+            }
             ++i;
         }
     }

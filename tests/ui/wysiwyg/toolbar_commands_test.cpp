@@ -241,7 +241,7 @@ TEST(ToolbarBlocks, TogglesAndInsertionsAfterTheCurrentBlock)
               (QStringList{"table: colsLen=3 rowsLen=2 colDefaultWidth=160.0 rowDefaultHeight=40.0 colMinimumWidth=40.0",
                            "image: url=\"/lib/cat.png\" src=\"[[cat.png]]\" alt=\"\"", "divider:"}));
     const rt::Node* table = state->document().blocks().at(1).get();
-    EXPECT_EQ(table->child(2)->child(0)->delta().plainText(), "Column 2");
+    EXPECT_EQ(table->child(1)->child(0)->delta().plainText(), "Column 2");
     EXPECT_EQ(table->child(3)->child(0)->delta().plainText(), "");
 
     // Inside a table, a new block goes after the table.

@@ -77,7 +77,29 @@ TEST(WriterKeys, EnterInATableCellAddsNoLineToIt)
 {
     const char* table = "| a | b |\n| --- | --- |\n| c | d |\n";
     playAll({
-        {"table.md", table, "{Up}{End}{Return}x{shift+Return}y", "| a | b |\n| --- | --- |\n| c | dxy |\n"},
+        // Up from below the table enters "c", under the caret; Tab goes on to the end of "d".
+        {"table.md", table, "{Up}{Tab}{Return}x{shift+Return}y", "| a | b |\n| --- | --- |\n| c | dxy |\n"},
+    });
+}
+
+// The click below a table puts the caret in a paragraph after it; Up goes into the cell above the caret.
+TEST(WriterKeys, TableCellsRunRowByRow)
+{
+    const char* table = "| A | B |\n|---|---|\n| one | two |\n| three | four |\n";
+    playAll({
+        {"right.md", table, "{Up}{Up}{End}{Right}{Right}X", "| A | B |\n|---|---|\n| one | tXwo |\n| three | four |\n"},
+        {"left.md", table, "{Up}{Up}{End}{Right}{Left}{Left}Y", "| A | B |\n|---|---|\n| onYe | two |\n| three | four |\n"},
+        {"next.md", table, "{Up}{Left}Z", "| A | B |\n|---|---|\n| one | twoZ |\n| three | four |\n"},
+    });
+}
+
+TEST(WriterKeys, ASelectionTakesInOnlyTheCellsItCrosses)
+{
+    playAll({
+        {"right.md", "| A | B |\n|---|---|\n| one | two |\n", "{Up}{Home}{Right}{shift+Right}{shift+Right}{shift+Right}{shift+Right}X",
+         "| A | B |\n|---|---|\n| oX | wo |\n"},
+        {"down.md", "| A | B |\n|---|---|\n| one | two |\n\nbelow\n", "{Up}{Home}{shift+Down}{shift+Down}{Delete}",
+         "| A | B |\n|---|---|\n|  |  |\n"},
     });
 }
 

@@ -2,8 +2,11 @@
 // one behaviour; a page's "‸" is where the caret stands (two select the text between them).
 
 #include "shown_wysiwyg_editor.h"
+#include "ui/wysiwyg/wysiwyg_find.h"
 
+#include <QClipboard>
 #include <QLineEdit>
+#include <QMimeData>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -155,6 +158,197 @@ TEST(WriterTyping, TextTypedOverASelectionKeepsItsMarks)
         {"[‸site‸](https://x.org)\n", "web", "[web](https://x.org)\n"},
         {"see [[Other|‸other‸]]\n", "Next", "see [[Other|Next]]\n"},
         {"‸plain‸ text\n", "new", "new text\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, TableCellsRunRowByRow)
+{
+    const TypingCase cases[] = {
+        // Right and Left go on to the next and previous cell of the row, then to the next and previous row.
+        {"| A | B |\n|---|---|\n| one‸ | two |\n| three | four |\n", "{Right}{Right}X",
+         "| A | B |\n|---|---|\n| one | tXwo |\n| three | four |\n"},
+        {"| A | B |\n|---|---|\n| one | ‸two |\n| three | four |\n", "{Left}X",
+         "| A | B |\n|---|---|\n| oneX | two |\n| three | four |\n"},
+        {"| A | B |\n|---|---|\n| one | two‸ |\n| three | four |\n", "{Right}X",
+         "| A | B |\n|---|---|\n| one | two |\n| Xthree | four |\n"},
+        {"| A | B |\n|---|---|\n| one | two |\n| ‸three | four |\n", "{Left}X",
+         "| A | B |\n|---|---|\n| one | twoX |\n| three | four |\n"},
+        // A selection made with Shift takes in the next cell of the row.
+        {"| A | B |\n|---|---|\n| one‸ | two |\n| three | four |\n", "{S-Right}{S-Right}X",
+         "| A | B |\n|---|---|\n| oneX | wo |\n| three | four |\n"},
+        {"| A | B |\n|---|---|\n| one | two |\n| ‸three | four |\n", "{S-Left}{S-Left}X",
+         "| A | B |\n|---|---|\n| one | twX |\n| three | four |\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, ASelectionTakesInOnlyTheCellsItCrosses)
+{
+    const TypingCase cases[] = {
+        // Past the end of "one" the selection goes on into "two", never into the header.
+        {"| A | B |\n|---|---|\n| o‸ne | two |\n", "{S-Right}{S-Right}{S-Right}{S-Right}X",
+         "| A | B |\n|---|---|\n| oX | wo |\n"},
+        // Down the last row and out of the table: the rest of that row and the text below it.
+        {"| A | B |\n|---|---|\n| o‸ne | two |\n\nbelow\n", "{Home}{S-Down}{S-Down}{Del}",
+         "| A | B |\n|---|---|\n|  |  |\n"},
+        // Up a row and back over the header's first cell: every cell between them in reading order.
+        {"| A | B |\n|---|---|\n| one | two‸ |\n", "{S-Up}{S-Left}{S-Left}X", "| AX |  |\n|---|---|\n|  |  |\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, UpAndDownEnterTheTableCellUnderTheCaret)
+{
+    const TypingCase cases[] = {
+        {"| A | B |\n|---|---|\n| one | two |\n\n‸below\n", "{Up}X", "| A | B |\n|---|---|\n| Xone | two |\n\nbelow\n"},
+        {"| A | B |\n|---|---|\n| one | two |\n\nbelow, under the second column‸\n", "{Up}X",
+         "| A | B |\n|---|---|\n| one | twoX |\n\nbelow, under the second column\n"},
+        {"‸above\n\n| A | B |\n|---|---|\n| one | two |\n", "{Down}X", "above\n\n| XA | B |\n|---|---|\n| one | two |\n"},
+        {"above, over the second column‸\n\n| A | B |\n|---|---|\n| one | two |\n", "{Down}X",
+         "above, over the second column\n\n| A | BX |\n|---|---|\n| one | two |\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, FindStepsThroughATableRowByRow)
+{
+    // "t" stands in "two" (row 1) and in "three" (row 2): the second match is the one in row 2.
+    ShownEditor e(QString::fromUtf8("| A | B |\n|---|---|\n| one | two |\n| three | four |\n"));
+    WysiwygFind find(e.state);
+    find.input().setText(QStringLiteral("t"));
+    find.next();
+    find.exit();
+    e.view().setFocus();
+    e.press(QStringLiteral("X"));
+    EXPECT_EQ(e.markdown().toStdString(), "| A | B |\n|---|---|\n| one | two |\n| Xhree | four |\n");
+}
+
+// What a copy puts on the clipboard: its text as plain text, and in its HTML these parts in this order.
+TEST(WriterTyping, CopiedBlocksKeepTheirKindsAndATableReadsRowByRow)
+{
+    struct CopyCase {
+        const char* page;
+        const char* keys;
+        const char* plain;
+        QList<QByteArray> html;
+    };
+    const CopyCase cases[] = {
+        {"| A | B |\n|---|---|\n| one‸ | two |\n| three | four |\n", "{C-a}{C-c}", "A\tB\none\ttwo\nthree\tfour",
+         {"<table>", "<th>A</th>", "<th>B</th>", "<td>one</td>", "<td>two</td>", "<td>three</td>", "<td>four</td>",
+          "</table>"}},
+        {"# ‸Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n", "{C-a}{C-c}",
+         "Title\nSome text.\na\tb\n1\t2",
+         {"<h1>Title</h1>", "<p>Some text.</p>", "<hr", "<table>", "<th>a</th>", "<td>2</td>", "</table>"}},
+        // From the middle of a table to the text after it: the rows it touches, as a table.
+        {"| A | B |\n|---|---|\n| one | t‸wo |\n| three | four |\n\nafter‸\n", "{C-c}", "wo\nthree\tfour\nafter",
+         {"<table>", "<th></th>", "<th>wo</th>", "<td>three</td>", "<td>four</td>", "</table>", "<p>after</p>"}},
+    };
+    for (const CopyCase& c : cases) {
+        ShownEditor e(QString::fromUtf8(c.page));
+        e.press(QString::fromUtf8(c.keys));
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data) << c.page;
+        EXPECT_EQ(data->text().toStdString(), c.plain) << c.page;
+        const QByteArray html = data->html().toUtf8();
+        qsizetype at = 0;
+        for (const QByteArray& part : c.html) {
+            at = html.indexOf(part, at);
+            ASSERT_GE(at, 0) << c.page << ": no " << part.toStdString() << " in order in\n" << html.toStdString();
+        }
+    }
+}
+
+TEST(WriterTyping, ASelectionOverSeveralBlocksIsCopiedAsTheyAre)
+{
+    const TypingCase cases[] = {
+        // The whole page, pasted after itself.
+        {"# ‸Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n", "{C-a}{C-c}{Down}{C-v}",
+         "# Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n# Title\n\nSome text.\n\n---\n\n"
+         "| a | b |\n| --- | --- |\n| 1 | 2 |\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, FindStepsThroughATableRowByRow)
+{
+    // "t" stands in "two" (row 1) and in "three" (row 2): the second match is the one in row 2.
+    ShownEditor e(QString::fromUtf8("| A | B |\n|---|---|\n| one | two |\n| three | four |\n"));
+    WysiwygFind find(e.state);
+    find.input().setText(QStringLiteral("t"));
+    find.next();
+    find.exit();
+    e.view().setFocus();
+    e.press(QStringLiteral("X"));
+    EXPECT_EQ(e.markdown().toStdString(), "| A | B |\n|---|---|\n| one | two |\n| Xhree | four |\n");
+}
+
+// What a copy puts on the clipboard: its text as plain text, and in its HTML these parts in this order.
+TEST(WriterTyping, CopiedBlocksKeepTheirKindsAndATableReadsRowByRow)
+{
+    struct CopyCase {
+        const char* page;
+        const char* keys;
+        const char* plain;
+        QList<QByteArray> html;
+    };
+    const CopyCase cases[] = {
+        {"| A | B |\n|---|---|\n| one‸ | two |\n| three | four |\n", "{C-a}{C-c}", "A\tB\none\ttwo\nthree\tfour",
+         {"<table>", "<th>A</th>", "<th>B</th>", "<td>one</td>", "<td>two</td>", "<td>three</td>", "<td>four</td>",
+          "</table>"}},
+        {"# ‸Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n", "{C-a}{C-c}",
+         "Title\nSome text.\na\tb\n1\t2",
+         {"<h1>Title</h1>", "<p>Some text.</p>", "<hr", "<table>", "<th>a</th>", "<td>2</td>", "</table>"}},
+        // From the middle of a table to the text after it: the rows it touches, as a table.
+        {"| A | B |\n|---|---|\n| one | t‸wo |\n| three | four |\n\nafter‸\n", "{C-c}", "wo\nthree\tfour\nafter",
+         {"<table>", "<th></th>", "<th>wo</th>", "<td>three</td>", "<td>four</td>", "</table>", "<p>after</p>"}},
+    };
+    for (const CopyCase& c : cases) {
+        ShownEditor e(QString::fromUtf8(c.page));
+        e.press(QString::fromUtf8(c.keys));
+        const QMimeData* data = QApplication::clipboard()->mimeData();
+        ASSERT_TRUE(data) << c.page;
+        EXPECT_EQ(data->text().toStdString(), c.plain) << c.page;
+        const QByteArray html = data->html().toUtf8();
+        qsizetype at = 0;
+        for (const QByteArray& part : c.html) {
+            at = html.indexOf(part, at);
+            ASSERT_GE(at, 0) << c.page << ": no " << part.toStdString() << " in order in\n" << html.toStdString();
+        }
+    }
+}
+
+TEST(WriterTyping, ASelectionOverSeveralBlocksIsCopiedAsTheyAre)
+{
+    const TypingCase cases[] = {
+        // The whole page, pasted after itself.
+        {"# ‸Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n", "{C-a}{C-c}{Down}{C-v}",
+         "# Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n# Title\n\nSome text.\n\n---\n\n"
+         "| a | b |\n| --- | --- |\n| 1 | 2 |\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, AnEditedTableRowKeepsItsPaddingAndEscapesNothingNew)
+{
+    const TypingCase cases[] = {
+        {"| Locale | Name |\n| ------ | ---- |\n| zh_TW‸  | 繁體 |\n", "X", "| Locale | Name |\n| ------ | ---- |\n| zh_TWX  | 繁體 |\n"},
+        {"| Locale | Name |\n| ------ | ---- |\n| zh_TW  | 繁體‸ |\n", "X", "| Locale | Name |\n| ------ | ---- |\n| zh_TW  | 繁體X |\n"},
+        {"| Link      | Note |\n| --------- | ---- |\n| [互動式]  | a‸   |\n", "b",
+         "| Link      | Note |\n| --------- | ---- |\n| [互動式]  | ab   |\n"},
+        {"| 名稱   | 說明     |\n|--------|----------|\n| 甲‸     | 第一項   |\n", "乙",
+         "| 名稱   | 說明     |\n|--------|----------|\n| 甲乙     | 第一項   |\n"},
+        {"| a | b |\n|---|---|\n| x‸ |  |\n", "{Tab}velumo", "| a | b |\n|---|---|\n| x | velumo |\n"},
+        // Blanks at the ends of a cell are not written: a blank typed first into a new cell, or the one the
+        // writer stands after when the page is saved.
+        {"| a | b |\n|---|---|\n| x‸ |  |\n", "{Tab} velumo", "| a | b |\n|---|---|\n| x | velumo |\n"},
+        {"| a | b |\n|---|---|\n| x‸ | y |\n", " ", "| a | b |\n|---|---|\n| x | y |\n"},
     };
     for (const TypingCase& c : cases)
         expectSaved(c);

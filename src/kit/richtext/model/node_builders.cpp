@@ -14,8 +14,8 @@ NodePtr tableNode(std::vector<NodeList> columns, const Attributes& attributes)
     for (const NodeList& column : columns)
         rows = std::max(rows, column.size());
     NodeList cells;
-    for (std::size_t c = 0; c < columns.size(); ++c) {
-        for (std::size_t r = 0; r < rows; ++r) {
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < columns.size(); ++c) {
             NodePtr content = r < columns[c].size() && columns[c][r] ? std::move(columns[c][r]) : paragraphNode();
             NodeList cellChildren;
             cellChildren.push_back(std::move(content));

@@ -3,8 +3,9 @@
 //
 // A table is a "table" node with "colsLen", "rowsLen" and the default layout attributes
 // ("colDefaultWidth", "rowDefaultHeight", "colMinimumWidth"), holding one "table/cell" node per cell
-// (column-major: every cell of column 0, then of column 1, …) with "colPosition" and "rowPosition"; each
-// cell holds the node given for it.
+// with "colPosition" and "rowPosition"; each cell holds the node given for it. The cells stand in reading
+// order (every cell of row 0, then of row 1, …), so that walking the document in reading order (arrows,
+// selections, copy, find) goes through a table row by row.
 
 #include "kit/richtext/model/node.h"
 

@@ -7,6 +7,7 @@
 #include "kit/richtext/view/text_navigation.h"
 
 #include <QScrollBar>
+#include <limits>
 
 namespace velumo::kit::richtext {
 
@@ -79,6 +80,33 @@ void EditorWidget::moveCaret(Move move, bool extend)
         m_goalX.reset();
 
     auto atEndOf = [](const Node* other) { return Position{other->path(), textLength(*other)}; };
+    // Up or Down into a table from outside it reaches the text of `entered`'s row: the cell whose column
+    // holds x (in viewport coordinates), the nearest column when none does.
+    auto cellUnder = [this](const Node& from, const Node& entered, qreal x) -> const Node* {
+        const Node* cell = tableCellOf(&entered);
+        const Node* fromCell = tableCellOf(&from);
+        if (!cell || (fromCell && fromCell->parent() == cell->parent()))
+            return &entered;
+        const Node& table = *cell->parent();
+        const int row = tableCellPosition(*cell).y();
+        const Node* best = &entered;
+        qreal bestDistance = std::numeric_limits<qreal>::max();
+        for (int i = 0; i < table.childCount(); ++i) {
+            const Node* candidate = table.child(i);
+            int index = -1;
+            const BlockBox* box = boxOf(candidate->path(), &index);
+            const Node* text = candidate->hasDelta() ? candidate : nextTextNode(*candidate);
+            if (tableCellPosition(*candidate).y() != row || !box || !text || tableCellOf(text) != candidate)
+                continue;
+            const qreal left = boxOrigin(index).x() + box->rect.left();
+            const qreal distance = x < left ? left - x : std::max<qreal>(0, x - left - box->rect.width());
+            if (distance < bestDistance) {
+                best = text;
+                bestDistance = distance;
+            }
+        }
+        return best;
+    };
     Position target = caret;
     switch (move) {
     case Move::left:
@@ -123,6 +151,7 @@ void EditorWidget::moveCaret(Move move, bool extend)
         if (up ? line > 0 : line + 1 < text.lineCount()) {
             target.offset = text.offsetOnLine(line + (up ? -1 : 1), *m_goalX - origin.x());
         } else if (const Node* other = verticalNeighbour(*node, up)) {
+            other = cellUnder(*node, *other, *m_goalX);
             const Path path = other->path();
             int otherIndex = -1;
             const BlockBox* otherBox = boxOf(path, &otherIndex);

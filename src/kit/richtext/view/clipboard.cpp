@@ -15,6 +15,9 @@ namespace {
 const QString kParagraph = QStringLiteral("paragraph");
 const QString kDelta = QStringLiteral("delta");
 const QString kChecked = QStringLiteral("checked");
+const QString kTable = QStringLiteral("table");
+const QString kRowPosition = QStringLiteral("rowPosition");
+const QString kRowsLen = QStringLiteral("rowsLen");
 
 Json nodeJson(const Node& node)
 {
@@ -62,6 +65,45 @@ NodePtr copyOf(const Node& node)
     for (const NodePtr& child : node.children())
         children.push_back(copyOf(*child));
     return copyOf(node, 0, textLength(node), std::move(children));
+}
+
+// Whether two table cells (either may be nullptr) stand in one row of one table.
+bool inOneRow(const Node* a, const Node* b)
+{
+    return a && b && a != b && a->parent() == b->parent() && tableCellPosition(*a).y() == tableCellPosition(*b).y();
+}
+
+// A table cut to the rows that hold a cell inside the selection, renumbered from 0: the content of those
+// cells copied by copyInside, the other cells of these rows empty, so that the copy is a whole grid.
+NodePtr tableRowsInside(const Node& table, const QSet<const Node*>& inside,
+                        const std::function<NodePtr(const Node&)>& copyInside)
+{
+    QSet<int> rows;
+    for (const NodePtr& cell : table.children()) {
+        if (inside.contains(cell.get()))
+            rows.insert(tableCellPosition(*cell).y());
+    }
+    QList<int> sorted(rows.cbegin(), rows.cend());
+    std::sort(sorted.begin(), sorted.end());
+    NodeList cells;
+    for (const NodePtr& cell : table.children()) {
+        const int row = int(sorted.indexOf(tableCellPosition(*cell).y()));
+        if (row < 0)
+            continue;
+        NodeList content;
+        for (const NodePtr& child : cell->children()) {
+            if (inside.contains(child.get()))
+                content.push_back(copyInside(*child));
+        }
+        if (content.empty())
+            content.push_back(textNode(kParagraph, {}, Delta()));
+        Attributes attributes = cell->attributes();
+        attributes.set(kRowPosition, qint64(row));
+        cells.push_back(Node::create(cell->type(), attributes, std::move(content)));
+    }
+    Attributes attributes = table.attributes();
+    attributes.set(kRowsLen, qint64(sorted.size()));
+    return Node::create(table.type(), attributes, std::move(cells));
 }
 
 // The texts of the nodes' text nodes in reading order, joined with LF.
@@ -214,10 +256,18 @@ void pasteAtCaret(EditorState& state, Transaction& transaction, const Position& 
 
 QString selectedPlainText(const Document& document, const Selection& selection)
 {
-    QStringList parts;
-    for (const TextRange& range : textRangesIn(document, selection))
-        parts.append(range.node->delta().plainText().mid(range.start, range.end - range.start));
-    return parts.join(QLatin1Char('\n'));
+    QString text;
+    const Node* previousCell = nullptr;
+    bool first = true;
+    for (const TextRange& range : textRangesIn(document, selection)) {
+        const Node* cell = tableCellOf(range.node);
+        if (!first)
+            text += inOneRow(previousCell, cell) ? QLatin1Char('\t') : QLatin1Char('\n');
+        text += range.node->delta().plainText().mid(range.start, range.end - range.start);
+        previousCell = cell;
+        first = false;
+    }
+    return text;
 }
 
 NodeList selectedNodes(const Document& document, const Selection& selection)
@@ -234,13 +284,6 @@ NodeList selectedNodes(const Document& document, const Selection& selection)
     const Node* last = document.nodeAt(normal.end.path);
     if (!first || !last)
         return nodes;
-    if (tableCellOf(first) != tableCellOf(last)) {
-        for (const TextRange& range : textRangesIn(document, normal)) {
-            if (range.end > range.start)
-                nodes.push_back(textNode(kParagraph, {}, range.node->delta().slice(range.start, range.end)));
-        }
-        return nodes;
-    }
     const int start = std::clamp(normal.start.offset, 0, textLength(*first));
     const int end = std::clamp(normal.end.offset, 0, textLength(*last));
     if (first == last) {
@@ -253,8 +296,15 @@ NodeList selectedNodes(const Document& document, const Selection& selection)
     }
 
     // The first node and every node after it in reading order up to the last, each copied with those of its
-    // children that are inside too.
+    // children that are inside too. A selection that starts in a table cell and leaves it starts with the
+    // table: tables are copied as tables, of the rows the selection touches.
+    const Node* top = first;
     QSet<const Node*> inside{first};
+    if (const Node* cell = tableCellOf(first); cell && cell != tableCellOf(last)) {
+        for (const Node* node = first->parent(); node != cell->parent()->parent(); node = node->parent())
+            inside.insert(node);
+        top = cell->parent();
+    }
     for (const Node* node = nextInPreorder(*first); node; node = nextInPreorder(*node)) {
         inside.insert(node);
         if (node == last)
@@ -270,9 +320,9 @@ NodeList selectedNodes(const Document& document, const Selection& selection)
         const int to = &node == last ? end : textLength(node);
         return copyOf(node, from, to, std::move(children));
     };
-    for (const Node* node = first; node; node = nextInPreorder(*node)) {
+    for (const Node* node = top; node; node = nextInPreorder(*node)) {
         if (!inside.contains(node->parent()))
-            nodes.push_back(copyInside(*node));
+            nodes.push_back(node->type() == kTable ? tableRowsInside(*node, inside, copyInside) : copyInside(*node));
         if (node == last)
             break;
     }

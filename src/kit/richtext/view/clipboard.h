@@ -2,9 +2,10 @@
 // Copy and paste.
 //
 // Copying takes the selected content as nodes (selectedNodes): the selected blocks with their types,
-// attributes and children, the first and last cut to the selection. They go to the clipboard under the
-// kit's own type, beside the selected text as plain text (each block's part joined with LF); a block
-// selected as a whole (a divider, an image) also goes as its picture.
+// attributes and children, the first and last cut to the selection; a table the selection enters or
+// leaves is copied as a table of the rows it touches. They go to the clipboard under the kit's own type,
+// beside the selected text as plain text (each block's part on a line of its own, a table row by row with
+// its cells joined by tabs); a block selected as a whole (a divider, an image) also goes as its picture.
 //
 // Pasting nodes (pasteNodes) replaces the selection: a single run of text joins the text at the caret with
 // its marks; otherwise the first block's text joins the text before the caret, the other blocks follow,
@@ -30,7 +31,7 @@ namespace velumo::kit::richtext {
 
 QString selectedPlainText(const Document& document, const Selection& selection);
 // The selected content as new nodes (new ids). A selection inside one block that leaves part of its text
-// out gives a paragraph of the selected text; a selection across table cells gives a paragraph per cell.
+// out gives a paragraph of the selected text.
 NodeList selectedNodes(const Document& document, const Selection& selection);
 
 // The kit's clipboard type: a list of nodes.

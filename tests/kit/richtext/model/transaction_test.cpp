@@ -147,7 +147,7 @@ TEST(RichTextTransaction, InvalidPathsAndDuplicateIdsAreRefused)
     EXPECT_THROW(state.apply(duplicate), DocumentError);
 }
 
-TEST(RichTextTransaction, TableBuilderMakesCellsPerColumn)
+TEST(RichTextTransaction, TableBuilderMakesCellsInReadingOrder)
 {
     std::vector<NodeList> columns(2);
     columns[0].push_back(paragraph("h1"));
@@ -160,5 +160,7 @@ TEST(RichTextTransaction, TableBuilderMakesCellsPerColumn)
     EXPECT_EQ(table->child(3)->attribute("colPosition"), Value(1));
     EXPECT_EQ(table->child(3)->attribute("rowPosition"), Value(1));
     EXPECT_EQ(table->child(3)->child(0)->delta().plainText(), "");
-    EXPECT_EQ(table->child(2)->child(0)->delta().plainText(), "h2");
+    // Row by row: the header's cells, then the body row's.
+    EXPECT_EQ(table->child(1)->child(0)->delta().plainText(), "h2");
+    EXPECT_EQ(table->child(2)->child(0)->delta().plainText(), "a");
 }

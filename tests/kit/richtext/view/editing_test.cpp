@@ -122,7 +122,8 @@ TEST(RichTextEditing, PastedLinesStayInsideATableCell)
     ASSERT_TRUE(editing::deleteSelection(table));
     EXPECT_EQ(text(table, {0, 0, 0}), "le");
     EXPECT_EQ(text(table, {0, 1, 0}), "ght");
-    EXPECT_EQ(selectedPlainText(table.document(), Selection{{{0, 0, 0}, 0}, {{0, 1, 0}, 3}}), "le\nght");
+    // As plain text the cells of a row are joined by a tab.
+    EXPECT_EQ(selectedPlainText(table.document(), Selection{{{0, 0, 0}, 0}, {{0, 1, 0}, 3}}), "le\tght");
 }
 
 TEST(RichTextLists, NumbersCountOnFromTheFirstItemOfARun)

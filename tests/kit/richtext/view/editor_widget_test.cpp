@@ -323,7 +323,6 @@ TEST(RichTextEditorWidget, TabWalksTableCellsInRowOrder)
     blocks.push_back(paragraph("before"));
     blocks.push_back(tableNode(std::move(columns)));
     Editor e(std::move(blocks));
-    // Cells are column-major: a, c, b, d.
     e.caret({1, 0, 0}, 0);
     QStringList walked;
     for (int i = 0; i < 4; ++i) {
@@ -336,7 +335,7 @@ TEST(RichTextEditorWidget, TabWalksTableCellsInRowOrder)
     // Backspace at the start of a cell does not merge across the cell wall.
     e.caret({1, 1, 0}, 0);
     e.key(Qt::Key_Backspace);
-    EXPECT_EQ(e.text({1, 1, 0}), "c");
+    EXPECT_EQ(e.text({1, 1, 0}), "b");
     EXPECT_EQ(e.text({1, 0, 0}), "a");
 }
 
