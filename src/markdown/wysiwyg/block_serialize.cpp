@@ -801,13 +801,46 @@ QString infoString(const QString& language)
     return escapeLinkText(info);
 }
 
+// A cell without the blanks and line breaks at the ends of its text. Reading trims them off every cell, so
+// they would have to be written as references ("&#32;") and only show the strokes of the writer's typing:
+// a blank typed into a new cell, or the one the writer stands after when the page is saved. Text that
+// keeps its blanks (code, a link's text, Markdown written verbatim) is left as it is.
+Spans trimmedCell(Spans cell)
+{
+    const auto isEdgeBlank = [](QChar c) {
+        return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QChar(kLineSeparator);
+    };
+    const auto trims = [](const Span& span) { return !span.code && !span.rawMarkdown && !span.href && !span.wikiTarget; };
+    while (!cell.isEmpty() && trims(cell.first())) {
+        QString& text = cell.first().text;
+        qsizetype blanks = 0;
+        while (blanks < text.size() && isEdgeBlank(text.at(blanks)))
+            ++blanks;
+        text.remove(0, blanks);
+        if (!text.isEmpty())
+            break;
+        cell.removeFirst();
+    }
+    while (!cell.isEmpty() && trims(cell.last())) {
+        QString& text = cell.last().text;
+        qsizetype end = text.size();
+        while (end > 0 && isEdgeBlank(text.at(end - 1)))
+            --end;
+        text.truncate(end);
+        if (!text.isEmpty())
+            break;
+        cell.removeLast();
+    }
+    return cell;
+}
+
 QString serializeTable(const TableBlock& table)
 {
     const auto line = [](const QList<Spans>& cells) -> QString {
         QStringList texts;
         for (const Spans& cell : cells) {
             // A "|" would end the cell; the escaped form reads back as the character (also in code).
-            texts.append(inlineMarkdown(cell, Context::cell).replace(QLatin1Char('|'), QStringLiteral("\\|")));
+            texts.append(inlineMarkdown(trimmedCell(cell), Context::cell).replace(QLatin1Char('|'), QStringLiteral("\\|")));
         }
         return QStringLiteral("| ") + texts.join(QStringLiteral(" | ")) + QStringLiteral(" |");
     };

@@ -5,8 +5,8 @@
 // random marks, links, colours, sizes, wiki links, inline images and inline raw HTML.
 //
 // Each document comes with the blocks that reading its Markdown must give back: the same blocks, with
-// the few changes that Markdown itself makes (a line break in a heading or table cell is a blank, list
-// numbers follow their run). Only what the editor can hold is generated, and only what Markdown can say:
+// the few changes that Markdown itself makes (a line break in a heading or table cell is a blank, a cell
+// has no blanks at its ends, list numbers follow their run). Only what the editor can hold is generated, and only what Markdown can say:
 // no empty paragraph or quote (Markdown has none), no line feed inside code (a code span holds none), no
 // text that GitHub's autolinks would take for an address, no inline raw HTML that would begin a block.
 //
@@ -142,7 +142,7 @@ public:
             for (int c = 0; c < columns; ++c) {
                 const Spans cell = chance(15) ? Spans() : spans(false, 3);
                 cells.append(cell);
-                expectedCells.append(oneLine(cell));
+                expectedCells.append(cellAsRead(cell));
             }
             return std::make_pair(cells, expectedCells);
         };
@@ -318,6 +318,32 @@ public:
                 span.text.replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QChar(0x2028), QLatin1Char(' '));
         }
         return normalize(spans);
+    }
+
+    // A cell reads back on one line, without the blanks at its ends (in text that keeps no blanks of its
+    // own: not code, a link's text or verbatim Markdown), which the writer leaves out.
+    static Spans cellAsRead(const Spans& cell)
+    {
+        Spans spans = oneLine(cell);
+        const auto trims = [](const Span& span) { return !span.code && !span.rawMarkdown && !span.href && !span.wikiTarget; };
+        const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+        while (!spans.isEmpty() && trims(spans.first())) {
+            QString& text = spans.first().text;
+            while (!text.isEmpty() && isBlank(text.front()))
+                text.remove(0, 1);
+            if (!text.isEmpty())
+                break;
+            spans.removeFirst();
+        }
+        while (!spans.isEmpty() && trims(spans.last())) {
+            QString& text = spans.last().text;
+            while (!text.isEmpty() && isBlank(text.back()))
+                text.chop(1);
+            if (!text.isEmpty())
+                break;
+            spans.removeLast();
+        }
+        return spans;
     }
 
 private:

@@ -227,6 +227,10 @@ TEST(SerializeBlocks, RewrittenTextReadsBackAsWhatTheUserSees)
         {{TableBlock{{{text("a\nb")}, {text("c\u2028d")}}, {{{text("|")}, {code}}}, {"", ""}}},
          "| a b | c d |\n| --- | --- |\n| \\| | `x` |",
          {TableBlock{{{text("a b")}, {text("c d")}}, {{{text("|")}, {code}}}, {"", ""}}}},
+        // A cell's blanks at its ends are left out, as reading trims them (not written as references).
+        {{TableBlock{{{text(" new")}, {text("a \u2028")}}, {{{text("  "), code}, {text(" b ", &Span::bold)}}}, {"", ""}}},
+         "| new | a |\n| --- | --- |\n| `x` | **b** |",
+         {TableBlock{{{text("new")}, {text("a")}}, {{{code}, {text("b", &Span::bold)}}}, {"", ""}}}},
         // Inline raw HTML read from the page goes back as written; typed text stays text.
         {{Paragraph{{text("<kbd>", &Span::rawMarkdown), text("K"), text("</kbd>", &Span::rawMarkdown), text(" <kbd>typed</kbd>")}}},
          "<kbd>K</kbd> \\<kbd\\>typed\\</kbd\\>"},

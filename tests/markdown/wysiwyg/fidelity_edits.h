@@ -27,9 +27,9 @@ inline Blocks pageBlocks(const QString& page)
     return blocks;
 }
 
-// What blocks from the editor read back as: a heading's or a cell's line breaks are blanks, and an image
-// is tight against a neighbour only when it is written on the next line of the same paragraph (an edit
-// may leave a flag for a neighbour that is gone).
+// What blocks from the editor read back as: a heading's or a cell's line breaks are blanks, a cell has no
+// blanks at its ends, and an image is tight against a neighbour only when it is written on the next line
+// of the same paragraph (an edit may leave a flag for a neighbour that is gone).
 inline Blocks asRead(Blocks blocks)
 {
     const auto inParagraph = [&](int i) {
@@ -72,10 +72,10 @@ inline Blocks asRead(Blocks blocks)
             oneLine(heading->spans);
         if (auto* table = std::get_if<TableBlock>(&block)) {
             for (Spans& cell : table->header)
-                oneLine(cell);
+                cell = BlockGenerator::cellAsRead(cell);
             for (auto& row : table->rows)
                 for (Spans& cell : row)
-                    oneLine(cell);
+                    cell = BlockGenerator::cellAsRead(cell);
         }
     }
     return blocks;

@@ -275,66 +275,6 @@ TEST(WriterTyping, ASelectionOverSeveralBlocksIsCopiedAsTheyAre)
         expectSaved(c);
 }
 
-TEST(WriterTyping, FindStepsThroughATableRowByRow)
-{
-    // "t" stands in "two" (row 1) and in "three" (row 2): the second match is the one in row 2.
-    ShownEditor e(QString::fromUtf8("| A | B |\n|---|---|\n| one | two |\n| three | four |\n"));
-    WysiwygFind find(e.state);
-    find.input().setText(QStringLiteral("t"));
-    find.next();
-    find.exit();
-    e.view().setFocus();
-    e.press(QStringLiteral("X"));
-    EXPECT_EQ(e.markdown().toStdString(), "| A | B |\n|---|---|\n| one | two |\n| Xhree | four |\n");
-}
-
-// What a copy puts on the clipboard: its text as plain text, and in its HTML these parts in this order.
-TEST(WriterTyping, CopiedBlocksKeepTheirKindsAndATableReadsRowByRow)
-{
-    struct CopyCase {
-        const char* page;
-        const char* keys;
-        const char* plain;
-        QList<QByteArray> html;
-    };
-    const CopyCase cases[] = {
-        {"| A | B |\n|---|---|\n| one‸ | two |\n| three | four |\n", "{C-a}{C-c}", "A\tB\none\ttwo\nthree\tfour",
-         {"<table>", "<th>A</th>", "<th>B</th>", "<td>one</td>", "<td>two</td>", "<td>three</td>", "<td>four</td>",
-          "</table>"}},
-        {"# ‸Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n", "{C-a}{C-c}",
-         "Title\nSome text.\na\tb\n1\t2",
-         {"<h1>Title</h1>", "<p>Some text.</p>", "<hr", "<table>", "<th>a</th>", "<td>2</td>", "</table>"}},
-        // From the middle of a table to the text after it: the rows it touches, as a table.
-        {"| A | B |\n|---|---|\n| one | t‸wo |\n| three | four |\n\nafter‸\n", "{C-c}", "wo\nthree\tfour\nafter",
-         {"<table>", "<th></th>", "<th>wo</th>", "<td>three</td>", "<td>four</td>", "</table>", "<p>after</p>"}},
-    };
-    for (const CopyCase& c : cases) {
-        ShownEditor e(QString::fromUtf8(c.page));
-        e.press(QString::fromUtf8(c.keys));
-        const QMimeData* data = QApplication::clipboard()->mimeData();
-        ASSERT_TRUE(data) << c.page;
-        EXPECT_EQ(data->text().toStdString(), c.plain) << c.page;
-        const QByteArray html = data->html().toUtf8();
-        qsizetype at = 0;
-        for (const QByteArray& part : c.html) {
-            at = html.indexOf(part, at);
-            ASSERT_GE(at, 0) << c.page << ": no " << part.toStdString() << " in order in\n" << html.toStdString();
-        }
-    }
-}
-
-TEST(WriterTyping, ASelectionOverSeveralBlocksIsCopiedAsTheyAre)
-{
-    const TypingCase cases[] = {
-        // The whole page, pasted after itself.
-        {"# ‸Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n", "{C-a}{C-c}{Down}{C-v}",
-         "# Title\n\nSome text.\n\n---\n\n| a | b |\n|---|---|\n| 1 | 2 |\n\n# Title\n\nSome text.\n\n---\n\n"
-         "| a | b |\n| --- | --- |\n| 1 | 2 |\n"},
-    };
-    for (const TypingCase& c : cases)
-        expectSaved(c);
-}
-
 TEST(WriterTyping, AnEditedTableRowKeepsItsPaddingAndEscapesNothingNew)
 {
     const TypingCase cases[] = {
