@@ -38,6 +38,7 @@
 #include "bench_support.h"
 #include "panel_start.h"
 #include "stall_monitor.h"
+#include "window_round.h"
 
 #include "import/import_writer.h"
 #include "kit/async/spawn.h"
@@ -79,6 +80,7 @@
 #include <unistd.h>
 
 using namespace velumo;
+using namespace velumo::bench;
 
 namespace {
 
@@ -86,113 +88,7 @@ const QString kImportFolder = QStringLiteral("bench-import");
 const QString kTrashedFolder = QStringLiteral("f00");
 constexpr int kSnippets = 20000;
 
-// ---- the event loop ----------------------------------------------------------------------------------------
-
-// Runs the event loop for `ms` milliseconds, sleeping while nothing happens.
-void pump(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Runs the event loop until `done`; fails after `timeoutMs`.
-template <typename Done>
-void runUntil(Done done, const char* what, int timeoutMs = 600000)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs)
-            qFatal("timed out waiting for %s", what);
-        pump(2);
-    }
-}
-
-// Runs the loop until `widget`'s next paint is on the screen.
-void untilPainted(QWidget* widget)
-{
-    bool painted = false;
-    afterNextPaint(widget, [&painted] { painted = true; });
-    runUntil([&] { return painted; }, "a paint");
-}
-
-void key(QWidget* target, Qt::Key code, const QString& text)
-{
-    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &press);
-    QKeyEvent release(QEvent::KeyRelease, code, Qt::NoModifier, text);
-    QApplication::sendEvent(target, &release);
-}
-
-// Types `text` into `target`, one key each `gapMs`, the loop running in between.
-void type(QWidget* target, const QString& text, int gapMs)
-{
-    for (const QChar c : text) {
-        key(target, c == QLatin1Char(' ') ? Qt::Key_Space : Qt::Key(c.toUpper().unicode()), QString(c));
-        pump(gapMs);
-    }
-}
-
-// ---- figures ---------------------------------------------------------------------------------------------
-
-struct Figure {
-    QString name;
-    double stall = 0;
-    double wall = 0;
-};
-
-class Round {
-public:
-    explicit Round(bench::StallMonitor& monitor) : m_monitor(monitor) {}
-
-    // Starts a figure: the stalls from now on count for it.
-    void begin()
-    {
-        std::fprintf(stderr, "-- figure begins\n");
-        m_monitor.reset();
-        m_wall.start();
-    }
-    // Ends it: the wall time until now, the stalls until `settleMs` later (work the action left behind).
-    void end(const QString& name, int settleMs = 300)
-    {
-        const double wall = bench::ms(m_wall);
-        pump(settleMs);
-        add(name, m_monitor.worst(), wall);
-    }
-    void add(const QString& name, double stall, double wall)
-    {
-        m_figures.append({name, stall, wall});
-        std::printf("FIG\t%s\t%.1f\t%.1f\n", qPrintable(name), stall, wall);
-        std::fflush(stdout);
-        std::fprintf(stderr, "-- figure ends: %s\n", qPrintable(name));
-    }
-
-private:
-    bench::StallMonitor& m_monitor;
-    QElapsedTimer m_wall;
-    QList<Figure> m_figures;
-};
-
 // ---- the library's additions -------------------------------------------------------------------------------
-
-QByteArray richPage()
-{
-    static const QString words = QStringLiteral("the quick brown fox jumps over the lazy dog while notes pile up ");
-    QString page;
-    for (int i = 0; page.size() < 2'000'000; ++i) {
-        if (i % 50 == 0)
-            page += QStringLiteral("## Section %1\n\n").arg(i / 50);
-        else if (i % 97 == 0)
-            page += QStringLiteral("```cpp\nint main() {\n    return %1;\n}\n```\n\n").arg(i);
-        else if (i % 7 == 0)
-            page += QStringLiteral("- item %1 with **bold** text and [[a link]] ").arg(i) + words.left(30) + QStringLiteral("\n\n");
-        else
-            page += QStringLiteral("Block %1: **").arg(i) + words.left(30) + QStringLiteral("** ") + words.mid(30)
-                + QStringLiteral("and *further* words on line %1.\n\n").arg(i);
-    }
-    return page.toUtf8();
-}
 
 // An export of `snippets` one-file snippets (about 1.5 KB of Markdown each) in the folders "A" and "B".
 void writeExport(const QString& path, int snippets)
@@ -316,7 +212,7 @@ int runRound(const Args& args)
     const QString richPath = QStringLiteral("bench-stalls/rich-2mb.md");
     if (!QFileInfo::exists(args.root + QLatin1Char('/') + richPath)) {
         QDir(args.root).mkpath(QStringLiteral("bench-stalls"));
-        bench::writeFile(args.root + QLatin1Char('/') + richPath, richPage());
+        bench::writeFile(args.root + QLatin1Char('/') + richPath, bench::wordsPage());
     }
     if (QFileInfo::exists(args.root + QLatin1Char('/') + kImportFolder))
         qFatal("%s/%s is left from an earlier run: remove it first", qPrintable(args.root), qPrintable(kImportFolder));
