@@ -159,21 +159,16 @@ void CodeCopyLayer::showBlockButton(QPoint point)
             m_block.button->hide();
         return;
     }
-    const rt::Path path = node->path();
-    const QList<QRectF> rects = m_editor->rangeRects(rt::Selection::single(path, 0, node->delta().length()));
+    // Only the first line's top places the button: a long block is not laid out whole for it.
+    const QList<QRectF> rects = m_editor->rangeRects(rt::Selection::collapsed({node->path(), 0}));
     if (rects.isEmpty())
         return;
-    QRectF text;
-    for (const QRectF& rect : rects)
-        text |= rect;
     // The box reaches 12 right of and 10 above its text; the button sits 4 inside its corner.
-    const QRectF frame(m_editor->editorStyle().padding.left(), text.top() - 10,
-                       m_editor->viewport()->width() - m_editor->editorStyle().padding.left()
-                           - m_editor->editorStyle().padding.right(),
-                       text.height() + 20);
+    const qreal right = m_editor->viewport()->width() - m_editor->editorStyle().padding.right();
+    const qreal top = rects.first().top() - 10;
     m_block.text = node->delta().plainText();
     QToolButton* button = m_block.button;
-    button->move(int(frame.right() - 4 - button->width()), int(frame.top() + 4));
+    button->move(int(right - 4 - button->width()), int(top + 4));
     button->show();
     button->raise();
 }

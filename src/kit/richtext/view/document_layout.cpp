@@ -2,6 +2,20 @@
 
 namespace velumo::kit::richtext {
 
+namespace {
+
+// Whether any text box of the box or its children answers true.
+template <class Test>
+bool anyTextBox(const BlockBox& box, const Test& test)
+{
+    if (box.text && test(*box.text))
+        return true;
+    return std::any_of(box.children.begin(), box.children.end(),
+                       [&](const std::unique_ptr<BlockBox>& child) { return anyTextBox(*child, test); });
+}
+
+} // namespace
+
 DocumentLayout::DocumentLayout(const EditorState& state, const ComponentRegistry& registry)
     : m_state(state), m_registry(registry)
 {
@@ -166,6 +180,36 @@ void DocumentLayout::evictOutside(int first, int last, int keep)
         if (i < first - keep || i > last + keep)
             invalidate(i);
     }
+}
+
+std::vector<int> DocumentLayout::dropGrownBoxes()
+{
+    settle();
+    std::vector<int> dropped;
+    for (int i = 0; i < count(); ++i) {
+        const Entry& entry = m_entries[std::size_t(i)];
+        if (entry.box && anyTextBox(*entry.box, [](const TextBox& text) { return text.hasGrown(); })) {
+            invalidate(i);
+            dropped.push_back(i);
+        }
+    }
+    return dropped;
+}
+
+bool DocumentLayout::layOutLongTexts(QDeadlineTimer deadline)
+{
+    settle();
+    bool left = false;
+    for (const Entry& entry : m_entries) {
+        if (!entry.box)
+            continue;
+        left = anyTextBox(*entry.box, [&](const TextBox& text) {
+            if (!text.isComplete() && !deadline.hasExpired())
+                text.layOutUntil(deadline);
+            return !text.isComplete();
+        }) || left;
+    }
+    return left;
 }
 
 } // namespace velumo::kit::richtext

@@ -8,6 +8,7 @@
 
 #include "kit/richtext/view/block_component.h"
 
+#include <QDeadlineTimer>
 #include <vector>
 
 namespace velumo::kit::richtext {
@@ -54,6 +55,11 @@ public:
     int laidOutCount() const;
     // Drops boxes outside [first - keep, last + keep] once more than a few hundred are held.
     void evictOutside(int first, int last, int keep = 100);
+    // Drops the boxes whose long texts laid out more since they were made, which changed their height, so
+    // that they are made again (from the pieces laid out so far) at their new height. Answers their indexes.
+    std::vector<int> dropGrownBoxes();
+    // Lays out more of the long texts of the boxes held until the deadline; answers whether any is left.
+    bool layOutLongTexts(QDeadlineTimer deadline);
 
 private:
     struct Entry {

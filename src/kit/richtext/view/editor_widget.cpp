@@ -117,6 +117,8 @@ EditorWidget::EditorWidget(EditorState* state, QWidget* parent)
     });
     m_autoScroll.setInterval(30);
     connect(&m_autoScroll, &QTimer::timeout, this, &EditorWidget::autoScrollStep);
+    m_longTexts.setSingleShot(true);
+    connect(&m_longTexts, &QTimer::timeout, this, &EditorWidget::layOutLongTexts);
     m_layout->reset(pageWidth(), m_style);
 }
 
@@ -278,8 +280,33 @@ void EditorWidget::paintEvent(QPaintEvent*)
         painter.restore();
     }
     m_layout->evictOutside(first, index);
+    // Long texts laid out further to be shown are measured again at the next paint.
+    if (!m_layout->dropGrownBoxes().empty())
+        viewport()->update();
     if (m_layout->top(m_layout->count()) != totalBefore)
         QMetaObject::invokeMethod(this, [this] { updateGeometries(); }, Qt::QueuedConnection);
+    if (!m_longTexts.isActive() && m_layout->layOutLongTexts(QDeadlineTimer(0)))
+        m_longTexts.start();
+}
+
+void EditorWidget::layOutLongTexts()
+{
+    const bool left = m_layout->layOutLongTexts(QDeadlineTimer(15));
+    const std::vector<int> grown = m_layout->dropGrownBoxes();
+    if (!grown.empty()) {
+        // The block at the top of the view stays where it is when a block above it grows.
+        const qreal scroll = verticalScrollBar()->value();
+        const int anchor = m_layout->indexAt(scroll - blocksTop());
+        const qreal offset = scroll - blockTop(anchor);
+        const LayoutContext context = layoutContext();
+        for (const int index : grown)
+            m_layout->box(index, context);
+        updateGeometries();
+        verticalScrollBar()->setValue(int(std::round(blockTop(anchor) + offset)));
+        viewport()->update();
+    }
+    if (left)
+        m_longTexts.start();
 }
 
 bool EditorWidget::isLaidOut(int index) const

@@ -180,6 +180,8 @@ private:
     void selectBlockAt(const Position& position);
     void startAutoScroll();
     void autoScrollStep();
+    // Lays out more of the long texts of the blocks held, between events, keeping the view on its text.
+    void layOutLongTexts();
     bool clickDecoration(const Hit& hit, const QMouseEvent& event, int clickCount);
 
     EditorState* m_state;
@@ -216,6 +218,7 @@ private:
     QPoint m_lastMouse;
     QElapsedTimer m_lastDoubleClick;
     QTimer m_autoScroll;
+    QTimer m_longTexts;
 };
 
 } // namespace velumo::kit::richtext

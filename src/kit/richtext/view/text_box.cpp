@@ -10,58 +10,6 @@ namespace {
 
 const QString kHref = QStringLiteral("href");
 
-// The pixel size a character format sets, or fallback when it sets none.
-qreal formatPixelSize(const QTextCharFormat& format, qreal fallback)
-{
-    if (format.hasProperty(QTextFormat::FontPixelSize) && format.intProperty(QTextFormat::FontPixelSize) > 0)
-        return format.intProperty(QTextFormat::FontPixelSize);
-    if (format.hasProperty(QTextFormat::FontPointSize) && format.fontPointSize() > 0)
-        return format.fontPointSize() * 96.0 / 72.0;
-    return fallback;
-}
-
-// How high the lines of a layout are: a fixed pitch for every line, else the line height (a multiple of
-// the font size) of the largest text on the line, at least that of the block's font; without a line
-// height, each line's natural height.
-struct LinePitch {
-    qreal fixed = 0;
-    qreal lineHeight = 0;
-    qreal basePixelSize = 0;
-
-    qreal of(const QTextLayout& layout, const QTextLine& line) const
-    {
-        if (fixed > 0)
-            return fixed;
-        if (lineHeight <= 0)
-            return line.height();
-        qreal largest = basePixelSize;
-        const int from = line.textStart();
-        const int to = from + line.textLength();
-        for (const QTextLayout::FormatRange& range : layout.formats()) {
-            if (range.start < to && range.start + range.length > from)
-                largest = std::max(largest, formatPixelSize(range.format, basePixelSize));
-        }
-        return lineHeight * largest;
-    }
-};
-
-// Places the lines of a layout at their pitch, the leading split evenly above and below the text.
-// Answers the total height.
-qreal layoutLines(QTextLayout& layout, qreal width, const LinePitch& pitch)
-{
-    layout.beginLayout();
-    qreal y = 0;
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(std::max<qreal>(1, width));
-        const qreal natural = line.height();
-        const qreal height = pitch.of(layout, line);
-        line.setPosition(QPointF(0, y + (height - natural) / 2));
-        y += height;
-    }
-    layout.endLayout();
-    return y;
-}
-
 } // namespace
 
 TextBox::TextBox(const Node& node, const Params& params) : m_width(params.width)
@@ -111,12 +59,9 @@ TextBox::TextBox(const Node& node, const Params& params) : m_width(params.width)
 
     QString shown = m_text;
     shown.replace(QLatin1Char('\n'), QChar::LineSeparator);
-    m_layout.setText(shown);
-    m_layout.setFont(params.textStyle.font);
     QTextOption option(params.alignment);
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     option.setTextDirection(Qt::LeftToRight);
-    m_layout.setTextOption(option);
     // Run backgrounds (inline code, find highlights) are painted at their own text's height: the layout
     // would fill the whole line, which a larger run on the same line makes taller.
     for (QTextLayout::FormatRange& range : formats) {
@@ -127,16 +72,17 @@ TextBox::TextBox(const Node& node, const Params& params) : m_width(params.width)
                                     metrics.descent()});
         range.format.clearBackground();
     }
-    m_layout.setFormats(formats);
+    std::optional<TextPreedit> preedit;
     if (params.preedit && params.preedit->node == node.id()) {
         m_preedit = *params.preedit;
         m_preedit->offset = std::clamp(m_preedit->offset, 0, m_length);
-        m_layout.setPreeditArea(m_preedit->offset, m_preedit->text);
+        preedit = TextPreedit{m_preedit->offset, m_preedit->text};
     }
-    m_layout.setCacheEnabled(true);
-
     const LinePitch pitch{params.linePitch, params.textStyle.lineHeight, pixelSizeOf(params.textStyle.font)};
-    m_height = layoutLines(m_layout, m_width, pitch);
+    m_pieces = std::make_unique<TextPieces>(std::move(shown), std::move(formats),
+                                            TextPieces::Look{params.textStyle.font, option, m_width, pitch},
+                                            std::move(preedit));
+    m_madeHeight = m_pieces->height();
 
     if (m_length == 0 && !m_preedit && !params.placeholder.isEmpty()) {
         m_placeholder = std::make_unique<QTextLayout>(params.placeholder, params.textStyle.font);
@@ -148,135 +94,183 @@ TextBox::TextBox(const Node& node, const Params& params) : m_width(params.width)
     }
 }
 
-int TextBox::toLayout(int offset) const
-{
-    if (m_preedit && offset > m_preedit->offset)
-        return offset + int(m_preedit->text.size());
-    return offset;
-}
+TextBox::~TextBox() = default;
 
-int TextBox::fromLayout(int position) const
+int TextBox::pieceAtOffset(int offset) const
 {
-    if (!m_preedit || position <= m_preedit->offset)
-        return position;
-    return std::max(m_preedit->offset, position - int(m_preedit->text.size()));
+    m_pieces->layOutToOffset(offset);
+    return m_pieces->pieceAtOffset(offset);
 }
 
 int TextBox::offsetAt(QPointF point) const
 {
-    const int count = m_layout.lineCount();
+    m_pieces->layOutToY(point.y());
+    const int index = m_pieces->pieceAtY(point.y());
+    const TextPieces::Piece& piece = m_pieces->pieces()[std::size_t(index)];
+    const auto layout = m_pieces->layout(index);
+    const int count = layout->lineCount();
     if (count == 0)
         return 0;
     // A point belongs to the line whose band holds it; bands meet halfway between neighbouring lines.
-    int index = count - 1;
+    const qreal y = point.y() - piece.top;
+    int line = count - 1;
     for (int i = 0; i + 1 < count; ++i) {
-        const QTextLine line = m_layout.lineAt(i);
-        const qreal boundary = (line.y() + line.height() + m_layout.lineAt(i + 1).y()) / 2;
-        if (point.y() < boundary) {
-            index = i;
+        const QTextLine current = layout->lineAt(i);
+        const qreal boundary = (current.y() + current.height() + layout->lineAt(i + 1).y()) / 2;
+        if (y < boundary) {
+            line = i;
             break;
         }
     }
-    const QTextLine line = m_layout.lineAt(index);
-    return std::clamp(fromLayout(line.xToCursor(point.x())), 0, m_length);
+    return std::clamp(m_pieces->fromLayout(piece, layout->lineAt(line).xToCursor(point.x())), 0, m_length);
 }
 
 int TextBox::lineOf(int offset) const
 {
-    const int position = toLayout(std::clamp(offset, 0, m_length));
-    const QTextLine line = m_layout.lineForTextPosition(position);
+    offset = std::clamp(offset, 0, m_length);
+    const int index = pieceAtOffset(offset);
+    const TextPieces::Piece& piece = m_pieces->pieces()[std::size_t(index)];
+    const QTextLine line = m_pieces->layout(index)->lineForTextPosition(m_pieces->toLayout(piece, offset));
     if (line.isValid())
-        return line.lineNumber();
-    return std::max(0, m_layout.lineCount() - 1);
+        return piece.firstLine + line.lineNumber();
+    return std::max(0, piece.firstLine + piece.lines - 1);
+}
+
+// The line, laid out first when needed and clamped to the lines there are, with its piece.
+struct TextBox::LineAt {
+    const TextPieces::Piece* piece = nullptr;
+    std::shared_ptr<const QTextLayout> layout;
+    QTextLine line;
+};
+
+TextBox::LineAt TextBox::lineAt(int line) const
+{
+    m_pieces->layOutToLine(line);
+    line = std::clamp(line, 0, std::max(0, m_pieces->laidLines() - 1));
+    const int index = m_pieces->pieceOfLine(line);
+    LineAt at;
+    at.piece = &m_pieces->pieces()[std::size_t(index)];
+    at.layout = m_pieces->layout(index);
+    if (line - at.piece->firstLine < at.layout->lineCount())
+        at.line = at.layout->lineAt(line - at.piece->firstLine);
+    return at;
 }
 
 int TextBox::offsetOnLine(int line, qreal x) const
 {
-    line = std::clamp(line, 0, std::max(0, m_layout.lineCount() - 1));
-    if (m_layout.lineCount() == 0)
+    const LineAt at = lineAt(line);
+    if (!at.line.isValid())
         return 0;
-    return std::clamp(fromLayout(m_layout.lineAt(line).xToCursor(x)), 0, m_length);
+    return std::clamp(m_pieces->fromLayout(*at.piece, at.line.xToCursor(x)), 0, m_length);
 }
 
 int TextBox::lineStart(int line) const
 {
-    if (m_layout.lineCount() == 0)
+    const LineAt at = lineAt(line);
+    if (!at.line.isValid())
         return 0;
-    return fromLayout(m_layout.lineAt(std::clamp(line, 0, m_layout.lineCount() - 1)).textStart());
+    return m_pieces->fromLayout(*at.piece, at.line.textStart());
 }
 
 int TextBox::lineEnd(int line) const
 {
-    if (m_layout.lineCount() == 0)
+    const LineAt at = lineAt(line);
+    if (!at.line.isValid())
         return 0;
-    const QTextLine textLine = m_layout.lineAt(std::clamp(line, 0, m_layout.lineCount() - 1));
-    int end = fromLayout(textLine.textStart() + textLine.textLength());
+    const int start = m_pieces->fromLayout(*at.piece, at.line.textStart());
+    int end = m_pieces->fromLayout(*at.piece, at.line.textStart() + at.line.textLength());
     // A wrapped line ends before the break's space or separator, where the caret belongs.
-    if (end > lineStart(line) && end <= m_length && textLine.lineNumber() + 1 < m_layout.lineCount())
+    if (end > start && end <= m_length && at.piece->firstLine + at.line.lineNumber() + 1 < m_pieces->lineCount())
         --end;
     return std::clamp(end, 0, m_length);
 }
 
 QRectF TextBox::caretRect(int offset) const
 {
-    int position = toLayout(std::clamp(offset, 0, m_length));
-    if (m_preedit && offset == m_preedit->offset)
-        position = m_preedit->offset + m_preedit->cursor;
-    QTextLine line = m_layout.lineForTextPosition(position);
+    offset = std::clamp(offset, 0, m_length);
+    const int index = pieceAtOffset(offset);
+    const TextPieces::Piece& piece = m_pieces->pieces()[std::size_t(index)];
+    const auto layout = m_pieces->layout(index);
+    int position = m_pieces->toLayout(piece, offset);
+    if (m_preedit && piece.holdsPreedit && offset == m_preedit->offset)
+        position = m_preedit->offset - piece.start + m_preedit->cursor;
+    QTextLine line = layout->lineForTextPosition(position);
     if (!line.isValid())
-        line = m_layout.lineAt(std::max(0, m_layout.lineCount() - 1));
+        line = layout->lineAt(std::max(0, layout->lineCount() - 1));
     if (!line.isValid())
         return QRectF(0, 0, 1, 16);
     const qreal x = line.cursorToX(position);
-    return QRectF(x, line.y(), 1, line.height());
+    return QRectF(x, piece.top + line.y(), 1, line.height());
 }
 
 QList<QRectF> TextBox::rangeRects(int start, int end) const
 {
     QList<QRectF> rects;
-    start = toLayout(std::clamp(start, 0, m_length));
-    end = toLayout(std::clamp(end, 0, m_length));
-    for (int i = 0; i < m_layout.lineCount(); ++i) {
-        const QTextLine line = m_layout.lineAt(i);
-        const int lineFrom = line.textStart();
-        const int lineTo = line.textStart() + line.textLength();
-        const int from = std::max(start, lineFrom);
-        const int to = std::min(end, lineTo);
-        if (from > to || (from == to && start != end))
-            continue;
-        const qreal x1 = line.cursorToX(from);
-        const qreal x2 = line.cursorToX(to);
-        rects.append(QRectF(std::min(x1, x2), line.y(), std::max<qreal>(1, std::abs(x2 - x1)), line.height()));
+    start = std::clamp(start, 0, m_length);
+    end = std::clamp(end, 0, m_length);
+    m_pieces->layOutToOffset(end);
+    const auto& pieces = m_pieces->pieces();
+    // A range that begins where a piece begins touches the end of the piece before it too, as it touches
+    // the end of the line before it.
+    for (int index = m_pieces->pieceAtOffset(std::max(0, start - 1));
+         index < int(pieces.size()) && pieces[std::size_t(index)].start <= end; ++index) {
+        const TextPieces::Piece& piece = pieces[std::size_t(index)];
+        const auto layout = m_pieces->layout(index);
+        const int from = m_pieces->toLayout(piece, start);
+        const int to = m_pieces->toLayout(piece, end);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int lineFrom = std::max(from, line.textStart());
+            const int lineTo = std::min(to, line.textStart() + line.textLength());
+            if (lineFrom > lineTo || (lineFrom == lineTo && start != end))
+                continue;
+            const qreal x1 = line.cursorToX(lineFrom);
+            const qreal x2 = line.cursorToX(lineTo);
+            rects.append(QRectF(std::min(x1, x2), piece.top + line.y(), std::max<qreal>(1, std::abs(x2 - x1)),
+                                line.height()));
+        }
     }
     return rects;
+}
+
+int TextBox::graphemeStep(int offset, bool forward) const
+{
+    // Graphemes are short: in a long text, a window around the offset finds the boundary the whole text has.
+    const bool window = m_length > TextPieces::kWholeText;
+    const int from = window ? std::max(0, offset - 64) : 0;
+    const int to = window ? std::min(m_length, offset + 64) : m_length;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text.constData() + from, to - from);
+    finder.setPosition(offset - from);
+    const int step = forward ? finder.toNextBoundary() : finder.toPreviousBoundary();
+    if (step < 0)
+        return forward ? m_length : 0;
+    return from + step;
 }
 
 int TextBox::nextOffset(int offset, bool word) const
 {
     if (offset >= m_length)
         return m_length;
-    if (!word) {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
-        finder.setPosition(offset);
-        const int next = finder.toNextBoundary();
-        return next < 0 ? m_length : next;
-    }
-    return std::clamp(fromLayout(m_layout.nextCursorPosition(toLayout(offset), QTextLayout::SkipWords)), offset + 1,
-                      m_length);
+    if (!word)
+        return graphemeStep(offset, true);
+    const int index = pieceAtOffset(offset);
+    const TextPieces::Piece& piece = m_pieces->pieces()[std::size_t(index)];
+    const int next = m_pieces->layout(index)->nextCursorPosition(m_pieces->toLayout(piece, offset), QTextLayout::SkipWords);
+    return std::clamp(m_pieces->fromLayout(piece, next), offset + 1, m_length);
 }
 
 int TextBox::previousOffset(int offset, bool word) const
 {
     if (offset <= 0)
         return 0;
-    if (!word) {
-        QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text);
-        finder.setPosition(offset);
-        const int previous = finder.toPreviousBoundary();
-        return previous < 0 ? 0 : previous;
-    }
-    return std::clamp(fromLayout(m_layout.previousCursorPosition(toLayout(offset), QTextLayout::SkipWords)), 0,
-                      offset - 1);
+    if (!word)
+        return graphemeStep(offset, false);
+    // The piece holding the character before the offset.
+    const int index = pieceAtOffset(offset - 1);
+    const TextPieces::Piece& piece = m_pieces->pieces()[std::size_t(index)];
+    const int previous =
+        m_pieces->layout(index)->previousCursorPosition(m_pieces->toLayout(piece, offset), QTextLayout::SkipWords);
+    return std::clamp(m_pieces->fromLayout(piece, previous), 0, offset - 1);
 }
 
 const RunDecoration* TextBox::decorationAt(int offset, int* runStart, int* runLength) const
@@ -296,47 +290,72 @@ const RunDecoration* TextBox::decorationAt(int offset, int* runStart, int* runLe
 void TextBox::draw(QPainter& painter, QPointF origin, int selectionStart, int selectionEnd, int caret,
                    const EditorStyle& style) const
 {
+    // Only what the painter's device shows is laid out and drawn.
+    QRectF shown(-1e9, -1e9, 2e9, 2e9);
+    if (const QPaintDevice* device = painter.device()) {
+        shown = painter.deviceTransform().inverted().mapRect(QRectF(0, 0, device->width(), device->height()));
+        if (painter.hasClipping())
+            shown &= painter.clipBoundingRect();
+        shown.translate(-origin);
+    }
+    m_pieces->layOutToY(shown.bottom());
+    const auto& pieces = m_pieces->pieces();
+    for (int index = m_pieces->pieceAtY(shown.top());
+         index < int(pieces.size()) && pieces[std::size_t(index)].top <= shown.bottom(); ++index)
+        drawPiece(painter, origin, index, selectionStart, selectionEnd, style);
+    if (selectionEnd == selectionStart && selectionStart >= 0 && m_length == 0 && caret < 0) {
+        // An empty block inside a larger selection shows a sliver so that the selection reads as continuous.
+        painter.fillRect(QRectF(origin, QSizeF(4, std::max<qreal>(height(), 1))), style.selectionColor);
+    }
+    if (m_placeholder)
+        m_placeholder->draw(&painter, origin);
+    if (caret >= 0) {
+        const QRectF rect = caretRect(caret).translated(origin);
+        painter.fillRect(QRectF(rect.x(), rect.y(), 2, rect.height()), style.cursorColor);
+    }
+}
+
+void TextBox::drawPiece(QPainter& painter, QPointF origin, int index, int selectionStart, int selectionEnd,
+                        const EditorStyle& style) const
+{
+    const TextPieces::Piece& piece = m_pieces->pieces()[std::size_t(index)];
+    const auto layout = m_pieces->layout(index);
+    const QPointF top = origin + QPointF(0, piece.top);
     if (m_background.isValid()) {
-        for (int i = 0; i < m_layout.lineCount(); ++i) {
-            const QTextLine line = m_layout.lineAt(i);
-            painter.fillRect(QRectF(origin + QPointF(line.x(), line.y()), QSizeF(line.naturalTextWidth(), line.height())),
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            painter.fillRect(QRectF(top + QPointF(line.x(), line.y()), QSizeF(line.naturalTextWidth(), line.height())),
                              m_background);
         }
     }
     for (const RunBackground& background : m_runBackgrounds) {
-        const int start = toLayout(background.start);
-        const int end = toLayout(background.start + background.length);
-        for (int i = 0; i < m_layout.lineCount(); ++i) {
-            const QTextLine line = m_layout.lineAt(i);
+        const int start = m_pieces->toLayout(piece, background.start);
+        const int end = m_pieces->toLayout(piece, background.start + background.length);
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
             const int from = std::max(start, line.textStart());
             const int to = std::min(end, line.textStart() + line.textLength());
             if (from >= to)
                 continue;
             const qreal x1 = line.cursorToX(from);
             const qreal x2 = line.cursorToX(to);
-            const qreal top = line.y() + line.ascent() - background.ascent;
-            painter.fillRect(QRectF(origin + QPointF(std::min(x1, x2), top),
+            const qreal lineTop = line.y() + line.ascent() - background.ascent;
+            painter.fillRect(QRectF(top + QPointF(std::min(x1, x2), lineTop),
                                     QSizeF(std::abs(x2 - x1), background.ascent + background.descent)),
                              background.brush);
         }
     }
     QVector<QTextLayout::FormatRange> selections;
     if (selectionEnd > selectionStart) {
+        const int from = std::max(0, m_pieces->toLayout(piece, selectionStart));
+        const int to = std::min(int(layout->text().size()) + (piece.holdsPreedit ? m_pieces->preeditLength() : 0),
+                                m_pieces->toLayout(piece, selectionEnd));
         QTextCharFormat format;
         format.setBackground(style.selectionColor);
-        const int from = toLayout(selectionStart);
-        selections.append({from, toLayout(selectionEnd) - from, format});
-    } else if (selectionEnd == selectionStart && selectionStart >= 0 && m_length == 0 && caret < 0) {
-        // An empty block inside a larger selection shows a sliver so that the selection reads as continuous.
-        painter.fillRect(QRectF(origin, QSizeF(4, std::max<qreal>(m_height, 1))), style.selectionColor);
+        if (to > from)
+            selections.append({from, to - from, format});
     }
-    if (m_placeholder)
-        m_placeholder->draw(&painter, origin);
-    m_layout.draw(&painter, origin, selections);
-    if (caret >= 0) {
-        const QRectF rect = caretRect(caret).translated(origin);
-        painter.fillRect(QRectF(rect.x(), rect.y(), 2, rect.height()), style.cursorColor);
-    }
+    layout->draw(&painter, top, selections);
 }
 
 } // namespace velumo::kit::richtext

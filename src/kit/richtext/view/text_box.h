@@ -1,7 +1,11 @@
 #pragma once
-// The laid-out text of one node: a QTextLayout of the node's attributed text with its marks and run
-// decorations, lines placed at the block's line height (or at the editor's fixed line pitch), an optional
-// placeholder, and an optional input-method pre-edit that is shown but never part of the node's text.
+// The laid-out text of one node: the node's attributed text with its marks and run decorations, lines placed
+// at the block's line height (or at the editor's fixed line pitch), an optional placeholder, and an optional
+// input-method pre-edit that is shown but never part of the node's text.
+//
+// A long text is laid out in pieces as far as it is asked about or drawn (TextPieces): its height and line
+// count include an estimate of the rest until it is all laid out, and grow or shrink as more is laid out
+// (hasGrown). Queries lay out what they need; draw lays out what the painter's device shows.
 //
 // Offsets are those of the node's text (UTF-16); soft line breaks ("\n") are shown as line separators.
 // Coordinates are relative to the box's top-left corner.
@@ -9,8 +13,10 @@
 #include "kit/richtext/model/node.h"
 #include "kit/richtext/view/editor_style.h"
 #include "kit/richtext/view/run_decoration.h"
+#include "kit/richtext/view/text_pieces.h"
 
 #include <QInputMethodEvent>
+#include <QDeadlineTimer>
 #include <QTextLayout>
 #include <memory>
 #include <optional>
@@ -45,12 +51,19 @@ public:
     };
 
     TextBox(const Node& node, const Params& params);
+    ~TextBox();
 
-    qreal height() const { return m_height; }
+    qreal height() const { return m_pieces->height(); }
     qreal width() const { return m_width; }
     int length() const { return m_length; }
     const QString& text() const { return m_text; }
-    int lineCount() const { return m_layout.lineCount(); }
+    int lineCount() const { return m_pieces->lineCount(); }
+    // Whether all of the text is laid out; else whether more of it was laid out since the box was made, which
+    // changed its height.
+    bool isComplete() const { return m_pieces->isComplete(); }
+    bool hasGrown() const { return m_pieces->height() != m_madeHeight; }
+    // Lays out more of a long text until the deadline.
+    void layOutUntil(QDeadlineTimer deadline) const { m_pieces->layOutUntil(deadline); }
 
     // The offset nearest to the point.
     int offsetAt(QPointF point) const;
@@ -74,15 +87,21 @@ public:
               const EditorStyle& style) const;
 
 private:
-    int toLayout(int offset) const;
-    int fromLayout(int position) const;
+    struct LineAt;
+    // The piece holding an offset, laid out first when needed.
+    int pieceAtOffset(int offset) const;
+    LineAt lineAt(int line) const;
+    int graphemeStep(int offset, bool forward) const;
+    void drawPiece(QPainter& painter, QPointF origin, int index, int selectionStart, int selectionEnd,
+                   const EditorStyle& style) const;
 
-    QTextLayout m_layout;
+    // Laid out further by const queries, as a cache would be.
+    std::unique_ptr<TextPieces> m_pieces;
+    qreal m_madeHeight = 0;
     std::unique_ptr<QTextLayout> m_placeholder;
     QString m_text;
     int m_length = 0;
     qreal m_width = 0;
-    qreal m_height = 0;
     QColor m_background;
     struct RunBackground {
         int start;
