@@ -39,7 +39,7 @@ const Json& member(const Json& map, const char* key)
 
 [[noreturn]] void failRequired(const char* key, const Json& value)
 {
-    throw FormatError(QStringLiteral("字段 ") + QLatin1String(key) + QStringLiteral(" 缺失或类型错误：") + valueText(value));
+    throw FormatError(&L::msgFieldMissing, QLatin1String(key), valueText(value));
 }
 
 QString requiredText(const Json& map, const char* key)
@@ -55,7 +55,7 @@ Timestamp requiredTime(const Json& map, const char* key)
     const QString text = requiredText(map, key);
     const auto time = Timestamp::parseIso(text);
     if (!time)
-        throw FormatError(QStringLiteral("字段 ") + QLatin1String(key) + QStringLiteral(" 不是 ISO 8601 时间：") + text);
+        throw FormatError(&L::msgFieldNotTime, QLatin1String(key), text);
     return *time;
 }
 
@@ -104,22 +104,22 @@ PageMeta PageMeta::fromJson(const Json& map)
 {
     const QString id = requiredText(map, "id");
     if (!isValidId(id))
-        throw FormatError(QStringLiteral("id 不是合法 ID：") + id);
+        throw FormatError(&L::msgInvalidId, id);
     const QString path = requiredText(map, "path");
     if (!isValidRelativePath(path))
-        throw FormatError(QStringLiteral("path 不合法：") + path);
+        throw FormatError(&L::msgInvalidPagePath, path);
     const QString formatId = requiredText(map, "format");
     const auto format = PageFormat::fromId(formatId);
     if (!format)
-        throw FormatError(QStringLiteral("未知格式：") + formatId);
+        throw FormatError(&L::msgUnknownFormat, formatId);
 
     QStringList tags;
     if (const Json& value = member(map, "tags"); !value.is_null()) {
         if (!value.is_array())
-            throw FormatError(QStringLiteral("tags 必须是字符串数组"));
+            throw FormatError(&L::msgTagsNotStrings);
         for (const Json& tag : value) {
             if (!tag.is_string())
-                throw FormatError(QStringLiteral("tags 必须是字符串数组"));
+                throw FormatError(&L::msgTagsNotStrings);
             tags << fromStd(tag.get<std::string>());
         }
     }
@@ -175,7 +175,7 @@ LibraryInfo LibraryInfo::fromJson(const Json& map)
 {
     const QString libraryId = requiredText(map, "libraryId");
     if (!isValidId(libraryId))
-        throw FormatError(QStringLiteral("libraryId 不是合法 ID：") + libraryId);
+        throw FormatError(&L::msgInvalidLibraryId, libraryId);
     const Json& version = member(map, "formatVersion");
     if (!version.is_number_integer())
         failRequired("formatVersion", version);

@@ -8,16 +8,16 @@
 
 #include "domain/page_format.h"
 #include "domain/timestamp.h"
-#include "kit/error.h"
 #include "kit/json/json.h"
+#include "l10n/failure.h"
 
 #include <QSharedData>
 #include <QStringList>
 
 namespace velumo {
 
-// Metadata validation failure; messages are in Chinese.
-VELUMO_EXCEPTION(FormatError);
+// Metadata validation failure.
+VELUMO_FAILURE(FormatError);
 
 class PageMeta {
 public:

@@ -132,7 +132,7 @@ void checkPaths(const ImportPlan& plan)
 {
     const auto check = [](const QString& path) {
         if (!isValidRelativePath(path) || isIgnoredPath(path))
-            throw LibraryException(QStringLiteral("导入计划中有无效的路径：") + path);
+            throw LibraryException(&L::msgImportInvalidPath, path);
     };
     for (const QString& folder : plan.folders)
         check(folder);
@@ -324,7 +324,7 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
     checkPaths(plan);
     target = QDir::cleanPath(QFileInfo(target).absoluteFilePath());
     if (!isEmptyFolderForImport(target))
-        throw LibraryException(QStringLiteral("请选择一个空文件夹：") + target);
+        throw LibraryException(&L::msgChooseEmptyFolder, target);
     if (LibraryStore::isMetaDirBlocked(target))
         throw notAFolderFailure(LibraryStore::metaDir(target));
     if (!kit::existsNoFollow(target))
@@ -346,7 +346,7 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
                     kit::renameNoReplace(staging + QLatin1Char('/') + name, destination);
                 } catch (const kit::FileSystemException& error) {
                     if (isClash(error))
-                        throw LibraryException(QStringLiteral("目标文件夹中已有同名的项：") + destination);
+                        throw LibraryException(&L::msgImportNameTaken, destination);
                     throw;
                 }
             }
@@ -371,7 +371,7 @@ QCoro::Task<ImportReport> importIntoLibrary(ImportPlan plan, Library& library, Q
 {
     const LibraryStore store = library.store();
     if (store.info().formatVersion() > 1)
-        throw LibraryException(QStringLiteral("库是只读的"));
+        throw LibraryException(&L::msgLibraryReadOnly);
     checkPaths(plan);
     const WriteFile write = options.writeFile ? options.writeFile : WriteFile(writeFileDirect);
     const Timestamp now = store.now();

@@ -84,7 +84,7 @@ struct ImportWriterOptions {
 bool isEmptyFolderForImport(const QString& path);
 
 // Imports the plan as a new library at `target` (absolute; created with its missing parents), named after
-// the folder. Throws LibraryException, before writing anything, "请选择一个空文件夹：<target>" when the target
+// the folder. Throws LibraryException, before writing anything, msgChooseEmptyFolder with the target when it
 // is not empty for an import, and notAFolderFailure when its ".velumo" is a link or a file. Entries moved into
 // the root before a failure stay there.
 QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, ImportProgress progress,
@@ -94,7 +94,7 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
 // taken (compared case-insensitively with folders and with files without their extension), that name with
 // " 2", " 3", …. The library is the session's, which must stay open until the task has finished. The pages'
 // metadata files are written before the folder moves into place and taken into the library with the move;
-// the new folder is then scanned by a worker and applied to the library. Throws LibraryException "库是只读的"
+// the new folder is then scanned by a worker and applied to the library. Throws LibraryException msgLibraryReadOnly
 // for a library of a newer format, and notAFolderFailure when its ".velumo" or ".velumo/local" is a link or a
 // file. Once the folder is in place it stays, even if a later step fails; a failure before that removes the
 // metadata files written for it.

@@ -24,11 +24,6 @@ constexpr qint64 kLastMicros = 253402300799LL * 1000000 + 999999;
 // bytes), so they could not be written, and planning them would take memory growing with the square of the depth.
 constexpr int kMaxFolderDepth = 256;
 
-QString xmlFailure(const QString& message)
-{
-    return QStringLiteral("不是合法的 XML：") + message;
-}
-
 // Optional sign and decimal digits; anything else (or a value beyond 64 bits) is 0.
 qint64 parseInteger(const std::optional<QString>& value)
 {
@@ -53,7 +48,7 @@ std::optional<Timestamp> parseDate(const std::optional<QString>& value, const QS
     static const QRegularExpression nonFinite(QStringLiteral("^[+-]?(?:NaN|Infinity)$"));
     const QString text = kit::trimBlank(*value);
     const auto unusable = [&] {
-        return SnxmlException(QStringLiteral("片段 ") + id + QStringLiteral(" 的修改时间不是可用的时间：") + text);
+        return SnxmlException(&L::msgSnippetTime, id, text);
     };
     if (nonFinite.match(text).hasMatch())
         throw unusable();
@@ -253,11 +248,11 @@ public:
     SnLibrary finish()
     {
         if (m_reader.hasError())
-            throw SnxmlException(xmlFailure(m_reader.errorString()));
+            throw SnxmlException(&L::msgNotXml, m_reader.errorString());
         if (m_failure)
             throw SnxmlException(*m_failure);
         if (deepestFolder(m_library) > kMaxFolderDepth)
-            throw SnxmlException(QStringLiteral("文件夹嵌套超过 %1 层").arg(kMaxFolderDepth));
+            throw SnxmlException(&L::msgFoldersTooDeep, QString::number(kMaxFolderDepth));
         return std::move(m_library);
     }
 
@@ -272,7 +267,7 @@ private:
         if (m_depth == 1) {
             m_rootOk = name == QLatin1String("database");
             if (!m_rootOk)
-                fail(QStringLiteral("不是 Snipora 旧库（根元素是 <") + name + QStringLiteral(">）"));
+                fail(Message(&L::msgNotSnipora, name.toString()));
             return;
         }
         if (!m_rootOk || m_failure)
@@ -320,7 +315,7 @@ private:
                 try {
                     finishObject();
                 } catch (const SnxmlException& error) {
-                    fail(error.message());
+                    fail(error.text());
                 }
             }
         }
@@ -356,7 +351,7 @@ private:
                                                       firstOf("list"), relationship("assets"), relationship("tags")});
         } else if (m_type == QLatin1String("ASSET")) {
             if (m_content && !*m_content)
-                throw SnxmlException(QStringLiteral("文件 ") + m_id + QStringLiteral(" 的内容不是合法的 base64"));
+                throw SnxmlException(&L::msgAssetNotBase64, m_id);
             m_library.assets.insert(m_id, SnAsset{property("path"), property("uti"), property("notes"),
                                                   parseInteger(property("sort")),
                                                   m_content ? std::move(**m_content) : QByteArray()});
@@ -366,7 +361,7 @@ private:
         m_properties.clear();
     }
 
-    void fail(const QString& message)
+    void fail(const Message& message)
     {
         if (!m_failure)
             m_failure = message;
@@ -374,7 +369,7 @@ private:
 
     QXmlStreamReader& m_reader;
     SnLibrary m_library;
-    std::optional<QString> m_failure;
+    std::optional<Message> m_failure;
     int m_depth = 0;
     bool m_rootOk = false;
     bool m_inObject = false;

@@ -6,13 +6,13 @@
 // planner's work (import_planner.h).
 //
 // Pure and synchronous; meant to run in a background worker, the result crossing back as a value. Every
-// problem of the document is an SnxmlException with a Chinese message. Only the predefined XML entities
+// problem of the document is an SnxmlException. Only the predefined XML entities
 // and character references are expanded: a document that declares entities, or refers to entities that
 // an external DTD would declare, is refused as invalid XML, and nothing is ever fetched.
 
 #include "domain/timestamp.h"
-#include "kit/error.h"
 #include "kit/ordered_map.h"
+#include "l10n/failure.h"
 
 #include <QByteArray>
 #include <QCoro/QCoroTask>
@@ -22,7 +22,7 @@
 
 namespace velumo {
 
-VELUMO_EXCEPTION(SnxmlException);
+VELUMO_FAILURE(SnxmlException);
 
 // A folder or a list (nothing tells them apart).
 struct SnFolder {
@@ -72,10 +72,10 @@ struct SnLibrary {
 // 2001-01-01T00:00:00Z: the origin of the export's dates, which count seconds from it.
 inline constexpr Timestamp kCoreDataEpoch = Timestamp::fromMicros(978307200LL * 1000000);
 
-// Reads the document's text. Throws SnxmlException: "不是合法的 XML：" and the XML reader's message, the
-// root-element message, the Base64 message naming an asset, (for a date that is a number but no
-// representable time: not finite or too far from the epoch; a number too small for a double is 0 seconds) a
-// message naming the snippet, or "文件夹嵌套超过 256 层" for folders nested deeper than that.
+// Reads the document's text. Throws SnxmlException: msgNotXml with the XML reader's message, msgNotSnipora
+// naming the root element, msgAssetNotBase64 naming an asset, (for a date that is a number but no
+// representable time: not finite or too far from the epoch; a number too small for a double is 0 seconds)
+// msgSnippetTime naming the snippet, or msgFoldersTooDeep (256) for folders nested deeper than that.
 SnLibrary parseSnxml(const QString& text);
 
 // Reads the .snxml file at the absolute path and parses it as parseSnxml does. The file must be a regular

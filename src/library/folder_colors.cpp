@@ -61,7 +61,7 @@ FolderColors FolderColorStore::read() const
 void FolderColorStore::write(const FolderColors& colors) const
 {
     if (m_store.info().formatVersion() > 1)
-        throw LibraryException(QStringLiteral("库是只读的"));
+        throw LibraryException(&L::msgLibraryReadOnly);
     // QMap keeps its keys in QString order, which is the UTF-16 code-unit order.
     kit::Json members = kit::Json::object();
     for (auto it = colors.cbegin(); it != colors.cend(); ++it)

@@ -19,7 +19,7 @@ public:
     // The stored colours with valid names; a missing or broken file reads as none. Never fails.
     FolderColors read() const;
     // Replaces the whole file with `colors`, unchanged (callers pass valid names). Throws LibraryException
-    // "库是只读的" for a library of a newer format, or the write's FileSystemException.
+    // msgLibraryReadOnly for a library of a newer format, or the write's FileSystemException.
     void write(const FolderColors& colors) const;
 
 private:

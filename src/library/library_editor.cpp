@@ -55,7 +55,7 @@ bool lstatMode(const QString& path, mode_t& mode)
 
 EditException invalidFolder(const QString& folder)
 {
-    return EditException(QStringLiteral("文件夹路径不合法：") + folder);
+    return EditException(&L::msgInvalidFolderPath, folder);
 }
 
 } // namespace
@@ -120,7 +120,7 @@ bool LibraryEditor::_exists(const QString& path) const
 void LibraryEditor::_checkWritable() const
 {
     if (m_library.store().info().formatVersion() > 1)
-        throw EditException(QStringLiteral("库是只读的"));
+        throw EditException(&L::msgLibraryReadOnly);
 }
 
 void LibraryEditor::_checkNoLinks(const QString& folder) const
@@ -145,7 +145,7 @@ void LibraryEditor::_checkFolder(const QString& folder) const
     _checkNoLinks(folder);
     mode_t mode;
     if (!lstatMode(_abs(folder), mode) || !S_ISDIR(mode))
-        throw EditException(QStringLiteral("文件夹不存在：") + folder);
+        throw EditException(&L::msgFolderMissing, folder);
 }
 
 PageMeta LibraryEditor::_page(const QString& id) const
@@ -153,7 +153,7 @@ PageMeta LibraryEditor::_page(const QString& id) const
     _checkWritable();
     const auto meta = m_library.pageById(id);
     if (!meta)
-        throw EditException(QStringLiteral("页不存在：") + id);
+        throw EditException(&L::msgPageMissing, id);
     _checkNoLinks(parentDir(meta->path()));
     return *meta;
 }
@@ -221,7 +221,7 @@ PageMeta LibraryEditor::createPage(const QString& folder, const QString& title, 
     _apply({folder}, {});
     const auto meta = m_library.pageByPath(path);
     if (!meta)
-        throw EditException(QStringLiteral("页不存在：") + path);
+        throw EditException(&L::msgPageMissing, path);
     return *meta;
 }
 
@@ -242,7 +242,7 @@ QString LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
 {
     const PageMeta meta = _page(id);
     if (meta.readOnly())
-        throw EditException(QStringLiteral("页是只读的：") + meta.path());
+        throw EditException(&L::msgPageReadOnly, meta.path());
     // Hashed by a worker while this thread writes and flushes the file (the worker keeps its own copy of
     // the bytes when the write fails).
     QFuture<QString> hashing = QtConcurrent::run([bytes] { return hashBytes(bytes); });
@@ -278,7 +278,7 @@ PageMeta LibraryEditor::convertPage(const QString& id)
 {
     const PageMeta meta = _page(id);
     if (meta.readOnly())
-        throw EditException(QStringLiteral("页是只读的：") + meta.path());
+        throw EditException(&L::msgPageReadOnly, meta.path());
     const QString folder = parentDir(meta.path());
     const QString base = _uniqueBase(folder, stripExtension(lastSegment(meta.path())), meta.path());
     return _movePage(meta, _join(folder, base + QStringLiteral(".md")));
@@ -302,7 +302,7 @@ PageMeta LibraryEditor::_movePage(const PageMeta& meta, const QString& newPath)
     _apply({parentDir(meta.path()), parentDir(newPath)}, {});
     const auto moved = m_library.pageById(meta.id());
     if (!moved)
-        throw EditException(QStringLiteral("页不存在：") + meta.id());
+        throw EditException(&L::msgPageMissing, meta.id());
     return *moved;
 }
 
@@ -322,7 +322,7 @@ QCoro::Task<> LibraryEditor::deleteFolder(QString folder)
     _checkWritable();
     _checkFolder(folder);
     if (folder.isEmpty())
-        throw EditException(QStringLiteral("不能删除库根目录"));
+        throw EditException(&L::msgCannotDeleteRoot);
     const QList<PageMeta> pages = m_library.pagesBelow(folder);
     QStringList ids;
     ids.reserve(pages.size());
@@ -349,7 +349,7 @@ QString LibraryEditor::moveFolder(const QString& folder, const QString& targetFo
 {
     _checkFolder(targetFolder);
     if (targetFolder == folder || targetFolder.startsWith(folder + QLatin1Char('/')))
-        throw EditException(QStringLiteral("不能把文件夹移到它自己里面：") + folder + QStringLiteral(" → ") + targetFolder);
+        throw EditException(&L::msgFolderIntoItself, folder, targetFolder);
     return _moveFolder(folder, _join(targetFolder, lastSegment(folder)));
 }
 
@@ -363,12 +363,12 @@ QString LibraryEditor::_moveFolder(const QString& folder, const QString& newPath
     _checkWritable();
     _checkFolder(folder);
     if (folder.isEmpty())
-        throw EditException(QStringLiteral("不能移动库根目录"));
+        throw EditException(&L::msgCannotMoveRoot);
     if (newPath == folder)
         return folder;
     const bool sameEntry = newPath.toLower() == folder.toLower() && kit::isSameFile(_abs(folder), _abs(newPath));
     if (_exists(newPath) && !sameEntry)
-        throw EditException(QStringLiteral("已存在同名文件或文件夹：") + newPath);
+        throw EditException(&L::msgNameTaken, newPath);
 
     const LibraryStore& store = m_library.store();
     const QList<PageMeta> pages = m_library.pagesBelow(folder);
@@ -392,15 +392,15 @@ QCoro::Task<QString> LibraryEditor::restore(TrashItem item)
     _checkWritable();
     const QString& path = item.path();
     if (!isValidRelativePath(path) || isIgnoredPath(path))
-        throw EditException(QStringLiteral("路径不合法：") + path);
+        throw EditException(&L::msgInvalidPath, path);
     if (!kit::existsNoFollow(item.content()))
-        throw EditException(QStringLiteral("回收站里已没有：") + item.name());
+        throw EditException(&L::msgGoneFromTrash, item.name());
 
     const QString parent = item.parent();
     try {
         _checkNoLinks(parent);
     } catch (const EditException&) {
-        throw EditException(QStringLiteral("路径不合法：") + path);
+        throw EditException(&L::msgInvalidPath, path);
     }
     QString highestMissing;
     bool missing = false;

@@ -31,8 +31,8 @@ namespace velumo {
 
 class SystemTrash;
 
-// The failure of an editing operation; one Chinese message, shown unchanged.
-VELUMO_EXCEPTION(EditException);
+// The failure of an editing operation.
+VELUMO_FAILURE(EditException);
 
 // A name typed by the user made safe as a file or folder name: blanks trimmed, path and reserved characters
 // and control characters replaced by "-", leading dots replaced by "-", "未命名" when nothing is left.

@@ -107,12 +107,12 @@ PageMeta decodePageMeta(const QByteArray& bytes, const QString& folder, const QS
     if (!plain) {
         const kit::Json value = kit::parseJson(bytes);
         if (!value.is_object())
-            throw FormatError(QStringLiteral("顶层不是对象"));
+            throw FormatError(&L::msgNotAnObject);
         plain = PageMeta::fromJson(value);
     }
     PageMeta meta = std::move(*plain);
     if (meta.id() + QStringLiteral(".json") != fileName)
-        throw FormatError(QStringLiteral("文件名与 id 不一致"));
+        throw FormatError(&L::msgFileNameNotId);
     return meta;
 }
 
@@ -171,28 +171,28 @@ LibraryStore LibraryStore::open(const QString& root, Clock clock)
 {
     const QString file = libraryFile(root);
     if (!QFileInfo(file).isFile())
-        throw LibraryException(QStringLiteral("不是 Velumo 库（缺少 .velumo/library.json）：") + root);
+        throw LibraryException(&L::msgNotALibrary, root);
     kit::Json value;
     try {
         value = kit::parseJson(readUtf8(file));
     } catch (const kit::JsonSyntaxError& error) {
-        throw LibraryException(QStringLiteral("library.json 不是合法 JSON：") + error.message());
+        throw LibraryException(&L::msgLibraryJsonInvalid, error.message());
     }
     if (!value.is_object())
-        throw LibraryException(QStringLiteral("library.json 顶层不是对象"));
+        throw LibraryException(&L::msgLibraryJsonNotObject);
     try {
         return LibraryStore(resolvedRoot(root), LibraryInfo::fromJson(value), std::move(clock));
     } catch (const FormatError& error) {
-        throw LibraryException(QStringLiteral("library.json 格式错误：") + error.message());
+        throw LibraryException(&L::msgLibraryJsonMalformed, error.text());
     }
 }
 
 LibraryStore LibraryStore::create(const QString& root, const QString& name)
 {
     if (!QFileInfo(root).isDir())
-        throw LibraryException(QStringLiteral("文件夹不存在：") + root);
+        throw LibraryException(&L::msgFolderMissing, root);
     if (isLibrary(root))
-        throw LibraryException(QStringLiteral("已经是一个库：") + root);
+        throw LibraryException(&L::msgAlreadyALibrary, root);
     const Timestamp now = utcNow();
     LibraryInfo info(1, newUuidV7(now), name, now);
     const QString resolved = resolvedRoot(root);
@@ -345,13 +345,12 @@ QString LibraryStore::pageFileName(const QString& id)
 void LibraryStore::checkWritable() const
 {
     if (m_info.formatVersion() > 1)
-        throw LibraryException(QStringLiteral("库的格式版本 ") + QString::number(m_info.formatVersion())
-                               + QStringLiteral(" 高于本客户端支持的 1，只能只读打开"));
+        throw LibraryException(&L::msgNewerFormat, QString::number(m_info.formatVersion()));
 }
 
 LibraryException notAFolderFailure(const QString& path)
 {
-    return LibraryException(QStringLiteral("不是文件夹（是链接或文件）：") + path);
+    return LibraryException(&L::notAFolder, path);
 }
 
 void makeRealFolders(const QString& root, const QString& relative)

@@ -13,7 +13,7 @@
 
 #include "domain/library_model.h"
 #include "domain/timestamp.h"
-#include "kit/error.h"
+#include "l10n/failure.h"
 #include "library/snapshot.h"
 
 #include <QMap>
@@ -27,8 +27,8 @@ class ListedFolder;
 
 namespace velumo {
 
-// The failure of opening, creating, locking or writing a library; one Chinese message.
-VELUMO_EXCEPTION(LibraryException);
+// The failure of opening, creating, locking or writing a library.
+VELUMO_FAILURE(LibraryException);
 
 // Metadata file name -> the text form of the failure that kept it out ("FormatError: …").
 using MetaErrors = QMap<QString, QString>;
@@ -101,7 +101,7 @@ private:
 };
 
 // The failure of a link or a file where a real folder of a library must be: LibraryException
-// "不是文件夹（是链接或文件）：" and its path.
+// msgNotAFolder with its path.
 LibraryException notAFolderFailure(const QString& path);
 
 // Makes the folder `relative` below `root` with its missing ancestors, each a real folder made or found

@@ -119,7 +119,7 @@ SmartView SmartView::fromJson(const Json& object)
     const auto name = object.find("name");
     if (id == object.end() || !id->is_string() || !isValidId(fromStd(id->get<std::string>())) || name == object.end()
         || !name->is_string())
-        throw FormatError(QStringLiteral("视图缺少 id 或 name"));
+        throw FormatError(&L::msgViewLacksIdOrName);
 
     ViewSortBy sortBy = ViewSortBy::modifiedAt;
     bool descending = true;
@@ -197,7 +197,7 @@ QList<SmartView> ViewStore::readAll() const
 void ViewStore::checkWritable() const
 {
     if (m_store.info().formatVersion() > 1)
-        throw LibraryException(QStringLiteral("库是只读的"));
+        throw LibraryException(&L::msgLibraryReadOnly);
 }
 
 void ViewStore::write(const SmartView& view) const

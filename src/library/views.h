@@ -34,7 +34,7 @@ public:
     SmartView(QString id, QString name, ViewQuery query, ViewSortBy sortBy, bool descending,
               kit::Json extra = kit::Json::object());
 
-    // Throws FormatError "视图缺少 id 或 name" without a valid id or a name.
+    // Throws FormatError msgViewLacksIdOrName without a valid id or a name.
     static SmartView fromJson(const kit::Json& object);
     kit::Json toJson() const;
 
@@ -67,7 +67,7 @@ public:
     // Every readable view, sorted by name (compareNames). Unreadable or invalid files are skipped
     // silently; a failure to list the folder propagates.
     QList<SmartView> readAll() const;
-    // Throws LibraryException "库是只读的" in a library of a newer format; file-system failures propagate.
+    // Throws LibraryException msgLibraryReadOnly in a library of a newer format; file-system failures propagate.
     void write(const SmartView& view) const;
     // Deletes <id>.json if it exists; acts only on a valid id (anything else could name another file).
     void remove(const QString& id) const;

@@ -27,7 +27,7 @@ void registerEngineFont(const QString& family, const QList<QByteArray>& faces)
         if (id < 0) {
             for (const int done : std::as_const(loaded))
                 QFontDatabase::removeApplicationFont(done);
-            throw FormatError(QStringLiteral("字体数据无法载入"));
+            throw FormatError(&L::msgFontDataUnloadable);
         }
         loaded << id;
         for (const QString& real : QFontDatabase::applicationFontFamilies(id)) {

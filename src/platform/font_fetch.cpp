@@ -32,7 +32,7 @@ void checkAddress(const QUrl& url, const QUrl* redirectedFrom = nullptr)
 {
     const QString shown = url.toDisplayString(QUrl::RemoveUserInfo);
     if (!url.isValid() || url.host().isEmpty())
-        throw HttpError(QStringLiteral("地址无效：") + shown);
+        throw HttpError(&L::msgInvalidAddress, shown);
     const QString scheme = url.scheme().toLower();
     if (scheme == QLatin1String("https"))
         return;
@@ -40,7 +40,7 @@ void checkAddress(const QUrl& url, const QUrl* redirectedFrom = nullptr)
                                                   && isLoopbackHost(redirectedFrom->host()));
     if (scheme == QLatin1String("http") && isLoopbackHost(url.host()) && fromLoopback)
         return;
-    throw HttpError(QStringLiteral("字体服务器只能通过 https 访问：") + shown);
+    throw HttpError(&L::msgFontServerHttpsOnly, shown);
 }
 
 bool isRedirect(int status)
@@ -62,11 +62,11 @@ public:
         request.setRawHeader("X-Font-Client", "velumo-" + fontClientToken().toUtf8());
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
 
-        startTimer(m_connectTimer, m_limits.connect, QStringLiteral("连接字体服务器超时"));
-        startTimer(m_responseTimer, m_limits.response, QStringLiteral("等待字体服务器响应超时"));
+        startTimer(m_connectTimer, m_limits.connect, &L::msgConnectTimeout);
+        startTimer(m_responseTimer, m_limits.response, &L::msgResponseTimeout);
         m_idleTimer.setSingleShot(true);
         m_idleTimer.setInterval(m_limits.idle);
-        connect(&m_idleTimer, &QTimer::timeout, this, [this] { fail(TimeoutError(QStringLiteral("接收数据超时"))); });
+        connect(&m_idleTimer, &QTimer::timeout, this, [this] { fail(TimeoutError(&L::msgReceiveTimeout)); });
 
         m_reply = m_manager.get(request);
         connect(m_reply, &QNetworkReply::encrypted, this, [this] { m_connectTimer.stop(); });
@@ -91,7 +91,7 @@ Q_SIGNALS:
     void done();
 
 private:
-    void startTimer(QTimer& timer, std::chrono::milliseconds interval, const QString& message)
+    void startTimer(QTimer& timer, std::chrono::milliseconds interval, const Message& message)
     {
         timer.setSingleShot(true);
         timer.setInterval(interval);
@@ -115,7 +115,7 @@ private:
             return;
         }
         if (status() != 200) {
-            fail(HttpError(QStringLiteral("HTTP ") + QString::number(status())));
+            fail(HttpError(Message::verbatim(QStringLiteral("HTTP ") + QString::number(status()))));
             return;
         }
         const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong();
@@ -138,7 +138,7 @@ private:
         if (chunk.isEmpty())
             return true;
         if (qint64(m_body.size()) + chunk.size() > m_limits.maxBytes) {
-            fail(HttpError(QStringLiteral("文件过大")));
+            fail(HttpError(&L::msgFileTooLarge));
             return false;
         }
         m_body += chunk;
@@ -161,11 +161,11 @@ private:
         if (m_done)
             return;
         if (m_reply->error() != QNetworkReply::NoError) {
-            fail(HttpError(m_reply->errorString()));
+            fail(HttpError(Message::verbatim(m_reply->errorString())));
             return;
         }
         if (!m_headersSeen) {
-            fail(HttpError(QStringLiteral("服务器没有回应")));
+            fail(HttpError(&L::msgNoAnswer));
             return;
         }
         if (take(m_reply->readAll()))
@@ -236,7 +236,7 @@ QCoro::Task<QByteArray> httpFontFetch(QString address, FetchProgress onProgress,
         if (!job->redirect())
             co_return job->takeResult();
         if (redirects == kMaxRedirects)
-            throw HttpError(QStringLiteral("重定向次数过多"));
+            throw HttpError(&L::msgTooManyRedirects);
         checkAddress(*job->redirect(), &url);
         url = *job->redirect();
     }

@@ -3,7 +3,7 @@
 // time-outs and a cap on the body. Runs on the thread's event loop (the UI loop); each fetch opens its own
 // HTTP client and closes it at the end, cancelling what is still open.
 
-#include "kit/error.h"
+#include "l10n/failure.h"
 #include "platform/font_manifest.h"
 
 #include <QCoroTask>
@@ -13,11 +13,11 @@
 
 namespace velumo {
 
-// A fetch that gave no usable answer: "HTTP " and the status, "文件过大", a refused address, or the
+// A fetch that gave no usable answer: "HTTP " and the status, msgFileTooLarge, a refused address, or the
 // network's own reason.
-VELUMO_EXCEPTION(HttpError);
+VELUMO_FAILURE(HttpError);
 // A connection, response or body that took too long.
-VELUMO_EXCEPTION(TimeoutError);
+VELUMO_FAILURE(TimeoutError);
 
 // Called with the number of body bytes received so far.
 using FetchProgress = std::function<void(qint64 received)>;
@@ -38,7 +38,7 @@ struct FetchLimits {
 // "X-Font-Client: velumo-<client token>". Only https addresses (with certificate verification) are fetched;
 // plain http is allowed for a loopback host only. Up to five redirects (301, 302, 303, 307, 308) are
 // followed while they stay on https, or on plain http from one loopback host to another; each hop has the
-// same headers and time-outs. Throws HttpError (also for a sixth redirect, "重定向次数过多", or one that leaves
+// same headers and time-outs. Throws HttpError (also for a sixth redirect, msgTooManyRedirects, or one that leaves
 // https) or TimeoutError.
 QCoro::Task<QByteArray> httpFontFetch(QString address, FetchProgress onProgress = {}, FetchLimits limits = {});
 

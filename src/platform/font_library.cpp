@@ -6,6 +6,8 @@
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
+#include "l10n/failure.h"
+#include "platform/app_settings.h"
 #include "platform/font_library_p.h"
 
 #include <QCoroFuture>
@@ -23,8 +25,6 @@ namespace velumo {
 namespace {
 
 Q_LOGGING_CATEGORY(lcFonts, "velumo.fonts")
-
-const QString kFileCheckFailed = QStringLiteral("字体文件校验失败");
 
 // Reads a font file and checks it against its manifest entry. A file whose size or hash is wrong is deleted
 // so that it counts as missing; an unreadable one is left alone. Worker thread.
@@ -47,7 +47,7 @@ std::exception_ptr storeIntact(const QString& path, const FontFile& file, const 
 {
     try {
         if (bytes.size() != file.size || kit::sha256Hex(bytes) != file.sha256)
-            throw FormatError(kFileCheckFailed);
+            throw FormatError(&L::msgFontFileCheckFailed);
         kit::writeFileAtomic(path, bytes);
         return nullptr;
     } catch (...) {
@@ -91,6 +91,11 @@ void writeDebugLine(const QString& line)
     qCDebug(lcFonts).noquote() << line;
 }
 
+const L& systemLanguage()
+{
+    return L::forLanguage(QStringLiteral("system"), AppSettings::systemLocale());
+}
+
 } // namespace
 
 void PendingAnswer::finish(bool answer)
@@ -111,7 +116,7 @@ QCoro::Task<bool> answerOf(QSharedPointer<PendingAnswer> pending)
 
 FontLibrary::FontLibrary(QString root, QString baseUrl, Fetch fetch, Register registerFont, QObject* parent)
     : QObject(parent), m_root(std::move(root)), m_baseUrl(std::move(baseUrl)), m_fetch(std::move(fetch)),
-      m_register(std::move(registerFont))
+      m_register(std::move(registerFont)), m_logLanguage(systemLanguage)
 {
     if (!m_fetch)
         m_fetch = [](QString address, FetchProgress onProgress) {
@@ -222,14 +227,15 @@ QCoro::Task<bool> FontLibrary::refresh()
             co_return false;
         const auto text = kit::decodeUtf8Strict(bytes);
         if (!text)
-            throw FormatError(QStringLiteral("字体清单不是有效的 UTF-8 文本"));
+            throw FormatError(&L::msgFontListNotUtf8);
         m_manifest = parseFontManifest(*text);
         manifestChanged = true;
         kit::writeFileAtomic(manifestPath(), bytes);
         Q_EMIT changed();
         co_return true;
     } catch (const std::exception& error) {
-        writeDebugLine(QStringLiteral("字体清单获取失败：") + kit::describeException(error));
+        const L& l = m_logLanguage();
+        writeDebugLine(l.logFontListFailed(describeIn(error, l)));
     }
     // The new catalogue is in use even when it could not be cached, so listeners hear of it.
     if (manifestChanged && self)
@@ -286,7 +292,8 @@ QCoro::Task<void> FontLibrary::runInstall(QString id, QSharedPointer<PendingAnsw
         installed = true;
     } catch (const std::exception& error) {
         if (self) {
-            writeDebugLine(QStringLiteral("字体下载失败（") + id + QStringLiteral("）：") + kit::describeException(error));
+            const L& l = m_logLanguage();
+            writeDebugLine(l.logFontDownloadFailed(id, describeIn(error, l)));
             m_failed.insert(id);
         }
     }
@@ -332,13 +339,14 @@ QCoro::Task<bool> FontLibrary::activate(QString id)
             co_return false;
         if (read.damaged) {
             Q_EMIT changed(); // the damaged file is gone: the font is no longer installed
-            throw FormatError(kFileCheckFailed);
+            throw FormatError(&L::msgFontFileCheckFailed);
         }
         registerFamily(family(id), read.faces);
         Q_EMIT changed();
         co_return true;
     } catch (const std::exception& error) {
-        writeDebugLine(QStringLiteral("字体注册失败：") + kit::describeException(error));
+        const L& l = m_logLanguage();
+        writeDebugLine(l.logFontRegisterFailed(describeIn(error, l)));
     }
     co_return false;
 }

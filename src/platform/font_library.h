@@ -13,7 +13,7 @@
 // same font share one install (or one preview load). changed() follows every visible change.
 //
 // Failures: refresh, install, activate and ensurePreview answer false (all but ensurePreview write one
-// line to the "velumo.fonts" debug log); loadCached ignores failures; remove throws
+// line to the "velumo.fonts" debug log, in the language setLogLanguage gives); loadCached ignores failures; remove throws
 // kit::FileSystemException when the files cannot be deleted. An operation still running when the library is
 // destroyed answers false without touching it.
 
@@ -40,6 +40,8 @@ public:
     using Fetch = std::function<QCoro::Task<QByteArray>(QString address, FetchProgress onProgress)>;
     // Registers byte arrays as the faces of one family; throws on failure.
     using Register = std::function<void(const QString& family, const QList<QByteArray>& faces)>;
+    // The table the debug log's lines are worded in, asked at each line.
+    using Language = std::function<const L&()>;
 
     // `root` is the fonts folder; `baseUrl` the font server's origin (fontServerOrigin()). Without a
     // `fetch`, httpFontFetch is used.
@@ -53,6 +55,9 @@ public:
     static QString previewFamily(const QString& id);
     // False for the font settings that name no downloadable font: "system", "theme" and "jetbrains-mono".
     static bool isDownloadable(const QString& setting);
+
+    // Without a call, the lines follow the platform's locale (the language setting "system").
+    void setLogLanguage(Language language) { m_logLanguage = std::move(language); }
 
     const QString& root() const { return m_root; }
     const QString& baseUrl() const { return m_baseUrl; }
@@ -103,6 +108,7 @@ private:
     QString m_baseUrl;
     Fetch m_fetch;
     Register m_register;
+    Language m_logLanguage;
     std::optional<QList<FontInfo>> m_manifest;
     QHash<QString, double> m_progress;
     QSet<QString> m_failed;

@@ -150,7 +150,7 @@ QList<FontInfo> parseFontManifest(const QString& text)
     const kit::Json document = kit::parseJson(text);
     const kit::Json* fonts = document.is_object() ? member(document, "fonts") : nullptr;
     if (!fonts || !fonts->is_array())
-        throw FormatError(QStringLiteral("字体清单格式不对"));
+        throw FormatError(&L::msgFontListMalformed);
     QList<FontInfo> result;
     for (const kit::Json& entry : *fonts) {
         if (auto info = FontInfo::parse(entry))

@@ -45,7 +45,7 @@ struct FontInfo {
 };
 
 // The valid fonts of a manifest document, in order. Throws kit::JsonSyntaxError for text that is not JSON
-// and FormatError "字体清单格式不对" when it is not an object with a "fonts" list.
+// and FormatError msgFontListMalformed when it is not an object with a "fonts" list.
 QList<FontInfo> parseFontManifest(const QString& text);
 
 } // namespace velumo

@@ -3,18 +3,20 @@
 // "velumo/platform" channel (method "trash", the absolute path as the argument).
 
 #include "kit/engines/method_channel.h"
+#include "l10n/l.h"
 
 #include <QCoro/QCoroTask>
 #include <optional>
 
 namespace velumo {
 
-// The host could not move an item to the system trash. Prints as "无法移到系统回收站：" and the host's message.
+// The host could not move an item to the system trash. Its message is the host's; it prints as the Chinese
+// systemTrashFailed with that message.
 class TrashException : public kit::Exception {
 public:
     using kit::Exception::Exception;
     QString typeName() const override { return QStringLiteral("TrashException"); }
-    QString toString() const override { return QStringLiteral("无法移到系统回收站：") + message(); }
+    QString toString() const override { return L::forLanguage(QStringLiteral("zh")).systemTrashFailed(message()); }
 };
 
 class SystemTrash {

@@ -2,7 +2,7 @@
 
 #include "kit/async/spawn.h"
 #include "kit/windows/window_service.h"
-#include "l10n/l.h"
+#include "l10n/failure.h"
 #include "platform/app_settings.h"
 #include "platform/startup_log.h"
 #include "workspace/describe_failure.h"
@@ -16,7 +16,7 @@ namespace velumo {
 namespace {
 
 VELUMO_EXCEPTION(QuickPanelTimeout);
-VELUMO_EXCEPTION(QuickPanelStateError);
+VELUMO_FAILURE(QuickPanelStateError);
 
 kit::KeyCombination combinationOf(const Hotkey& hotkey)
 {
@@ -73,9 +73,8 @@ QCoro::Task<> QuickPanelService::start(WorkspaceController& controller, Platform
         else
             qInfo().noquote() << console.quickPanelReadyWithoutHotkey(label);
     } catch (const std::exception& error) {
-        const QString text = kit::describeException(error);
-        qWarning().noquote() << console.quickPanelStartFailed(text);
-        startupLog(QString::fromUtf8("快速面板：启动失败 ") + text);
+        qWarning().noquote() << console.quickPanelStartFailed(describeIn(error, console));
+        startupLog(QString::fromUtf8("快速面板：启动失败 ") + kit::describeException(error));
     }
 }
 
@@ -91,7 +90,7 @@ QCoro::Task<> QuickPanelService::run()
 {
     QPointer<QuickPanelService> alive = this;
     if (!m_platform.createPanelEngine || !m_platform.windows)
-        throw QuickPanelStateError(QStringLiteral("no multi-window or window service"));
+        throw QuickPanelStateError(Message::verbatim(QStringLiteral("no multi-window or window service")));
 
     startupLog(QString::fromUtf8("快速面板：列出窗口"));
     QSet<qint64> before;
@@ -101,7 +100,7 @@ QCoro::Task<> QuickPanelService::run()
     startupLog(QString::fromUtf8("快速面板：创建面板引擎"));
     kit::BinaryMessenger* messenger = m_platform.createPanelEngine();
     if (!messenger)
-        throw QuickPanelStateError(QStringLiteral("the panel engine could not be started"));
+        throw QuickPanelStateError(Message::verbatim(QStringLiteral("the panel engine could not be started")));
     // The panel engine's entry runs on a later turn of the event loop, so the handler is in place before
     // its "ready" can arrive.
     m_channel = std::make_unique<kit::MethodChannel>(kPanelChannel, messenger);
@@ -137,8 +136,7 @@ QCoro::Task<> QuickPanelService::run()
         if (!before.contains(window.id) && window.title == kWindowTitle)
             added.append(window.id);
     if (added.size() != 1)
-        throw QuickPanelStateError(QString::fromUtf8("找不到面板窗口（新增 ") + QString::number(added.size())
-                                   + QString::fromUtf8(" 个）"));
+        throw QuickPanelStateError(&L::msgPanelWindowNotFound, qint64(added.size()));
 
     startupLog(QString::fromUtf8("快速面板：面板窗口 ") + QString::number(added.first()));
     const QString init = QStringLiteral("init");

@@ -3,7 +3,6 @@
 #include "domain/library_model.h"
 #include "kit/fs/fs_error.h"
 #include "l10n/l.h"
-#include "l10n/library_messages.h"
 #include "library/library_editor.h"
 #include "library/library_store.h"
 #include "platform/system_trash.h"
@@ -46,12 +45,12 @@ QString describeFailure(const std::exception& failure, const L& l)
     if (type == typeid(TrashException))
         return l.systemTrashFailed(static_cast<const TrashException&>(failure).message());
     if (type == typeid(LibraryException) || type == typeid(EditException))
-        return libraryMessage(l, static_cast<const kit::Exception&>(failure).message());
+        return static_cast<const Failure&>(failure).text().in(l);
     if (type == typeid(FormatError))
-        return l.libraryFormatError(libraryMessage(l, static_cast<const FormatError&>(failure).message()));
+        return l.libraryFormatError(static_cast<const FormatError&>(failure).text().in(l));
     if (auto* fileSystem = dynamic_cast<const kit::FileSystemException*>(&failure))
-        return l.fileFailure(libraryMessage(l, fileSystem->message()), fileSystem->path());
-    return kit::describeException(failure);
+        return l.fileFailure(fileSystem->message(), fileSystem->path());
+    return describeIn(failure, l);
 }
 
 QString describeFailure(const std::exception_ptr& failure, const L& l)

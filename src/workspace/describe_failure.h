@@ -1,8 +1,8 @@
 #pragma once
 // describeFailure: the user's text of any failure an operation stored, for the error banner and the
-// welcome page, in the language of the given table: the framing words and the library's own messages
-// (libraryMessage) are translated, values such as paths are kept. Never fails: every object has a text.
-// Pure function, usable from any thread.
+// welcome page, in the language of the given table: the framing words and the messages of failures worded in
+// the tables (l10n/failure.h) are in that language, values such as paths are kept. Never fails: every object
+// has a text. Pure function, usable from any thread.
 
 #include "kit/error.h"
 
@@ -31,12 +31,12 @@ private:
 // - LibraryGoneFailure: the library's name and where its folder was, moved, renamed or deleted, then a line
 //   for each unsaved text kept as the library closed (where it is, or that it could not be kept);
 // - UnsavedTextKept: those lines alone;
+// - TrashException: "Could not move it to the system trash: " and the host's message;
 // - LibraryException or EditException: its message;
 // - FormatError: "Library format error: " and its message;
 // - a file-system failure: its message, ": " ("：" in Chinese) and its path;
-// where a message in the library's own words is given in the table's language.
-// - anything else: its text form.
-// The first six are matched by exact type.
+// - anything else: its text form (describeIn: a Failure's message in the table's language).
+// All but the file-system failures are matched by exact type.
 QString describeFailure(const std::exception& failure, const L& l);
 // The same for a stored failure; a null pointer gives the empty text.
 QString describeFailure(const std::exception_ptr& failure, const L& l);

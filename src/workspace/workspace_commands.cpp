@@ -384,7 +384,7 @@ QCoro::Task<bool> WorkspaceController::convertToMarkdown(QString id)
             // Strict: rewriting a file that is not UTF-8 would replace its bytes.
             const std::optional<QString> text = kit::decodeUtf8Strict(input.readAll());
             if (!text)
-                throw kit::FileSystemException(QStringLiteral("文件不是 UTF-8 文本"), file);
+                throw EditException(&L::msgNotUtf8, file);
             session.editor().writePage(id, setFrontmatterTags(*text, converted.tags()).toUtf8());
             const PageMeta current = library.metas().value(id).value_or(converted);
             library.store().writePageMeta(current.copyWith({.tags = QStringList()}));
@@ -402,7 +402,7 @@ QCoro::Task<bool> WorkspaceController::setMetaTags(QString id, QStringList tags)
         LibrarySession& session = openSession();
         Library& library = session.library();
         if (library.store().info().formatVersion() > 1)
-            throw LibraryException(QStringLiteral("库是只读的"));
+            throw LibraryException(&L::msgLibraryReadOnly);
         const std::optional<PageMeta> page = library.pageById(id);
         if (!page)
             co_return;

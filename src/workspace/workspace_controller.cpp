@@ -1,7 +1,6 @@
 #include "workspace/workspace_controller.h"
 
 #include "kit/async/spawn.h"
-#include "kit/fs/fs_error.h"
 #include "kit/json/json.h"
 #include "library/index/search_index.h"
 #include "library/library_editor.h"
@@ -35,6 +34,8 @@ WorkspaceController::WorkspaceController(AppEnv env, QObject* parent)
     , m_fonts(std::make_unique<FontLibrary>(QDir(m_env.appDataDir).filePath(QStringLiteral("fonts")),
                                             fontServerOrigin()))
 {
+    // The font library's console lines in the language the user chose for the windows.
+    m_fonts->setLogLanguage([this]() -> const L& { return L::forLanguage(m_settings.language(), AppSettings::systemLocale()); });
 }
 
 // A session still open here is the caller's fault (close it first); it is closed in the background.
@@ -86,7 +87,7 @@ bool WorkspaceController::indexing() const
 LibrarySession& WorkspaceController::openSession() const
 {
     if (!m_session)
-        throw LibraryException(QStringLiteral("没有打开的库"));
+        throw LibraryException(&L::msgNoLibraryOpen);
     return *m_session;
 }
 
@@ -209,7 +210,7 @@ QCoro::Task<bool> WorkspaceController::createLibrary(QString parent, QString nam
         if (QFileInfo::exists(target))
             throw FolderExistsException(target);
         if (!QDir().mkpath(target))
-            throw kit::FileSystemException(QStringLiteral("无法创建文件夹"), target);
+            throw LibraryException(&L::msgCannotCreateFolder, target);
         LibraryStore::create(target, lastSegment(target));
         auto opening = open(target);
         co_await std::move(opening);

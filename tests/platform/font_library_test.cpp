@@ -83,11 +83,15 @@ protected:
         writeFile(served() + QStringLiteral("/v1/manifest.json"), kit::encodeJson({{"fonts", m_fonts}}, kit::FinalNewline::yes));
     }
 
-    std::unique_ptr<FontLibrary> library(FetchLimits limits = {})
+    // Its debug lines in the language of `language` ("zh" or "en").
+    std::unique_ptr<FontLibrary> library(FetchLimits limits = {}, const char* language = "zh")
     {
-        return std::make_unique<FontLibrary>(root(), m_server->origin(), [limits](QString address, FetchProgress onProgress) {
+        auto fonts = std::make_unique<FontLibrary>(root(), m_server->origin(), [limits](QString address, FetchProgress onProgress) {
             return httpFontFetch(std::move(address), std::move(onProgress), limits);
         });
+        const L& table = L::forLanguage(QLatin1String(language));
+        fonts->setLogLanguage([&table]() -> const L& { return table; });
+        return fonts;
     }
 
     std::unique_ptr<FontLibrary> refreshed()
@@ -189,16 +193,19 @@ TEST_F(FontLibraryTest, BadDownloadsFailWithoutWritingAnything)
     struct Case {
         LoopbackHttpServer::Behaviour behaviour;
         FetchLimits limits;
+        const char* language;
         QString debugLine;
     };
     const Case cases[] = {
-        {LoopbackHttpServer::Behaviour::wrongBytes, {}, QStringLiteral("字体下载失败（serif）：FormatError: 字体文件校验失败")},
-        {LoopbackHttpServer::Behaviour::stallBody, {10s, 10s, 100ms}, QStringLiteral("字体下载失败（serif）：TimeoutError: 接收数据超时")},
-        {LoopbackHttpServer::Behaviour::delayHeaders, {10s, 100ms, 10s},
-         QStringLiteral("字体下载失败（serif）：TimeoutError: 等待字体服务器响应超时")},
+        {LoopbackHttpServer::Behaviour::wrongBytes, {}, "zh", QStringLiteral("字体下载失败（serif）：FormatError: 字体文件校验失败")},
+        {LoopbackHttpServer::Behaviour::wrongBytes, {}, "en",
+         QStringLiteral("Could not download the font (serif): FormatError: A font file failed its check")},
+        {LoopbackHttpServer::Behaviour::stallBody, {10s, 10s, 100ms}, "zh", QStringLiteral("字体下载失败（serif）：TimeoutError: 接收数据超时")},
+        {LoopbackHttpServer::Behaviour::delayHeaders, {10s, 100ms, 10s}, "en",
+         QStringLiteral("Could not download the font (serif): TimeoutError: Waiting for the font server's answer timed out")},
     };
     for (const Case& c : cases) {
-        auto fonts = library(c.limits);
+        auto fonts = library(c.limits, c.language);
         kit::waitFor(fonts->refresh());
         m_server->setBehaviour(fileUrl(QStringLiteral("serif"), QStringLiteral("DejaVuSerif.ttf")), c.behaviour);
         DebugLog log;
@@ -272,6 +279,11 @@ TEST_F(FontLibraryTest, RefreshFailuresAndACacheThatCannotBeWritten)
         DebugLog log;
         EXPECT_FALSE(kit::waitFor(fonts->refresh()));
         EXPECT_EQ(log.lines(), QStringList{QStringLiteral("字体清单获取失败：HttpError: HTTP 404")});
+    }
+    {
+        DebugLog log;
+        EXPECT_FALSE(kit::waitFor(library({}, "en")->refresh()));
+        EXPECT_EQ(log.lines(), QStringList{QStringLiteral("Could not fetch the font list: HttpError: HTTP 404")});
     }
     EXPECT_FALSE(fonts->manifest().has_value());
 

@@ -1,6 +1,7 @@
 #include "workspace/describe_failure.h"
 
 #include "domain/library_model.h"
+#include "import/snxml_reader.h"
 #include "kit/fs/fs_error.h"
 #include "l10n/l.h"
 #include "library/library_editor.h"
@@ -41,20 +42,27 @@ TEST(DescribeFailure, EachKindInBothLanguages)
          QStringLiteral("The other app's version stays in the page; your unsaved changes are kept in /r/p.md\n"
                         "The page could not be saved, and your last changes could not be kept either"),
          QStringLiteral("页面保留了其他程序的版本；你未保存的修改保存在 /r/p.md\n这一页没能保存，最后的修改也没能另存")},
-        {std::make_exception_ptr(LibraryException(QStringLiteral("库已被另一个实例打开"))),
-         QStringLiteral("库已被另一个实例打开"), QStringLiteral("库已被另一个实例打开")},
-        {std::make_exception_ptr(EditException(QStringLiteral("目标已存在"))), QStringLiteral("目标已存在"),
-         QStringLiteral("目标已存在")},
-        // The library's own words reach an English window in English, with the values kept.
-        {std::make_exception_ptr(LibraryException(QStringLiteral("库是只读的"))), QStringLiteral("The library is read-only"),
+        // A failure worded in the tables reads in the window's language, with its values kept.
+        {std::make_exception_ptr(LibraryException(&L::msgLibraryReadOnly)), QStringLiteral("The library is read-only"),
          QStringLiteral("库是只读的")},
-        {std::make_exception_ptr(EditException(QStringLiteral("已存在同名文件或文件夹：notes"))),
-         QStringLiteral("A file or folder with this name already exists: notes"), QStringLiteral("已存在同名文件或文件夹：notes")},
-        {std::make_exception_ptr(FormatError(QStringLiteral("未知格式：rtf"))), QStringLiteral("Library format error: Unknown format: rtf"),
-         QStringLiteral("库格式错误：未知格式：rtf")},
-        {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("无法创建文件夹"), QStringLiteral("/a/新库"))),
+        {std::make_exception_ptr(EditException(&L::msgNameTaken, QStringLiteral("资料/notes"))),
+         QStringLiteral("A file or folder with this name already exists: 资料/notes"), QStringLiteral("已存在同名文件或文件夹：资料/notes")},
+        {std::make_exception_ptr(LibraryException(&L::msgCannotCreateFolder, QStringLiteral("/a/新库"))),
          QStringLiteral("Cannot create the folder: /a/新库"), QStringLiteral("无法创建文件夹：/a/新库")},
-        {std::make_exception_ptr(FormatError(QStringLiteral("id 无效"))), QStringLiteral("Library format error: id 无效"),
+        {std::make_exception_ptr(FormatError(&L::msgUnknownFormat, QStringLiteral("rtf"))),
+         QStringLiteral("Library format error: Unknown format: rtf"), QStringLiteral("库格式错误：未知格式：rtf")},
+        // A failure's message inside another's reads in the same language.
+        {std::make_exception_ptr(LibraryException(&L::msgLibraryJsonMalformed, Message(&L::msgTagsNotStrings))),
+         QStringLiteral("library.json is malformed: tags must be an array of strings"),
+         QStringLiteral("library.json 格式错误：tags 必须是字符串数组")},
+        // Any other failure worded in the tables: its text form, with the message in the window's language.
+        {std::make_exception_ptr(SnxmlException(&L::msgNotSnipora, QStringLiteral("html"))),
+         QStringLiteral("SnxmlException: Not a Snipora library (its root element is <html>)"),
+         QStringLiteral("SnxmlException: 不是 Snipora 旧库（根元素是 <html>）")},
+        // A text from outside reads the same in both.
+        {std::make_exception_ptr(LibraryException(Message::verbatim(QStringLiteral("disk full")))), QStringLiteral("disk full"),
+         QStringLiteral("disk full")},
+        {std::make_exception_ptr(FormatError(Message::verbatim(QStringLiteral("id 无效")))), QStringLiteral("Library format error: id 无效"),
          QStringLiteral("库格式错误：id 无效")},
         {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("cannot write: Permission denied"), QStringLiteral("/a/b.md"), 13)),
          QStringLiteral("cannot write: Permission denied: /a/b.md"), QStringLiteral("cannot write: Permission denied：/a/b.md")},
@@ -79,6 +87,8 @@ TEST(DescribeFailure, TheProbeFunctionGivesTheSameTexts)
 {
     const std::pair<const char*, const char*> cases[] = {
         {R"({"kind":"FormatError","message":"id 无效","lang":"zh"})", R"("库格式错误：id 无效")"},
+        {R"({"kind":"EditException","text":"msgPageReadOnly","arguments":["a.md"]})", R"("The page is read-only: a.md")"},
+        {R"({"kind":"LibraryException","text":"msgLibraryReadOnly","lang":"zh"})", R"("库是只读的")"},
         {R"({"kind":"FileSystemException","message":"cannot write","path":"/a.md"})", R"("cannot write: /a.md")"},
         {R"({"kind":"HotkeyRegisterFailure","label":"Alt+Space"})",
          R"("Could not register Alt+Space; another app may be using it. Choose another in “Quick Panel Shortcut…”.")"},

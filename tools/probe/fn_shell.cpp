@@ -17,21 +17,25 @@
 namespace velumo::probe {
 namespace {
 
-// {"kind": type name, "message": text, "path": text, "label": text}: the failure of that kind.
+// {"kind": type name, "message": text, "path": text, "label": text}: the failure of that kind. A failure
+// worded in the tables takes {"text": member, "arguments": [texts] (none when left out)} instead of "message".
 std::exception_ptr failureOf(const Json& args)
 {
     const QString kind = textArg(args, "kind");
     const QString message = optionalTextArg(args, "message").value_or(QString());
+    const std::optional<QString> member = optionalTextArg(args, "text");
+    const QStringList arguments = args.contains("arguments") ? textListArg(args, "arguments") : QStringList();
+    const Message text = member ? Message::byName(*member, arguments) : Message::verbatim(message);
     if (kind == QLatin1String("FolderExistsException"))
         return std::make_exception_ptr(FolderExistsException(textArg(args, "path")));
     if (kind == QLatin1String("HotkeyRegisterFailure"))
         return std::make_exception_ptr(HotkeyRegisterFailure(textArg(args, "label")));
     if (kind == QLatin1String("LibraryException"))
-        return std::make_exception_ptr(LibraryException(message));
+        return std::make_exception_ptr(LibraryException(text));
     if (kind == QLatin1String("EditException"))
-        return std::make_exception_ptr(EditException(message));
+        return std::make_exception_ptr(EditException(text));
     if (kind == QLatin1String("FormatError"))
-        return std::make_exception_ptr(FormatError(message));
+        return std::make_exception_ptr(FormatError(text));
     if (kind == QLatin1String("FileSystemException"))
         return std::make_exception_ptr(kit::FileSystemException(message, textArg(args, "path")));
     return std::make_exception_ptr(std::runtime_error(message.toStdString()));

@@ -27,10 +27,10 @@ public:
     static std::unique_ptr<LibraryLock> acquire(const QString& path)
     {
         if (held().contains(path))
-            throw LibraryException(QStringLiteral("这个库已经在 Velumo 中打开"));
+            throw LibraryException(&L::msgLibraryOpenHere);
         auto file = kit::FileLock::tryAcquire(path);
         if (!file)
-            throw LibraryException(QStringLiteral("这个库已经在另一个 Velumo 窗口中打开"));
+            throw LibraryException(&L::msgLibraryOpenElsewhere);
         held().insert(path);
         return std::unique_ptr<LibraryLock>(new LibraryLock(path, std::move(file)));
     }

@@ -10,8 +10,8 @@
 // damaged file by an empty one, a synchronisation is queued that fills it, followed by an empty event.
 //
 // One library (same library id and same root path) is open at most once: a second opening in this process
-// fails with "这个库已经在 Velumo 中打开", one in another process (an exclusive flock on the lock file next
-// to the index) with "这个库已经在另一个 Velumo 窗口中打开", both as LibraryException.
+// fails with msgLibraryOpenHere, one in another process (an exclusive flock on the lock file next to the
+// index) with msgLibraryOpenElsewhere, both as LibraryException.
 //
 // Runs on the UI thread; loading the library and each synchronisation run in background workers. `changes`
 // is delivered from the event loop, never inside the call that caused it. A session is closed once and

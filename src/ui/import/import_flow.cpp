@@ -6,7 +6,6 @@
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
 #include "l10n/l.h"
-#include "l10n/library_messages.h"
 #include "library/library_store.h"
 #include "library/session/library_session.h"
 #include "library/snapshot.h"
@@ -24,9 +23,10 @@ namespace {
 // their message, anything else by its text form.
 QString readFailureText(const std::exception& error, const L& l)
 {
-    if (dynamic_cast<const SnxmlException*>(&error) || dynamic_cast<const kit::FileSystemException*>(&error)
-        || dynamic_cast<const FormatError*>(&error))
-        return libraryMessage(l, static_cast<const kit::Exception&>(error).message());
+    if (dynamic_cast<const SnxmlException*>(&error) || dynamic_cast<const FormatError*>(&error))
+        return static_cast<const Failure&>(error).text().in(l);
+    if (auto* fileSystem = dynamic_cast<const kit::FileSystemException*>(&error))
+        return fileSystem->message();
     return kit::describeException(error);
 }
 

@@ -33,7 +33,7 @@ WorkspaceController& workspaceProvider(const QWidget* context)
 {
     if (WorkspaceController* controller = maybeWorkspace(context))
         return *controller;
-    throw UnimplementedError(QStringLiteral("workspaceProvider 未注入"));
+    throw UnimplementedError(&L::msgNoWorkspaceProvider);
 }
 
 } // namespace velumo

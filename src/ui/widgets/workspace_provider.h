@@ -6,7 +6,7 @@
 // provides the controller once, on the root of its view tree, and every widget inside finds it through its
 // parent widgets (dialogs opened with a parent inside the window included). UI thread only.
 
-#include "kit/error.h"
+#include "l10n/failure.h"
 
 class QWidget;
 
@@ -15,14 +15,14 @@ namespace velumo {
 class WorkspaceController;
 
 // Reading the provider outside every providing scope.
-VELUMO_EXCEPTION(UnimplementedError);
+VELUMO_FAILURE(UnimplementedError);
 
 // Makes `controller` (not owned; null removes it) the one that workspaceProvider finds from `scope` and
 // every widget inside it.
 void provideWorkspace(QWidget* scope, WorkspaceController* controller);
 
 // The controller provided by the nearest providing ancestor of `context` (or `context` itself). Throws
-// UnimplementedError "workspaceProvider 未注入" when there is none.
+// UnimplementedError msgNoWorkspaceProvider when there is none.
 WorkspaceController& workspaceProvider(const QWidget* context);
 
 // The same, null when there is none.

@@ -46,7 +46,7 @@ TEST_F(LibraryActions, NewLibraryAsksTheNameThenTheParent)
 TEST_F(LibraryActions, AFailureAnActionLetsThroughBecomesTheLastError)
 {
     auto failing = []() -> QCoro::Task<> {
-        throw LibraryException(QStringLiteral("库已被另一个实例打开"));
+        throw LibraryException(Message::verbatim(QStringLiteral("库已被另一个实例打开")));
         co_return;
     };
     startAction(*controller, failing());

@@ -100,12 +100,12 @@ TEST(VelumoApp, ErrorBannerShowsFailuresOnlyOverTheWorkspaceAndCloses)
 {
     AppFixture f;
     f.window.show();
-    f.controller.reportFailure(std::make_exception_ptr(LibraryException(QStringLiteral("磁盘已满"))));
+    f.controller.reportFailure(std::make_exception_ptr(LibraryException(Message::verbatim(QStringLiteral("磁盘已满")))));
     turn();
     EXPECT_FALSE(f.card()->isVisible()) << "the welcome page shows failures itself";
 
     ASSERT_TRUE(f.open());
-    f.controller.reportFailure(std::make_exception_ptr(LibraryException(QStringLiteral("磁盘已满"))));
+    f.controller.reportFailure(std::make_exception_ptr(LibraryException(Message::verbatim(QStringLiteral("磁盘已满")))));
     turn();
     ASSERT_TRUE(f.card()->isVisible());
     EXPECT_TRUE(f.app->findChild<QLabel*>(QStringLiteral("errorBanner:text"))->text().contains(QStringLiteral("磁盘已满")));
