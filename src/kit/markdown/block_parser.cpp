@@ -430,7 +430,8 @@ private:
                 return false;
         }
         const int markerLength = i - m_firstNonspace;
-        advanceOffset(m_firstNonspace + markerLength - m_offset, true);
+        // Characters up to the marker's end: a tab before it counts as one, however many columns it spans.
+        advanceOffset(m_firstNonspace + markerLength - m_offset, false);
         const int savedOffset = m_offset;
         const int savedColumn = m_column;
         const bool savedPartial = m_partialTab;

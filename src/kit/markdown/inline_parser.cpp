@@ -181,8 +181,8 @@ private:
     }
 
     // At "\n": a hard break after two or more spaces (or a backslash), else a soft break kept as "\n". The
-    // spaces that end the line are dropped, except before a backslash break, which keeps the text before
-    // it as written.
+    // spaces and tabs that end the line are dropped, except before a backslash break, which keeps the text
+    // before it as written.
     void lineBreak(bool hard)
     {
         int spaces = 0;
@@ -190,7 +190,10 @@ private:
         if (trailing) {
             while (spaces < trailing->size() && trailing->at(trailing->size() - 1 - spaces) == QLatin1Char(' '))
                 ++spaces;
-            trailing->chop(spaces);
+            int blanks = spaces;
+            while (blanks < trailing->size() && isSpaceOrTab(trailing->at(trailing->size() - 1 - blanks)))
+                ++blanks;
+            trailing->chop(blanks);
             if (trailing->isEmpty())
                 m_list.removeItem(m_list.tail());
         }
