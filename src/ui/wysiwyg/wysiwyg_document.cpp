@@ -175,7 +175,7 @@ QString WysiwygDocument::markdown() const
 
 QByteArray WysiwygDocument::bytesOf(const QString& text) const
 {
-    return EditingDoc::bytesOf(m_hadCrlf ? QString(text).replace(QLatin1Char('\n'), QStringLiteral("\r\n")) : text);
+    return EditingDoc::bytesOf(m_lineEnds.restore(text));
 }
 
 void WysiwygDocument::replaceAll(const QString& markdown)
@@ -227,10 +227,8 @@ QCoro::Task<> WysiwygDocument::loadBytes(QByteArray bytes, bool onlyIfSaved)
 
 void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::PreparsedBlocks preparsed)
 {
-    QString text = decode(bytes);
-    m_hadCrlf = text.contains(QStringLiteral("\r\n"));
-    if (m_hadCrlf)
-        text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    m_lineEnds = kit::LineEnds(decode(bytes));
+    const QString text = m_lineEnds.text();
 
     const QString pagePath = m_lastPath;
     m_resolver.reset();

@@ -1,8 +1,8 @@
 #pragma once
 // The editing document of a Markdown page open in the rich-text editor. Its content is a PageEditorState
 // built through a FidelityDocument, so that saving writes back, byte for byte, every block the user did
-// not touch and rewrites only the changed blocks; a byte-order mark and CRLF line ends of the file are
-// kept (CRLF after every line once the file held one).
+// not touch and rewrites only the changed blocks; a byte-order mark and the line ends of the file are
+// kept (untouched lines keep theirs, LF or CR LF; a new line takes the end of its neighbour: kit::LineEnds).
 //
 // Edits are tracked from the state's "after" transaction events: one with operations that is not a
 // layout-only change (image or table sizes) makes the document dirty and restarts the autosave timer. A
@@ -16,6 +16,7 @@
 // UI thread only. The library and its editor are borrowed and outlive the document.
 
 #include "kit/richtext/model/editor_state.h"
+#include "kit/text/line_ends.h"
 #include "markdown/inline_tag_index.h"
 #include "markdown/links.h"
 #include "markdown/wysiwyg/fidelity_document.h"
@@ -108,7 +109,7 @@ private:
     std::unique_ptr<FidelityDocument> m_fidelity;
     std::unique_ptr<PageEditorState, StateDeleter> m_state;
     bool m_locked = false;
-    bool m_hadCrlf = false;
+    kit::LineEnds m_lineEnds{QString()};
     QStringList m_inlineTags;
     // The inline tags of the body as last read or written; a save scans only the lines that changed.
     InlineTagIndex m_tagIndex;

@@ -77,8 +77,9 @@ TEST_F(WysiwygDocFixture, AnEditRewritesOnlyItsBlockKeepingMarkAndLineBreaks)
     const Case cases[] = {
         {"# T\n\n*keep*  me \\\nas is\n\npara\n", "# T\n\n*keep*  me \\\nas is\n\nparax\n"},
         {"# T\r\n\r\n*keep*  me\r\n\r\npara\r\n", "# T\r\n\r\n*keep*  me\r\n\r\nparax\r\n"},
-        // One CRLF: every line break is written CRLF.
-        {"# T\n\n*keep*  me\r\n\r\npara", "# T\r\n\r\n*keep*  me\r\n\r\nparax"},
+        // Line ends mixed: each line keeps its own.
+        {"# T\n\n*keep*  me\r\n\r\npara", "# T\n\n*keep*  me\r\n\r\nparax"},
+        {"a line\r\nb line\nc line\n\nnext para\n", "a line\r\nb line\nc line\n\nnext parax\n"},
         {"\xEF\xBB\xBF# T\n\n*keep*  me\n\npara\n", "\xEF\xBB\xBF# T\n\n*keep*  me\n\nparax\n"},
     };
     for (const Case& c : cases) {
@@ -96,6 +97,20 @@ TEST_F(WysiwygDocFixture, AnEditRewritesOnlyItsBlockKeepingMarkAndLineBreaks)
 
 // A save counts characters and finds inline tags only where the text changed: the results must be those of
 // the whole page read afresh.
+// A new line in a page of mixed line ends takes the end of a neighbour.
+TEST_F(WysiwygDocFixture, ANewLineTakesTheEndOfItsNeighbour)
+{
+    open({{"a.md", "a line\r\nb line\nc line\n\nnext para\r\nlast\r\n"}}, "a.md");
+    ASSERT_TRUE(doc->state());
+    const int last = int(state().document().blocks().size()) - 1;
+    apply([&](rt::Transaction& t) {
+        t.insertText({last}, 4, QStringLiteral(" velumo"));
+        t.insertText({last}, 0, QStringLiteral("new\n"));
+    });
+    scheduler.advanceBy(600);
+    EXPECT_EQ(onDisk("a.md"), "a line\r\nb line\nc line\n\nnew\r\nnext velumo para\r\nlast\r\n");
+}
+
 TEST_F(WysiwygDocFixture, CountsAndInlineTagsAfterEachSaveAreThoseOfTheWholePage)
 {
     const QByteArray page = "---\ntags: [fm]\n---\n# Title #alpha\n\nFirst #beta para\n\n```\n#fenced\n```\n\n"
