@@ -93,6 +93,8 @@ Json blockJson(const Block& block)
         json["number"] = item->number;
         if (item->loose)
             json["loose"] = true;
+        if (!item->marker.isNull())
+            json["marker"] = toStd(QString(item->marker));
     } else if (const auto* heading = std::get_if<Heading>(&block)) {
         json["kind"] = "Heading";
         json["level"] = heading->level;
@@ -186,8 +188,10 @@ Block blockOf(const Json& json)
         const ListKind parsed = listKind == QLatin1String("task") ? ListKind::task
             : listKind == QLatin1String("ordered")                ? ListKind::ordered
                                                                   : ListKind::bullet;
+        const QString marker = text(json, "marker");
         return ListItem{parsed, integer(json, "indent", 0), spansOf(json.value("spans", Json::array())),
-                        flag(json, "checked"), integer(json, "number", 1), flag(json, "loose")};
+                        flag(json, "checked"), integer(json, "number", 1), flag(json, "loose"),
+                        marker.size() == 1 ? marker.at(0) : QChar()};
     }
     if (kind == QLatin1String("Heading"))
         return Heading{integer(json, "level", 1), spansOf(json.value("spans", Json::array()))};

@@ -5,6 +5,7 @@
 
 #include "kit/markdown/block_parser_p.h"
 #include "kit/markdown/chars_p.h"
+#include "kit/markdown/html_scan_p.h"
 #include "kit/markdown/inline_parser_p.h"
 
 namespace velumo::kit::markdown {
@@ -118,6 +119,7 @@ private:
         Attributes attributes;
         if (block.ordered && block.start != 1)
             attributes.append({QStringLiteral("start"), QString::number(block.start)});
+        attributes.append({QStringLiteral("data-marker"), QString(block.marker)});
         NodeList items;
         bool anyTask = false;
         for (const auto& item : block.children) {
@@ -250,6 +252,11 @@ bool isFlankingWhitespace(char32_t c)
 bool isFlankingPunctuation(char32_t c)
 {
     return isPunctuation(c);
+}
+
+bool opensHtmlBlock(QStringView line, bool interruptsParagraph)
+{
+    return htmlBlockStart(line, 0, !interruptsParagraph) > 0;
 }
 
 } // namespace velumo::kit::markdown

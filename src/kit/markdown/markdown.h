@@ -4,7 +4,8 @@
 // A Document parses lines (the caller splits the text at LF, CRLF or CR, see splitLines) into a tree of
 // Nodes (node.h). The tree it gives:
 //   - blocks: p; h1–h6 (ATX and setext); hr; blockquote; ul / ol (ol with "start" when the first number
-//     is not 1); li, whose children are inline nodes in a tight list and p elements in a loose one; a task
+//     is not 1; both with "data-marker": the bullet "-", "*" or "+", or the "." or ")" after the numbers,
+//     which tells lists side by side apart); li, whose children are inline nodes in a tight list and p elements in a loose one; a task
 //     item is li class="task-list-item" whose first child is input type="checkbox" (with checked="true"
 //     when ticked), in a list with class="contains-task-list"; code is pre > code, with
 //     class="language-<first word of the info string>" for fenced code, its text ending in "\n"; an HTML
@@ -112,5 +113,10 @@ QStringList splitLines(const QString& text);
 // (ASCII punctuation and the categories P* and S*). Both take a code point.
 bool isFlankingWhitespace(char32_t c);
 bool isFlankingPunctuation(char32_t c);
+
+// Whether a line that begins with `line` opens an HTML block: of any kind where a block starts, and only of
+// the kinds that may interrupt a paragraph (1–6: script, pre, style, textarea, comments, processing
+// instructions, declarations, CDATA and the block-level tag names) where it would continue one.
+bool opensHtmlBlock(QStringView line, bool interruptsParagraph);
 
 } // namespace velumo::kit::markdown

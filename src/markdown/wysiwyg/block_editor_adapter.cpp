@@ -115,6 +115,8 @@ ItemDraft itemDraft(const ListItem& item)
     }
     if (item.loose)
         draft.attributes.set(QStringLiteral("loose"), true);
+    if (!item.marker.isNull())
+        draft.attributes.set(QStringLiteral("marker"), QString(item.marker));
     return draft;
 }
 
@@ -179,6 +181,14 @@ TableBlock tableIr(const Node& table)
     return block;
 }
 
+// A list item's marker as its node holds it: one of the characters a list of its kind is written with.
+QChar markerOf(const Node& node, bool ordered)
+{
+    const QString marker = node.attribute(QStringLiteral("marker")).textOrEmpty();
+    const QLatin1String allowed = ordered ? QLatin1String(".)") : QLatin1String("-*+");
+    return marker.size() == 1 && allowed.contains(marker.at(0)) ? marker.at(0) : QChar();
+}
+
 void walk(const Node& node, int depth, Blocks& out)
 {
     const Spans spans = BlockEditorAdapter::fromDelta(node.delta());
@@ -190,12 +200,14 @@ void walk(const Node& node, int depth, Blocks& out)
         const auto level = node.attribute(QStringLiteral("level")).integer().value_or(1);
         out.append(Heading{int(std::clamp<qint64>(level, 1, 6)), spans});
     } else if (type == QLatin1String("bulleted_list")) {
-        out.append(ListItem{ListKind::bullet, depth, spans, false, 1, loose});
+        out.append(ListItem{ListKind::bullet, depth, spans, false, 1, loose, markerOf(node, false)});
     } else if (type == QLatin1String("numbered_list")) {
         const auto number = node.attribute(QStringLiteral("number")).integer().value_or(1);
-        out.append(ListItem{ListKind::ordered, depth, spans, false, int(std::clamp<qint64>(number, 0, 999999999)), loose});
+        out.append(ListItem{ListKind::ordered, depth, spans, false, int(std::clamp<qint64>(number, 0, 999999999)), loose,
+                            markerOf(node, true)});
     } else if (type == QLatin1String("todo_list")) {
-        out.append(ListItem{ListKind::task, depth, spans, node.attribute(QStringLiteral("checked")).isTrue(), 1, loose});
+        out.append(ListItem{ListKind::task, depth, spans, node.attribute(QStringLiteral("checked")).isTrue(), 1, loose,
+                            markerOf(node, false)});
     } else if (type == QLatin1String("quote")) {
         out.append(Quote{spans});
     } else if (type == QLatin1String("velumo_code")) {

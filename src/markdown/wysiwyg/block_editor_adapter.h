@@ -4,7 +4,8 @@
 // to the editor's attributed text and back. Node types: "paragraph", "heading" (level), "bulleted_list",
 // "numbered_list" (number), "todo_list" (checked), "quote", "velumo_code" (language), "velumo_raw",
 // "divider", "image" (url, align, src, alt, tight_before, tight_after) and the kit's "table"; list items
-// nest by depth, and those of a loose list carry "loose". Text attributes: bold, italic, strikethrough, underline, code, href, font_color
+// nest by depth, carry their list's "marker" ("-", "*", "+", "." or ")") and those of a loose list carry
+// "loose". Text attributes: bold, italic, strikethrough, underline, code, href, font_color
 // ("0xff" and six hex digits), font_size (15 × the scale), wiki, raw_md.
 //
 // No conversion fails: unknown node types become raw blocks of their text, and attributes from a document

@@ -200,39 +200,30 @@ QStringList placeChange(const QString& beforeLine, const QString& sourceLine, co
     return lines;
 }
 
-// A list item line written afresh takes the marker of the source's items at its indentation ("*" or "+"
-// for bullets, ")" after numbers), searching outwards from source line `near`: with another marker it
-// would start a list of its own.
-QString withSourceMarker(const QString& line, const QStringList& source, int near)
+// A list item line: its indentation, and its marker (a bullet, or "." or ")" after a number).
+struct ItemLine {
+    QString lead;
+    QChar marker;
+};
+
+std::optional<ItemLine> itemLine(const QString& line)
 {
-    thread_local const QRegularExpression item(QStringLiteral("^( *)(?:([-*+])|([0-9]{1,9})([.)]))(?=[ \\t]|$)"));
+    thread_local const QRegularExpression item(QStringLiteral("^([ \\t]*)([0-9]{0,9})([-*+.)])(?=[ \\t]|$)"));
     const QRegularExpressionMatch match = item.match(line);
     if (!match.hasMatch())
-        return line;
-    const bool bullet = match.capturedLength(2) > 0;
-    const int marker = int(bullet ? match.capturedStart(2) : match.capturedStart(4));
-    for (int distance = 0; distance <= source.size(); ++distance) {
-        for (const int s : {near - 1 - distance, near + distance}) {
-            if (s < 0 || s >= source.size())
-                continue;
-            const QRegularExpressionMatch other = item.match(source[s]);
-            if (!other.hasMatch() || other.capturedLength(1) != match.capturedLength(1)
-                || (other.capturedLength(2) > 0) != bullet)
-                continue;
-            QString adopted = line;
-            adopted[marker] = (bullet ? other.captured(2) : other.captured(4)).at(0);
-            return adopted;
-        }
-    }
-    return line;
+        return std::nullopt;
+    const bool ordered = match.capturedLength(2) > 0;
+    if (ordered != (match.captured(3) == QLatin1String(".") || match.captured(3) == QLatin1String(")")))
+        return std::nullopt;
+    return ItemLine{match.captured(1), match.captured(3).at(0)};
 }
 
 // What the reader makes of a block's text, with the numbers of ordered items that the reader counts on
-// from an earlier item left out: they show the same whatever is written.
+// from an earlier item of their list left out: they show the same whatever is written.
 Blocks reading(const QString& text)
 {
     Blocks blocks = parseBlock(text);
-    QHash<int, ListKind> open;
+    QHash<int, QChar> open;
     for (Block& block : blocks) {
         auto* item = std::get_if<ListItem>(&block);
         if (!item) {
@@ -241,9 +232,9 @@ Blocks reading(const QString& text)
         }
         for (auto it = open.begin(); it != open.end();)
             it = it.key() > item->indent ? open.erase(it) : std::next(it);
-        const auto kind = open.constFind(item->indent);
-        const bool counted = kind != open.constEnd() && *kind == item->kind;
-        open.insert(item->indent, item->kind);
+        const auto marker = open.constFind(item->indent);
+        const bool counted = marker != open.constEnd() && *marker == item->marker;
+        open.insert(item->indent, item->marker);
         if (counted || item->kind != ListKind::ordered)
             item->number = 0;
     }
@@ -312,7 +303,7 @@ public:
                 }
             } else {
                 for (int t = region.t1; t < region.t2; ++t)
-                    out.append(withSourceMarker(m_after[t], m_source, region.s1));
+                    out.append(inSourceForm(m_after[t], region.b1));
             }
             s = region.s2;
         }
@@ -338,13 +329,35 @@ public:
 
     QStringList placesOf(int b, int t) const { return placeChange(m_before[b], m_source[sourceLineOf(b)], m_after[t]); }
     // The `after` line t written in place of the source line of `before` line b.
-    QString freshLine(int b, int t) const
-    {
-        const int s = sourceLineOf(b);
-        return withSourceMarker(m_after[t], m_source, s);
-    }
+    QString freshLine(int b, int t) const { return inSourceForm(m_after[t], b); }
 
 private:
+    // A list item line written afresh, with the indentation its list has in the source: that of the
+    // nearest item line of `before` (searching outwards from line `near`) with the same indentation and
+    // marker, as its source line has it. Written as the writer indents, it could start a list of its own
+    // (a nested list indented by four under "*" bullets) or join another.
+    QString inSourceForm(const QString& line, int near) const
+    {
+        const std::optional<ItemLine> fresh = itemLine(line);
+        if (!fresh)
+            return line;
+        for (int distance = 0; distance <= m_before.size(); ++distance) {
+            for (const int b : {near - 1 - distance, near + distance}) {
+                if (b < 0 || b >= m_before.size())
+                    continue;
+                const std::optional<ItemLine> written = itemLine(m_before[b]);
+                if (!written || written->lead != fresh->lead || written->marker != fresh->marker)
+                    continue;
+                const int s = sourceLineOf(b);
+                const std::optional<ItemLine> source = s >= 0 ? itemLine(m_source[s]) : std::nullopt;
+                if (!source || source->marker != fresh->marker)
+                    continue;
+                return source->lead + line.mid(fresh->lead.size());
+            }
+        }
+        return line;
+    }
+
     int sourceLineOf(int b) const
     {
         for (const Segment& segment : m_segments) {

@@ -270,6 +270,7 @@ bool readList(const Node& list, Blocks& out, int indent)
     int number = list.attribute(QStringLiteral("start")).toInt(&ok);
     if (!ok)
         number = 1;
+    const QString marker = list.attribute(QStringLiteral("data-marker"));
     // The items of a loose list hold paragraphs.
     const bool loose = std::any_of(list.children().begin(), list.children().end(), [](const Node& item) {
         return std::any_of(item.children().begin(), item.children().end(),
@@ -305,7 +306,7 @@ bool readList(const Node& list, Blocks& out, int indent)
             }
         }
         const ListKind kind = task ? ListKind::task : ordered ? ListKind::ordered : ListKind::bullet;
-        out.append(ListItem{kind, indent, spansOf(content), checked, number, loose});
+        out.append(ListItem{kind, indent, spansOf(content), checked, number, loose, marker.isEmpty() ? QChar() : marker.at(0)});
         for (const Node* sublist : nested) {
             if (!readList(*sublist, out, indent + 1))
                 return false;

@@ -4,10 +4,14 @@
 // out as units (a character of text, a line break, or fixed Markdown: a delimiter, a code span, a wiki link,
 // raw Markdown), with marks opened and closed as a stack so that marks shared by neighbouring spans are
 // written once ("**a *b* c**"). Then the places where Markdown would read the text differently are mended:
-// a character that would be trimmed, would start a block, or would keep a delimiter from opening or
-// closing is escaped or written as a numeric character reference ("&#32;"), and a line break that cannot
-// stand as one (at the start or end of the text, next to a delimiter, inside a colour or underline span,
-// whose syntax holds one line) is written as a reference too.
+// blanks and line breaks that reading would drop at the ends of the text and blanks at the ends of its
+// lines are left out, a character that would start a block, or would keep a delimiter from opening or
+// closing, is escaped or written as a numeric character reference ("&#97;"), and a line break that cannot
+// stand as one (next to a delimiter or another break, inside a colour or underline span, whose syntax
+// holds one line) is written as a reference too.
+//
+// List items are written with their list's marker, so that lists side by side stay apart and each counts
+// from its own first number; an empty item whose nested item follows is written on one line with it.
 
 #include "markdown/wysiwyg/blocks.h"
 #include "markdown/wysiwyg/blocks_p.h"
@@ -225,6 +229,8 @@ public:
 
     QString write()
     {
+        if (dropsEdges())
+            dropTextEdges();
         decideLineBreaks();
         mendLines();
         mendDelimiters();
@@ -421,6 +427,78 @@ private:
 
     // ---- Line breaks and lines ------------------------------------------------------------------------
 
+    // Paragraphs, quotes, list items and headings: blanks and line breaks that reading drops at the ends of
+    // the text, and blanks at the ends of a line, are left out rather than written as character references
+    // (a blank left at the end of a line split in two, a line break typed at the end). Marks' delimiters
+    // at an end are looked past: "**a **" is written "**a**".
+    bool dropsEdges() const
+    {
+        return m_context == Context::block || m_context == Context::item || m_context == Context::heading;
+    }
+
+    bool isOpening(const Unit& unit) const { return isDelimiter(unit) && unit.opens; }
+    bool isClosing(const Unit& unit) const { return isDelimiter(unit) && unit.closes; }
+
+    void dropTextEdges()
+    {
+        const auto droppable = [&](const Unit& unit) { return unit.kind == Unit::Kind::lineBreak || isSpaceOrTab(unit); };
+        for (int i = 0; i < int(m_units.size());) {
+            if (isOpening(m_units[i]))
+                ++i;
+            else if (droppable(m_units[i]))
+                m_units.erase(m_units.begin() + i);
+            else
+                break;
+        }
+        for (int i = int(m_units.size()) - 1; i >= 0; --i) {
+            if (isClosing(m_units[i]))
+                continue;
+            if (!droppable(m_units[i]))
+                break;
+            m_units.erase(m_units.begin() + i);
+        }
+        dropEmptyMarks();
+    }
+
+    // Marks left around nothing once their blanks were dropped ("** **") are left out too.
+    void dropEmptyMarks()
+    {
+        for (int i = 0; i + 1 < int(m_units.size());) {
+            if (isOpening(m_units[i]) && isClosing(m_units[i + 1]) && m_units[i].markup == m_units[i + 1].markup) {
+                m_units.erase(m_units.begin() + i, m_units.begin() + i + 2);
+                i = std::max(0, i - 1);
+            } else {
+                ++i;
+            }
+        }
+    }
+
+    // The blanks at both ends of every line that holds more than blanks and delimiters.
+    void dropLineEdges()
+    {
+        const int n = int(m_units.size());
+        std::vector<bool> dropped(std::size_t(n), false);
+        for (int start = 0; start <= n;) {
+            int end = start;
+            while (end < n && !(m_units[end].kind == Unit::Kind::lineBreak && m_units[end].literal))
+                ++end;
+            const bool content = std::any_of(m_units.begin() + start, m_units.begin() + end,
+                                             [&](const Unit& unit) { return !isSpaceOrTab(unit) && !isDelimiter(unit); });
+            for (int i = start; content && i < end && (isOpening(m_units[i]) || isSpaceOrTab(m_units[i])); ++i)
+                dropped[std::size_t(i)] = isSpaceOrTab(m_units[i]);
+            for (int i = end - 1; content && i >= start && (isClosing(m_units[i]) || isSpaceOrTab(m_units[i])); --i)
+                dropped[std::size_t(i)] = isSpaceOrTab(m_units[i]);
+            start = end + 1;
+        }
+        int kept = 0;
+        for (int i = 0; i < n; ++i) {
+            if (!dropped[std::size_t(i)])
+                m_units[std::size_t(kept++)] = m_units[std::size_t(i)];
+        }
+        m_units.resize(std::size_t(kept));
+        dropEmptyMarks();
+    }
+
     void decideLineBreaks()
     {
         const int n = int(m_units.size());
@@ -442,7 +520,9 @@ private:
     // Whether line breaks from unit i to unit j stand as breaks: only between content on both sides. Not at
     // either end (a trailing break is dropped, a leading one ends the block), not next to another (a blank
     // line ends the paragraph), not inside a delimiter pair's edge (a delimiter next to a break neither
-    // opens nor closes), and not before what would start an HTML block or a fence at the start of a line.
+    // opens nor closes), not before what would start a fence or interrupt the paragraph with an HTML block
+    // at the start of a line (inline tags such as "<kbd>" and "<a …>" do not), and not after raw HTML that
+    // would stand alone on the text's first line, which would open an HTML block there.
     bool mayBreakBetween(int i, int j) const
     {
         if (i == 0 || j + 1 >= int(m_units.size()))
@@ -452,9 +532,11 @@ private:
         if ((before.kind == Unit::Kind::lineBreak && before.literal) || (isDelimiter(before) && before.opens)
             || after.kind == Unit::Kind::lineBreak || (isDelimiter(after) && after.closes))
             return false;
-        return !((after.kind == Unit::Kind::fixed
-                  && ((after.raw && after.markup.startsWith(QLatin1Char('<'))) || after.markup.startsWith(QStringLiteral("```"))))
-                 || (before.raw && before.markup.startsWith(QLatin1Char('<'))));
+        if (after.kind == Unit::Kind::fixed
+            && (after.markup.startsWith(QStringLiteral("```"))
+                || (after.raw && kit::markdown::opensHtmlBlock(after.markup, true))))
+            return false;
+        return !(before.raw && i == 1 && kit::markdown::opensHtmlBlock(before.markup, false));
     }
 
     // Two line feeds between the text of a list item, outside every mark, are a blank line that starts the
@@ -485,6 +567,8 @@ private:
     // the splitter's block), and for paragraphs, text that would start another block.
     void mendLines()
     {
+        if (dropsEdges())
+            dropLineEdges();
         const int n = int(m_units.size());
         int start = 0;
         while (start <= n) {
@@ -859,26 +943,104 @@ QString serializeTable(const TableBlock& table)
     return lines.join(QLatin1Char('\n'));
 }
 
-bool isOrdered(ListKind kind)
+// Where a list item stands among the lists of its blocks: the marker it is written with, whether it begins
+// its list, and whether another list stood right before that one at its depth.
+struct ListPlace {
+    QChar marker;
+    bool first = true;
+    bool afterList = false;
+};
+
+// Items at one depth belong to one list while they have its marker (ordered items their "." or ")",
+// bullets and tasks their "-", "*" or "+"); an item with another marker starts a list, as the editor
+// shows it. A list the writer made (no marker) is written with "-" or ".", or with another marker of
+// its kind where that would join it to the list right before or after it (on the page too: the
+// neighbours' markers): it never joins its neighbour.
+QList<ListPlace> listPlaces(const Blocks& blocks, const ListNeighbours& neighbours)
 {
-    return kind == ListKind::ordered;
+    struct List {
+        bool ordered = false;
+        QChar marker;
+        int before = -1;
+        int after = -1;
+        QChar written;
+        // The markers of the lists beside it on the page, outside the blocks.
+        QChar pageBefore;
+        QChar pageAfter;
+    };
+    std::vector<List> lists;
+    std::vector<int> listOf(std::size_t(blocks.size()), -1);
+    QHash<int, int> open;
+    for (int i = 0; i < blocks.size(); ++i) {
+        const auto* item = std::get_if<ListItem>(&blocks[i]);
+        if (!item) {
+            open.clear();
+            continue;
+        }
+        for (auto it = open.begin(); it != open.end();)
+            it = it.key() > item->indent ? open.erase(it) : std::next(it);
+        const bool ordered = item->kind == ListKind::ordered;
+        const QChar marker = QLatin1String(ordered ? ".)" : "-*+").contains(item->marker) ? item->marker : QChar();
+        const auto current = open.constFind(item->indent);
+        if (current != open.constEnd() && lists[std::size_t(*current)].ordered == ordered
+            && lists[std::size_t(*current)].marker == marker) {
+            listOf[std::size_t(i)] = *current;
+            continue;
+        }
+        List list{ordered, marker, current != open.constEnd() ? *current : -1, -1, marker, {}, {}};
+        if (list.before >= 0)
+            lists[std::size_t(list.before)].after = int(lists.size());
+        open.insert(item->indent, int(lists.size()));
+        listOf[std::size_t(i)] = int(lists.size());
+        lists.push_back(list);
+    }
+    if (!blocks.isEmpty() && std::holds_alternative<ListItem>(blocks.first()) && std::get<ListItem>(blocks.first()).indent == 0)
+        lists[std::size_t(listOf.front())].pageBefore = neighbours.before;
+    if (!blocks.isEmpty() && std::holds_alternative<ListItem>(blocks.last()) && open.contains(0))
+        lists[std::size_t(open.value(0))].pageAfter = neighbours.after;
+    for (List& list : lists) {
+        if (!list.written.isNull())
+            continue;
+        const QChar before = list.before >= 0 ? lists[std::size_t(list.before)].written : list.pageBefore;
+        const QChar after = list.after >= 0 ? lists[std::size_t(list.after)].marker : list.pageAfter;
+        for (const QChar candidate : QLatin1String(list.ordered ? ".)" : "-*+")) {
+            if (candidate != before && candidate != after) {
+                list.written = candidate;
+                break;
+            }
+        }
+        if (list.written.isNull())
+            list.written = list.ordered ? QLatin1Char('.') : QLatin1Char('-');
+    }
+    QList<ListPlace> places;
+    places.reserve(blocks.size());
+    std::vector<bool> started(lists.size(), false);
+    for (int i = 0; i < blocks.size(); ++i) {
+        const int list = listOf[std::size_t(i)];
+        if (list < 0) {
+            places.append(ListPlace());
+            continue;
+        }
+        const List& of = lists[std::size_t(list)];
+        places.append({of.written, !started[std::size_t(list)], of.before >= 0});
+        started[std::size_t(list)] = true;
+    }
+    return places;
 }
 
 class Writer {
 public:
     // The number written for the last ordered list item.
     int lastNumber() const { return m_lastNumber; }
-    // The last list item stands after a blank line: it starts a list of another kind than the list before
-    // it at its depth (where the two stood apart by one as written, or must), or it follows an item of its
-    // own loose list.
+    // The last list item stands after a blank line: it starts a list after another list at its depth
+    // (where the two stood apart by one as written, or must), or it follows an item of its own loose list.
     bool blankLineBefore() const { return m_blankLineBefore; }
 
-    QString write(const Block& block)
+    // A list item is written at its place among the lists.
+    QString write(const Block& block, const ListPlace& place)
     {
-        if (!std::holds_alternative<ListItem>(block)) {
+        if (!std::holds_alternative<ListItem>(block))
             m_numbers.clear();
-            m_kinds.clear();
-        }
         if (const auto* paragraph = std::get_if<Paragraph>(&block))
             return serializeInline(paragraph->spans);
         if (const auto* heading = std::get_if<Heading>(&block))
@@ -898,34 +1060,28 @@ public:
         }
         if (const auto* quote = std::get_if<Quote>(&block))
             return QStringLiteral("> ") + serializeInline(quote->spans).replace(QLatin1Char('\n'), QStringLiteral("\n> "));
-        return writeItem(std::get<ListItem>(block));
+        return writeItem(std::get<ListItem>(block), place);
     }
 
 private:
-    QString writeItem(const ListItem& item)
+    QString writeItem(const ListItem& item, const ListPlace& place)
     {
         const int depth = item.indent;
         for (auto it = m_numbers.begin(); it != m_numbers.end();)
             it = it.key() > depth ? m_numbers.erase(it) : std::next(it);
-        for (auto it = m_kinds.begin(); it != m_kinds.end();)
-            it = it.key() > depth ? m_kinds.erase(it) : std::next(it);
-        // An ordered item counts on from the one before it at its depth; one after an item of another kind
-        // (or the first at its depth) starts a list with its own number, as the editor shows it.
-        const auto kind = m_kinds.constFind(depth);
-        const bool counted = kind != m_kinds.constEnd() && *kind == item.kind;
-        const bool newList = kind != m_kinds.constEnd() && isOrdered(*kind) != isOrdered(item.kind);
-        const int number = counted ? m_numbers.value(depth) + 1 : item.number;
+        // An ordered item counts on from the item before it in its list; the first of a list has its own
+        // number, as the editor shows it.
+        const int number = place.first ? item.number : m_numbers.value(depth) + 1;
         // An ordered item not numbered 1 cannot interrupt the item before it: it would continue its text.
-        m_blankLineBefore = (newList && (depth == 0 || (item.kind == ListKind::ordered && number != 1)))
-            || (kind != m_kinds.constEnd() && !newList && item.loose);
+        m_blankLineBefore = (place.first && place.afterList && (depth == 0 || (item.kind == ListKind::ordered && number != 1)))
+            || (!place.first && item.loose);
         m_numbers.insert(depth, number);
-        m_kinds.insert(depth, item.kind);
         m_lastNumber = number;
 
-        const QString marker = item.kind == ListKind::task
-            ? (item.checked ? QStringLiteral("- [x] ") : QStringLiteral("- [ ] "))
-            : item.kind == ListKind::ordered ? QString::number(number) + QStringLiteral(". ")
-                                             : QStringLiteral("- ");
+        QString marker = item.kind == ListKind::ordered ? QString::number(number) + place.marker : QString(place.marker);
+        if (item.kind == ListKind::task)
+            marker += item.checked ? QStringLiteral(" [x]") : QStringLiteral(" [ ]");
+        marker += QLatin1Char(' ');
         for (auto it = m_columns.begin(); it != m_columns.end();)
             it = it.key() >= depth ? m_columns.erase(it) : std::next(it);
         const int lead = depth == 0 ? 0 : m_columns.value(depth - 1, 2 * depth);
@@ -945,21 +1101,54 @@ private:
     }
 
     QHash<int, int> m_numbers;
-    QHash<int, ListKind> m_kinds;
     QHash<int, int> m_columns;
     int m_lastNumber = 0;
     bool m_blankLineBefore = false;
 };
 
+// Whether an item is written without text: it has none, or only blanks and line breaks, which are left out.
+bool isEmptyItem(const ListItem& item)
+{
+    if (item.kind == ListKind::task)
+        return false;
+    return std::all_of(item.spans.begin(), item.spans.end(), [](const Span& span) {
+        const bool plainText = !span.code && !span.rawMarkdown && !span.wikiTarget && !span.href && !span.underline
+            && !span.color && !span.size;
+        return plainText && std::all_of(span.text.begin(), span.text.end(), [](QChar c) {
+                   return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QChar(kLineSeparator);
+               });
+    });
+}
+
 // Whether a list item written as `text` must stand after a blank line rather than a line feed: nested under
 // an item with text, it would otherwise have to interrupt that item's paragraph, which an empty item and an
-// ordered item not numbered 1 cannot do (the line would continue the paragraph).
-bool needsBlankLineBefore(const ListItem& item, int number, const ListItem& previous)
+// ordered item not numbered 1 cannot do (the line would continue the paragraph). An empty item that holds
+// its nested item on its own line is not empty there.
+bool needsBlankLineBefore(const ListItem& item, int number, const ListItem& previous, bool holdsNestedItem)
 {
-    if (item.indent <= previous.indent || (previous.kind != ListKind::task && previous.spans.isEmpty()))
+    if (item.indent <= previous.indent || isEmptyItem(previous))
         return false;
-    const bool empty = item.kind != ListKind::task && item.spans.isEmpty();
+    const bool empty = isEmptyItem(item) && !holdsNestedItem;
     return empty || (item.kind == ListKind::ordered && number != 1);
+}
+
+// For each block, whether it is a list item written on the line of the empty item before it, which it
+// begins ("- - item"): nested one level deeper, and not itself empty unless its own nested item follows on
+// the line too (a line of markers alone could read as a rule).
+QList<bool> onParentLines(const Blocks& blocks)
+{
+    QList<bool> onLine;
+    for (int i = 0; i < blocks.size(); ++i)
+        onLine.append(false);
+    for (int i = int(blocks.size()) - 1; i > 0; --i) {
+        const auto* parent = std::get_if<ListItem>(&blocks[i - 1]);
+        const auto* item = std::get_if<ListItem>(&blocks[i]);
+        if (!parent || !item || !isEmptyItem(*parent) || item->indent != parent->indent + 1)
+            continue;
+        const bool holdsText = !isEmptyItem(*item);
+        onLine[i] = holdsText || (i + 1 < blocks.size() && onLine[i + 1]);
+    }
+    return onLine;
 }
 
 } // namespace
@@ -1029,13 +1218,23 @@ QString serializeInline(const Spans& spans)
     return inlineMarkdown(spans, Context::block);
 }
 
-QString serializeBlocks(const Blocks& blocks)
+QString serializeBlocks(const Blocks& blocks, const ListNeighbours& neighbours)
 {
     Writer writer;
+    const QList<ListPlace> places = listPlaces(blocks, neighbours);
+    const QList<bool> onParentLine = onParentLines(blocks);
     QString out;
     for (int i = 0; i < blocks.size(); ++i) {
         const Block& block = blocks[i];
-        const QString text = writer.write(block);
+        const QString text = writer.write(block, places[i]);
+        if (onParentLine[i]) {
+            // Its lead is the parent's marker.
+            int lead = 0;
+            while (lead < text.size() && text.at(lead) == QLatin1Char(' '))
+                ++lead;
+            out += QStringView(text).mid(lead);
+            continue;
+        }
         if (i > 0) {
             const Block& previous = blocks[i - 1];
             const auto* previousImage = std::get_if<ImageBlock>(&previous);
@@ -1043,7 +1242,9 @@ QString serializeBlocks(const Blocks& blocks)
             const auto* previousItem = std::get_if<ListItem>(&previous);
             const auto* item = std::get_if<ListItem>(&block);
             if (previousItem && item)
-                out += writer.blankLineBefore() || needsBlankLineBefore(*item, writer.lastNumber(), *previousItem)
+                out += writer.blankLineBefore()
+                        || needsBlankLineBefore(*item, writer.lastNumber(), *previousItem,
+                                                i + 1 < blocks.size() && onParentLine[i + 1])
                     ? QStringLiteral("\n\n")
                     : QStringLiteral("\n");
             else if ((previousImage && previousImage->tightAfter) || (image && image->tightBefore))

@@ -137,10 +137,11 @@ QString debugText(const Block& block)
             [](const Quote& quote) -> QString { return QStringLiteral("Quote") + spansText(quote.spans); },
             [](const ListItem& item) -> QString {
                 static const char* const kinds[] = {"bullet", "ordered", "task"};
-                return QStringLiteral("ListItem(%1, %2, %3, %4%5)")
+                return QStringLiteral("ListItem(%1, %2, %3, %4%5%6)")
                            .arg(QLatin1String(kinds[int(item.kind)]), QString::number(item.indent),
                                 item.checked ? QStringLiteral("checked") : QStringLiteral("unchecked"),
-                                QString::number(item.number), item.loose ? QStringLiteral(", loose") : QString())
+                                QString::number(item.number), item.loose ? QStringLiteral(", loose") : QString(),
+                                item.marker.isNull() ? QString() : QStringLiteral(", \"") + item.marker + QLatin1Char('"'))
                     + spansText(item.spans);
             },
             [](const Heading& heading) -> QString {

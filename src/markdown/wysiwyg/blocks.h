@@ -10,14 +10,17 @@
 // raw-Markdown spans, written back as they were. An item's paragraphs are one text, parted by a blank line.
 //
 // serializeBlocks and serializeInline define the Markdown written for edited content, and write it so that
-// it reads back as the same blocks and spans: lists keep their first number and count on (a list of another
-// kind starts afresh, a blank line apart at the top level), loose lists keep the blank lines between their
-// items, marks shared by neighbouring spans written once (a link outside emphasis that ends with it), text that
-// would read as syntax escaped (also where it would start a block), characters that reading would trim or
-// that keep a delimiter from pairing written as numeric references ("&#32;"), line breaks that cannot stand
-// as breaks written as references, code fences and code-span delimiters longer than any backtick run
-// inside, link destinations escaped (in <…> when they need it), "|" escaped in table cells. A heading and a
-// table cell are one line: their line breaks are written as blanks.
+// it reads back as the same blocks and spans: lists keep their markers and their first number and count on
+// (a list with another marker starts afresh, a blank line apart at the top level; one the writer made never
+// joins the list beside it), loose lists keep the blank lines between their items, an item that begins
+// with a nested list holds it on its own line ("- - x"), marks shared by neighbouring spans written once (a
+// link outside emphasis that ends with it), text that would read as syntax escaped (also where it would
+// start a block), characters that keep a delimiter from pairing written as numeric references ("&#97;"),
+// line breaks that cannot stand as breaks written as references, code fences and code-span delimiters
+// longer than any backtick run inside, link destinations escaped (in <…> when they need it), "|" escaped in
+// table cells. Blanks and line breaks that reading drops at the ends of a paragraph's, item's or heading's
+// text, and blanks at the ends of its lines, are left out rather than written as references (they read back
+// without them). A heading and a table cell are one line: their line breaks are written as blanks.
 //
 // Blocks and spans are values. Every function is pure and may run on any thread.
 
@@ -108,6 +111,9 @@ struct ListItem {
     int number = 1;
     // The item's list is loose: its items stand apart by blank lines.
     bool loose = false;
+    // The list's marker as written: "-", "*" or "+" (bullets and tasks), "." or ")" (after a number); none
+    // for a list the writer made, written "-" or ".". Lists side by side with different markers are apart.
+    QChar marker;
     bool operator==(const ListItem&) const = default;
 };
 
@@ -125,10 +131,17 @@ struct Paragraph {
 using Block = std::variant<RawBlock, ImageBlock, Rule, TableBlock, CodeBlock, Quote, ListItem, Heading, Paragraph>;
 using Blocks = QList<Block>;
 
+// The markers of the top-level lists that stand right before and right after some blocks on a page, or
+// none: a list the writer made at either end of the blocks is written so that it does not join them.
+struct ListNeighbours {
+    QChar before;
+    QChar after;
+};
+
 // The blocks of one top-level source block, or exactly one RawBlock holding source unchanged.
 Blocks parseBlock(const QString& source);
 // Markdown for a list of blocks.
-QString serializeBlocks(const Blocks& blocks);
+QString serializeBlocks(const Blocks& blocks, const ListNeighbours& neighbours = {});
 // Markdown inline text for spans (normalised first).
 QString serializeInline(const Spans& spans);
 // Drops spans with empty text and merges each span into its predecessor when both have the same style.

@@ -79,6 +79,31 @@ struct Group {
     int end = 0;
 };
 
+// The marker of the top-level list that a block's text begins with (or, with `last`, ends with), or none.
+QChar listMarkerAt(const QString& text, bool last)
+{
+    const Blocks blocks = parseBlock(text);
+    if (blocks.isEmpty())
+        return QChar();
+    if (!last) {
+        const auto* item = std::get_if<ListItem>(&blocks.first());
+        return item ? item->marker : QChar();
+    }
+    for (auto block = blocks.crbegin(); block != blocks.crend(); ++block) {
+        const auto* item = std::get_if<ListItem>(&*block);
+        if (!item)
+            return QChar();
+        if (item->indent == 0)
+            return item->marker;
+    }
+    return QChar();
+}
+
+bool isListItem(const Block& block)
+{
+    return std::holds_alternative<ListItem>(block);
+}
+
 // A top-level paragraph without text or children.
 bool isEmptyParagraph(const kit::richtext::Node& node)
 {
@@ -186,6 +211,25 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         ++group;
     };
 
+    const auto textOf = [&](const OutputBlock& block) {
+        if (block.rewritten)
+            return block.text;
+        const BlockSpan& span = m_spans[std::size_t(block.source)];
+        return m_source.mid(span.textStart, span.textEnd - span.textStart);
+    };
+    // The lists on the page right before and after a rewritten block, which a list the writer made at its
+    // ends must not join.
+    const auto neighboursOf = [&](const Blocks& blocks, int i) {
+        ListNeighbours neighbours;
+        if (blocks.isEmpty())
+            return neighbours;
+        if (isListItem(blocks.first()) && !out.empty() && !out.back().frontmatter)
+            neighbours.before = listMarkerAt(textOf(out.back()), true);
+        if (isListItem(blocks.last()) && group != groups.cend() && group->block == i + 1)
+            neighbours.after = listMarkerAt(m_split.blocks[i + 1].text, false);
+        return neighbours;
+    };
+
     bool hasBody = false;
     for (int i = 0; i < m_split.blocks.size(); ++i) {
         const BlockSpan& span = m_spans[std::size_t(i)];
@@ -206,7 +250,8 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
             out.push_back({i, false, false, std::move(leading), {}});
             continue;
         }
-        QString markdown = serializeBlocks(m_adapter.toIr(runOf(mine)));
+        const Blocks blocks = m_adapter.toIr(runOf(mine));
+        QString markdown = serializeBlocks(blocks, neighboursOf(blocks, i));
         if (markdown == baselineOf(i)) {
             out.push_back({i, false, false, std::move(leading), {}});
             continue;
@@ -218,12 +263,6 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         out.push_back({i, true, false, std::move(leading), std::move(markdown)});
     }
     addLeading();
-    const auto textOf = [&](const OutputBlock& block) {
-        if (block.rewritten)
-            return block.text;
-        const BlockSpan& span = m_spans[std::size_t(block.source)];
-        return m_source.mid(span.textStart, span.textEnd - span.textStart);
-    };
     const auto splitsApart = [&](const OutputBlock& previous, const OutputBlock& block) {
         const QString first = textOf(previous);
         const QString second = textOf(block);

@@ -97,6 +97,23 @@ rt::BlockConfiguration baseConfiguration(const Deco& deco)
     return configuration;
 }
 
+// Lists stay apart as the page has them: more room above the first item of a list that follows another
+// list (other bullets, or numbers after ")" rather than ".") and around the items of a loose list. Ruled
+// paper keeps its lines.
+QMarginsF listPadding(const rt::Node& node, const Deco& deco)
+{
+    if (deco.ruled && deco.ruled->spacing > 0)
+        return QMarginsF();
+    const auto family = [](const rt::Node& item) { return item.type() == QLatin1String("numbered_list"); };
+    const bool loose = node.attribute(QStringLiteral("loose")).isTrue();
+    QMarginsF padding(0, loose ? 8 : 4, 0, loose ? 8 : 4);
+    const rt::Node* previous = node.previousSibling();
+    if (previous && rt::isListType(previous->type())
+        && (family(*previous) != family(node) || previous->attribute(QStringLiteral("marker")) != node.attribute(QStringLiteral("marker"))))
+        padding.setTop(padding.top() + 10);
+    return padding;
+}
+
 void configureComponents(rt::ComponentRegistry& registry, const Look& look, const L& texts)
 {
     const Palette& palette = *look.palette;
@@ -119,16 +136,20 @@ void configureComponents(rt::ComponentRegistry& registry, const Look& look, cons
     heading.alignment = [deco = look.deco](const rt::Node& node) { return headingAlignment(rt::headingLevel(node), deco); };
     registry.add(QStringLiteral("heading"), std::make_shared<rt::TextBlockComponent>(heading));
 
+    const auto listItem = [&](const QString& placeholder) {
+        rt::BlockConfiguration configuration = withPlaceholder(placeholder);
+        configuration.padding = [deco = look.deco](const rt::Node& node) { return listPadding(node, deco); };
+        return configuration;
+    };
     registry.add(QStringLiteral("bulleted_list"),
                  std::make_shared<rt::ListComponent>(rt::ListComponent::Kind::bulleted,
-                                                     withPlaceholder(texts.wysiwygListItemPlaceholder())));
+                                                     listItem(texts.wysiwygListItemPlaceholder())));
     registry.add(QStringLiteral("numbered_list"),
                  std::make_shared<rt::ListComponent>(rt::ListComponent::Kind::numbered,
-                                                     withPlaceholder(texts.wysiwygListItemPlaceholder())));
+                                                     listItem(texts.wysiwygListItemPlaceholder())));
     registry.add(QStringLiteral("todo_list"),
                  std::make_shared<rt::ListComponent>(rt::ListComponent::Kind::todo,
-                                                     withPlaceholder(texts.wysiwygTodoPlaceholder()),
-                                                     todoCheckbox(look)));
+                                                     listItem(texts.wysiwygTodoPlaceholder()), todoCheckbox(look)));
 
     rt::BlockConfiguration quote = withPlaceholder(texts.wysiwygQuote());
     quote.textStyle = [color = palette.textSecondary](const rt::Node&, const rt::TextStyle& body) {

@@ -37,7 +37,7 @@ inline void render(const Node& node, QString& out)
         } else if (tag == QLatin1String("input") && attribute.first == QLatin1String("checked")) {
             out += QStringLiteral(" checked=\"\"");
         } else if (tag == QLatin1String("ul") || tag == QLatin1String("ol") || tag == QLatin1String("li")) {
-            if (attribute.first != QLatin1String("class"))
+            if (attribute.first != QLatin1String("class") && attribute.first != QLatin1String("data-marker"))
                 out += QStringLiteral(" %1=\"%2\"").arg(attribute.first, escape(attribute.second));
         } else {
             out += QStringLiteral(" %1=\"%2\"").arg(attribute.first, escape(attribute.second));

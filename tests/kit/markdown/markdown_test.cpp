@@ -64,18 +64,23 @@ TEST(Markdown, BlockShapes)
         const char* markdown;
         const char* tree;
     } cases[] = {
-        {"- a\n- b", "ul(li(\"a\") li(\"b\"))"},
-        {"- a\n\n- b", "ul(li(p(\"a\")) li(p(\"b\")))"},
-        {"3. x\n4. y", "ol[start=3](li(\"x\") li(\"y\"))"},
-        {"1. x", "ol(li(\"x\"))"},
+        {"- a\n- b", "ul[data-marker=-](li(\"a\") li(\"b\"))"},
+        {"- a\n\n- b", "ul[data-marker=-](li(p(\"a\")) li(p(\"b\")))"},
+        // Lists side by side with other markers are lists of their own.
+        {"* a\n+ b\n1) c", "ul[data-marker=*](li(\"a\")) ul[data-marker=+](li(\"b\")) ol[data-marker=)](li(\"c\"))"},
+        // A tab stops at a multiple of four columns: "\t- b" is indented two columns past "a"'s text.
+        {"- a\n\t- b", "ul[data-marker=-](li(\"a\" ul[data-marker=-](li(\"b\"))))"},
+        {"- alpha\n\t2) gamma\n \t1. alpha", "ul[data-marker=-](li(\"alpha\n2) gamma\" ol[data-marker=.](li(\"alpha\"))))"},
+        {"3. x\n4. y", "ol[start=3,data-marker=.](li(\"x\") li(\"y\"))"},
+        {"1. x", "ol[data-marker=.](li(\"x\"))"},
         // A list marker holds at most nine digits; ten (even one past the largest int) are text.
-        {"999999999. x", "ol[start=999999999](li(\"x\"))"},
+        {"999999999. x", "ol[start=999999999,data-marker=.](li(\"x\"))"},
         {"2147483648. x", "p(\"2147483648. x\")"},
         {"0000000001) x", "p(\"0000000001) x\")"},
         {"- [ ] open\n- [x] done\n- plain",
-         "ul[class=contains-task-list](li[class=task-list-item](input[type=checkbox] \"open\") "
+         "ul[class=contains-task-list,data-marker=-](li[class=task-list-item](input[type=checkbox] \"open\") "
          "li[class=task-list-item](input[type=checkbox,checked=true] \"done\") li(\"plain\"))"},
-        {"- [X] loose\n\n  more", "ul[class=contains-task-list](li[class=task-list-item](input[type=checkbox,checked=true] "
+        {"- [X] loose\n\n  more", "ul[class=contains-task-list,data-marker=-](li[class=task-list-item](input[type=checkbox,checked=true] "
                                   "p(\"loose\") p(\"more\")))"},
         {"```python  x=1\nprint()\n```", "pre(code[class=language-python](\"print()\n\"))"},
         {"```\n```", "pre(code)"},

@@ -45,9 +45,9 @@ TEST(BlockEditorAdapter, ListsNestByDepthAndComeBackFlat)
     ASSERT_EQ(nodes[0]->childCount(), 1);
     EXPECT_EQ(nodes[0]->child(0)->delta().plainText(), "b");
     const Blocks blocks = adapter.toIr(pointers(nodes));
-    EXPECT_EQ(describe(blocks), (QStringList{"ListItem(bullet, 0, unchecked, 1)[\"a\"]",
-                                             "ListItem(bullet, 1, unchecked, 1)[\"b\"]",
-                                             "ListItem(bullet, 0, unchecked, 1)[\"c\"]"}));
+    EXPECT_EQ(describe(blocks), (QStringList{"ListItem(bullet, 0, unchecked, 1, \"-\")[\"a\"]",
+                                             "ListItem(bullet, 1, unchecked, 1, \"-\")[\"b\"]",
+                                             "ListItem(bullet, 0, unchecked, 1, \"-\")[\"c\"]"}));
     // An item two levels deeper than the one before still nests under it; a paragraph ends the nesting.
     const NodeList deep = adapter.fromIr({ListItem{ListKind::ordered, 0, {}, false, 4},
                                           ListItem{ListKind::task, 2, {}, true, 1}, Paragraph{},

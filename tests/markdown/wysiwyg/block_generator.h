@@ -106,27 +106,32 @@ public:
         document.expected.append(expected);
     }
 
-    // A run of list items with nesting; ordered numbers follow the run (which goes on over list items
-    // added next) as the writer counts them: only the first item of a depth keeps its own, and so does
-    // an item after one of another kind at its depth.
+    // A run of list items with nesting, now and then with a marker of their own; ordered numbers follow
+    // the run (which goes on over list items added next) as the writer counts them: only the first item of
+    // a list keeps its own, and an item with another marker than the one before it at its depth (a bullet
+    // after a number, ")" after ".") starts a list.
     void addList(Document& document)
     {
         const int count = 1 + below(5);
         int depth = 0;
-        QMap<int, std::pair<ListKind, int>>& numbers = m_numbers;
         for (int i = 0; i < count; ++i) {
             if (i > 0)
                 depth = std::max(0, std::min(depth + 1, depth + below(3) - 1));
-            for (auto it = numbers.begin(); it != numbers.end();)
-                it = it.key() > depth ? numbers.erase(it) : std::next(it);
+            for (auto it = m_numbers.begin(); it != m_numbers.end();)
+                it = it.key() > depth ? m_numbers.erase(it) : std::next(it);
             const ListKind kind = ListKind(below(3));
-            ListItem item{kind, depth, spans(false, 4), kind == ListKind::task && chance(50),
-                          kind == ListKind::ordered ? below(20) : 1};
-            const bool counted = numbers.contains(depth) && numbers.value(depth).first == kind;
-            const int number = counted ? numbers.value(depth).second + 1 : item.number;
-            numbers.insert(depth, {kind, number});
+            const bool ordered = kind == ListKind::ordered;
+            // (Numbers only with ")": a list the writer made between lists with "." and ")" has no marker of
+            // its own left and joins one of them.)
+            const QChar marker = chance(60) ? QChar() : ordered ? QChar(')') : pick(QList<QChar>{'-', '*', '+'});
+            ListItem item{kind, depth, spans(false, 4), kind == ListKind::task && chance(50), ordered ? below(20) : 1,
+                          false, marker};
+            const auto previous = m_numbers.constFind(depth);
+            const bool counted = previous != m_numbers.constEnd() && previous->ordered == ordered && previous->marker == marker;
+            const int number = counted ? previous->number + 1 : item.number;
+            m_numbers.insert(depth, {ordered, marker, number});
             ListItem expected = item;
-            expected.number = kind == ListKind::ordered ? number : 1;
+            expected.number = ordered ? number : 1;
             add(document, item, expected);
         }
     }
@@ -348,8 +353,13 @@ public:
 
 private:
     std::mt19937 m_random;
-    // The kind and number of the last item of the current run of list items by depth.
-    QMap<int, std::pair<ListKind, int>> m_numbers;
+    // The list of the last item of the current run of list items by depth, and that item's number.
+    struct OpenList {
+        bool ordered = false;
+        QChar marker;
+        int number = 1;
+    };
+    QMap<int, OpenList> m_numbers;
 };
 
 // The blocks a part of a page reads back as on the page's next load: split into source blocks, each read
@@ -363,9 +373,48 @@ inline Blocks reload(const QString& markdown)
     return blocks;
 }
 
-// Blocks compared by their debug texts; a bullet's or task's number is not written, so it is left out, and
-// so is whether a list is loose: a list that must hold a blank line (before an item that could not stand
-// right after its parent's text) reads as loose.
+// Spans without the blanks that the writer leaves out: those at the ends of the text and of its lines, and
+// line breaks at the ends of the text (reading would drop them).
+inline Spans withoutEdgeBlanks(Spans spans)
+{
+    const auto isBreak = [](QChar c) { return c == QLatin1Char('\n') || c == QChar(0x2028); };
+    const auto isBlank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    QString all;
+    for (const Span& span : spans)
+        all += span.text;
+    // Which characters stay, over the whole text.
+    std::vector<bool> keep(std::size_t(all.size()), true);
+    int start = 0;
+    while (start < all.size() && (isBlank(all.at(start)) || isBreak(all.at(start))))
+        keep[std::size_t(start++)] = false;
+    int end = int(all.size());
+    while (end > start && (isBlank(all.at(end - 1)) || isBreak(all.at(end - 1))))
+        keep[std::size_t(--end)] = false;
+    for (int i = start; i < end; ++i) {
+        if (!isBreak(all.at(i)))
+            continue;
+        for (int j = i - 1; j >= start && isBlank(all.at(j)); --j)
+            keep[std::size_t(j)] = false;
+        for (int j = i + 1; j < end && isBlank(all.at(j)); ++j)
+            keep[std::size_t(j)] = false;
+    }
+    int at = 0;
+    for (Span& span : spans) {
+        QString text;
+        for (const QChar c : span.text) {
+            if (keep[std::size_t(at++)])
+                text += c;
+        }
+        span.text = text;
+    }
+    return normalize(spans);
+}
+
+// Blocks compared by their debug texts, their texts without the blanks the writer leaves out (a paragraph
+// or quote of nothing else is not written); a bullet's or task's number is not written, so it is left
+// out, and so is whether a list is loose (a list that must hold a blank line, before an item that could
+// not stand right after its parent's text, reads as loose) and its marker (one the writer chose reads as
+// given).
 inline QStringList describeBlocks(const Blocks& blocks)
 {
     QStringList texts;
@@ -374,6 +423,18 @@ inline QStringList describeBlocks(const Blocks& blocks)
             if (item->kind != ListKind::ordered)
                 item->number = 1;
             item->loose = false;
+            item->marker = QChar();
+            item->spans = withoutEdgeBlanks(item->spans);
+        } else if (auto* paragraph = std::get_if<Paragraph>(&block)) {
+            paragraph->spans = withoutEdgeBlanks(paragraph->spans);
+            if (paragraph->spans.isEmpty())
+                continue;
+        } else if (auto* quote = std::get_if<Quote>(&block)) {
+            quote->spans = withoutEdgeBlanks(quote->spans);
+            if (quote->spans.isEmpty())
+                continue;
+        } else if (auto* heading = std::get_if<Heading>(&block)) {
+            heading->spans = withoutEdgeBlanks(heading->spans);
         }
         texts.append(debugText(block));
     }
@@ -388,7 +449,11 @@ inline QString roundTripFailure(const BlockGenerator::Document& document)
     const QStringList expected = describeBlocks(document.expected);
     if (read == expected)
         return QString();
-    return QStringLiteral("written:\n") + markdown + QStringLiteral("\nread:\n  ") + read.join(QStringLiteral("\n  "))
+    QStringList given;
+    for (const Block& block : document.blocks)
+        given.append(debugText(block));
+    return QStringLiteral("blocks:\n  ") + given.join(QStringLiteral("\n  ")) + QStringLiteral("\nwritten:\n") + markdown
+        + QStringLiteral("\nread:\n  ") + read.join(QStringLiteral("\n  "))
         + QStringLiteral("\nexpected:\n  ") + expected.join(QStringLiteral("\n  "));
 }
 

@@ -23,9 +23,11 @@ TEST(MergeEdit, TheEditLandsInTheSourceAndTheRestKeepsItsForm)
          "| a | b |\n| :--- | --- |\n| one velumo | 1 |", "| a   | b |\n|:----|---|\n| one velumo | 1 |"},
         {"- one\n\n- two\n    - nested", "- one\n\n- two\n  - nested", "- one\n\n- two\n  - nested velumo",
          "- one\n\n- two\n    - nested velumo"},
-        // New lines take the source's list markers, so that they join its lists.
-        {"* a\n* b", "- a\n- b", "- a\n- new\n- b", "* a\n* new\n* b"},
-        {"1) a\n2) b", "1. a\n2. b", "1. a\n2. new\n3. b", "1) a\n2) new\n3) b"},
+        // New items take the indentation their list has in the source, so that they join it.
+        {"* alpha\n    * beta\n    * gamma\n* delta", "* alpha\n  * beta\n  * gamma\n* delta",
+         "* alpha\n  * beta\n  * gamma\n  * new\n* delta", "* alpha\n    * beta\n    * gamma\n    * new\n* delta"},
+        {"- a\n\t- b", "- a\n  - b", "- a\n  - b\n  - new", "- a\n\t- b\n\t- new"},
+        {"1) a\n1) b", "1) a\n2) b", "1) a\n2) b\n3) new", "1) a\n1) b\n3) new"},
         // Where the source writes a character in another form (an entity), the change goes where the line
         // then reads as the edited one.
         {"a\n&copy;", "a\n\u00a9", "a\n\u00a9 b", "a\n&copy; b"},

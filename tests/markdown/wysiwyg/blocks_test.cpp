@@ -39,10 +39,18 @@ TEST(ParseBlock, ModelsWholeBlocksOrKeepsThemRaw)
         QStringList blocks;
     } cases[] = {
         {"- a\n  - b\n- c",
-         {"ListItem(bullet, 0, unchecked, 1)[\"a\"]", "ListItem(bullet, 1, unchecked, 1)[\"b\"]",
-          "ListItem(bullet, 0, unchecked, 2)[\"c\"]"}},
-        {"3. x\n4. y", {"ListItem(ordered, 0, unchecked, 3)[\"x\"]", "ListItem(ordered, 0, unchecked, 4)[\"y\"]"}},
-        {"- [x] done", {"ListItem(task, 0, checked, 1)[\"done\"]"}},
+         {"ListItem(bullet, 0, unchecked, 1, \"-\")[\"a\"]", "ListItem(bullet, 1, unchecked, 1, \"-\")[\"b\"]",
+          "ListItem(bullet, 0, unchecked, 2, \"-\")[\"c\"]"}},
+        {"3. x\n4. y",
+         {"ListItem(ordered, 0, unchecked, 3, \".\")[\"x\"]", "ListItem(ordered, 0, unchecked, 4, \".\")[\"y\"]"}},
+        {"- [x] done", {"ListItem(task, 0, checked, 1, \"-\")[\"done\"]"}},
+        // Lists side by side keep their markers apart; an item may begin with a nested list.
+        {"+ a\n* b\n\n1) c",
+         {"ListItem(bullet, 0, unchecked, 1, \"+\")[\"a\"]", "ListItem(bullet, 0, unchecked, 1, \"*\")[\"b\"]",
+          "ListItem(ordered, 0, unchecked, 1, \")\")[\"c\"]"}},
+        {"* a\n  * * b",
+         {"ListItem(bullet, 0, unchecked, 1, \"*\")[\"a\"]", "ListItem(bullet, 1, unchecked, 1, \"*\")[]",
+          "ListItem(bullet, 2, unchecked, 1, \"*\")[\"b\"]"}},
         {"text\n![a](p.png)\nmore",
          {"Paragraph[\"text\"]", "ImageBlock(p.png, a, tightBefore, tightAfter)", "Paragraph[\"more\"]"}},
         {"![a](my%20pic.png)", {"ImageBlock(my pic.png, a)"}},
@@ -85,6 +93,13 @@ TEST(SerializeBlocks, WritesMarkdownThatReadsBackAsTheBlocks)
         // A list of another kind starts afresh with its own number, a blank line apart at the top level.
         {"- [ ] task\n\n1. first\n2. second", "- [ ] task\n\n1. first\n2. second"},
         {"Intro.\n\n1. a\n\n- x\n- y\n\n2. b", "Intro.\n\n1. a\n\n- x\n- y\n\n2. b"},
+        // So does a list with another marker: lists side by side stay apart, each with its looseness.
+        {"- a\n- b\n    - deep\n\n+ c\n+ d\n\n* e\n\n* f\n\n1. x\n1. y\n\n3) three\n4) four",
+         "- a\n- b\n  - deep\n\n+ c\n+ d\n\n* e\n\n* f\n\n1. x\n2. y\n\n3) three\n4) four"},
+        {"- a\n  - b\n  + c\n* [ ] d", "- a\n  - b\n  + c\n\n* [ ] d"},
+        // An item that begins with a nested list holds it on its own line.
+        {"* alpha item\n    * * beta nested\n* gamma", "* alpha item\n  * * beta nested\n* gamma"},
+        {"1. 1. - x", "1. 1. - x"},
         // Loose lists and an item's paragraphs keep their blank lines.
         {"- one\n\n- two\n    - nested\n\n- three", "- one\n\n- two\n  - nested\n\n- three"},
         {"- a\n\n  para2\n- b", "- a\n\n  para2\n\n- b"},
@@ -212,11 +227,25 @@ TEST(SerializeBlocks, RewrittenTextReadsBackAsWhatTheUserSees)
         {{Paragraph{{text("- x\n+ y")}}}, "\\- x\n\\+ y"},
         {{Paragraph{{text("---")}}}, "\\---"},
         {{Paragraph{{text("a\n===\n-|-\n:--")}}}, "a\n\\===\n\\-|-\n\\:--"},
-        {{Paragraph{{text("    x")}}}, "&#32;   x"},
-        {{ListItem{ListKind::bullet, 0, {text("- x\n2. y")}, false, 1}}, "- \\- x\n  2\\. y"},
-        // Blanks and line breaks that reading would drop or turn into something else.
-        {{Paragraph{{text("a  \nb\n\nc \u2028")}}}, "a &#32;\nb&#10;\nc &#8232;"},
-        {{Quote{{text("\nq")}}}, "> &#10;q"},
+        {{ListItem{ListKind::bullet, 0, {text("- x\n2. y")}, false, 1, false, '-'}}, "- \\- x\n  2\\. y"},
+        // Blanks and line breaks that reading would drop at the ends of the text and of its lines are left
+        // out (a blank left at the end of a line split in two); two line breaks in a row would end the
+        // paragraph.
+        {{Paragraph{{text("    x")}}}, "x", {Paragraph{{text("x")}}}},
+        {{Paragraph{{text("a  \nb\n\nc \u2028")}}}, "a\nb&#10;\nc", {Paragraph{{text("a\nb\n\nc")}}}},
+        {{Quote{{text("\nq")}}}, "> q", {Quote{{text("q")}}}},
+        {{Paragraph{{text("x ")}}}, "x", {Paragraph{{text("x")}}}},
+        {{ListItem{ListKind::bullet, 0, {text("alpha ")}, false, 1, false, '-'}}, "- alpha",
+         {ListItem{ListKind::bullet, 0, {text("alpha")}, false, 1, false, '-'}}},
+        {{Paragraph{{text("alpha\n beta")}}}, "alpha\nbeta", {Paragraph{{text("alpha\nbeta")}}}},
+        {{Paragraph{{text("a ", &Span::bold), text("\n"), text(" b", &Span::italic)}}}, "**a**\n*b*",
+         {Paragraph{{text("a", &Span::bold), text("\n"), text("b", &Span::italic)}}}},
+        {{Paragraph{{text(" ", &Span::bold), text("x")}}}, "x", {Paragraph{{text("x")}}}},
+        // A line break before inline HTML stays one; before HTML that would begin a block it cannot.
+        {{Paragraph{{text("shortcut\n"), text("<kbd>", &Span::rawMarkdown), text("ctrl"), text("</kbd>", &Span::rawMarkdown)}}},
+         "shortcut\n<kbd>ctrl</kbd>"},
+        {{Paragraph{{text("x\n"), text("<a id=\"b\"></a>", &Span::rawMarkdown), text("\ny")}}}, "x\n<a id=\"b\"></a>\ny"},
+        {{Paragraph{{text("x\n"), text("<!-- c -->", &Span::rawMarkdown)}}}, "x&#10;<!-- c -->"},
         // Character references stay as typed; only a "&" that would start one is escaped.
         {{Paragraph{{text("a&amp;b &lt;b&gt; a &copy; b, AT&T & co")}}}, "a\\&amp;b \\&lt;b\\&gt; a \\&copy; b, AT&T & co"},
         // A heading's closing "#" and an image's "]".
@@ -242,11 +271,15 @@ TEST(SerializeBlocks, RewrittenTextReadsBackAsWhatTheUserSees)
         {{Paragraph{{text("a", &Span::italic), text("b", &Span::bold)}}}, "*a*__b__"},
         // A nested item that could not interrupt its parent's text stands after a blank line, which makes
         // the parent's list loose.
-        {{ListItem{ListKind::bullet, 0, {text("a")}, false, 1}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3},
-          ListItem{ListKind::bullet, 1, {}, false, 1}},
+        {{ListItem{ListKind::bullet, 0, {text("a")}, false, 1, false, '-'}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3, false, '.'},
+          ListItem{ListKind::bullet, 1, {}, false, 1, false, '-'}},
          "- a\n\n  3. b\n  - ",
-         {ListItem{ListKind::bullet, 0, {text("a")}, false, 1, true}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3},
-          ListItem{ListKind::bullet, 1, {}, false, 1}}},
+         {ListItem{ListKind::bullet, 0, {text("a")}, false, 1, true, '-'}, ListItem{ListKind::ordered, 1, {text("b")}, false, 3, false, '.'},
+          ListItem{ListKind::bullet, 1, {}, false, 1, false, '-'}}},
+        // A list the writer made is written apart from the list beside it.
+        {{ListItem{ListKind::bullet, 0, {text("a")}, false, 1, false, '-'}, ListItem{ListKind::bullet, 0, {text("b")}, false, 1}},
+         "- a\n\n* b",
+         {ListItem{ListKind::bullet, 0, {text("a")}, false, 1, false, '-'}, ListItem{ListKind::bullet, 0, {text("b")}, false, 1, false, '*'}}},
     };
     for (const auto& c : cases) {
         const QString written = serializeBlocks(c.blocks);

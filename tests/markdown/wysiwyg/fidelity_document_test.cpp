@@ -9,6 +9,7 @@
 #include "support/cmark_gfm.h"
 #include "support/qt_print.h"
 
+#include <QFile>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -60,6 +61,28 @@ TEST(FidelityDocument, AWordTypedAtTheEndOfALineChangesThePageByThatWordAlone)
         const kit::richtext::Document document(fidelity.takeNodes());
         const QString saved = test::saveAfterTyping(page, test::rowPlace(document, row), word);
         EXPECT_EQ(saved, row.after(word)) << row.name;
+    }
+}
+
+// Lists side by side with other markers and looseness, tabs in their indentation, an item that begins with
+// a nested list: a word typed in any of its texts (at the end of its first line, or after its first word)
+// changes the edited line alone.
+TEST(FidelityDocument, EveryOneWordEditOfNeighbouringListsChangesOneLine)
+{
+    QFile file(QStringLiteral(VELUMO_FIXTURES "/markdown/corpus/neighbouring_lists.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString page = QString::fromUtf8(file.readAll());
+    const QString word = QStringLiteral(" velumo");
+    QList<test::TextPlace> places;
+    {
+        FidelityDocument fidelity(BlockEditorAdapter(), page);
+        const kit::richtext::Document document(fidelity.takeNodes());
+        places = test::editPlaces(document);
+    }
+    ASSERT_GE(places.size(), 30);
+    for (const test::TextPlace& place : places) {
+        const QString saved = test::saveAfterTyping(page, place, word);
+        EXPECT_NE(test::editDiff(page, saved, word), test::EditDiff::more) << saved.toStdString();
     }
 }
 

@@ -81,19 +81,15 @@ inline Blocks asRead(Blocks blocks)
     return blocks;
 }
 
-// List numbers and looseness left out: a rewritten list is numbered as the writer counts, and one that must
-// hold a blank line reads as loose, which the block tests cover.
-inline QStringList describeUnnumbered(const Blocks& blocks)
+// Described as the block tests describe them (describeBlocks), with list numbers left out as well: a
+// rewritten list is numbered as the writer counts, which the block tests cover.
+inline QStringList describeUnnumbered(Blocks blocks)
 {
-    QStringList texts;
-    for (Block block : blocks) {
-        if (auto* item = std::get_if<ListItem>(&block)) {
+    for (Block& block : blocks) {
+        if (auto* item = std::get_if<ListItem>(&block))
             item->number = 1;
-            item->loose = false;
-        }
-        texts.append(debugText(block));
     }
-    return texts;
+    return describeBlocks(blocks);
 }
 
 // Edits or deletes one top-level node of `page` as the seed says, saves, and checks the property: empty

@@ -1,6 +1,7 @@
 #pragma once
 // Pages on which typing one word at the end of a line must change that line alone, and by the word alone:
-// lists with paragraphs and code in their items, lists of different kinds side by side, loose lists, colour
+// lists with paragraphs and code in their items, lists of different kinds or markers side by side, loose
+// lists, sub-items indented with a tab, an item that begins with a nested list, colour
 // spans with a colour name, link titles, brackets that start no link, Chinese text beside a link and
 // emphasis, and the writer's own forms of autolinks, emphasis, tables, bullets, numbers, headings,
 // entities and rules. Each row gives the page with "‸" where the word goes, the keys that bring the caret
@@ -57,6 +58,9 @@ inline QList<OneWordRow> oneWordRows()
         {"setext heading", "Title\u2038\n=====\n\nText.\n", first, {0}, 0},
         {"entity", "&copy; 2024 The authors.\u2038\n", first, {0}, 0},
         {"rule of asterisks", "Before.\u2038\n***\nAfter.\n", first, {0}, 0},
+        {"sub-items indented with a tab", "- fruit\n\t- apples\u2038\n\t- pears\n- bread\n", second, {0, 0}, 0},
+        {"lists side by side with other markers", "- a\u2038\n- b\n\n+ c\n\n* d\n\n* e\n\n1) f\n", first, {0}, 0},
+        {"an item that begins with a list", "* alpha item\u2038\n    * * beta nested\n* gamma\n", first, {0}, 0},
     };
 }
 

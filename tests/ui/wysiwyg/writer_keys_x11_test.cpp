@@ -156,3 +156,18 @@ TEST(WriterKeys, AnOutsideChangeKeepsTheCaret)
     session.waitForFile(page, "# Title\n\nfirst para typed more\n\nadded by sync\n");
     session.quit();
 }
+
+TEST(WriterKeys, ListsAndParagraphsKeepTheirForm)
+{
+    playAll({
+        // Sub-items indented with a tab: a letter typed at the page's end changes only its line.
+        {"tabs.md", "Shopping:\n\n- fruit\n\t- apples\n\t- pears\n- bread\n", "s",
+         "Shopping:\n\n- fruit\n\t- apples\n\t- pears\n- breads\n"},
+        // Lists side by side with other markers and looseness stay apart.
+        {"neighbours.md", "- a\n- b\n    - deep\n\n+ c\n+ d\n\n* e\n\n* f\n\n1. x\n1. y\n\n3) three\n4) four\n",
+         "{ctrl+Home}{Down}{Down}{End}Q", "- a\n- b\n    - deepQ\n\n+ c\n+ d\n\n* e\n\n* f\n\n1. x\n1. y\n\n3) three\n4) four\n"},
+        // Text typed on the blank line between an item's paragraphs is a paragraph of its own.
+        {"paragraphs.md", "- item one\n\n  its second paragraph\n- item two\n", "{ctrl+Home}{End}{Right}velumo",
+         "- item one\n\n  velumo\n\n  its second paragraph\n- item two\n"},
+    });
+}

@@ -4,6 +4,8 @@
 #include "shown_wysiwyg_editor.h"
 #include "ui/wysiwyg/wysiwyg_find.h"
 
+#include "kit/richtext/view/components/list_components.h"
+
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMimeData>
@@ -292,4 +294,55 @@ TEST(WriterTyping, AnEditedTableRowKeepsItsPaddingAndEscapesNothingNew)
     };
     for (const TypingCase& c : cases)
         expectSaved(c);
+}
+
+// Lists and paragraphs as every Markdown reader reads them: what the writer did not touch stays as written,
+// and what the writer typed is written as another reader reads it.
+TEST(WriterTyping, ListsAndParagraphsKeepTheirFormAndTheWritersText)
+{
+    const TypingCase cases[] = {
+        // Sub-items indented with a tab are one level deeper; an edit elsewhere keeps the tabs.
+        {"Shopping:\n\n- fruit\n\t- apples\n\t- pears\n- bread‸\n", "s",
+         "Shopping:\n\n- fruit\n\t- apples\n\t- pears\n- breads\n"},
+        // Lists side by side that differ in marker or looseness stay apart, numbered from their own start.
+        {"- a\n- b\n    - deep‸\n\n+ c\n+ d\n\n* e\n\n* f\n\n1. x\n1. y\n\n3) three\n4) four\n", "Q",
+         "- a\n- b\n    - deepQ\n\n+ c\n+ d\n\n* e\n\n* f\n\n1. x\n1. y\n\n3) three\n4) four\n"},
+        // A list the writer makes beside another does not join it.
+        {"- a\n- b\n\n‸para\n", "- ", "- a\n- b\n\n* para\n"},
+        {"- a\n- b‸\n", "{Enter}{Enter}- c", "- a\n- b\n\n* c\n"},
+        // Text typed on the blank line between an item's paragraphs is a paragraph of its own.
+        {"- item one‸\n\n  its second paragraph\n- item two\n", "{Right}velumo",
+         "- item one\n\n  velumo\n\n  its second paragraph\n- item two\n"},
+        // No character reference the writer did not type: a blank left at the end of a split line goes, and
+        // a soft line break before inline HTML stays a line break.
+        {"x ‸**bold** y\n", "{Enter}", "x\n\n**bold** y\n"},
+        {"- alpha ‸beta\n", "{Enter}", "- alpha\n- beta\n"},
+        {"alpha ‸beta\n", "{S-Enter}", "alpha\nbeta\n"},
+        {"alpha‸ beta\n", "{S-Enter}", "alpha\nbeta\n"},
+        {"Use the shortcut‸\n<kbd>ctrl</kbd>-<kbd>C</kbd> to copy.\n", " velumo",
+         "Use the shortcut velumo\n<kbd>ctrl</kbd>-<kbd>C</kbd> to copy.\n"},
+        {"Intro‸\n<a id=\"one\"></a>\n<a id=\"two\"></a>\n", " velumo", "Intro velumo\n<a id=\"one\"></a>\n<a id=\"two\"></a>\n"},
+        // Tab on a numbered item nests it as a list of its own, numbered from 1; the outer list counts on.
+        {"1. a\n2. ‸b\n3. c\n", "{Tab}", "1. a\n   1. b\n2. c\n"},
+        // A new item takes its siblings' marker and indentation.
+        {"* alpha\n    * beta\n    * gamma‸\n* delta\n", "{Enter}new", "* alpha\n    * beta\n    * gamma\n    * new\n* delta\n"},
+        // An item that begins with a nested list: only the edited line changes.
+        {"* alpha item‸\n    * * beta nested\n* gamma\n* delta\n", " velumo",
+         "* alpha item velumo\n    * * beta nested\n* gamma\n* delta\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+// The editor shows the lists the page has: each numbered from its own start.
+TEST(WriterTyping, ListsSideBySideAreNumberedApart)
+{
+    ShownEditor e(QStringLiteral("1. x\n1. y\n\n3) three\n4) four\n\n- b\n\n1. again\n"));
+    QStringList shown;
+    for (const kit::richtext::NodePtr& node : e.state.document().blocks()) {
+        if (node->type() == QLatin1String("numbered_list"))
+            shown.append(QString::number(kit::richtext::numberedItemNumber(*node, node->index())) + QLatin1Char(' ')
+                         + node->delta().plainText());
+    }
+    EXPECT_EQ(shown, (QStringList{"1 x", "2 y", "3 three", "4 four", "1 again"}));
 }

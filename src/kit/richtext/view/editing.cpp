@@ -14,6 +14,8 @@ const QString kParagraph = QStringLiteral("paragraph");
 const QString kDelta = QStringLiteral("delta");
 const QString kChecked = QStringLiteral("checked");
 const QString kLevel = QStringLiteral("level");
+const QString kNumbered = QStringLiteral("numbered_list");
+const QString kNumber = QStringLiteral("number");
 
 bool usable(const EditorState& state)
 {
@@ -79,22 +81,36 @@ bool isNestedListItem(const Node& node)
     return isListType(node.type()) && parent && parent->parent() && isListType(parent->type());
 }
 
+// A numbered item moved to where it begins a list (after `previous`, or first) counts from 1 there.
+void numberFromOne(Transaction& transaction, const Path& path, const Node& item, const Node* previous)
+{
+    if (item.type() == kNumbered && !(previous && isSameList(*previous, item)))
+        transaction.updateAttributes(path, {{kNumber, 1}});
+}
+
 // Moves the list item at path out one level: it follows its parent, taking its later siblings as its own
-// children. Answers its new path.
+// children (a numbered one that begins a list there counts from 1). Answers its new path.
 Path outdent(Transaction& transaction, const Path& path)
 {
     const Node& node = *transaction.nodeAt(path);
     const Node& parent = *node.parent();
     NodeList children = cloneAll(childrenOf(node));
+    const int ownChildren = int(children.size());
+    const Node* firstLater = parent.child(path.last() + 1);
+    const Node* lastOwn = node.childCount() > 0 ? node.child(node.childCount() - 1) : nullptr;
     for (NodePtr& later : cloneAll(childrenOf(parent, path.last() + 1)))
         children.push_back(std::move(later));
     NodePtr moved = Node::create(node.type(), node.attributes(), std::move(children));
     const int laterCount = parent.childCount() - path.last() - 1;
+    const bool laterStartsList = firstLater && firstLater->type() == kNumbered && !(lastOwn && isSameList(*lastOwn, *firstLater));
     if (laterCount > 0)
         transaction.deleteNodes(pathWithOffset(path, 1), laterCount);
     transaction.deleteNode(path);
     const Path target = pathWithOffset(parentPath(path), 1);
     transaction.insertNode(target, std::move(moved));
+    // The items that followed it now follow its own nested items, or begin them.
+    if (laterStartsList)
+        numberFromOne(transaction, Path(target) << ownChildren, *firstLater, nullptr);
     return target;
 }
 
@@ -358,11 +374,25 @@ bool insertText(EditorState& state, const QString& text)
     if (!node || !node->hasDelta())
         return false;
     const Attributes attributes = replaced ? *replaced : typingAttributes(state, *node, at.offset);
-    transaction.insertText(at.path, at.offset, text, attributes);
-    const Position caret{at.path, at.offset + int(text.size())};
+    const auto [typed, caretOffset] = replaced ? std::pair<QString, int>(text, int(text.size())) : typedText(*node, at.offset, text);
+    transaction.insertText(at.path, at.offset, typed, attributes);
+    const Position caret{at.path, at.offset + caretOffset};
     applyWithCaret(state, transaction, caret);
-    stayInsideRun(state, Delta(text, attributes), caret);
+    stayInsideRun(state, Delta(typed, attributes), caret);
     return true;
+}
+
+std::pair<QString, int> typedText(const Node& node, int offset, const QString& text)
+{
+    if (isListType(node.type()) && !text.contains(QLatin1Char('\n'))) {
+        const QString plain = node.delta().plainText();
+        const auto at = [&](int i) { return i >= 0 && i < plain.size() ? plain.at(i) : QChar(); };
+        const QChar feed = QLatin1Char('\n');
+        if (at(offset - 1) == feed && at(offset) == feed && !at(offset - 2).isNull() && at(offset - 2) != feed
+            && !at(offset + 1).isNull() && at(offset + 1) != feed)
+            return {feed + text + feed, int(text.size()) + 1};
+    }
+    return {text, int(text.size())};
 }
 
 bool insertSoftBreak(EditorState& state)
@@ -542,6 +572,7 @@ bool indentListItem(EditorState& state)
     Transaction transaction = state.transaction();
     transaction.deleteNode(path);
     transaction.insertNode(target, node.clone());
+    numberFromOne(transaction, target, node, previous->childCount() > 0 ? previous->child(previous->childCount() - 1) : nullptr);
     transaction.setAfterSelection(Selection::single(target, selection.start.offset, selection.end.offset));
     state.apply(transaction);
     return true;

@@ -13,6 +13,8 @@
 // to it (the table's Markdown has one line per row).
 //
 // Typed text takes the marks of the text it replaces, else those the caret stands in (typingAttributes).
+// In a list item, whose paragraphs are parted by a blank line, text typed on that blank line is a paragraph
+// of its own (typedText).
 // Text typed or deleted at the end of a link or of inline code leaves the caret inside it: what is typed
 // next continues it (where text typed at the end of such a run is otherwise plain).
 
@@ -36,6 +38,10 @@ namespace editing {
 enum class Unit { character, word };
 
 bool insertText(EditorState& state, const QString& text);
+// What typing `text` at a caret in a block inserts, and the caret's offset in it: the text itself, but in a
+// list item, on the empty line that parts two of its paragraphs, a paragraph of its own between them (the
+// text with a line feed on each side, so that a blank line stays above and below it).
+std::pair<QString, int> typedText(const Node& node, int offset, const QString& text);
 // A line break inside the block's text (Shift+Enter); handled without a change in a table cell.
 bool insertSoftBreak(EditorState& state);
 bool deleteSelection(EditorState& state);
@@ -51,7 +57,8 @@ bool addParagraphAfter(EditorState& state, const Path& path);
 // Whether the writer goes on below the top-level block in a block of its own (paragraph, heading, quote,
 // list item) rather than needing a paragraph added after it (code, table, divider, image, others).
 bool continuesAsText(const Node& block);
-// Nests the list item at the caret under its previous sibling item / moves it out one level.
+// Nests the list item at the caret under its previous sibling item / moves it out one level. A numbered
+// item that then begins a list of its own counts from 1.
 bool indentListItem(EditorState& state);
 bool outdentListItem(EditorState& state);
 // Bold, italic and the like: on a range, sets the mark on all of it unless all of it has it already (then

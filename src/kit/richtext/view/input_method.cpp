@@ -48,12 +48,17 @@ void InputMethodHandler::handle(QInputMethodEvent* event)
             transaction.deleteText(at.path, from, to - from);
             at.offset = from;
         }
+        int caretOffset = 0;
         if (!commit.isEmpty()) {
             const Node* node = transaction.nodeAt(at.path);
-            transaction.insertText(at.path, at.offset, commit,
+            const bool plainTyping = !replaced && event->replacementLength() == 0;
+            const auto [typed, offset] = plainTyping ? editing::typedText(*node, at.offset, commit)
+                                                     : std::pair<QString, int>(commit, int(commit.size()));
+            transaction.insertText(at.path, at.offset, typed,
                                    replaced ? *replaced : editing::typingAttributes(state, *node, at.offset));
+            caretOffset = offset;
         }
-        transaction.setAfterSelection(Selection::collapsed({at.path, at.offset + int(commit.size())}));
+        transaction.setAfterSelection(Selection::collapsed({at.path, at.offset + caretOffset}));
         m_preedit.reset();
         state.apply(transaction);
     }

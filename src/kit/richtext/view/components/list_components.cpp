@@ -17,6 +17,7 @@ public:
     ListComponent::Kind kind = ListComponent::Kind::bulleted;
     int depth = 0;
     int number = 1;
+    QChar delimiter = QLatin1Char('.');
     QRectF markerArea;
     const CheckboxBuilder* checkbox = nullptr;
 
@@ -42,7 +43,7 @@ public:
             painter.setFont(font);
             painter.setPen(color);
             painter.drawText(markerArea.adjusted(0, 0, -6, 0), Qt::AlignRight | Qt::AlignVCenter,
-                             QString::number(number) + QLatin1Char('.'));
+                             QString::number(number) + delimiter);
             break;
         }
         case ListComponent::Kind::todo:
@@ -56,11 +57,22 @@ public:
 
 } // namespace
 
+namespace {
+
+const QString kMarker = QStringLiteral("marker");
+
+} // namespace
+
+bool isSameList(const Node& previous, const Node& node)
+{
+    return previous.type() == node.type() && previous.attribute(kMarker) == node.attribute(kMarker);
+}
+
 int numberedItemNumber(const Node& node, int index)
 {
     const Node* parent = node.parent();
     int first = index;
-    while (parent && first > 0 && parent->child(first - 1)->type() == kNumbered)
+    while (parent && first > 0 && isSameList(*parent->child(first - 1), *parent->child(first)))
         --first;
     const Node* start = parent ? parent->child(first) : &node;
     const qint64 startNumber = std::clamp<qint64>(start->attribute(QStringLiteral("number")).integer().value_or(1), 0,
@@ -90,8 +102,11 @@ std::unique_ptr<BlockBox> ListComponent::layout(const Node& node, const LayoutCo
     box->depth = int(relativePath.size());
     box->checkbox = &m_checkbox;
     const int index = relativePath.isEmpty() ? context.blockIndex : relativePath.last();
-    if (m_kind == Kind::numbered)
+    if (m_kind == Kind::numbered) {
         box->number = numberedItemNumber(node, index);
+        if (node.attribute(kMarker).textOrEmpty() == QLatin1String(")"))
+            box->delimiter = QLatin1Char(')');
+    }
 
     const QMarginsF padding = m_configuration.paddingOf(node);
     const qreal marker = markerWidth();

@@ -1,8 +1,11 @@
 #pragma once
 // List blocks: bulleted, numbered and to-do items. An item shows a marker (bullet, number or checkbox)
 // left of its text and nests its children below the text, indented by the marker's width. Numbered items
-// count on from the first numbered item of their run of siblings: from its "number" when set, else from 1. The to-do checkbox comes from a
-// CheckboxBuilder; clicking it flips the node's "checked" attribute (only while the editor is editable).
+// count on from the first numbered item of their run of siblings: from its "number" when set, else from 1.
+// A run is one list: an item whose "marker" differs from its previous sibling's starts a run of its own
+// (lists written side by side with different markers); a number is shown with the marker ")" when the
+// item has it, else with ".". The to-do checkbox comes from a CheckboxBuilder; clicking it flips the node's
+// "checked" attribute (only while the editor is editable).
 
 #include "kit/richtext/view/components/text_components.h"
 
@@ -40,6 +43,8 @@ BlockConfiguration listConfiguration(const QString& placeholder);
 CheckboxBuilder standardCheckbox();
 // The number shown by a numbered item, given its index among its siblings.
 int numberedItemNumber(const Node& node, int index);
+// Whether `node`, standing right after `previous`, is an item of the same list: of its type, with its marker.
+bool isSameList(const Node& previous, const Node& node);
 // Whether a node type is one of the three list types.
 bool isListType(const QString& type);
 
