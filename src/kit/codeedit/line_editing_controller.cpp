@@ -38,6 +38,15 @@ int outdentWidth(const QString& line, int unit)
     return width;
 }
 
+// The lines an indent or outdent of the selection shifts: from its start line to its end line, but for
+// a selection that ends at the start of a later line, which only ends there and keeps its line as it is.
+std::pair<int, int> linesToShift(const TextSelection& selection)
+{
+    const TextPosition start = selection.start();
+    const TextPosition end = selection.end();
+    return {start.line, end.line > start.line && end.offset == 0 ? end.line - 1 : end.line};
+}
+
 } // namespace
 
 LineEditingController::LineEditingController(const QString& text, LineBreak lineBreak, int indentSize)
@@ -145,23 +154,28 @@ void LineEditingController::replaceSelection(const QString& text)
 void LineEditingController::indent()
 {
     const TextSelection& selection = m_value.selection;
-    const int first = selection.start().line;
-    const int last = selection.end().line;
+    const auto [first, last] = linesToShift(selection);
     const QString unit(m_indentSize, QLatin1Char(' '));
     QStringList result = lines();
-    for (int line = first; line <= last; ++line)
-        result[line].prepend(unit);
+    std::vector<int> added;
+    for (int line = first; line <= last; ++line) {
+        // Between other lines a blank one stays empty.
+        const bool blank = first < last && result.at(line).trimmed().isEmpty();
+        added.push_back(blank ? 0 : m_indentSize);
+        if (!blank)
+            result[line].prepend(unit);
+    }
+    const auto shift = [&](int line) { return line >= first && line <= last ? added[std::size_t(line - first)] : 0; };
     TextSelection moved = selection;
-    moved.baseOffset += m_indentSize;
-    moved.extentOffset += m_indentSize;
+    moved.baseOffset += shift(moved.baseLine);
+    moved.extentOffset += shift(moved.extentLine);
     setValue({makeLines(std::move(result)), moved, {}});
 }
 
 void LineEditingController::outdent()
 {
     const TextSelection& selection = m_value.selection;
-    const int first = selection.start().line;
-    const int last = selection.end().line;
+    const auto [first, last] = linesToShift(selection);
     QStringList result = lines();
     std::vector<int> removed;
     bool any = false;
@@ -173,9 +187,10 @@ void LineEditingController::outdent()
     }
     if (!any)
         return;
+    const auto shift = [&](int line) { return line >= first && line <= last ? removed[std::size_t(line - first)] : 0; };
     TextSelection moved = selection;
-    moved.baseOffset -= std::min(moved.baseOffset, removed[std::size_t(moved.baseLine - first)]);
-    moved.extentOffset -= std::min(moved.extentOffset, removed[std::size_t(moved.extentLine - first)]);
+    moved.baseOffset -= std::min(moved.baseOffset, shift(moved.baseLine));
+    moved.extentOffset -= std::min(moved.extentOffset, shift(moved.extentLine));
     setValue({makeLines(std::move(result)), moved, {}});
 }
 

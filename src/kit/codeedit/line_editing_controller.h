@@ -66,7 +66,9 @@ public:
     void replaceSelection(const QString& text);
 
     // Puts indentSize spaces in front of every line from the selection's start line to its end line, or
-    // removes up to that many leading spaces (or one tab) from each; the selection moves with its text.
+    // removes up to that many leading spaces (or one tab) from each; the selection moves with its text. A
+    // selection that ends at the start of a line does not take that line in, and a blank line among
+    // several is not indented.
     void indent();
     void outdent();
 

@@ -167,13 +167,17 @@ const QHash<int, QString>& FidelityDocument::baseline() const
 
 QString FidelityDocument::save(const QList<const Node*>& nodes) const
 {
-    // Empty paragraphs at the end of the page (Enter at its end, a click below its last block) have no
-    // Markdown of their own: they are left out, so that they change nothing in the file.
+    // Empty paragraphs at the start and the end of the page (Enter at its end, a click below its last
+    // block, a page emptied before a paste) have no Markdown of their own: they are left out, so that they
+    // change nothing in the file.
     qsizetype kept = nodes.size();
     while (kept > 0 && isEmptyParagraph(*nodes[kept - 1]))
         --kept;
-    if (kept < nodes.size())
-        return save(nodes.mid(0, kept));
+    qsizetype first = 0;
+    while (first < kept && isEmptyParagraph(*nodes[first]))
+        ++first;
+    if (first > 0 || kept < nodes.size())
+        return save(nodes.mid(first, kept - first));
 
     // Group the nodes by source block. The block of a group never goes down, so each block's nodes are one
     // run and the groups come in page order.
@@ -245,6 +249,9 @@ QString FidelityDocument::save(const QList<const Node*>& nodes) const
         std::optional<QString> leading;
         if (span.leadingSize == 0)
             leading = out.empty() ? QString() : QStringLiteral("\n\n");
+        else if (out.empty() && i > 0)
+            // The blocks before it are gone: it starts the page, without the blank lines it stood after.
+            leading = QString();
         if (untouched(nodes, mine.begin, mine.end, m_loaded.data() + m_loadedFrom[i],
                       m_loadedFrom[i + 1] - m_loadedFrom[i])) {
             out.push_back({i, false, false, std::move(leading), {}});

@@ -13,8 +13,8 @@
 // between them deleted, or one of them rewritten such that the page would no longer split between them)
 // is kept apart from it by a blank line, so that the two do not merge on reload, and a list the writer made
 // at a rewritten block's start or end is written with another marker than the list beside it on the page,
-// so that it does not join it. Empty paragraphs at the end of the page are left out. save() does not
-// change the document: the baseline stays the state at load.
+// so that it does not join it. Empty paragraphs at the start and the end of the page are left out. save()
+// does not change the document: the baseline stays the state at load.
 //
 // A block whose nodes are exactly those loaded, none changed since (same ids and revisions), is written as
 // loaded without being serialised; the baseline of a block is made only when its nodes changed, so

@@ -263,6 +263,20 @@ SplitSource splitBlocks(const QString& source)
             ++j;
             continue;
         }
+        if (line.startsWith(QLatin1String("<!--"))) {
+            // An HTML comment runs to the line that closes it, blank lines included, or to the end of the
+            // page: the Markdown parser reads it so.
+            int end = count - 1;
+            for (int k = j; k < count; ++k) {
+                if (lines[k].contains(QLatin1String("-->"))) {
+                    end = k;
+                    break;
+                }
+            }
+            ranges.append({BlockKind::opaque, j, end});
+            j = end + 1;
+            continue;
+        }
 
         const bool isList = matches(p.listItem, line);
         const bool startsIndented = matches(p.indented, line);

@@ -5,7 +5,8 @@
 // raw text). Each block keeps the exact text before it, so join() gives the input back for every input.
 // A fenced code block opens and ends where the Markdown parser opens and ends one (three or more backticks
 // without a backtick after them on the line, or tildes; closed by a run of the same character at least as
-// long, alone on its line) or runs to the end of the page, blank lines included.
+// long, alone on its line) or runs to the end of the page, blank lines included; so does an HTML comment
+// (from a line that starts with "<!--" to the first line that holds "-->").
 //
 // The caller hands in text without a byte-order mark and with LF line ends. Pure; any thread.
 

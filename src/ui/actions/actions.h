@@ -25,6 +25,8 @@ class QWidget;
 
 namespace velumo {
 
+class L;
+class LibrarySession;
 class WorkspaceController;
 
 // Starts an action without waiting for it, from a menu item, a click or a key. A failure it lets through
@@ -88,6 +90,11 @@ void reportLinkUpdate(QWidget* context, const WorkspaceController& controller);
 // the folder or to copy the file reach the caller (kit::FileSystemException).
 QCoro::Task<std::optional<std::pair<QString, QString>>> pickImageForPage(QWidget* context, WorkspaceController& controller,
                                                                          QString pagePath);
+// Takes an image file that pasted data names into the library for the page at `pagePath`, as picking it
+// would; `texts` names the attachments folder. Answers none, copying nothing, for a file that is not a
+// picture by its extension and its content (pasted data may name any file), or when the copy fails.
+std::optional<std::pair<QString, QString>> takePastedImageIntoLibrary(const L& texts, LibrarySession& session,
+                                                                      const QString& pagePath, const QString& file);
 
 // ---- Screens that come from elsewhere ----
 // The saved-view dialog, the share menu, the import dialog and the appearance buttons belong to their own

@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QPointer>
 #include <QWidget>
 
@@ -81,6 +82,42 @@ QString copyIntoFolder(const QString& root, const QString& within, const QString
     }
 }
 
+// The picture files the program takes in, by extension.
+const QStringList& imageFileExtensions()
+{
+    static const QStringList extensions{QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"),
+                                        QStringLiteral("gif"), QStringLiteral("webp"), QStringLiteral("bmp"),
+                                        QStringLiteral("heic"), QStringLiteral("svg")};
+    return extensions;
+}
+
+// The wiki link and the absolute path of an image file for the page at `pagePath`, copied into the
+// page's attachments folder first when it lies outside the library.
+std::pair<QString, QString> takeImageIntoLibrary(const L& texts, LibrarySession& session, const QString& pagePath,
+                                                 const QString& chosen)
+{
+    const QString root = session.library().store().root();
+    QString file = chosen;
+    std::optional<QString> relative = pathInsideLibrary(root, file);
+    if (!relative) {
+        const QString pageFolder = parentDir(pagePath);
+        const QString pageFolderPath = pageFolder.isEmpty() ? root : root + QLatin1Char('/') + pageFolder;
+        // The page's own folder is never made again: a library or folder moved meanwhile fails the copy.
+        file = copyIntoFolder(root, pageFolderPath, pageFolderPath + QLatin1Char('/') + texts.attachmentsFolder(), file);
+        relative = pathInsideLibrary(root, file).value_or(toRel(root, file));
+    }
+    const QString name = relative->mid(relative->lastIndexOf(QLatin1Char('/')) + 1);
+    bool sameName = false;
+    for (const QString& other : session.library().files().keys()) {
+        const QString otherName = other.mid(other.lastIndexOf(QLatin1Char('/')) + 1);
+        if (other != *relative && otherName.compare(name, Qt::CaseInsensitive) == 0) {
+            sameName = true;
+            break;
+        }
+    }
+    return {QStringLiteral("[[") + (sameName ? *relative : name) + QStringLiteral("]]"), file};
+}
+
 } // namespace
 
 QCoro::Task<std::optional<std::pair<QString, QString>>> pickImageForPage(QWidget* context, WorkspaceController& controller,
@@ -88,34 +125,26 @@ QCoro::Task<std::optional<std::pair<QString, QString>>> pickImageForPage(QWidget
 {
     QPointer<QWidget> alive = context;
     const L& l = L::of(*context);
-    const QList<FileTypeGroup> groups{
-        {l.images(),
-         {QStringLiteral("png"), QStringLiteral("jpg"), QStringLiteral("jpeg"), QStringLiteral("gif"), QStringLiteral("webp"),
-          QStringLiteral("bmp"), QStringLiteral("heic"), QStringLiteral("svg")}}};
+    const QList<FileTypeGroup> groups{{l.images(), imageFileExtensions()}};
     const std::optional<QString> chosen = co_await chooseFile(context, groups);
     LibrarySession* session = controller.session();
     if (!alive || !chosen || !session)
         co_return std::nullopt;
-    const QString root = session->library().store().root();
-    QString file = *chosen;
-    std::optional<QString> relative = pathInsideLibrary(root, file);
-    if (!relative) {
-        const QString pageFolder = parentDir(pagePath);
-        const QString pageFolderPath = pageFolder.isEmpty() ? root : root + QLatin1Char('/') + pageFolder;
-        // The page's own folder is never made again: a library or folder moved meanwhile fails the copy.
-        file = copyIntoFolder(root, pageFolderPath, pageFolderPath + QLatin1Char('/') + l.attachmentsFolder(), file);
-        relative = pathInsideLibrary(root, file).value_or(toRel(root, file));
+    co_return takeImageIntoLibrary(l, *session, pagePath, *chosen);
+}
+
+std::optional<std::pair<QString, QString>> takePastedImageIntoLibrary(const L& texts, LibrarySession& session,
+                                                                      const QString& pagePath, const QString& file)
+{
+    // Pasted data names the file: only an image file of its name and content is taken in.
+    const QString suffix = QFileInfo(file).suffix().toLower();
+    if (!imageFileExtensions().contains(suffix) || QImageReader::imageFormat(file).isEmpty())
+        return std::nullopt;
+    try {
+        return takeImageIntoLibrary(texts, session, pagePath, file);
+    } catch (const kit::FileSystemException&) {
+        return std::nullopt;
     }
-    const QString name = relative->mid(relative->lastIndexOf(QLatin1Char('/')) + 1);
-    bool sameName = false;
-    for (const QString& other : session->library().files().keys()) {
-        const QString otherName = other.mid(other.lastIndexOf(QLatin1Char('/')) + 1);
-        if (other != *relative && otherName.compare(name, Qt::CaseInsensitive) == 0) {
-            sameName = true;
-            break;
-        }
-    }
-    co_return std::make_pair(QStringLiteral("[[") + (sameName ? *relative : name) + QStringLiteral("]]"), file);
 }
 
 } // namespace velumo

@@ -8,6 +8,7 @@
 #include <QTextFrame>
 #include <QTextList>
 #include <QTextTable>
+#include <QUrl>
 
 namespace velumo {
 
@@ -134,6 +135,8 @@ void joinWikiLinks(Spans& spans)
 
 class Reader {
 public:
+    explicit Reader(PastedImageSource imageSource) : m_imageSource(std::move(imageSource)) {}
+
     Blocks read(const QTextDocument& document)
     {
         frame(*document.rootFrame());
@@ -184,26 +187,51 @@ private:
         return normalize(trimmed(spans));
     }
 
-    // The web image a block holds alone, if any.
-    static std::optional<ImageBlock> imageOf(const QTextBlock& block)
+    // The sources of the images a block holds, but for embedded (data:) ones.
+    static QStringList imagesOf(const QTextBlock& block)
     {
-        std::optional<ImageBlock> image;
+        QStringList sources;
         for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().isImageFormat()) {
-                if (image)
-                    return std::nullopt;
-                image = ImageBlock{fragment.charFormat().toImageFormat().name(), QString()};
-            } else if (!kit::trimBlank(fragment.text()).isEmpty()) {
-                return std::nullopt;
-            }
+            const QTextCharFormat format = it.fragment().charFormat();
+            const QString source = format.isImageFormat() ? format.toImageFormat().name() : QString();
+            if (!source.isEmpty() && !source.startsWith(QLatin1String("data:"), Qt::CaseInsensitive))
+                sources.append(source);
         }
-        if (image && !isWebAddress(image->source))
-            return std::nullopt;
-        return image;
+        return sources;
+    }
+
+    // An image as a block of its own, or as a link to it where it has no source the page can show.
+    void image(const QString& source)
+    {
+        const std::optional<QString> shown = m_imageSource ? m_imageSource(source)
+            : isWebAddress(source) ? std::optional<QString>(source) : std::nullopt;
+        if (shown) {
+            m_blocks.append(ImageBlock{*shown, QString()});
+            return;
+        }
+        Span link;
+        const QString name = QUrl(source).fileName();
+        link.text = name.isEmpty() ? source : name;
+        link.href = source;
+        m_blocks.append(Paragraph{{link}});
     }
 
     void block(const QTextBlock& block)
+    {
+        // A block of images alone is those images; the images of a block with text follow it.
+        const QStringList images = imagesOf(block);
+        QString text = block.text();
+        text.remove(QChar::ObjectReplacementCharacter);
+        if (images.isEmpty() || !kit::trimBlank(text).isEmpty())
+            this->text(block);
+        if (images.isEmpty())
+            return;
+        flushCode();
+        for (const QString& source : images)
+            image(source);
+    }
+
+    void text(const QTextBlock& block)
     {
         const QTextBlockFormat format = block.blockFormat();
         if (format.nonBreakableLines() && !block.textList()) {
@@ -215,10 +243,6 @@ private:
         flushCode();
         if (format.hasProperty(QTextFormat::BlockTrailingHorizontalRulerWidth)) {
             m_blocks.append(Rule());
-            return;
-        }
-        if (const auto image = imageOf(block)) {
-            m_blocks.append(*image);
             return;
         }
         const int level = format.headingLevel();
@@ -309,6 +333,7 @@ private:
         m_code.clear();
     }
 
+    PastedImageSource m_imageSource;
     Blocks m_blocks;
     // The lines of the code block being read.
     QStringList m_code;
@@ -316,12 +341,12 @@ private:
 
 } // namespace
 
-Blocks htmlBlocks(const QString& html)
+Blocks htmlBlocks(const QString& html, const PastedImageSource& imageSource)
 {
     PastedDocument document;
     document.setDefaultStyleSheet(kStyleSheet);
     document.setHtml(withCheckboxes(html));
-    return Reader().read(document);
+    return Reader(imageSource).read(document);
 }
 
 } // namespace velumo

@@ -74,10 +74,27 @@ bool holdsMarkup(const Blocks& blocks)
     return false;
 }
 
-rt::NodeList pastedNodes(const QMimeData& data, const BlockEditorAdapter& adapter)
+rt::NodeList pastedNodes(const QMimeData& data, const BlockEditorAdapter::ImageResolver& resolve,
+                         const ImageIntake& intake)
 {
+    // The files of the images taken in, by their sources: shown before the library lists them.
+    QHash<QString, QString> taken;
+    const BlockEditorAdapter adapter({}, [&](const QString& source) -> std::optional<QString> {
+        if (const auto file = taken.constFind(source); file != taken.constEnd())
+            return *file;
+        return resolve ? resolve(source) : std::nullopt;
+    });
     if (data.hasHtml()) {
-        const Blocks blocks = htmlBlocks(data.html());
+        const Blocks blocks = htmlBlocks(data.html(), [&](const QString& source) -> std::optional<QString> {
+            const QUrl url(source);
+            if (url.scheme() == QLatin1String("http") || url.scheme() == QLatin1String("https"))
+                return source;
+            const auto copied = url.isLocalFile() && intake ? intake(url.toLocalFile()) : std::nullopt;
+            if (!copied)
+                return std::nullopt;
+            taken.insert(copied->first, copied->second);
+            return copied->first;
+        });
         if (holdsMarkup(blocks))
             return adapter.fromIr(blocks);
     }

@@ -14,6 +14,10 @@
 #include "kit/richtext/model/node.h"
 #include "markdown/wysiwyg/block_editor_adapter.h"
 
+#include <functional>
+#include <optional>
+#include <utility>
+
 class QMimeData;
 
 namespace velumo {
@@ -23,8 +27,15 @@ namespace velumo {
 Blocks markdownBlocks(const QString& text);
 // Whether blocks describe more than paragraphs of plain text (raw blocks and verbatim runs do not count).
 bool holdsMarkup(const Blocks& blocks);
-// The nodes pasted data describes, made by `adapter` (which resolves their images); empty for plain text.
-kit::richtext::NodeList pastedNodes(const QMimeData& data, const BlockEditorAdapter& adapter);
+// Copies the file of a pasted image into the library: the image source the page writes for it and the
+// file the editor shows; none when it cannot be copied in.
+using ImageIntake = std::function<std::optional<std::pair<QString, QString>>(const QString& file)>;
+
+// The nodes pasted data describes, their images shown through `resolve`; empty for plain text. Images of
+// its HTML keep their web addresses; their local files are taken in through `intake`, and an image that
+// neither has nor can be taken in becomes a link to its file.
+kit::richtext::NodeList pastedNodes(const QMimeData& data, const BlockEditorAdapter::ImageResolver& resolve,
+                                    const ImageIntake& intake = {});
 // The HTML of copied nodes; empty when they hold nothing.
 QString copiedHtml(const kit::richtext::NodeList& nodes);
 

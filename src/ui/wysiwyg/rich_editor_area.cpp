@@ -3,6 +3,7 @@
 #include "domain/name_order.h"
 #include "kit/richtext/view/editor_widget.h"
 #include "library/library.h"
+#include "l10n/l.h"
 #include "library/session/library_session.h"
 #include "markdown/auto_format.h"
 #include "markdown/wysiwyg/caret_places.h"
@@ -146,6 +147,15 @@ RichEditorArea::RichEditorArea(const RichEditorArgs& args, QWidget* parent)
     config.resolveImage = [document = QPointer<WysiwygDocument>(m_document)](const QString& source) {
         return document ? document->imagePath(source) : std::nullopt;
     };
+    if (args.controller) {
+        config.takeInImage = [self = QPointer<QWidget>(this), controller = QPointer<WorkspaceController>(args.controller),
+                              pagePath = args.pagePath](const QString& file) -> std::optional<std::pair<QString, QString>> {
+            LibrarySession* session = controller ? controller->session() : nullptr;
+            if (!self || !session)
+                return std::nullopt;
+            return takePastedImageIntoLibrary(L::of(*self), *session, pagePath, file);
+        };
+    }
     config.header = m_tagBar;
     config.footer = args.backlinks;
     m_editor = new WysiwygEditor(std::move(config));

@@ -31,14 +31,14 @@ std::optional<rt::Selection> selectionOr(const rt::EditorState& state, std::opti
     return given ? given : state.selection();
 }
 
-// Merges attributes into every selected part of text, as one transaction.
+// Merges attributes into every selected part of text (source text only as a whole), as one transaction.
 void formatSelection(rt::EditorState& state, const std::optional<rt::Selection>& selection,
                      const rt::Attributes& attributes)
 {
     if (!selection)
         return;
     rt::Transaction transaction = state.transaction();
-    for (const rt::TextRange& range : rt::textRangesIn(state.document(), *selection)) {
+    for (const rt::TextRange& range : rt::markableRangesIn(state.document(), *selection)) {
         if (range.end > range.start)
             transaction.formatText(range.path, range.start, range.end - range.start, attributes);
     }
@@ -122,7 +122,7 @@ bool markActive(const rt::EditorState& state, const QString& key)
         return node && node->hasDelta() && hasMark(rt::editing::typingAttributes(state, *node, selection.start.offset), key);
     }
     bool any = false;
-    for (const rt::TextRange& range : rt::textRangesIn(state.document(), selection)) {
+    for (const rt::TextRange& range : rt::markableRangesIn(state.document(), selection)) {
         const rt::Delta part = range.node->delta().slice(range.start, range.end);
         for (const rt::TextInsert& insert : part.inserts()) {
             if (!hasMark(insert.attributes, key))

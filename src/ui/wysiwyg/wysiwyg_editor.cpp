@@ -357,7 +357,7 @@ void WysiwygEditor::rebuildView()
     setFocusProxy(m_view);
     m_view->setLineBlockTypes({kCode, kRaw});
     m_view->setPasteReader([this](const QMimeData& data) {
-        return pastedNodes(data, BlockEditorAdapter({}, m_config.resolveImage));
+        return pastedNodes(data, m_config.resolveImage, m_config.takeInImage);
     });
     m_view->setHtmlWriter(&copiedHtml);
     m_view->linkMenu().setTexts([view = m_view] {

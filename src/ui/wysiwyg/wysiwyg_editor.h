@@ -18,6 +18,7 @@
 #include "kit/richtext/view/slash_menu.h"
 #include "markdown/links.h"
 #include "ui/editor/undo_across.h"
+#include "ui/wysiwyg/rich_clipboard.h"
 
 #include <QHash>
 #include <QPointer>
@@ -51,6 +52,8 @@ struct WysiwygEditorConfig {
     QPointer<WysiwygFind> find;
     // The file the page shows for an image source (pasted images are resolved through it), or none.
     std::function<std::optional<QString>(const QString& source)> resolveImage;
+    // Copies a pasted image's file into the library (rich_clipboard.h); none: such images become links.
+    ImageIntake takeInImage;
     // Shown above the first and below the last block (the tag bar and the backlinks bar); owned by the
     // editor once given.
     QWidget* header = nullptr;

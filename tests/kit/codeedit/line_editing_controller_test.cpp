@@ -69,6 +69,20 @@ TEST(LineEditingController, IndentAndOutdentMoveTheSelection)
     EXPECT_EQ(control.value().lines, before);
 }
 
+// The line where a selection ends at its start, and blank lines among others, keep their text; the
+// selection's ends move with the text in front of them.
+TEST(LineEditingController, IndentLeavesTheLineASelectionEndsAtAndBlankLines)
+{
+    LineEditingController control("a\n\nb\nc", LineBreak::lf, 2);
+    control.setSelection(TextSelection::range({3, 0}, {0, 1}));
+    control.indent();
+    EXPECT_EQ(control.lines(), QStringList({"  a", "", "  b", "c"}));
+    EXPECT_EQ(control.selection(), TextSelection::range({3, 0}, {0, 3}));
+    control.outdent();
+    EXPECT_EQ(control.lines(), QStringList({"a", "", "b", "c"}));
+    EXPECT_EQ(control.selection(), TextSelection::range({3, 0}, {0, 1}));
+}
+
 TEST(LineEditingController, ListenersAddedAndRemovedWhileNotifying)
 {
     LineEditingController control("", LineBreak::lf, 2);

@@ -2,6 +2,7 @@
 
 #include "markdown/wysiwyg/corpus.h"
 
+#include "support/cmark_gfm.h"
 #include "support/qt_print.h"
 
 #include <gtest/gtest.h>
@@ -85,11 +86,27 @@ TEST(SplitBlocks, OpaqueBlocks)
 {
     // Indented code ends at a blank line or at the first line that is not indented.
     expectSplit("    a\n\n    b\nc", {{opaque, "    a", ""}, {opaque, "    b", "\n\n"}, {content, "c", "\n"}}, "");
-    expectSplit("<!-- c\nstill\n# H\n", {{opaque, "<!-- c\nstill", ""}, {content, "# H", "\n"}}, "\n");
+    // An HTML comment runs to the line that closes it, blank lines included, or to the end of the page.
+    expectSplit("<!-- c\n\nmore -->\n\n[TOC]\n", {{opaque, "<!-- c\n\nmore -->", ""}, {content, "[TOC]", "\n\n"}}, "\n");
+    expectSplit("<!-- a -->\ntext", {{opaque, "<!-- a -->", ""}, {content, "text", "\n"}}, "");
+    expectSplit("<!-- c\nstill\n\n# H\n", {{opaque, "<!-- c\nstill\n\n# H\n", ""}}, "");
     expectSplit("[a]: https://x\n[^1]: note\n\ntext",
                 {{opaque, "[a]: https://x\n[^1]: note", ""}, {content, "text", "\n\n"}}, "");
     // A thematic break or setext underline inside a paragraph keeps it one block.
     expectSplit("a\n***\nb\n===", {{content, "a\n***\nb\n===", ""}}, "");
+}
+
+// Read block by block, a page with comments means what cmark-gfm reads in the whole page.
+TEST(SplitBlocks, CommentsSplitWhereCmarkGfmEndsThem)
+{
+    const QStringList pages{"Intro\n\n<!-- c\n\nmore -->\n\n[TOC]\n", "<!-- a -->\ntext\n\n# H\n",
+                            "<!-- open\n\n# H\n\n- item\n", "<!-- a --> b\n<!-- c\n\n-->\nd\n"};
+    for (const QString& page : pages) {
+        QString byBlock;
+        for (const SourceBlock& block : splitBlocks(page).blocks)
+            byBlock += test::cmarkGfmHtml(block.text);
+        EXPECT_EQ(byBlock, test::cmarkGfmHtml(page)) << page.toStdString();
+    }
 }
 
 TEST(SplitBlocks, DebugText)

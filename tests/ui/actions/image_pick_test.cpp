@@ -1,6 +1,10 @@
 #include "ui/actions/actions.h"
 
 #include "actions_fixture.h"
+#include "l10n/l.h"
+#include "library/session/library_session.h"
+
+#include <QImage>
 
 namespace velumo {
 namespace {
@@ -74,6 +78,31 @@ TEST_F(ImagePickFixture, ChineseTablesUseTheirFolderNameAndCancellingAnswersNone
     test::waitForQuestion(dialogs());
     dialogs().pick(std::nullopt);
     EXPECT_EQ(cancelled.wait(), std::nullopt);
+}
+
+// Pasted data may name any file: only a picture by its extension and its content is copied in.
+TEST_F(ImagePickFixture, APastedImageFileIsTakenInOnlyWhenItIsAPicture)
+{
+    openWith(QStringLiteral("Lib"), {{QStringLiteral("notes/p.md"), "p"}});
+    QImage image(4, 3, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    const QString picture = QDir(outside.path()).filePath(QStringLiteral("shot.png"));
+    ASSERT_TRUE(image.save(picture));
+    const L& texts = L::of(*page);
+    LibrarySession& session = *controller->session();
+    const auto taken = takePastedImageIntoLibrary(texts, session, QStringLiteral("notes/p.md"), picture);
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->first, QStringLiteral("[[shot.png]]"));
+    EXPECT_EQ(taken->second, file(QStringLiteral("notes/attachments/shot.png")));
+    EXPECT_EQ(readFile(taken->second), readFile(picture));
+
+    for (const QString& name : {QStringLiteral("key.png"), QStringLiteral("notes.txt")}) {
+        EXPECT_EQ(takePastedImageIntoLibrary(texts, session, QStringLiteral("notes/p.md"), outsideFile(name)), std::nullopt)
+            << name.toStdString();
+        EXPECT_FALSE(exists(QStringLiteral("notes/attachments/") + name)) << name.toStdString();
+    }
+    EXPECT_EQ(takePastedImageIntoLibrary(texts, session, QStringLiteral("notes/p.md"), picture + QStringLiteral(".gone.png")),
+              std::nullopt);
 }
 
 } // namespace

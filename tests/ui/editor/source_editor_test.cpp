@@ -121,6 +121,13 @@ TEST_F(EditorFixture, TabAndShiftTabIndentAndOutdentTheSelectedLines)
         {"    a", TextSelection::collapsed(0, 5), "backtab", "  a"},
         {"\ta", TextSelection::collapsed(0, 0), "backtab", "a"},
         {"a", TextSelection::collapsed(0, 1), "backtab", "a"},
+        // A selection that ends at the start of a line does not take that line in.
+        {"---\ntags: [a]\n---\nbody", TextSelection::range({0, 0}, {2, 0}), "tab", "  ---\n  tags: [a]\n---\nbody"},
+        {"  a\n  b\n  c", TextSelection::range({0, 0}, {2, 0}), "backtab", "a\nb\n  c"},
+        {"a\nb", TextSelection::range({1, 0}, {0, 0}), "tab", "  a\nb"},
+        // Blank lines among the selected ones stay as they are; a blank line alone is indented.
+        {"a\n\n  \nb\n", TextSelection::range({0, 0}, {4, 0}), "tab", "  a\n\n  \n  b\n"},
+        {"a\n\n", TextSelection::collapsed(1, 0), "tab", "a\n  \n"},
     };
     build({});
     auto* elsewhere = new QLineEdit(&window);

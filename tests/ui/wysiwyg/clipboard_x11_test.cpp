@@ -101,3 +101,46 @@ TEST(RealSession, ATableCopiedInEditModeReadsRowByRow)
     session.waitForFile(page, table + "\nA\tB\none\ttwo\nthree\tfour\n");
     session.quit();
 }
+
+// Lines copied in Source mode and pasted on a new bullet in Edit mode each become an item of the list.
+TEST(RealSession, PlainLinesPastedOnABulletBecomeItemsOfTheList)
+{
+    RealSession session;
+    const QString root = session.library({{QStringLiteral("lines.md"), "one\ntwo\nthree\n"},
+                                          {QStringLiteral("list.md"), "- first\n"}});
+    session.launchOnPage(QStringLiteral("lines.md"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    session.key(QStringLiteral("ctrl+e"));
+    session.click(QStringLiteral("sourceEditor"));
+    for (const char* key : {"ctrl+Home", "shift+Down", "shift+Down", "shift+End", "ctrl+c"})
+        session.key(QString::fromLatin1(key));
+    session.click(QStringLiteral("page:list.md"));
+    const QRect mode = session.waitForShown(QStringLiteral("mode"));
+    session.clickAt(QPoint(mode.left() + mode.width() / 4, mode.center().y()));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    for (const char* key : {"Return", "ctrl+v"})
+        session.key(QString::fromLatin1(key));
+    session.waitForFile(root + QStringLiteral("/list.md"), "- first\n- one\n- two\n- three\n");
+    session.quit();
+}
+
+// A range holding an HTML comment across a blank line, copied and pasted into another page, arrives as it
+// was: the comment stays closed and the text after it keeps its marks.
+TEST(RealSession, ACommentCopiedAcrossABlankLineIsPastedAsIs)
+{
+    const QByteArray copied = "Intro text\n\n<!-- c\n\nmore -->\n\nAfter *it*.\n\nEnd\n";
+    RealSession session;
+    const QString root = session.library({{QStringLiteral("from.md"), copied}, {QStringLiteral("to.md"), "Top\n"}});
+    session.launchOnPage(QStringLiteral("from.md"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    session.key(QStringLiteral("ctrl+a"));
+    session.key(QStringLiteral("ctrl+c"));
+    session.click(QStringLiteral("page:to.md"));
+    session.click(QStringLiteral("wysiwyg:editor"));
+    session.hover(QStringLiteral("wysiwyg:editor"));
+    for (const char* key : {"Return", "ctrl+v"})
+        session.key(QString::fromLatin1(key));
+    session.waitForFile(root + QStringLiteral("/to.md"), "Top\n\n" + copied);
+    session.quit();
+}

@@ -143,7 +143,7 @@ TEST(RichClipboard, CopyCutAndPasteInsideTheEditorKeepBlocksMarksLinksAndImages)
          "b", Where::newLineAfter,
          "a\n\n| x | y |\n|---|---|\n| 1 | 2 |\n\nb\n\na\n\n| x | y |\n| --- | --- |\n| 1 | 2 |\n\nb\n"},
         {"a divider cut with its neighbours", "up\n\n---\n\ndown\n\nEnd\n", "up", "down", true, "End",
-         Where::newLineAfter, "\n\nEnd\n\nup\n\n---\n\ndown\n"},
+         Where::newLineAfter, "End\n\nup\n\n---\n\ndown\n"},
     };
     for (const Move& move : moves) {
         SCOPED_TRACE(move.name);
@@ -210,4 +210,42 @@ TEST(RichClipboard, PastedMarkdownAndHtmlArriveAsBlocksAndMarksAndPlainTextStays
         e.key(Qt::Key_V, Qt::ControlModifier);
         EXPECT_EQ(e.markdown().toStdString(), paste.saved);
     }
+}
+
+// Images of pasted HTML: web images keep their addresses, local files are taken in through the intake and
+// shown from the copy, and one that cannot be taken in becomes a link to its file.
+TEST(RichClipboard, PastedImagesArriveAsImagesOrAsLinksToTheirFiles)
+{
+    QStringList offered;
+    const ImageIntake intake = [&](const QString& file) -> std::optional<std::pair<QString, QString>> {
+        offered.append(file);
+        if (!file.endsWith(QLatin1String("cat.png")))
+            return std::nullopt;
+        return std::make_pair(QStringLiteral("[[cat.png]]"), QStringLiteral("/library/attachments/cat.png"));
+    };
+    auto data = std::make_unique<QMimeData>();
+    data->setHtml("<p>Look: <img src=\"file:///home/w/cat.png\"></p><p><img src=\"https://e.com/p.png\"></p>"
+                  "<p><img src=\"file:///home/w/secret.txt\"><img src=\"data:image/png;base64,AAAA\"></p>");
+    const rt::NodeList nodes = pastedNodes(*data, ShownEditor::resolve, intake);
+    EXPECT_EQ(offered, QStringList({"/home/w/cat.png", "/home/w/secret.txt"}));
+    QList<const rt::Node*> list;
+    for (const rt::NodePtr& node : nodes)
+        list.append(node.get());
+    EXPECT_EQ(BlockEditorAdapter().toMarkdown(list).toStdString(),
+              "Look:\n\n![[cat.png]]\n\n![](https://e.com/p.png)\n\n[secret.txt](file:///home/w/secret.txt)");
+    ASSERT_EQ(nodes.size(), 4u);
+    EXPECT_EQ(nodes[1]->attribute("url").textOrEmpty(), "/library/attachments/cat.png");
+}
+
+// A comment that spans a blank line is one block: copied, the clipboard's HTML shows it as the page export
+// shows raw HTML (as its text), and the text after it as it is.
+TEST(RichClipboard, ACommentAcrossABlankLineIsCopiedAsOneBlock)
+{
+    ShownEditor e(QStringLiteral("Intro text\n\n<!-- c\n\nmore -->\n\n[TOC]\n\nEnd\n"));
+    e.select(QStringLiteral("Intro"), QStringLiteral("TOC]"));
+    e.key(Qt::Key_C, Qt::ControlModifier);
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    ASSERT_TRUE(copied);
+    EXPECT_EQ(copied->html().toStdString(), "<p>Intro text</p>\n&lt;!-- c\n\nmore --&gt;<p>[TOC]</p>\n");
+    EXPECT_EQ(copied->text().toStdString(), "Intro text\n<!-- c\n\nmore -->\n[TOC]");
 }

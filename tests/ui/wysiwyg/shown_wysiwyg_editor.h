@@ -4,8 +4,8 @@
 //
 // Keys for press(): text is typed as it stands; a name in braces is one key: {Enter}, {S-Enter}, {Tab},
 // {S-Tab}, {Up}, {Down}, {Left}, {Right}, {Home}, {End}, {BS}, {Del}, {Esc}, {C-z}; with Shift {S-Up},
-// {S-Down}, {S-Left}, {S-Right}; the clipboard's {C-a}, {C-c}, {C-v}. A character beyond ASCII is committed
-// as an input method does.
+// {S-Down}, {S-Left}, {S-Right}; with Ctrl {C-a}, {C-c}, {C-x}, {C-v}, {C-b}, {C-i} and {C-End}. A character
+// beyond ASCII is committed as an input method does.
 // A page given with the caret mark "‸" opens with the caret there (two marks select the text between
 // them); the marks are not part of the page.
 
@@ -84,7 +84,9 @@ struct ShownEditor {
             {"S-Up", {Qt::Key_Up, Qt::ShiftModifier}},    {"S-Down", {Qt::Key_Down, Qt::ShiftModifier}},
             {"S-Left", {Qt::Key_Left, Qt::ShiftModifier}}, {"S-Right", {Qt::Key_Right, Qt::ShiftModifier}},
             {"C-a", {Qt::Key_A, Qt::ControlModifier}},    {"C-c", {Qt::Key_C, Qt::ControlModifier}},
-            {"C-v", {Qt::Key_V, Qt::ControlModifier}},
+            {"C-x", {Qt::Key_X, Qt::ControlModifier}},    {"C-v", {Qt::Key_V, Qt::ControlModifier}},
+            {"C-b", {Qt::Key_B, Qt::ControlModifier}},    {"C-i", {Qt::Key_I, Qt::ControlModifier}},
+            {"C-End", {Qt::Key_End, Qt::ControlModifier}},
         };
         for (int i = 0; i < keys.size();) {
             const int close = keys.indexOf(QLatin1Char('}'), i);

@@ -134,6 +134,18 @@ TEST(WriterKeys, TheCaretReachesBelowTheLastBlock)
     });
 }
 
+TEST(WriterKeys, BackspaceOrDeleteNextToAnImageSelectsItFirst)
+{
+    const char* page = "Para one.\n\n![](https://example.com/x.png)\n\nPara two text here.\n";
+    playAll({
+        {"after.md", page, "{Home}{BackSpace}{Right}x",
+         "Para one.\n\n![](https://example.com/x.png)\n\nxPara two text here.\n"},
+        {"before.md", page, "{ctrl+Home}{End}{Delete}{Left}y",
+         "Para one.y\n\n![](https://example.com/x.png)\n\nPara two text here.\n"},
+        {"twice.md", page, "{Home}{BackSpace}{BackSpace}", "Para one.\n\nPara two text here.\n"},
+    });
+}
+
 // Another program changes the open page while the writer types: the caret stays where it was.
 TEST(WriterKeys, AnOutsideChangeKeepsTheCaret)
 {

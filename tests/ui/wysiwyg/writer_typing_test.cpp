@@ -72,6 +72,10 @@ TEST(WriterTyping, TabStaysInTheEditor)
         {"```\n‸a\nb\n```\n", "{Tab}", "```\n  a\nb\n```\n"},
         {"```\n‸a\nb‸\n```\n", "{Tab}{Tab}{S-Tab}x", "```\n  x\n```\n"},
         {"```\n    a‸\n```\n", "{S-Tab}x", "```\n  ax\n```\n"},
+        // A selection that ends at the start of a line leaves that line; blank lines stay empty.
+        {"```\n‸a\nb\n‸c\n```\n", "{Tab}", "```\n  a\n  b\nc\n```\n"},
+        {"```\n‸a\n\nb‸\n```\n", "{Tab}", "```\n  a\n\n  b\n```\n"},
+        {"```\n‸  a\n  b\n‸  c\n```\n", "{S-Tab}", "```\na\nb\n  c\n```\n"},
         // Lists nest, tables move between cells, as before.
         {"- a\n- ‸b\n", "{Tab}", "- a\n  - b\n"},
         {"| ‸a | b |\n| --- | --- |\n| c | d |\n", "{Tab}x", "| a | bx |\n| --- | --- |\n| c | d |\n"},
@@ -345,4 +349,155 @@ TEST(WriterTyping, ListsSideBySideAreNumberedApart)
                          + node->delta().plainText());
     }
     EXPECT_EQ(shown, (QStringList{"1 x", "2 y", "3 three", "4 four", "1 again"}));
+}
+
+namespace {
+
+// The clipboard holds `text` (and `html`, when given) before the keys are played.
+struct PasteCase {
+    const char* page;
+    const char* text;
+    const char* html;
+    const char* keys;
+    const char* saved;
+};
+
+void expectPasted(const PasteCase& c)
+{
+    auto* data = new QMimeData;
+    data->setText(QString::fromUtf8(c.text));
+    if (c.html)
+        data->setHtml(QString::fromUtf8(c.html));
+    QApplication::clipboard()->setMimeData(data);
+    expectSaved({c.page, c.keys, c.saved});
+}
+
+} // namespace
+
+TEST(WriterTyping, PlainLinesPastedInAListItemBecomeItemsOfItsList)
+{
+    const PasteCase cases[] = {
+        {"- ‸\n", "one\ntwo\nthree", nullptr, "{C-v}", "- one\n- two\n- three\n"},
+        {"- a\n- b‸\n", "one\n\ntwo", nullptr, "{C-v}x", "- a\n- bone\n- twox\n"},
+        {"- [x] a‸\n", "one\ntwo", nullptr, "{C-v}", "- [x] aone\n- [ ] two\n"},
+        {"1. ‸\n", "one\ntwo", nullptr, "{C-v}", "1. one\n2. two\n"},
+        {"- a\n  - ‸\n", "one\ntwo", nullptr, "{C-v}", "- a\n  - one\n  - two\n"},
+        // Elsewhere they stay paragraphs.
+        {"‸\n", "one\ntwo", nullptr, "{C-v}", "one\n\ntwo\n"},
+        {"> q‸\n", "one\ntwo", nullptr, "{C-v}", "> qone\n\ntwo\n"},
+    };
+    for (const PasteCase& c : cases)
+        expectPasted(c);
+}
+
+TEST(WriterTyping, EmptyParagraphsAtThePageStartAreNotWritten)
+{
+    const PasteCase cases[] = {
+        {"# Title\n\nSome text.‸\n", "", nullptr, "{C-a}{C-x}{C-v}", "# Title\n\nSome text.\n"},
+        // The text cut, what is left after it (an image) comes first, with the text pasted below it.
+        {"Intro‸\n\n![](x.png)\n", "", nullptr, "{C-a}{C-x}{Down}{C-v}", "![](x.png)\n\nIntro\n"},
+        {"‸first\n", "", nullptr, "{Enter}{Enter}", "first\n"},
+        // The block that comes first leaves the blank lines before it behind.
+        {"‸first\n\nsecond\n", "", nullptr, "{Del}{Del}{Del}{Del}{Del}{Del}", "second\n"},
+        // Between blocks an empty paragraph stays as it was.
+        {"first‸\n\nlast\n", "", nullptr, "{Enter}", "first\n\n\n\nlast\n"},
+    };
+    for (const PasteCase& c : cases)
+        expectPasted(c);
+}
+
+TEST(WriterTyping, BracketsAtTheStartOfAToDoCheckIt)
+{
+    const TypingCase cases[] = {
+        {"- [ ] buy milk‸\n", "{Enter}[x] done one", "- [ ] buy milk\n- [x] done one\n"},
+        {"- [ ] buy milk‸\n", "{Enter}[X] done", "- [ ] buy milk\n- [x] done\n"},
+        {"- [x] done‸\n", "{Enter}[ ] open", "- [x] done\n- [ ] open\n"},
+        {"- [ ] ‸milk\n", "[x] ", "- [x] milk\n"},
+        // Inside the text brackets are text.
+        {"- [ ] milk ‸\n", "[x] b", "- [ ] milk \\[x\\] b\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, PastedBlocksReplaceAnEmptyToDoAndKeepTheirImages)
+{
+    const char* html = "<h2>Trip</h2><p>See <a href=\"https://e.com\">the site</a> and <b>pack</b>.</p>"
+                       "<p><img src=\"https://e.com/p.png\"></p><p>Map: <img src=\"file:///no/such/map.png\"></p>";
+    const std::string blocks = "## Trip\n\nSee [the site](https://e.com) and **pack**.\n\n![](https://e.com/p.png)\n\n"
+                               "Map:\n\n[map.png](file:///no/such/map.png)\n";
+    const std::string afterA = "a\n\n" + blocks;
+    const PasteCase cases[] = {
+        {"- [ ] ‸\n", "Trip", html, "{C-v}", blocks.c_str()},
+        {"- ‸\n", "Trip", html, "{C-v}", blocks.c_str()},
+        {"a\n\n- [ ] ‸\n", "Trip", html, "{C-v}", afterA.c_str()},
+        // A run of text joins the item.
+        {"- [ ] ‸\n", "milk", "<p>fresh <b>milk</b></p>", "{C-v}", "- [ ] fresh **milk**\n"},
+    };
+    for (const PasteCase& c : cases)
+        expectPasted(c);
+}
+
+TEST(WriterTyping, BackspaceOrDeleteNextToAnImageSelectsItFirst)
+{
+    const char* page = "Para one.\n\n![](https://example.com/x.png)\n\nPara two text here.\n";
+    const TypingCase cases[] = {
+        {"Para one.\n\n![](https://example.com/x.png)\n\n‸Para two text here.\n", "{BS}", page},
+        {"Para one.\n\n![](https://example.com/x.png)\n\n‸Para two text here.\n", "{BS}{BS}",
+         "Para one.\n\nPara two text here.\n"},
+        {"Para one.‸\n\n![](https://example.com/x.png)\n\nPara two text here.\n", "{Del}", page},
+        {"Para one.‸\n\n![](https://example.com/x.png)\n\nPara two text here.\n", "{Del}{Del}x",
+         "Para one.x\n\nPara two text here.\n"},
+        // An arrow leaves the image as it was.
+        {"Para one.\n\n![](https://example.com/x.png)\n\n‸Para two text here.\n", "{BS}{Right}x",
+         "Para one.\n\n![](https://example.com/x.png)\n\nxPara two text here.\n"},
+        {"Para one.‸\n\n![](https://example.com/x.png)\n\nPara two text here.\n", "{Del}{Left}y",
+         "Para one.y\n\n![](https://example.com/x.png)\n\nPara two text here.\n"},
+        {"above‸\n\n---\n\nbelow\n", "{Del}", "above\n\n---\n\nbelow\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, BackspaceAfterABlockShownAsSourceKeepsTheParagraph)
+{
+    const char* commented = "<!-- note -->\n\nAfter the **comment** with [a link](x.md).\n";
+    const char* defined = "[license]: https://img.example.org/?label=License\n\nContributions are **most** welcome!\n";
+    const TypingCase cases[] = {
+        {"<!-- note -->\n\n‸After the **comment** with [a link](x.md).\n", "{BS}", commented},
+        {"[license]: https://img.example.org/?label=License\n\n‸Contributions are **most** welcome!\n", "{BS}",
+         defined},
+        // The caret goes to the end of the block: typing goes on there.
+        {"```\ncode\n```\n\n‸After [a link](x.md).\n", "{BS}x", "```\ncodex\n```\n\nAfter [a link](x.md).\n"},
+        // An empty paragraph goes.
+        {"```\ncode\n```\n\n‸next\n", "{Enter}{Up}{BS}x", "```\ncodex\n```\n\nnext\n"},
+        // Delete at the end of such a block goes over to the paragraph.
+        {"```\ncode‸\n```\n\nnext [a link](x.md)\n", "{Del}x", "```\ncode\n```\n\nxnext [a link](x.md)\n"},
+        // A paragraph after a paragraph still joins it.
+        {"one *a*\n\n‸two [b](x.md)\n", "{BS}", "one *a*two [b](x.md)\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
+}
+
+TEST(WriterTyping, ACommentCopiedAcrossABlankLineIsPastedAsIs)
+{
+    const PasteCase cases[] = {
+        {"‸Intro text\n\n<!-- c\n\nmore -->\n\nAfter *it*.‸\n\nEnd\n", "", nullptr, "{C-c}{C-End}{Enter}{C-v}",
+         "Intro text\n\n<!-- c\n\nmore -->\n\nAfter *it*.\n\nEnd\n\nIntro text\n\n<!-- c\n\nmore -->\n\nAfter *it*.\n"},
+    };
+    for (const PasteCase& c : cases)
+        expectPasted(c);
+}
+
+TEST(WriterTyping, AMarkNeverGoesInsideSourceText)
+{
+    const TypingCase cases[] = {
+        {"[![build](‸https‸://ci.example.org/lumen.svg)](https://ci.example.org/lumen)\n", "{C-b}",
+         "[**![build](https://ci.example.org/lumen.svg)**](https://ci.example.org/lumen)\n"},
+        {"Inline <b>htm‸l</b>\n", "{S-Right}{S-Right}{S-Right}{C-i}", "Inline <b>htm*l</b>*\n"},
+        {"‸Inline‸ <b>html</b>\n", "{C-b}", "**Inline** <b>html</b>\n"},
+    };
+    for (const TypingCase& c : cases)
+        expectSaved(c);
 }

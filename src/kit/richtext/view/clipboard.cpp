@@ -189,8 +189,11 @@ void pasteAtCaret(EditorState& state, Transaction& transaction, const Position& 
     const Delta head = delta.slice(0, at.offset);
     const Delta tail = delta.slice(at.offset, delta.length());
     const bool paragraph = node.type() == kParagraph;
+    // An empty top-level list item gives way to blocks as an empty paragraph does; a run of text joins it.
+    const bool oneRun = nodes.size() == 1 && nodes.front()->type() == kParagraph && nodes.front()->childCount() == 0;
+    const bool givesWay = paragraph || (isListType(node.type()) && at.path.size() == 1 && !oneRun);
 
-    if (paragraph && delta.isEmpty() && node.childCount() == 0) {
+    if (givesWay && delta.isEmpty() && node.childCount() == 0) {
         const int count = int(nodes.size());
         transaction.deleteNode(at.path);
         transaction.insertNodes(at.path, std::move(nodes));
@@ -392,14 +395,20 @@ bool pastePlainText(EditorState& state, const QString& pasted, const QSet<QStrin
         state.apply(transaction);
         return true;
     }
-    NodeList paragraphs;
+    // Lines pasted into a list item become items of its list, else paragraphs.
+    const bool item = isListType(node->type());
+    Attributes blockAttributes = item ? node->attributes() : Attributes();
+    blockAttributes.remove(kDelta);
+    if (blockAttributes.contains(kChecked))
+        blockAttributes.set(kChecked, false);
+    NodeList blocks;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         // A blank line between two lines only separates them, as between paragraphs of a page.
         if (lines[i].isEmpty() && i > 0 && i + 1 < lines.size())
             continue;
-        paragraphs.push_back(textNode(kParagraph, {}, Delta(lines[i], attributes)));
+        blocks.push_back(textNode(item ? node->type() : kParagraph, blockAttributes, Delta(lines[i], attributes)));
     }
-    pasteAtCaret(state, transaction, at, std::move(paragraphs));
+    pasteAtCaret(state, transaction, at, std::move(blocks));
     return true;
 }
 

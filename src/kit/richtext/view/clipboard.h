@@ -9,13 +9,14 @@
 //
 // Pasting nodes (pasteNodes) replaces the selection: a single run of text joins the text at the caret with
 // its marks; otherwise the first block's text joins the text before the caret, the other blocks follow,
-// and the text after the caret joins the last one. An empty paragraph at the caret, or a block selected
-// as a whole, gives way to the pasted blocks, which keep their types; so does the block at the caret when
-// the caret is at the start of a paragraph and the first pasted block has text.
+// and the text after the caret joins the last one. An empty paragraph at the caret, an empty top-level
+// list item (unless a single paragraph is pasted, whose text joins it) or a block selected as a whole
+// gives way to the pasted blocks, which keep their types; so does the block at the caret when the caret
+// is at the start of a paragraph and the first pasted block has text.
 //
 // Pasting plain text: the first line joins the text at the caret, every further line becomes a paragraph
-// of its own (the last one takes the rest of the block); blank lines between them make no paragraphs. CRLF
-// and CR count as line breaks.
+// of its own, or an item of the list when the caret is in a list item (the last one takes the rest of the
+// block); blank lines between them make no blocks. CRLF and CR count as line breaks.
 //
 // Inside a block of one of the line-holding types (code and raw blocks) or a table cell, both go in as
 // plain text, line breaks included.

@@ -159,9 +159,10 @@ void stayInsideRun(EditorState& state, const Delta& changed, const Position& car
 
 // Backspace (backward) and Delete (forward): a selection goes; else one unit of text next to the caret;
 // at the edge of the block, a nested list item moves out and another block type turns into a paragraph
-// (backward only), a divider or image next to the block goes, or the two blocks merge. Nothing crosses
-// a table cell's wall.
-bool deleteAtCaret(EditorState& state, editing::Unit unit, bool forward)
+// (backward only), a divider or image next to the block is selected, or the two blocks merge. Nothing
+// crosses a table cell's wall, and no text joins a block of lines (code, raw source) after which it stands:
+// the caret goes there instead, and only an empty block is removed.
+bool deleteAtCaret(EditorState& state, editing::Unit unit, bool forward, const QSet<QString>& lineBlockTypes)
 {
     if (!usable(state))
         return false;
@@ -195,17 +196,25 @@ bool deleteAtCaret(EditorState& state, editing::Unit unit, bool forward)
     if (!neighbour->hasDelta()) {
         if (neighbour->childCount() > 0)
             return false;
-        // Removing a sibling before the block moves the block up one place.
-        const bool shifts = !forward && neighbour->parent() == node.parent();
-        transaction.deleteNode(neighbour->path());
-        applyWithCaret(state, transaction, {shifts ? pathWithOffset(caret.path, -1) : caret.path, caret.offset});
+        // The writer sees what the next key would remove before it goes.
+        state.setSelection(blockSelection(neighbour->path()));
         return true;
     }
-    // The later block's text joins the earlier one's; the caret stays at the join.
     const Node& earlier = forward ? node : *neighbour;
     const Node& later = forward ? *neighbour : node;
     const Path intoPath = earlier.path();
     const int join = textLength(earlier);
+    if (lineBlockTypes.contains(earlier.type()) && !lineBlockTypes.contains(later.type())) {
+        // Text joined to code or source would lose its marks and links, and change what the source says.
+        if (later.hasDelta() && textLength(later) == 0 && later.childCount() == 0) {
+            transaction.deleteNode(later.path());
+            applyWithCaret(state, transaction, {intoPath, join});
+        } else {
+            state.setSelection(Selection::collapsed(forward ? Position{later.path(), 0} : Position{intoPath, join}));
+        }
+        return true;
+    }
+    // The later block's text joins the earlier one's; the caret stays at the join.
     mergeInto(transaction, intoPath, later.path());
     applyWithCaret(state, transaction, {intoPath, join});
     return true;
@@ -230,6 +239,22 @@ std::vector<TextRange> textRangesIn(const Document& document, const Selection& s
         }
         if (node == last)
             break;
+    }
+    return ranges;
+}
+
+std::vector<TextRange> markableRangesIn(const Document& document, const Selection& selection)
+{
+    std::vector<TextRange> ranges = textRangesIn(document, selection);
+    for (TextRange& range : ranges) {
+        if (range.end == range.start)
+            continue;
+        const Delta& delta = range.node->delta();
+        const auto verbatim = [&](int index) { return delta.attributesAt(index).contains(Delta::kVerbatimKey); };
+        while (range.start > 0 && verbatim(range.start) && verbatim(range.start - 1))
+            --range.start;
+        while (range.end < textLength(*range.node) && verbatim(range.end - 1) && verbatim(range.end))
+            ++range.end;
     }
     return ranges;
 }
@@ -417,14 +442,14 @@ bool deleteSelection(EditorState& state)
     return true;
 }
 
-bool deleteBackward(EditorState& state, Unit unit)
+bool deleteBackward(EditorState& state, Unit unit, const QSet<QString>& lineBlockTypes)
 {
-    return deleteAtCaret(state, unit, false);
+    return deleteAtCaret(state, unit, false, lineBlockTypes);
 }
 
-bool deleteForward(EditorState& state, Unit unit)
+bool deleteForward(EditorState& state, Unit unit, const QSet<QString>& lineBlockTypes)
 {
-    return deleteAtCaret(state, unit, true);
+    return deleteAtCaret(state, unit, true, lineBlockTypes);
 }
 
 bool splitBlock(EditorState& state)
@@ -496,16 +521,22 @@ bool indentLines(EditorState& state, bool backward, int indentUnit)
     if (!node.hasDelta())
         return false;
     const QString text = node.delta().plainText();
-    // The starts of the lines from the selection's start line to its end line.
+    // The starts of the lines from the selection's start line to its end line; a selection that ends at
+    // the start of a line only ends there.
     QList<int> starts;
     int lineStart = normal.start.offset > 0 ? int(text.lastIndexOf(QLatin1Char('\n'), normal.start.offset - 1)) + 1 : 0;
     while (true) {
         starts.append(lineStart);
         const int next = int(text.indexOf(QLatin1Char('\n'), lineStart));
-        if (next < 0 || next >= normal.end.offset)
+        if (next < 0 || next + 1 >= normal.end.offset)
             break;
         lineStart = next + 1;
     }
+    // Between other lines a blank one stays empty.
+    const auto blank = [&](int start) {
+        const int end = int(text.indexOf(QLatin1Char('\n'), start));
+        return starts.size() > 1 && QStringView(text).mid(start, end < 0 ? -1 : end - start).trimmed().isEmpty();
+    };
     // What each line gains, or gives up: up to indentUnit spaces, or one tab.
     const auto outdentWidth = [&](int start) {
         if (start < text.size() && text.at(start) == QLatin1Char('\t'))
@@ -517,13 +548,15 @@ bool indentLines(EditorState& state, bool backward, int indentUnit)
     };
     QList<int> widths;
     for (const int start : starts)
-        widths.append(backward ? outdentWidth(start) : indentUnit);
+        widths.append(backward ? outdentWidth(start) : blank(start) ? 0 : indentUnit);
     Transaction transaction = state.transaction();
     for (int i = int(starts.size()) - 1; i >= 0; --i) {
-        if (!backward)
-            transaction.insertText(path, starts[i], QString(indentUnit, QLatin1Char(' ')));
-        else if (widths[i] > 0)
+        if (widths[i] == 0)
+            continue;
+        if (backward)
             transaction.deleteText(path, starts[i], widths[i]);
+        else
+            transaction.insertText(path, starts[i], QString(indentUnit, QLatin1Char(' ')));
     }
     if (transaction.isEmpty())
         return false;
@@ -605,7 +638,7 @@ bool isMarkActive(const EditorState& state, const QString& key)
         return node && node->hasDelta() && typingAttributes(state, *node, selection.start.offset).value(key).isTrue();
     }
     bool any = false;
-    for (const TextRange& range : textRangesIn(state.document(), selection)) {
+    for (const TextRange& range : markableRangesIn(state.document(), selection)) {
         const Delta part = range.node->delta().slice(range.start, range.end);
         for (const TextInsert& insert : part.inserts()) {
             if (!insert.attributes.value(key).isTrue())
@@ -626,7 +659,7 @@ bool toggleMark(EditorState& state, const QString& key)
     }
     const Value value = isMarkActive(state, key) ? Value() : Value(true);
     Transaction transaction = state.transaction();
-    for (const TextRange& range : textRangesIn(state.document(), *state.selection())) {
+    for (const TextRange& range : markableRangesIn(state.document(), *state.selection())) {
         if (range.end > range.start)
             transaction.formatText(range.path, range.start, range.end - range.start, {{key, value}});
     }

@@ -8,8 +8,10 @@
 // nested one moves out one level, a top-level one becomes a paragraph); Backspace at the start of a list
 // item, heading, quote or code block turns it into a paragraph first, and at the start of a paragraph
 // merges it into the text before it, lifting its children into its place; Delete at the end merges the
-// next text in. Table cells are walls: nothing merges across them, and a selection that crosses them
-// only removes text. A table cell holds one line of one paragraph: neither Enter nor a line break adds
+// next text in. A divider or image next to the caret is selected by the first Backspace or Delete and
+// removed by the second. Text never joins a block of one of the line block types (code, raw source)
+// before it: the caret goes over to it instead, and only an empty block goes. Table cells are walls:
+// nothing merges across them, and a selection that crosses them only removes text. A table cell holds one line of one paragraph: neither Enter nor a line break adds
 // to it (the table's Markdown has one line per row).
 //
 // Typed text takes the marks of the text it replaces, else those the caret stands in (typingAttributes).
@@ -19,6 +21,8 @@
 // next continues it (where text typed at the end of such a run is otherwise plain).
 
 #include "kit/richtext/model/editor_state.h"
+
+#include <QSet>
 
 namespace velumo::kit::richtext {
 
@@ -32,6 +36,10 @@ struct TextRange {
 
 // The parts of every text node inside the selection, in reading order.
 std::vector<TextRange> textRangesIn(const Document& document, const Selection& selection);
+// The parts that marks and other text attributes set on the selection go on: those of textRangesIn, each
+// widened to take in whole every run of verbatim source (Delta::kVerbatimKey) it reaches into, so that a
+// mark goes around source text, never inside it.
+std::vector<TextRange> markableRangesIn(const Document& document, const Selection& selection);
 
 namespace editing {
 
@@ -45,12 +53,15 @@ std::pair<QString, int> typedText(const Node& node, int offset, const QString& t
 // A line break inside the block's text (Shift+Enter); handled without a change in a table cell.
 bool insertSoftBreak(EditorState& state);
 bool deleteSelection(EditorState& state);
-bool deleteBackward(EditorState& state, Unit unit = Unit::character);
-bool deleteForward(EditorState& state, Unit unit = Unit::character);
+bool deleteBackward(EditorState& state, Unit unit = Unit::character,
+                    const QSet<QString>& lineBlockTypes = {QStringLiteral("code"), QStringLiteral("raw")});
+bool deleteForward(EditorState& state, Unit unit = Unit::character,
+                   const QSet<QString>& lineBlockTypes = {QStringLiteral("code"), QStringLiteral("raw")});
 // Enter; in a table cell it only removes a selection.
 bool splitBlock(EditorState& state);
 // Tab and Shift+Tab in a block of lines (code): indentUnit spaces in front of every line the selection
-// touches, or up to that many spaces (or one tab) taken from the front of each.
+// touches, or up to that many spaces (or one tab) taken from the front of each. A selection that ends at
+// the start of a line does not touch it; a blank line among several is not indented.
 bool indentLines(EditorState& state, bool backward, int indentUnit = 2);
 // A new empty paragraph after the top-level block holding path, with the caret in it.
 bool addParagraphAfter(EditorState& state, const Path& path);
@@ -61,8 +72,8 @@ bool continuesAsText(const Node& block);
 // item that then begins a list of its own counts from 1.
 bool indentListItem(EditorState& state);
 bool outdentListItem(EditorState& state);
-// Bold, italic and the like: on a range, sets the mark on all of it unless all of it has it already (then
-// removes it); at a collapsed caret, flips the pending style for the next typed text.
+// Bold, italic and the like: on a range (markableRangesIn), sets the mark on all of it unless all of it
+// has it already (then removes it); at a collapsed caret, flips the pending style for the next typed text.
 bool toggleMark(EditorState& state, const QString& key);
 // Whether the mark is on for text typed at the caret (pending style included) or on every part of the
 // selected text.

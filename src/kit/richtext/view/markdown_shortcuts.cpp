@@ -249,6 +249,7 @@ QList<CharacterShortcut> markdownShortcuts(const QString& codeBlockType)
         blockForm("format brackets to a to-do", "\\[([ xX]?)\\]", "todo_list", checkedOf),
         blockForm("format brackets in a bulleted item to a to-do", "\\[([ xX]?)\\]", "todo_list", checkedOf,
                   "bulleted_list"),
+        blockForm("format brackets in a to-do to its check", "\\[([ xX]?)\\]", "todo_list", checkedOf, "todo_list"),
         blockForm("format a greater-than sign to a quote", ">", "quote"),
         codeFence(codeBlockType),
         divider(),

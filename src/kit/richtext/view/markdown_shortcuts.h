@@ -5,7 +5,8 @@
 // Block forms, typed at the start of a paragraph (not one in a table cell), fire on the space after the
 // syntax: "#" to "######" make a heading of that level ("level"), "-", "*" and "+" a bulleted item, a number
 // followed by "." or ")" a numbered item starting at that number ("number"), "[]", "[ ]" and "[x]" a to-do
-// ("checked" true for x; also at the start of a bulleted item, which keeps its nested items), ">" a quote. The syntax goes, the text after the caret stays, the block keeps
+// ("checked" true for x; also at the start of a bulleted item, which keeps its nested items, and at the
+// start of a to-do, which they check or uncheck), ">" a quote. The syntax goes, the text after the caret stays, the block keeps
 // no other attribute. Enter in a paragraph that holds just "```" with an optional language makes it a code
 // block of the given type ("language": the language, else ""), Enter in one that holds just "---" or
 // "***" puts a divider in its place and the caret in the emptied paragraph after it.

@@ -141,13 +141,18 @@ QList<CommandShortcut> standardCommandShortcuts()
         mark("toggle underline", "cmd+u", "underline"),
         mark("toggle strikethrough", "cmd+shift+s", "strikethrough"),
         mark("toggle code", "cmd+e", "code"),
-        command("backspace", "backspace,shift+backspace",
-                [](EditorWidget& e) { return when(editing::deleteBackward(e.state())); }),
-        command("delete word backward", "cmd+backspace,alt+backspace",
-                [](EditorWidget& e) { return when(editing::deleteBackward(e.state(), editing::Unit::word)); }),
-        command("delete", "delete", [](EditorWidget& e) { return when(editing::deleteForward(e.state())); }),
-        command("delete word forward", "cmd+delete,alt+delete",
-                [](EditorWidget& e) { return when(editing::deleteForward(e.state(), editing::Unit::word)); }),
+        command("backspace", "backspace,shift+backspace", [](EditorWidget& e) {
+            return when(editing::deleteBackward(e.state(), editing::Unit::character, e.lineBlockTypes()));
+        }),
+        command("delete word backward", "cmd+backspace,alt+backspace", [](EditorWidget& e) {
+            return when(editing::deleteBackward(e.state(), editing::Unit::word, e.lineBlockTypes()));
+        }),
+        command("delete", "delete", [](EditorWidget& e) {
+            return when(editing::deleteForward(e.state(), editing::Unit::character, e.lineBlockTypes()));
+        }),
+        command("delete word forward", "cmd+delete,alt+delete", [](EditorWidget& e) {
+            return when(editing::deleteForward(e.state(), editing::Unit::word, e.lineBlockTypes()));
+        }),
         command("insert a soft line break", "shift+enter",
                 [](EditorWidget& e) { return when(editing::insertSoftBreak(e.state())); }),
         command("tab", "tab", [](EditorWidget& e) { return when(e.tab(false)); }),
