@@ -225,6 +225,29 @@ bool isPagePath(const QString& path)
     return formatForFileName(baseName(path)).has_value();
 }
 
+QString uriScheme(const QString& text)
+{
+    static const QRegularExpression scheme(QStringLiteral("\\A([A-Za-z][A-Za-z0-9+.\\-]*):"));
+    const QRegularExpressionMatch match = scheme.match(text);
+    return match.hasMatch() ? match.captured(1).toLower() : QString();
+}
+
+HrefTarget hrefTarget(const QString& pagePath, const QString& href)
+{
+    const QString scheme = uriScheme(href);
+    if (!scheme.isEmpty()) {
+        const bool external = scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
+        return external ? HrefTarget{HrefTarget::Kind::external, {}} : HrefTarget{};
+    }
+    // A "#section" part names a place inside the page, not a file: a link to a place in this page has no
+    // file to open.
+    const QString file = href.left(href.indexOf(QLatin1Char('#')));
+    if (file.isEmpty())
+        return {};
+    const std::optional<QString> path = LinkResolver::resolveRelative(pagePath, file);
+    return path ? HrefTarget{HrefTarget::Kind::file, *path} : HrefTarget{};
+}
+
 QPair<int, QString> rewriteLinks(const QString& text, const LinkResolver& after, const LinkResolver& before,
                                  const QHash<QString, QString>& moves)
 {

@@ -41,6 +41,28 @@ private:
 // Whether the base name of `path` has a page format.
 bool isPagePath(const QString& path);
 
+// The URI scheme a text starts with, in lower case (RFC 3986: a letter, then letters, digits, "+", "-" or
+// ".", then ":"), or empty when it starts with none.
+QString uriScheme(const QString& text);
+
+// Where a clicked Markdown link leads.
+struct HrefTarget {
+    enum class Kind {
+        none,      // nowhere: an empty address, another scheme, a place in this page, a path out of the library
+        external,  // an http, https or mailto address, for the desktop's URL handler
+        file,      // a file of the library, which need not exist
+    };
+    Kind kind = Kind::none;
+    QString path;   // file: its library path
+
+    bool operator==(const HrefTarget&) const = default;
+};
+
+// Where the link `href` written in the page at `pagePath` leads: http, https and mailto addresses outside,
+// a relative path (its "#section" part dropped) to the library file resolveRelative gives; anything else
+// nowhere.
+HrefTarget hrefTarget(const QString& pagePath, const QString& href);
+
 // Rewrites the wiki links and embeds of `text` whose target `before` resolves to a key of `moves` (old
 // path → new path) so that they reach the new path under `after`, keeping the written form: name or path,
 // with or without extension. The alias part stays as written; links in code spans and fenced code blocks

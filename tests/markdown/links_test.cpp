@@ -119,6 +119,37 @@ TEST(LinkResolver, ResolvesRelativeHrefsInsideTheLibraryOnly)
         EXPECT_EQ(orNone(LinkResolver::resolveRelative(c.page, QString::fromUtf8(c.href))), c.path) << c.href;
 }
 
+// A clicked link leads outside only for web and mail addresses, into the library only by a relative path.
+TEST(HrefTarget, WebAndMailOutsideRelativePathsInsideAndNothingElse)
+{
+    using Kind = HrefTarget::Kind;
+    const struct {
+        const char* href;
+        Kind kind;
+        const char* path;
+    } cases[] = {
+        {"https://example.com/a?b#c", Kind::external, ""},
+        {"HTTP://example.com", Kind::external, ""},
+        {"mailto:a@example.com", Kind::external, ""},
+        {"javascript:alert(1)", Kind::none, ""},
+        {"file:///etc/passwd", Kind::none, ""},
+        {"ssh://host", Kind::none, ""},
+        {"velumo-embed:x", Kind::none, ""},
+        {"", Kind::none, ""},
+        {"#top", Kind::none, ""},
+        {"/etc/passwd", Kind::none, ""},
+        {"../../out.md", Kind::none, ""},
+        {"Other%20Page.md", Kind::file, "notes/Other Page.md"},
+        {"../b.md#part", Kind::file, "b.md"},
+        {"img/photo.png", Kind::file, "notes/img/photo.png"},
+    };
+    for (const auto& c : cases) {
+        const HrefTarget target = hrefTarget(QStringLiteral("notes/day.md"), QString::fromUtf8(c.href));
+        EXPECT_EQ(target.kind, c.kind) << c.href;
+        EXPECT_EQ(target.path, QString::fromUtf8(c.path)) << c.href;
+    }
+}
+
 TEST(RewriteLinks, MoveKeepsTheWrittenForm)
 {
     const QStringList library = {"notes/Plan.md", "other/Note.md"};

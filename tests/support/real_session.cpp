@@ -153,6 +153,8 @@ void RealSession::launch()
     env.insert(QStringLiteral("XDG_CACHE_HOME"), home() + QStringLiteral("/cache"));
     env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home() + QStringLiteral("/runtime"));
     env.insert(QStringLiteral("VELUMO_TEST_REPORT"), home() + QStringLiteral("/runtime/test-report"));
+    for (const auto& [name, value] : m_options.environment)
+        env.insert(name, value);
     m_app.setProcessEnvironment(env);
     m_app.setProcessChannelMode(QProcess::MergedChannels);
     m_app.setStandardOutputFile(home() + QStringLiteral("/velumo.log"), QIODevice::Append);
@@ -293,11 +295,17 @@ void RealSession::moveTo(QPoint screen)
     xdotool({QStringLiteral("mousemove"), QString::number(screen.x()), QString::number(screen.y())});
 }
 
-void RealSession::clickAt(QPoint screen)
+void RealSession::clickAt(QPoint screen, const QStringList& held)
 {
     ensureRunning();
     moveTo(screen);
-    xdotool({QStringLiteral("click"), QStringLiteral("1")});
+    QStringList args;
+    for (const QString& key : held)
+        args << QStringLiteral("keydown") << key;
+    args << QStringLiteral("click") << QStringLiteral("1");
+    for (const QString& key : held)
+        args << QStringLiteral("keyup") << key;
+    xdotool(args);
 }
 
 void RealSession::click(const QString& key)

@@ -51,6 +51,8 @@ public:
     struct Options {
         QSize screen {1440, 900};
         QString language = QStringLiteral("en");
+        // Variables set in the program's environment (name, value), over the test's own.
+        QList<std::pair<QString, QString>> environment;
     };
 
     // Starts the X server and the window manager; the program starts with launch().
@@ -94,7 +96,8 @@ public:
     void doubleClick(const QString& key);
     void rightClick(const QString& key);
     void hover(const QString& key);
-    void clickAt(QPoint screen);
+    // A click at a point of the screen, with the keys `held` (xdotool's names: "ctrl") held down during it.
+    void clickAt(QPoint screen, const QStringList& held = {});
     void moveTo(QPoint screen);
     // Clicks a toolbar control, through the toolbar's "more" menu when the row left it out.
     void clickToolbarItem(const QString& key);

@@ -11,6 +11,7 @@
 #include "library/snapshot.h"
 #include "markdown/auto_format.h"
 #include "markdown/links.h"
+#include "platform/external_link.h"
 #include "ui/editor/editor_controller.h"
 #include "ui/editor/editor_icons.h"
 #include "ui/editor/find_field.h"
@@ -440,6 +441,7 @@ void EditorPane::buildArea()
         const QString pagePath = args.pagePath;
         QPointer<EditorPane> self(this);
         args.openLink = [self, pagePath](const QString& target) { if (self) self->openLink(target, pagePath); };
+        args.openHref = [self, pagePath](const QString& href) { if (self) self->openHref(href, pagePath); };
         // Deferred like the undo across: a tidy replaces the editor state and so rebuilds the area.
         if (m_areaKey->editable)
             args.tidy = [self] {
@@ -511,6 +513,30 @@ void EditorPane::openLink(const QString& target, const QString& pagePath)
         if (c)
             co_await c->createPage(folder, name);
     }(&m_controller, folder, name));
+}
+
+// As the reading view follows a link: web and mail addresses to the desktop, a path to the library's page
+// (or a word that it is missing), anything else nowhere.
+void EditorPane::openHref(const QString& href, const QString& pagePath)
+{
+    const HrefTarget target = hrefTarget(pagePath, href);
+    if (target.kind == HrefTarget::Kind::external) {
+        openExternal(QUrl(href));
+        return;
+    }
+    LibrarySession* session = m_controller.session();
+    if (target.kind != HrefTarget::Kind::file || !session)
+        return;
+    const Library& library = session->library();
+    if (const std::optional<PageMeta> page = library.pageByPath(target.path)) {
+        m_controller.revealPage(page->id());
+        return;
+    }
+    // An attachment has nothing to open here.
+    if (library.files().contains(target.path))
+        return;
+    const QString name = isPagePath(target.path) ? target.path.left(target.path.lastIndexOf(QLatin1Char('.'))) : target.path;
+    showSnackBar(this, L::of(*this).msgPageMissing(name));
 }
 
 // ---- Decoration ----

@@ -131,6 +131,7 @@ private:
     void doUndoAcross();
     void tidyRich();
     void openLink(const QString& target, const QString& pagePath);
+    void openHref(const QString& href, const QString& pagePath);
     void redecorate();
     void reportFinalSave(const QString& recoveryPath, bool conflict);
     void scheduleSync();

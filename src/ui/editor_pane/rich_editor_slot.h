@@ -32,6 +32,7 @@ struct RichEditorArgs {
     QString pagePath;                         // the page's library path, for images and links
     QStringList allTags;                      // the library's tags sorted for suggestions
     std::function<void(const QString& target)> openLink;   // opens or creates a wiki link's target
+    std::function<void(const QString& href)> openHref;     // follows a Markdown link's address
     std::function<void()> tidy;               // the pane's tidy of this document; empty when not editable
 };
 

@@ -2,18 +2,11 @@
 
 #include "markdown/wiki_syntax.h"
 
-#include <QDesktopServices>
 #include <QFileInfo>
-#include <QRegularExpression>
 
 namespace velumo {
 
 namespace {
-
-bool opensExternally(const QString& scheme)
-{
-    return scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto");
-}
 
 QString withoutExtension(const QString& path)
 {
@@ -24,20 +17,6 @@ QString withoutExtension(const QString& path)
 
 } // namespace
 
-QString uriScheme(const QString& text)
-{
-    // RFC 3986: a letter, then letters, digits, "+", "-" or ".", then ":".
-    static const QRegularExpression scheme(QStringLiteral("\\A([A-Za-z][A-Za-z0-9+.\\-]*):"));
-    const QRegularExpressionMatch match = scheme.match(text);
-    return match.hasMatch() ? match.captured(1).toLower() : QString();
-}
-
-void openExternal(const QUrl& uri)
-{
-    if (opensExternally(uri.scheme().toLower()))
-        QDesktopServices::openUrl(uri);
-}
-
 bool ReadingContext::fileExists(const QString& path) const
 {
     return !path.isEmpty() && QFileInfo::exists(libraryRoot + QLatin1Char('/') + path);
@@ -45,27 +24,22 @@ bool ReadingContext::fileExists(const QString& path) const
 
 void ReadingContext::tapHref(const QString& href) const
 {
-    if (href.isEmpty())
+    const HrefTarget target = hrefTarget(pagePath, href);
+    switch (target.kind) {
+    case HrefTarget::Kind::none:
         return;
-    const QString scheme = uriScheme(href);
-    if (!scheme.isEmpty()) {
-        if (opensExternally(scheme) && onExternal)
+    case HrefTarget::Kind::external:
+        if (onExternal)
             onExternal(QUrl(href));
         return;
-    }
-    // A "#section" part names a place inside the page, not a file: the link opens the page itself, and
-    // a link to a place in this page has nothing to open.
-    const QString file = href.left(href.indexOf(QLatin1Char('#')));
-    if (file.isEmpty())
+    case HrefTarget::Kind::file:
+        if (fileExists(target.path)) {
+            if (isPagePath(target.path) && onOpenPage)
+                onOpenPage(target.path);
+        } else if (onMissing) {
+            onMissing(withoutExtension(target.path));
+        }
         return;
-    const std::optional<QString> path = LinkResolver::resolveRelative(pagePath, file);
-    if (!path)
-        return;
-    if (fileExists(*path)) {
-        if (isPagePath(*path) && onOpenPage)
-            onOpenPage(*path);
-    } else if (onMissing) {
-        onMissing(withoutExtension(*path));
     }
 }
 

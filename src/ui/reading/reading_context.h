@@ -1,9 +1,9 @@
 #pragma once
 // What the reading view needs to know of the library its page lives in, and what a click on a link does.
 //
-// Links open externally only for http, https and mailto, through the desktop's URL handler (never a
-// shell); other schemes do nothing. Relative links resolve against the page; one that is absolute or leaves
-// the library does nothing. UI thread (the callbacks run the caller's code).
+// Links follow hrefTarget (markdown/links.h): http, https and mailto open externally, through the desktop's
+// URL handler (never a shell); other schemes do nothing. Relative links resolve against the page; one that
+// is absolute or leaves the library does nothing. UI thread (the callbacks run the caller's code).
 
 #include "markdown/links.h"
 
@@ -47,12 +47,5 @@ struct ReadingContext {
     // Whether the library-relative path names an existing file under libraryRoot.
     bool fileExists(const QString& path) const;
 };
-
-// The URI scheme of an address in lower case, or empty when the text is not a URI with a scheme.
-QString uriScheme(const QString& text);
-
-// Opens an http, https or mailto address with the desktop's URL handler without waiting; other addresses
-// are ignored.
-void openExternal(const QUrl& uri);
 
 } // namespace velumo

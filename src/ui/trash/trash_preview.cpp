@@ -2,6 +2,7 @@
 
 #include "l10n/l.h"
 #include "library/session/library_session.h"
+#include "platform/external_link.h"
 #include "ui/editor/source_text_style.h"
 #include "ui/reading/reading_view.h"
 #include "ui/theme/body_font.h"

@@ -140,6 +140,7 @@ RichEditorArea::RichEditorArea(const RichEditorArgs& args, QWidget* parent)
     config.state = state;
     config.linkResolver = linkResolverOf(args.controller);
     config.onOpenLink = args.openLink;
+    config.onOpenHref = args.openHref;
     config.onTidy = args.editable ? args.tidy : std::function<void()>();
     config.editable = args.editable;
     config.undoAcross = args.undoAcross;

@@ -360,6 +360,11 @@ void WysiwygEditor::rebuildView()
         return pastedNodes(data, m_config.resolveImage, m_config.takeInImage);
     });
     m_view->setHtmlWriter(&copiedHtml);
+    // Never the kit's own opener, which hands every address to the desktop as it stands.
+    m_view->setLinkOpener([this](const QString& href) {
+        if (m_config.onOpenHref)
+            m_config.onOpenHref(href);
+    });
     m_view->linkMenu().setTexts([view = m_view] {
         const L& texts = L::of(*view);
         return rt::LinkMenuTexts{texts.wysiwygLinkOpen(), texts.wysiwygLinkEdit(), texts.wysiwygLinkRemove()};

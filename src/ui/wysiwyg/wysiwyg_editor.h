@@ -44,6 +44,9 @@ struct WysiwygEditorConfig {
     std::shared_ptr<const LinkResolver> linkResolver;
     // Follows a wiki link (the pane opens or creates the page).
     std::function<void(const QString& target)> onOpenLink;
+    // Follows a Markdown link's address (a Ctrl-click, a click under the lock, the link menu's Open); none:
+    // links lead nowhere.
+    std::function<void(const QString& href)> onOpenHref;
     // None when the page is read-only or locked.
     std::function<void()> onTidy;
     bool editable = true;

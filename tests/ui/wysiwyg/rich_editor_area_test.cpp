@@ -17,7 +17,10 @@
 #include "ui/wysiwyg/wysiwyg_find.h"
 #include "workspace/controller_fixture.h"
 
+#include <QDesktopServices>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QScopeGuard>
 #include <QTest>
 
 namespace velumo {
@@ -167,6 +170,54 @@ TEST_F(RichPaneFixture, TheLockMakesTheRichEditorReadOnly)
     EXPECT_FALSE(document()->locked());
 }
 
+// Takes the addresses QDesktopServices would hand to the desktop.
+class UrlRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QStringList opened;
+
+public Q_SLOTS:
+    void open(const QUrl& url) { opened.append(url.toString()); }
+};
+
+// A followed link (Ctrl+click, a click under the lock, the link menu's Open) goes the way of the reading
+// view's: web and mail addresses to the desktop, a relative path to the library's page, or a word that it
+// is missing; nothing else reaches the desktop.
+TEST_F(RichPaneFixture, FollowedLinksGoWhereTheReadingViewSendsThem)
+{
+    UrlRecorder desktop;
+    const QStringList schemes{"http", "https", "mailto", "javascript", "file", "ssh"};
+    for (const QString& scheme : schemes)
+        QDesktopServices::setUrlHandler(scheme, &desktop, "open");
+    const auto unhandle = qScopeGuard([&] {
+        for (const QString& scheme : schemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    });
+    show(QStringLiteral("a.md"));
+    for (const bool locked : {false, true}) {
+        if (locked) {
+            controller->toggleLock();
+            ASSERT_TRUE(waitUntil([&] { return area() && !view().isEditable(); }));
+            show(QStringLiteral("a.md"));
+        }
+        desktop.opened.clear();
+        for (const char* href : {"https://example.com/a", "mailto:a@example.com", "javascript:alert(1)",
+                                 "file:///etc/passwd", "ssh://host", "/etc/passwd", "../outside.md"})
+            view().openLink(QString::fromLatin1(href));
+        EXPECT_EQ(desktop.opened, (QStringList{"https://example.com/a", "mailto:a@example.com"})) << locked;
+
+        view().openLink(QStringLiteral("Gone%20Page.md"));
+        auto* message = window.get()->findChild<QLabel*>(QStringLiteral("snackBar:text"));
+        ASSERT_NE(message, nullptr);
+        EXPECT_EQ(message->text(), QStringLiteral("The page does not exist: Gone Page")) << locked;
+
+        view().openLink(QStringLiteral("b.md"));
+        ASSERT_TRUE(waitUntil([&] { return controller->page() && controller->page()->id() == idAt(QStringLiteral("b.md")); })) << locked;
+        EXPECT_EQ(desktop.opened.size(), 2) << locked;
+    }
+}
+
 TEST_F(RichPaneFixture, AJumpSelectsItsMatchAndTidyRewritesThePage)
 {
     show(QStringLiteral("b.md"));
@@ -193,3 +244,5 @@ TEST_F(RichPaneFixture, AJumpSelectsItsMatchAndTidyRewritesThePage)
 
 } // namespace
 } // namespace velumo
+
+#include "rich_editor_area_test.moc"
