@@ -235,6 +235,7 @@ FormatToolbar::FormatToolbar(EditorController* controller, SourceFind* find, std
     m_headingMenu = labelRow(QStringLiteral("fmt:heading"), std::nullopt, &headingLabel, true);
     m_headingLabel = headingLabel;
     connect(m_headingMenu, &HoverRow::tapped, this, [this] { kit::spawn(openHeadingMenu()); });
+    setToolbarChoices(m_headingMenu, {[this] { return headingEntries(true); }, [this](const QString& chosen) { chooseHeading(chosen); }});
     updateHeadingLabel();
 
     // The text colour button.
@@ -339,13 +340,21 @@ void FormatToolbar::chooseColor(const std::optional<QString>& value)
         controller()->setColor(*value);
 }
 
-QCoro::Task<> FormatToolbar::openHeadingMenu()
+QList<MenuEntry> FormatToolbar::headingEntries(bool markCurrent) const
 {
-    QPointer<FormatToolbar> self = this;
     const L& texts = L::of(*this);
     QList<MenuEntry> entries{menuItem(QStringLiteral("0"), texts.headingBody())};
     for (int level = 1; level <= 3; ++level)
         entries.append(menuItem(QString::number(level), texts.headingLevel(level)));
+    if (markCurrent && m_heading >= 0 && m_heading < entries.size())
+        entries[m_heading].checked = true;
+    return entries;
+}
+
+QCoro::Task<> FormatToolbar::openHeadingMenu()
+{
+    QPointer<FormatToolbar> self = this;
+    const QList<MenuEntry> entries = headingEntries(false);
     QWidget* anchor = ToolbarWrap::anchorFor(m_headingMenu);
     const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
     const std::optional<QString> chosen = co_await showContextMenu(anchor, at, entries);

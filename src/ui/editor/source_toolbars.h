@@ -19,6 +19,7 @@
 
 #include "domain/page_format.h"
 #include "ui/editor/undo_across.h"
+#include "ui/widgets/popup_menu.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -102,6 +103,8 @@ protected:
 
 private:
     void updateHeadingLabel();
+    // Body and the three heading levels; with markCurrent the level at the caret is checked.
+    QList<MenuEntry> headingEntries(bool markCurrent) const;
     QCoro::Task<> openHeadingMenu();
     QCoro::Task<> openColorPanel();
     QCoro::Task<> insertImage();

@@ -17,7 +17,12 @@
 #include <QVBoxLayout>
 #include <QPainter>
 #include <QPointer>
+#include <QSet>
+#include <QVariant>
+#include <memory>
 #include <cmath>
+
+Q_DECLARE_METATYPE(std::shared_ptr<const velumo::ToolbarChoices>)
 
 namespace velumo {
 
@@ -97,9 +102,14 @@ void ToolbarButton::rebuild()
     m_content->setVisible(true);
 }
 
+QString ToolbarButton::shownLabel() const
+{
+    return m_keptLabel.value_or(m_spec.label);
+}
+
 QString ToolbarButton::toolTipText() const
 {
-    QString text = m_keptLabel.value_or(m_spec.label);
+    QString text = shownLabel();
     if (m_spec.shortcut)
         text += QStringLiteral("  ") + *m_spec.shortcut;
     return text;
@@ -164,8 +174,51 @@ QList<QWidget*> itemsOf(const QWidget* group)
     return group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-// The row: the items from the first on as far as they fit, then the "more" button when any are left. A
-// group that does not fit whole shows its leading items, never its separator alone.
+namespace {
+
+// The order in which the row lets its controls go when it is short of room: the least used first, the
+// formatting marks last. Controls not named here go before all of these, from the last on.
+const QStringList& leavingOrder()
+{
+    static const QStringList order{
+        QStringLiteral("fmt:image"),     QStringLiteral("fmt:divider"), QStringLiteral("fmt:table"),
+        QStringLiteral("fmt:codeBlock"), QStringLiteral("fmt:task"),    QStringLiteral("fmt:quote"),
+        QStringLiteral("fmt:ordered"),   QStringLiteral("fmt:bullet"),  QStringLiteral("fmt:code"),
+        QStringLiteral("fmt:link"),      QStringLiteral("fmt:tidy"),    QStringLiteral("fmt:size"),
+        QStringLiteral("fmt:color"),     QStringLiteral("fmt:strike"),  QStringLiteral("fmt:redo"),
+        QStringLiteral("fmt:style"),     QStringLiteral("fmt:heading"), QStringLiteral("fmt:undo"),
+        QStringLiteral("fmt:underline"), QStringLiteral("fmt:italic"),  QStringLiteral("fmt:bold"),
+    };
+    return order;
+}
+
+bool isSeparator(const QWidget* item)
+{
+    return qobject_cast<const ToolbarSeparator*>(item) != nullptr;
+}
+
+// A spacer between two controls (it has no key): shown only between shown ones.
+bool isSpacer(const QWidget* item)
+{
+    return !isSeparator(item) && item->objectName().isEmpty();
+}
+
+const char* const kChoicesProperty = "velumoToolbarChoices";
+
+} // namespace
+
+void setToolbarChoices(QWidget* item, ToolbarChoices choices)
+{
+    item->setProperty(kChoicesProperty, QVariant::fromValue(std::make_shared<const ToolbarChoices>(std::move(choices))));
+}
+
+std::shared_ptr<const ToolbarChoices> toolbarChoices(const QWidget* item)
+{
+    return item->property(kChoicesProperty).value<std::shared_ptr<const ToolbarChoices>>();
+}
+
+// The row: as many controls as fit, the least used leaving first (leavingOrder), in their order; then the
+// "more" button when any are left out. A separator shows only between shown controls of two groups.
 class ToolbarWrap::Row : public QWidget {
 public:
     Row(QList<QWidget*> groups, QWidget* more, QWidget* parent) : QWidget(parent), m_groups(std::move(groups)), m_more(more)
@@ -176,18 +229,18 @@ public:
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     }
 
-    // The items the row leaves out, in order.
+    // The controls the row leaves out, in order.
     QList<QWidget*> leftOut() const
     {
         QList<QWidget*> items;
         for (QWidget* group : m_groups)
             for (QWidget* item : itemsOf(group))
-                if (item->isHidden())
+                if (item->isHidden() && !isSeparator(item) && !isSpacer(item))
                     items << item;
         return items;
     }
 
-    QSize sizeHint() const override { return {totalWidth(), rowHeight()}; }
+    QSize sizeHint() const override { return {widthShowing(allControls()), rowHeight()}; }
     QSize minimumSizeHint() const override { return {m_more->sizeHint().width(), rowHeight()}; }
 
 protected:
@@ -208,13 +261,70 @@ private:
     static QSize sizeOf(const QWidget* item) { return item->sizeHint().expandedTo(item->minimumSize()).boundedTo(item->maximumSize()); }
     static int widthOf(const QWidget* item) { return sizeOf(item).width(); }
 
-    int totalWidth() const
+    QSet<QWidget*> allControls() const
     {
-        int width = 0;
+        QSet<QWidget*> controls;
         for (QWidget* group : m_groups)
             for (QWidget* item : itemsOf(group))
-                width += widthOf(item);
+                if (!isSeparator(item) && !isSpacer(item))
+                    controls.insert(item);
+        return controls;
+    }
+
+    // Every item the row shows with `controls` shown: those, the separators between shown controls of two
+    // groups, and the spacers between two shown controls of a group.
+    QSet<QWidget*> shownWith(const QSet<QWidget*>& controls) const
+    {
+        QSet<QWidget*> shown;
+        bool anyBefore = false;
+        for (QWidget* group : m_groups) {
+            const QList<QWidget*> items = itemsOf(group);
+            bool anyInGroup = false;
+            for (qsizetype i = 0; i < items.size(); ++i) {
+                QWidget* item = items[i];
+                if (controls.contains(item)) {
+                    shown.insert(item);
+                    anyInGroup = true;
+                } else if (isSpacer(item) && i > 0 && controls.contains(items[i - 1]) && i + 1 < items.size()
+                           && controls.contains(items[i + 1])) {
+                    shown.insert(item);
+                }
+            }
+            if (anyInGroup && anyBefore && !items.isEmpty() && isSeparator(items.first()))
+                shown.insert(items.first());
+            anyBefore = anyBefore || anyInGroup;
+        }
+        return shown;
+    }
+
+    int widthShowing(const QSet<QWidget*>& controls) const
+    {
+        int width = 0;
+        for (QWidget* item : shownWith(controls))
+            width += widthOf(item);
         return width;
+    }
+
+    // The controls in the order they leave the row.
+    QList<QWidget*> leaving() const
+    {
+        QList<QWidget*> unlisted;
+        QList<std::pair<qsizetype, QWidget*>> listed;
+        for (QWidget* group : m_groups) {
+            for (QWidget* item : itemsOf(group)) {
+                if (isSeparator(item) || isSpacer(item))
+                    continue;
+                const qsizetype rank = leavingOrder().indexOf(item->objectName());
+                if (rank < 0)
+                    unlisted.prepend(item);
+                else
+                    listed.append({rank, item});
+            }
+        }
+        std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        for (const auto& [rank, item] : listed)
+            unlisted.append(item);
+        return unlisted;
     }
 
     int rowHeight() const
@@ -229,31 +339,36 @@ private:
     void arrange()
     {
         m_arranging = true;
-        const bool overflows = totalWidth() > width();
-        const int room = overflows ? width() - m_more->sizeHint().width() : width();
+        QSet<QWidget*> controls = allControls();
+        const bool overflows = widthShowing(controls) > width();
+        if (overflows) {
+            const int room = width() - m_more->sizeHint().width();
+            QList<QWidget*> left;
+            for (QWidget* item : leaving()) {
+                if (widthShowing(controls) <= room)
+                    break;
+                controls.remove(item);
+                left.prepend(item);
+            }
+            // A wide control that went last can leave room for narrower ones that went before it: they come
+            // back, the most used first.
+            for (QWidget* item : std::as_const(left)) {
+                controls.insert(item);
+                if (widthShowing(controls) > room)
+                    controls.remove(item);
+            }
+        }
+        const QSet<QWidget*> shown = shownWith(controls);
         int x = 0;
-        bool full = false; // an item did not fit: every later one is left out
         for (QWidget* group : m_groups) {
-            const QList<QWidget*> items = itemsOf(group);
-            int shown = 0;
             int groupWidth = 0;
-            for (QWidget* item : items) {
-                const bool fits = !full && x + groupWidth + widthOf(item) <= room;
-                full = !fits;
-                if (fits) {
+            for (QWidget* item : itemsOf(group)) {
+                item->setVisible(shown.contains(item));
+                if (shown.contains(item))
                     groupWidth += widthOf(item);
-                    ++shown;
-                }
             }
-            // A separator is the start of what follows it, never a row's last item.
-            if (shown == 1 && items.size() > 1 && qobject_cast<ToolbarSeparator*>(items.first())) {
-                shown = 0;
-                groupWidth = 0;
-            }
-            for (int i = 0; i < items.size(); ++i)
-                items[i]->setVisible(i < shown);
-            group->setVisible(shown > 0);
-            if (shown > 0) {
+            group->setVisible(groupWidth > 0);
+            if (groupWidth > 0) {
                 const int height = group->sizeHint().height();
                 group->setGeometry(x, (this->height() - height) / 2, groupWidth, height);
             }
@@ -323,42 +438,62 @@ QWidget* ToolbarWrap::anchorFor(QWidget* item)
 
 void ToolbarWrap::openMore()
 {
-    // The items the row leaves out, as entries whose value is the item's key (so that the menu's rows carry
-    // the keys the row's controls do) and whose action is at the same place in `actions`; a divider where a
-    // separator stands between them.
+    // The controls the row leaves out, group by group with a divider between groups, as entries whose value
+    // is the control's key (so that the menu's rows carry the keys the row's controls do) and whose action is
+    // at the same place in `actions`. A drop-down with choices is a submenu of them, valued by its key, "/"
+    // and the choice's value.
+    const QList<QWidget*> left = leftOut();
     QList<MenuEntry> entries;
     QStringList values;
     QList<std::function<void()>> actions;
-    for (QWidget* item : leftOut()) {
-        const QString value = item->objectName().isEmpty() ? QString::number(actions.size()) : item->objectName();
-        if (qobject_cast<ToolbarSeparator*>(item)) {
-            if (!entries.isEmpty())
-                entries.append(menuDivider());
-        } else if (auto* button = qobject_cast<ToolbarButton*>(item)) {
-            if (!button->isButtonEnabled())
+    for (QWidget* group : std::as_const(m_groups)) {
+        bool dividerDue = !entries.isEmpty();
+        for (QWidget* item : itemsOf(group)) {
+            if (!left.contains(item))
                 continue;
-            button->refreshLabel();
-            MenuEntry entry = menuItem(value, button->toolTipText());
-            entry.checked = button->spec().active;
-            entries.append(entry);
-            values.append(value);
-            actions.append([button = QPointer<ToolbarButton>(button)] {
-                if (button)
-                    button->press();
-            });
-        } else if (auto* row = qobject_cast<HoverRow*>(item)) {
-            // Named by what it does where it says so, else by its tooltip, else by the label it shows.
-            QString name = row->accessibleName();
-            if (name.isEmpty())
-                name = delayedToolTipText(row);
-            if (const auto* label = row->findChild<QLabel*>(); name.isEmpty() && label)
-                name = label->text();
-            entries.append(menuItem(value, name));
-            values.append(value);
-            actions.append([row = QPointer<HoverRow>(row)] {
-                if (row)
-                    Q_EMIT row->tapped();
-            });
+            const QString value = item->objectName();
+            std::optional<MenuEntry> entry;
+            if (auto* button = qobject_cast<ToolbarButton*>(item)) {
+                if (!button->isButtonEnabled())
+                    continue;
+                button->refreshLabel();
+                entry = menuItem(value, button->shownLabel());
+                entry->shortcut = button->spec().shortcut.value_or(QString());
+                entry->checked = button->spec().active;
+                values.append(value);
+                actions.append([button = QPointer<ToolbarButton>(button)] {
+                    if (button)
+                        button->press();
+                });
+            } else if (auto* row = qobject_cast<HoverRow*>(item)) {
+                // Named by what it does where it says so, else by its tooltip, else by the label it shows.
+                QString name = row->accessibleName();
+                if (name.isEmpty())
+                    name = delayedToolTipText(row);
+                if (const auto* label = row->findChild<QLabel*>(); name.isEmpty() && label)
+                    name = label->text();
+                entry = menuItem(value, name);
+                if (const std::shared_ptr<const ToolbarChoices> choices = toolbarChoices(row)) {
+                    for (MenuEntry choice : choices->entries()) {
+                        const QString chosen = choice.value;
+                        choice.value = value + QLatin1Char('/') + chosen;
+                        entry->submenu.append(choice);
+                        values.append(choice.value);
+                        actions.append([choices, chosen] { choices->choose(chosen); });
+                    }
+                } else {
+                    values.append(value);
+                    actions.append([row = QPointer<HoverRow>(row)] {
+                        if (row)
+                            Q_EMIT row->tapped();
+                    });
+                }
+            }
+            if (!entry)
+                continue;
+            if (std::exchange(dividerDue, false))
+                entries.append(menuDivider());
+            entries.append(*entry);
         }
     }
     if (entries.isEmpty())

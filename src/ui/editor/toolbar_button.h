@@ -6,11 +6,13 @@
 // thread only.
 
 #include "ui/editor/editor_icons.h"
+#include "ui/widgets/popup_menu.h"
 
 #include <QList>
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QFont;
@@ -39,8 +41,9 @@ public:
     // Takes a new spec (the button is rebuilt; the kept dynamic label stays).
     void setSpec(ToolbarButtonSpec spec);
     bool isButtonEnabled() const { return bool(m_spec.onPressed); }
-    // The tooltip as it would show now: the kept dynamic label, else the label; then, with a shortcut,
-    // two spaces and the shortcut.
+    // The label as it would show now: the kept dynamic label, else the label.
+    QString shownLabel() const;
+    // The tooltip as it would show now: shownLabel(); then, with a shortcut, two spaces and the shortcut.
     QString toolTipText() const;
     // Asks the dynamic label again (the pointer entering does this).
     void refreshLabel();
@@ -73,14 +76,27 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 };
 
+// What a drop-down of a toolbar offers: its entries (the current one checked) and what choosing one does.
+// In the "more" menu the drop-down is a submenu of them.
+struct ToolbarChoices {
+    std::function<QList<MenuEntry>()> entries;
+    std::function<void(const QString& value)> choose;
+};
+
+// Gives a toolbar's drop-down its choices; toolbarChoices answers them (none when it has none).
+void setToolbarChoices(QWidget* item, ToolbarChoices choices);
+std::shared_ptr<const ToolbarChoices> toolbarChoices(const QWidget* item);
+
 // The toolbar's items in groups (each separator starts one; empty groups are dropped), in one row centred
 // across, so that the toolbar is one row high at any width; the find box (optional) at the right, 8 from
-// the groups and 2 lower than their top. 12 around on the left and right, 3 above and below. The items
-// that do not fit leave the row from the last one on (a separator never stays as the row's last item); a
-// "more" button (key "fmt:more", tooltip "More") then ends the row and opens a menu of them, a divider
-// between groups: each button by its tooltip, checked while active (disabled ones left out), and each
-// other control (a drop-down, the colour button) by its accessible name, tooltip or label, opening its own
-// popup from the "more" button.
+// the groups and 2 lower than their top. 12 around on the left and right, 3 above and below. The row shows
+// as many controls as its width holds, in their order: short of room, the least used leave first (images,
+// dividers, tables and blocks before links, colours and the drop-downs; undo and the formatting marks
+// last), and a separator shows only between shown controls of two groups. A "more" button (key
+// "fmt:more", tooltip "More") then ends the row and opens a menu of the controls left out, a divider between
+// groups: each button by its label with its keys in a column, checked while active (disabled ones left
+// out); a drop-down with choices as a submenu of them; any other control (the colour button) by its
+// accessible name, tooltip or label, opening its own popup from the "more" button.
 class ToolbarWrap : public QWidget {
     Q_OBJECT
 
@@ -90,7 +106,7 @@ public:
 
     // The groups (for tests): each a widget holding its items in order.
     QList<QWidget*> groups() const { return m_groups; }
-    // The items the row leaves out (in the menu), in order.
+    // The controls the row leaves out (in the menu), in order; separators and spacers are not counted.
     QList<QWidget*> leftOut() const;
     QWidget* moreButton() const { return m_more; }
     // Opens the menu of the groups that do not fit.

@@ -4,8 +4,9 @@
 // A menu is a list of entries whose values are texts ("open", "delete", "lib:/path", …); the caller acts
 // on the chosen value after the menu has closed, and only while the widget that opened it still exists.
 // Menus open from PaletteZone::outer(context) without animation, go through the window's DialogService
-// (answer VALUE chooses the entry with that value, or with that label), and close on a click outside,
-// on Escape, or when an entry is chosen. Entries are found by objectName: the entry's value.
+// (answer VALUE chooses the entry with that value, or with that label, also inside a submenu), and close on
+// a click outside, on Escape, or when an entry is chosen; a submenu closes alone on Escape, Left or a click
+// on its menu. Entries are found by objectName: the entry's value.
 // UI thread only.
 
 #include <QCoro/QCoroTask>
@@ -30,6 +31,11 @@ struct MenuEntry {
     QString label;
     bool danger = false;    // label in the accent colour
     bool checked = false;   // a check mark at the right, in the accent colour
+    // The entry's keys ("Ctrl+B"), in a column of their own at the right, in the secondary text colour.
+    QString shortcut;
+    // A submenu of these entries: the row shows an arrow at the right and opens them beside the menu (under
+    // the pointer, on a click, or with Right or Enter); the value chosen there ends the menu.
+    QList<MenuEntry> submenu;
     // A custom entry's widget (kind custom), made as a child of `parent` when the menu opens; `choose`
     // ends the menu.
     std::function<QWidget*(QWidget* parent, Choose choose)> build;

@@ -199,6 +199,10 @@ QList<QWidget*> WysiwygToolbar::buildItems()
     m_sizeLabel = sizeLabel;
     setDelayedToolTip(m_sizeMenu, kToolTipDelayMs, [this] { return L::of(*this).fontSize(); });
     connect(m_sizeMenu, &HoverRow::tapped, this, [this] { run(openMenu(false)); });
+    for (const bool style : {true, false})
+        setToolbarChoices(style ? m_styleMenu : m_sizeMenu,
+                          {[this, style] { return menuEntries(style, true); },
+                           [this, style](const QString& chosen) { chooseFromMore(style, chosen); }});
 
     auto* gap = new QWidget;
     gap->setFixedWidth(4);
@@ -333,6 +337,48 @@ void WysiwygToolbar::restore(PageEditorState* state, const std::optional<rt::Sel
         m_editor->view()->setFocus();
 }
 
+QList<MenuEntry> WysiwygToolbar::menuEntries(bool style, bool markCurrent) const
+{
+    const L& texts = L::of(*this);
+    QList<MenuEntry> entries;
+    if (style) {
+        const QStringList labels = styleTexts(texts);
+        for (int level = 0; level < labels.size(); ++level)
+            entries.append(menuItem(QString::number(level), labels[level]));
+    } else {
+        for (const FontSizeEntry& entry : fontSizeEntries(texts))
+            entries.append(menuItem(QString::number(entry.scale), entry.label));
+    }
+    const QString current = style ? styleLabel() : sizeLabel();
+    for (MenuEntry& entry : entries)
+        entry.checked = markCurrent && entry.label == current;
+    return entries;
+}
+
+void WysiwygToolbar::applyChoice(bool style, const QString& chosen, const rt::Selection& selection)
+{
+    if (!m_state)
+        return;
+    if (!style) {
+        setFontScale(*m_state, chosen.toDouble(), selection);
+        return;
+    }
+    const int level = chosen.toInt();
+    if (level == 0)
+        turnInto(*m_state, QStringLiteral("paragraph"), {}, selection);
+    else
+        turnInto(*m_state, QStringLiteral("heading"), {{QStringLiteral("level"), level}}, selection);
+}
+
+void WysiwygToolbar::chooseFromMore(bool style, const QString& chosen)
+{
+    PageEditorState* state = m_state;
+    const std::optional<rt::Selection> remembered = state ? state->selection() : std::nullopt;
+    if (remembered)
+        applyChoice(style, chosen, *remembered);
+    restore(state, remembered);
+}
+
 QCoro::Task<> WysiwygToolbar::openMenu(bool style)
 {
     QPointer<WysiwygToolbar> self = this;
@@ -344,17 +390,7 @@ QCoro::Task<> WysiwygToolbar::openMenu(bool style)
     if (view)
         view->retainFocus();
 
-    const L& texts = L::of(*this);
-    QList<MenuEntry> entries;
-    if (style) {
-        const QStringList labels = styleTexts(texts);
-        for (int level = 0; level < labels.size(); ++level)
-            entries.append(menuItem(QString::number(level), labels[level]));
-    } else {
-        const QList<FontSizeEntry> sizes = fontSizeEntries(texts);
-        for (const FontSizeEntry& entry : sizes)
-            entries.append(menuItem(QString::number(entry.scale), entry.label));
-    }
+    const QList<MenuEntry> entries = menuEntries(style, false);
     QWidget* anchor = ToolbarWrap::anchorFor(style ? m_styleMenu : m_sizeMenu);
     const QPoint at = anchor->mapToGlobal(QPoint(0, anchor->height()));
     const std::optional<QString> chosen = co_await showContextMenu(anchor, at, entries);
@@ -362,17 +398,8 @@ QCoro::Task<> WysiwygToolbar::openMenu(bool style)
         view->releaseFocus();
     if (!self || !state)
         co_return;
-    if (chosen && remembered) {
-        if (style) {
-            const int level = chosen->toInt();
-            if (level == 0)
-                turnInto(*state, QStringLiteral("paragraph"), {}, remembered);
-            else
-                turnInto(*state, QStringLiteral("heading"), {{QStringLiteral("level"), level}}, remembered);
-        } else {
-            setFontScale(*state, chosen->toDouble(), remembered);
-        }
-    }
+    if (chosen && remembered)
+        self->applyChoice(style, *chosen, *remembered);
     self->restore(state, remembered);
 }
 

@@ -14,6 +14,7 @@
 // The editor and the find target are not owned; the toolbar follows the editor to a new state. UI thread.
 
 #include "ui/editor/undo_across.h"
+#include "ui/widgets/popup_menu.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -76,6 +77,12 @@ private:
     void run(QCoro::Task<> task);
     // Runs a command on the state (nothing without one).
     std::function<void()> command(std::function<void(PageEditorState&)> action);
+    // The entries of the style (or size) drop-down; with markCurrent the one shown is checked.
+    QList<MenuEntry> menuEntries(bool style, bool markCurrent) const;
+    // Turns the selection into the chosen style, or gives it the chosen size.
+    void applyChoice(bool style, const QString& chosen, const kit::richtext::Selection& selection);
+    // A choice of the drop-down's submenu in the "more" menu, for the editor's selection.
+    void chooseFromMore(bool style, const QString& chosen);
     QCoro::Task<> openMenu(bool style);
     QCoro::Task<> pickColor();
     QCoro::Task<> link();

@@ -1,5 +1,6 @@
 #include "ui/editor/source_toolbars.h"
 
+#include "../widgets/widget_fixture.h"
 #include "kit/fs/fs_error.h"
 #include "support/qt_print.h"
 #include "support/utf8.h"
@@ -203,9 +204,11 @@ TEST_F(ToolbarFixture, PlainToolbarByFormat)
     EXPECT_EQ(json->text(), "{\n  \"a\": 1\n}\n");
 }
 
-// The toolbar is one row at any width: the items that do not fit leave the row from the last on, and the
-// "more" button's menu runs them; a control in the menu opens its own popup from that button.
-TEST_F(ToolbarFixture, ItemsThatDoNotFitGoIntoTheMoreMenu)
+// The toolbar is one row at any width that fills the room it has: short of room, the least used controls
+// leave first and the formatting marks last, the rest keep their order, and a separator stands only between
+// shown controls. The "more" button's menu runs the others: the heading menu as a submenu with the level at
+// the caret marked; a control in the menu opens its own popup from that button.
+TEST_F(ToolbarFixture, TheRowFillsItsRoomAndTheLeastUsedControlsGoIntoTheMoreMenu)
 {
     auto* toolbar = new FormatToolbar(controller.get(), nullptr, std::nullopt, {}, &window);
     auto* wrap = toolbar->findChild<ToolbarWrap*>();
@@ -214,37 +217,72 @@ TEST_F(ToolbarFixture, ItemsThatDoNotFitGoIntoTheMoreMenu)
     QList<QWidget*> items;
     for (QWidget* group : wrap->groups())
         items += group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
-    // Lays the toolbar out at `width`; answers how many of its items the row shows.
+    QList<QWidget*> controls;
+    for (QWidget* item : std::as_const(items))
+        if (!qobject_cast<ToolbarSeparator*>(item))
+            controls.append(item);
+    QWidget* bold = toolbar->button("bold");
+    QWidget* italic = toolbar->button("italic");
+    // Lays the toolbar out at `width`; answers the controls the row shows.
     const auto showAt = [&](int width) {
         toolbar->resize(width, toolbar->sizeHint().height());
         toolbar->show();
         settle();
-        int shown = 0;
-        while (shown < items.size() && items[shown]->isVisible())
-            ++shown;
-        for (int i = shown; i < items.size(); ++i)
-            EXPECT_FALSE(items[i]->isVisible()) << width << ": the row shows items from the first on only";
-        if (shown > 0) {
-            EXPECT_EQ(qobject_cast<ToolbarSeparator*>(items[shown - 1]), nullptr) << width << ": a separator never ends the row";
+        QList<QWidget*> shown;
+        QList<QWidget*> row;
+        for (QWidget* item : std::as_const(items))
+            if (item->isVisible())
+                row.append(item);
+        for (QWidget* item : std::as_const(row))
+            if (!qobject_cast<ToolbarSeparator*>(item))
+                shown.append(item);
+        for (qsizetype i = 0; i < row.size(); ++i) {
+            if (qobject_cast<ToolbarSeparator*>(row[i])) {
+                EXPECT_TRUE(i > 0 && i + 1 < row.size() && !qobject_cast<ToolbarSeparator*>(row[i + 1]))
+                    << width << ": a separator stands between shown controls";
+            }
         }
-        EXPECT_EQ(wrap->leftOut(), items.mid(shown)) << width;
-        EXPECT_EQ(wrap->moreButton()->isVisible(), shown < items.size()) << width;
-        for (int i = 1; i < shown; ++i)
-            EXPECT_EQ(items[i]->mapTo(toolbar, QPoint()).y() + items[i]->height() / 2,
-                      items[0]->mapTo(toolbar, QPoint()).y() + items[0]->height() / 2) << width << ": one row";
+        QList<QWidget*> left;
+        for (QWidget* control : std::as_const(controls))
+            if (!control->isVisible())
+                left.append(control);
+        EXPECT_EQ(wrap->leftOut(), left) << width;
+        EXPECT_EQ(wrap->moreButton()->isVisible(), !left.isEmpty()) << width;
+        for (QWidget* control : std::as_const(shown))
+            EXPECT_EQ(control->mapTo(toolbar, control->rect().center()).y(), bold->mapTo(toolbar, bold->rect().center()).y())
+                << width << ": one row";
+        // Filled: no control left out would fit in the room the row leaves free (with the separator of its
+        // group when the row shows nothing of that group).
+        if (!left.isEmpty()) {
+            QWidget* more = wrap->moreButton();
+            const int free = more->parentWidget()->width() - more->geometry().right() - 1;
+            for (QWidget* control : std::as_const(left)) {
+                QWidget* group = control->parentWidget();
+                const auto* separator = qobject_cast<ToolbarSeparator*>(group->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly).first());
+                const int needed = control->sizeHint().width() + (separator && !group->isVisible() ? separator->width() : 0);
+                EXPECT_GT(needed, free) << width << " " << qPrintable(control->objectName());
+            }
+        }
+        // The marks leave last: Bold and Italic stay while the row shows anything else.
+        if (shown.size() >= 2) {
+            EXPECT_TRUE(bold->isVisible() && italic->isVisible()) << width;
+        }
         return shown;
     };
-    EXPECT_EQ(showAt(900), items.size());
+    EXPECT_EQ(showAt(900), controls);
     const int oneRow = toolbar->sizeHint().height();
-    int previous = int(items.size());
-    for (const int width : {600, 400, 220}) {
-        const int shown = showAt(width);
-        EXPECT_LE(shown, previous) << width;
-        EXPECT_GE(shown, 2) << width;
-        previous = shown;
+    qsizetype previous = controls.size();
+    for (const int width : {600, 400, 220, 120}) {
+        const QList<QWidget*> shown = showAt(width);
+        EXPECT_LE(shown.size(), previous) << width;
+        EXPECT_GE(shown.size(), 2) << width;
+        previous = shown.size();
     }
+    EXPECT_EQ(showAt(120), (QList<QWidget*>{bold, italic}));
     EXPECT_EQ(toolbar->sizeHint().height(), oneRow);
 
+    // The menu runs a left-out button; the heading menu is a submenu there, the caret's level marked.
+    showAt(220);
     controller->selectAt(0, 0, 0);
     DialogService::of(&window).answer(QStringLiteral("Divider"));
     wrap->openMore();
@@ -252,10 +290,30 @@ TEST_F(ToolbarFixture, ItemsThatDoNotFitGoIntoTheMoreMenu)
         settle();
     EXPECT_TRUE(controller->text().contains("---")) << controller->text().toStdString();
 
-    // Popups of items in the menu open from the "more" button; those of items in the row from the item.
     ASSERT_TRUE(wrap->leftOut().contains(toolbar->headingMenu()));
+    const int title = int(controller->codeController().lines().indexOf(QStringLiteral("# Title")));
+    ASSERT_GE(title, 0);
+    controller->selectAt(title, 2, 0);
+    settle();
+    const std::shared_ptr<const ToolbarChoices> headings = toolbarChoices(toolbar->headingMenu());
+    ASSERT_TRUE(headings);
+    QStringList marked;
+    for (const MenuEntry& entry : headings->entries())
+        if (entry.checked)
+            marked.append(entry.value);
+    EXPECT_EQ(marked, QStringList{QStringLiteral("1")});
+    wrap->openMore();
+    const QuestionInfo menu = test::waitForQuestion(DialogService::of(&window));
+    EXPECT_TRUE(menu.choices.contains(QStringLiteral("fmt:heading/2")));
+    EXPECT_FALSE(menu.choices.contains(QStringLiteral("fmt:heading")));
+    DialogService::of(&window).answer(QStringLiteral("fmt:heading/2"));
+    for (int i = 0; i < 10 && controller->codeController().lines().at(title) != "## Title"; ++i)
+        settle();
+    EXPECT_EQ(controller->codeController().lines().at(title), "## Title");
+
+    // Popups of controls in the menu open from the "more" button; those of controls in the row from the control.
     EXPECT_EQ(ToolbarWrap::anchorFor(toolbar->headingMenu()), wrap->moreButton());
-    EXPECT_EQ(ToolbarWrap::anchorFor(toolbar->button("undo")), toolbar->button("undo"));
+    EXPECT_EQ(ToolbarWrap::anchorFor(toolbar->button("bold")), toolbar->button("bold"));
 }
 
 TEST_F(ToolbarFixture, ButtonsNeverTakeTheFocus)

@@ -140,6 +140,53 @@ TEST(WysiwygToolbar, TheSizeDropDownAndTheColourPanelFormatTheSelection)
     EXPECT_EQ(*shown.state->selection(), word);
 }
 
+// In the "more" menu the drop-downs are submenus of their choices with the one shown marked; a choice there
+// formats the selection as the drop-down's does.
+TEST(WysiwygToolbar, TheDropDownsOfferTheirChoicesWithTheOneShownMarked)
+{
+    ShownToolbar shown({"alpha beta"});
+    const rt::Selection word = rt::Selection::single({0}, 0, 5);
+    shown.state->setSelection(word);
+    shown.settle();
+    const auto marked = [](HoverRow* menu) {
+        QStringList labels;
+        for (const MenuEntry& entry : toolbarChoices(menu)->entries())
+            if (entry.checked)
+                labels.append(entry.label);
+        return labels;
+    };
+    EXPECT_EQ(marked(shown.toolbar->sizeMenu()), QStringList{"Normal"});
+    EXPECT_EQ(marked(shown.toolbar->styleMenu()), QStringList{"Body"});
+
+    toolbarChoices(shown.toolbar->sizeMenu())->choose(QStringLiteral("1.5"));
+    shown.settle();
+    EXPECT_EQ(shown.block(0).delta().attributesAt(0).value(QStringLiteral("font_size")).number(), 22.5);
+    EXPECT_EQ(*shown.state->selection(), word);
+    EXPECT_EQ(marked(shown.toolbar->sizeMenu()), QStringList{"Extra large"});
+
+    toolbarChoices(shown.toolbar->styleMenu())->choose(QStringLiteral("3"));
+    shown.settle();
+    EXPECT_EQ(shown.block(0).type(), "heading");
+    EXPECT_EQ(marked(shown.toolbar->styleMenu()), QStringList{"Heading 3"});
+}
+
+// Short of room the row keeps Bold and Italic, in either language, and lets the least used controls go.
+TEST(WysiwygToolbar, ShortOfRoomTheMarksStayInEitherLanguage)
+{
+    for (const char* locale : {"en", "zh"}) {
+        ShownToolbar shown({"alpha"}, locale);
+        auto* wrap = shown.toolbar->findChild<ToolbarWrap*>();
+        ASSERT_NE(wrap, nullptr);
+        for (const int width : {640, 420, 300}) {
+            shown.window.resize(width, 400);
+            shown.settle();
+            EXPECT_TRUE(shown.toolbar->button(QStringLiteral("bold"))->isVisible()) << locale << " " << width;
+            EXPECT_TRUE(shown.toolbar->button(QStringLiteral("italic"))->isVisible()) << locale << " " << width;
+            EXPECT_TRUE(wrap->leftOut().contains(shown.toolbar->button(QStringLiteral("image")))) << locale << " " << width;
+        }
+    }
+}
+
 TEST(WysiwygToolbar, UndoAndRedoDescribeTheirStep)
 {
     ShownToolbar shown({"alpha"});
