@@ -17,6 +17,7 @@
 #include "ui/widgets/scroll_bars.h"
 #include "workspace/workspace_controller.h"
 
+#include <QFontMetricsF>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,6 +28,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace velumo {
 
@@ -34,8 +36,16 @@ namespace {
 
 constexpr int kPanelWidth = 432;
 constexpr int kPadding = 14;
-constexpr int kSwatchWidth = 72;
+// A swatch's cell: the card with its ring (72 wide) centred over the room for the name, which takes the
+// cell's whole width; the cells touch, the cards stay 8 apart as before.
+constexpr int kCardWidth = 72;
 constexpr int kGap = 8;
+constexpr int kCellWidth = kCardWidth + kGap - 2;
+constexpr int kCardLeft = (kCellWidth - kCardWidth) / 2;
+constexpr int kNameTop = 56;
+constexpr int kNameLines = 2;
+constexpr int kNamePixels = 11;
+constexpr int kSmallestNamePixels = 8;
 
 QColor mix(const QColor& from, const QColor& to, double t)
 {
@@ -51,7 +61,7 @@ public:
     {
         setObjectName(QStringLiteral("swatch:") + item.id);
         setCursor(Qt::PointingHandCursor);
-        setFixedSize(kSwatchWidth, 52 + 4 + 16);
+        setFixedSize(kCellWidth, kNameTop + kNameLines * nameLineHeight());
         setToolTip(plainTextToolTip(item.name));
     }
 
@@ -70,6 +80,8 @@ protected:
         const Palette& p = *m_palette;
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
+        painter.save();
+        painter.translate(kCardLeft, 0);
         // Ring: 2 wide, around the card with 2 of padding.
         if (m_item.selected) {
             painter.setPen(QPen(screen.accent, 2));
@@ -91,16 +103,24 @@ protected:
             painter.setBrush(bars[i].second);
             painter.drawRoundedRect(QRectF(barsLeft, barsTop + i * 8, bars[i].first, 3), 2, 2);
         }
-        QFont font = this->font();
-        font.setPixelSize(11);
-        painter.setFont(font);
+        painter.restore();
+        const SwatchName name = swatchName(m_item.name, font(), width());
+        painter.setFont(name.font);
         painter.setPen(m_item.selected ? screen.text : screen.textSecondary);
-        const QRect nameBox(0, 56, kSwatchWidth, 16);
-        painter.drawText(nameBox, Qt::AlignHCenter | Qt::AlignVCenter,
-                         painter.fontMetrics().elidedText(m_item.name, Qt::ElideRight, kSwatchWidth));
+        const int lineHeight = nameLineHeight();
+        for (int line = 0; line < name.lines.size(); ++line)
+            painter.drawText(QRect(0, kNameTop + line * lineHeight, width(), lineHeight),
+                             Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextSingleLine, name.lines.at(line));
     }
 
 private:
+    int nameLineHeight() const
+    {
+        QFont font = this->font();
+        font.setPixelSize(kNamePixels);
+        return QFontMetrics(font).height();
+    }
+
     ThemeSwatchItem m_item;
     PalettePtr m_palette;
     std::function<void()> m_onTap;
@@ -227,9 +247,9 @@ private:
         column->addSpacing(8);
         auto* grid = new QGridLayout;
         grid->setContentsMargins(0, 0, 0, 0);
-        grid->setHorizontalSpacing(kGap);
+        grid->setHorizontalSpacing(0);
         grid->setVerticalSpacing(kGap);
-        const int columns = (kPanelWidth - 2 * kPadding + kGap) / (kSwatchWidth + kGap);
+        const int columns = (kPanelWidth - 2 * kPadding) / kCellWidth;
         for (int i = 0; i < items.size(); ++i) {
             const QString id = items.at(i).id;
             auto* swatch = new ThemeSwatch(items.at(i), [controller = &m_controller, id] { tapThemeSwatch(*controller, id); },
@@ -293,6 +313,30 @@ private:
 };
 
 } // namespace
+
+SwatchName swatchName(const QString& name, const QFont& base, int width)
+{
+    const QStringList words = name.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    SwatchName shown{base, {}};
+    for (int pixels = kNamePixels; pixels >= kSmallestNamePixels; --pixels) {
+        shown.font.setPixelSize(pixels);
+        const QFontMetricsF metrics(shown.font);
+        // Words go on the first line while they fit, the rest on the second.
+        shown.lines = QStringList(QString());
+        for (const QString& word : words) {
+            const QString longer = shown.lines.last().isEmpty() ? word : shown.lines.last() + QLatin1Char(' ') + word;
+            if (metrics.horizontalAdvance(longer) <= width || shown.lines.last().isEmpty())
+                shown.lines.last() = longer;
+            else
+                shown.lines.append(word);
+        }
+        const bool fits = std::all_of(shown.lines.cbegin(), shown.lines.cend(),
+                                      [&](const QString& line) { return metrics.horizontalAdvance(line) <= width; });
+        if (fits && shown.lines.size() <= kNameLines)
+            return shown;
+    }
+    return shown;
+}
 
 QWidget* createThemePicker(WorkspaceController& controller, QWidget* parent)
 {

@@ -6,6 +6,8 @@
 // Keys: "swatch:<id>", "followSystem", "themeSlot:light", "themeSlot:dark". UI thread only.
 
 #include <QCoro/QCoroTask>
+#include <QFont>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,5 +21,13 @@ QCoro::Task<> showThemePicker(QWidget* anchor, WorkspaceController& controller);
 
 // The panel itself (what showThemePicker shows), for tests and screenshots.
 QWidget* createThemePicker(WorkspaceController& controller, QWidget* parent = nullptr);
+
+// A theme's name as its swatch shows it, whole, in a box `width` wide: one line at 11 px, or two lines broken
+// between words; smaller only where a word alone is wider than the box.
+struct SwatchName {
+    QFont font;
+    QStringList lines;
+};
+SwatchName swatchName(const QString& name, const QFont& base, int width);
 
 } // namespace velumo

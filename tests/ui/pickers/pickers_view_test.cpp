@@ -4,11 +4,15 @@
 #include "ui/pickers/theme_picker.h"
 
 #include "../widgets/widget_fixture.h"
+#include "domain/theme_ids.h"
+#include "l10n/l.h"
 #include "support/fontconfig_family.h"
+#include "ui/theme/theme_name.h"
 #include "ui/widgets/hover_row.h"
 #include "workspace/controller_fixture.h"
 
 #include <QAbstractButton>
+#include <QFontMetricsF>
 #include <QRegularExpression>
 #include <QTest>
 
@@ -69,6 +73,35 @@ TEST_F(PickersViewTest, ThemePickerClicksChangeTheThemesAndTheOpenPickerFollows)
     // Off again: the theme on screen (this window shows "xuan") stays.
     click(picker, QStringLiteral("followSystem"));
     EXPECT_EQ(controller->settings().theme(), QStringLiteral("xuan"));
+}
+
+// Every theme's name shows whole under its swatch, in every theme's interface font and both languages: on
+// one line or two, never cut.
+TEST_F(PickersViewTest, ThemeNamesShowWholeUnderTheirSwatches)
+{
+    for (const ThemeIdEntry& entry : themeIdTable()) {
+        for (const char* language : {"en", "zh"}) {
+            test::ThemedWindow window(qPrintable(entry.id), language);
+            QWidget* picker = createThemePicker(*controller, window.get());
+            picker->show();
+            QApplication::processEvents();
+            const L& texts = L::forLanguage(QString::fromLatin1(language));
+            for (const ThemeIdEntry& shown : themeIdTable()) {
+                const QString where = entry.id + QLatin1Char('/') + QString::fromLatin1(language) + QLatin1Char('/') + shown.id;
+                auto* swatch = picker->findChild<QWidget*>(QStringLiteral("swatch:") + shown.id);
+                ASSERT_NE(swatch, nullptr) << qPrintable(where);
+                const QString name = themeName(texts, shown.id);
+                const SwatchName drawn = swatchName(name, swatch->font(), swatch->width());
+                EXPECT_EQ(drawn.lines.join(QLatin1Char(' ')), name.simplified()) << qPrintable(where);
+                EXPECT_LE(drawn.lines.size(), 2) << qPrintable(where);
+                EXPECT_GE(drawn.font.pixelSize(), 9) << qPrintable(where);
+                for (const QString& line : drawn.lines) {
+                    EXPECT_LE(QFontMetricsF(drawn.font).horizontalAdvance(line), swatch->width()) << qPrintable(where);
+                }
+            }
+            delete picker;
+        }
+    }
 }
 
 TEST_F(PickersViewTest, FontPickerRowsChooseTheFonts)
