@@ -35,7 +35,8 @@ ReadingStyle makeStyle(PalettePtr palette, const BodyFont& body, const QFont& ap
     ReadingStyle style;
     style.palette = std::move(palette);
     style.body = withPixelSize(body.apply(appFont), kReadingBodySize);
-    style.heading = appFont;
+    // The theme's heading face, as the rich-text editor draws headings.
+    style.heading = body.applyHeading(appFont);
     style.heading.setWeight(QFont::DemiBold);
     style.mono = monoFont(mono);
     style.sidePadding = Deco::forPalette(*style.palette).sidePadding;

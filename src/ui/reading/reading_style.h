@@ -26,7 +26,7 @@ constexpr qreal kReadingBlockSpacing = 12;
 struct ReadingStyle {
     PalettePtr palette;
     QFont body;          // body font at 15
-    QFont heading;       // the application font, weight 600 (size set per level)
+    QFont heading;       // the theme's heading face (BodyFont::applyHeading), weight 600 (size set per level)
     QFont mono;          // the code font at 13, with the code fallbacks
     qreal sidePadding = 40;
 

@@ -36,8 +36,8 @@ int graphemeCount(const QString& text, int atLeast)
     return count;
 }
 
-// The text with the drop cap's run styles: marks of the body style, links in the accent.
-QVector<QTextLayout::FormatRange> runFormats(const rt::Delta& text, int from, int to, const QColor& accent,
+// The text with the drop cap's run styles: the marks, then the run's look.
+QVector<QTextLayout::FormatRange> runFormats(const rt::Delta& text, int from, int to, const RunLook& look,
                                              const QString& mono)
 {
     QVector<QTextLayout::FormatRange> ranges;
@@ -54,15 +54,14 @@ QVector<QTextLayout::FormatRange> runFormats(const rt::Delta& text, int from, in
             format.setFontWeight(QFont::Bold);
         if (a.value(QStringLiteral("italic")).isTrue())
             format.setFontItalic(true);
-        const bool link = a.value(QStringLiteral("href")).isText();
-        if (a.value(QStringLiteral("underline")).isTrue() || link)
+        if (a.value(QStringLiteral("underline")).isTrue())
             format.setFontUnderline(true);
         if (a.value(QStringLiteral("strikethrough")).isTrue())
             format.setFontStrikeOut(true);
-        if (link)
-            format.setForeground(accent);
         if (a.value(QStringLiteral("code")).isTrue())
             format.setFontFamilies({mono});
+        if (look)
+            look(a, format);
         ranges.append({start - from, end - start, format});
     }
     return ranges;
@@ -174,7 +173,7 @@ void paintThemedCheckbox(QPainter& painter, const QRectF& area, bool checked, co
 }
 
 DropCapText::DropCapText(const rt::Delta& text, const Palette& palette, const BodyFont& body, const QString& monoFamily,
-                         qreal maxWidth)
+                         qreal maxWidth, const RunLook& look)
     : m_textColor(palette.text)
 {
     // Soft line breaks ("\n") break lines here as they do in the paragraph (one code unit for one, so
@@ -206,7 +205,7 @@ DropCapText::DropCapText(const rt::Delta& text, const Palette& palette, const Bo
     QFont bodyFont = body.apply(QFont());
     bodyFont.setPixelSize(15);
     const int length = int(plain.size());
-    auto rest = laidOut(plain.mid(capLength), bodyFont, runFormats(text, capLength, length, palette.accent, monoFamily),
+    auto rest = laidOut(plain.mid(capLength), bodyFont, runFormats(text, capLength, length, look, monoFamily),
                         m_wrapWidth);
     m_split = length;
     if (rest->lineCount() > 3) {
@@ -217,12 +216,12 @@ DropCapText::DropCapText(const rt::Delta& text, const Palette& palette, const Bo
     const int besideEnd =
         m_split < length && m_split > capLength && plain.at(m_split - 1) == QChar::LineSeparator ? m_split - 1 : m_split;
     m_beside = laidOut(plain.mid(capLength, besideEnd - capLength), bodyFont,
-                       runFormats(text, capLength, besideEnd, palette.accent, monoFamily), m_wrapWidth);
+                       runFormats(text, capLength, besideEnd, look, monoFamily), m_wrapWidth);
     if (m_split < length) {
         int from = m_split;
         while (from < length && plain.at(from).isSpace())
             ++from;
-        m_below = laidOut(plain.mid(from), bodyFont, runFormats(text, from, length, palette.accent, monoFamily), maxWidth);
+        m_below = laidOut(plain.mid(from), bodyFont, runFormats(text, from, length, look, monoFamily), maxWidth);
     }
 }
 
@@ -246,8 +245,9 @@ void DropCapText::paint(QPainter& painter, const QPointF& topLeft) const
     painter.restore();
 }
 
-BodyBlockWrapper::BodyBlockWrapper(PalettePtr palette, Deco deco, BodyFont body, QString monoFamily)
-    : m_palette(std::move(palette)), m_deco(std::move(deco)), m_body(std::move(body)), m_mono(std::move(monoFamily))
+BodyBlockWrapper::BodyBlockWrapper(PalettePtr palette, Deco deco, BodyFont body, QString monoFamily, RunLook look)
+    : m_palette(std::move(palette)), m_deco(std::move(deco)), m_body(std::move(body)), m_mono(std::move(monoFamily)),
+      m_look(std::move(look))
 {
 }
 
@@ -270,7 +270,7 @@ qreal BodyBlockWrapper::minimumHeight(const rt::Node& node, const rt::Node*, qre
 {
     if (!showsDropCap(node))
         return 0;
-    return DropCapText(node.delta(), *m_palette, m_body, m_mono, width).height();
+    return DropCapText(node.delta(), *m_palette, m_body, m_mono, width, m_look).height();
 }
 
 bool BodyBlockWrapper::selectionInside(const std::optional<rt::Selection>& selection, int index)
@@ -314,7 +314,7 @@ void BodyBlockWrapper::paintOver(QPainter& painter, const rt::WrapContext& conte
                          *m_deco.heading.h1Ornament);
     }
     if (hidesContent(context)) {
-        const DropCapText dropCap(context.node.delta(), *m_palette, m_body, m_mono, context.rect.width());
+        const DropCapText dropCap(context.node.delta(), *m_palette, m_body, m_mono, context.rect.width(), m_look);
         dropCap.paint(painter, context.rect.topLeft());
     }
 }

@@ -10,6 +10,7 @@
 #include "ui/theme/palette.h"
 
 #include <QTextLayout>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -34,12 +35,16 @@ void paintRuledPage(QPainter& painter, const QSizeF& size, const Palette& palett
 // A to-do checkbox of the round or square check style, 14 × 14 at the left of `area`, vertically centred.
 void paintThemedCheckbox(QPainter& painter, const QRectF& area, bool checked, const Palette& palette, const Deco& deco);
 
+// How the editor shows a run's colours and links (its text colour, a link, a wiki link that resolves or
+// not), put on the run's format over its marks.
+using RunLook = std::function<void(const kit::richtext::Attributes& attributes, QTextCharFormat& format)>;
+
 // The drop-cap rendering of a paragraph: its first grapheme as a large cap in the accent, three lines of
-// the text beside it and the rest below at the full width.
+// the text beside it and the rest below at the full width; its runs with their marks and `look`.
 class DropCapText {
 public:
     DropCapText(const kit::richtext::Delta& text, const Palette& palette, const BodyFont& body, const QString& monoFamily,
-                qreal maxWidth);
+                qreal maxWidth, const RunLook& look = {});
     ~DropCapText();
 
     // The offset (UTF-16) where the text beside the cap ends and the text below begins.
@@ -65,7 +70,8 @@ private:
 // The wrapper around every top-level block of the rich-text editor.
 class BodyBlockWrapper : public kit::richtext::BlockWrapper {
 public:
-    BodyBlockWrapper(PalettePtr palette, Deco deco, BodyFont body, QString monoFamily);
+    // `look` shows the runs of a drop-cap paragraph as the editor shows them elsewhere.
+    BodyBlockWrapper(PalettePtr palette, Deco deco, BodyFont body, QString monoFamily, RunLook look = {});
 
     QMarginsF margins(const kit::richtext::Node& node, const kit::richtext::Node* previous) const override;
     qreal minimumHeight(const kit::richtext::Node& node, const kit::richtext::Node* previous, qreal width) const override;
@@ -84,6 +90,7 @@ private:
     Deco m_deco;
     BodyFont m_body;
     QString m_mono;
+    RunLook m_look;
 };
 
 } // namespace velumo

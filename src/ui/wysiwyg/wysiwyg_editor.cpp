@@ -420,23 +420,32 @@ void WysiwygEditor::restyle()
     unresolved.setForeground(look.palette->muted);
     unresolved.setUnderlineStyle(QTextCharFormat::DashUnderline);
     unresolved.setUnderlineColor(look.palette->muted);
-    const rt::RunDecorator decorator = [this, link, unresolved, palette = look.palette](
-                                           const rt::Node& node, int start, const rt::TextInsert& run,
-                                           rt::RunDecoration decoration) {
-        const rt::Attributes& attributes = run.attributes;
+    // A run's colour and links, the same in the text and in a drop cap.
+    const RunLook runLook = [this, link, unresolved, palette = look.palette](const rt::Attributes& attributes,
+                                                                             QTextCharFormat& format) {
         const QString stored = attributes.value(QStringLiteral("font_color")).textOrEmpty();
         if (stored.size() >= 6)
             if (const auto color = displayColor(QLatin1Char('#') + stored.right(6), *palette))
-                decoration.format.setForeground(*color);
+                format.setForeground(*color);
+        const QString wiki = attributes.value(QStringLiteral("wiki")).textOrEmpty();
+        if (!wiki.isEmpty())
+            format.merge(resolves(wiki) ? link : unresolved);
+        else if (attributes.value(QStringLiteral("href")).isText())
+            format.merge(link);
+    };
+    const rt::RunDecorator decorator = [this, runLook, palette = look.palette](
+                                           const rt::Node& node, int start, const rt::TextInsert& run,
+                                           rt::RunDecoration decoration) {
+        const rt::Attributes& attributes = run.attributes;
         const rt::Value& size = attributes.value(QStringLiteral("font_size"));
         if (!size.isNull()) {
             const int base = decoration.format.intProperty(QTextFormat::FontPixelSize);
             const qreal pixels = (base > 0 ? base : kWysiwygBodySize) * displayFontScale(size);
             decoration.format.setProperty(QTextFormat::FontPixelSize, std::max(1, qRound(pixels)));
         }
+        runLook(attributes, decoration.format);
         const QString wiki = attributes.value(QStringLiteral("wiki")).textOrEmpty();
         if (!wiki.isEmpty()) {
-            decoration.format.merge(resolves(wiki) ? link : unresolved);
             decoration.cursor = Qt::PointingHandCursor;
             decoration.onClick = [this, wiki](const rt::RunClick& click) {
                 const bool follow = (click.modifiers & (Qt::ControlModifier | Qt::MetaModifier))
@@ -445,8 +454,6 @@ void WysiwygEditor::restyle()
                     m_config.onOpenLink(wiki);
                 return follow;
             };
-        } else if (attributes.value(QStringLiteral("href")).isText()) {
-            decoration.format.merge(link);
         }
         if (m_config.find && m_config.find->count() > 0)
             decoration = highlightFound(std::move(decoration), start, int(run.text.size()),
@@ -454,7 +461,7 @@ void WysiwygEditor::restyle()
         return decoration;
     };
     // One layout of the page for the whole look: a large page is estimated block by block.
-    auto wrapper = std::make_shared<BodyBlockWrapper>(look.palette, look.deco, look.body, look.mono);
+    auto wrapper = std::make_shared<BodyBlockWrapper>(look.palette, look.deco, look.body, look.mono, runLook);
     m_view->setLook(style, std::move(wrapper), decorator);
     if (m_copyLayer)
         m_copyLayer->restyle();

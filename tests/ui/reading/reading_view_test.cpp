@@ -1,6 +1,8 @@
 #include "ui/reading/reading_view.h"
 
 #include "ui/reading/reading_parse.h"
+#include "ui/reading/reading_style.h"
+#include "ui/theme/body_font.h"
 #include "ui/widgets/widget_fixture.h"
 
 #include <QAccessible>
@@ -51,6 +53,19 @@ struct View {
 };
 
 } // namespace
+
+// Headings take the theme's heading face, as the rich-text editor draws them: serif under a serif body.
+TEST(ReadingView, headingsTakeTheThemesHeadingFace)
+{
+    for (const char* theme : {"typo", "typo-dark", "xuan"}) {
+        ThemedWindow window(theme);
+        const BodyFont body = BodyFont::of(window.get());
+        const ReadingStyle style = ReadingStyle::of(window.get());
+        EXPECT_EQ(style.heading.families(), body.applyHeading(QFont()).families()) << theme;
+        EXPECT_EQ(style.headingFormat(1).font().families(), body.applyHeading(QFont()).families()) << theme;
+        EXPECT_EQ(style.heading.weight(), QFont::DemiBold) << theme;
+    }
+}
 
 TEST(ReadingView, buildsOnlyTheChunksScrolledIntoView)
 {

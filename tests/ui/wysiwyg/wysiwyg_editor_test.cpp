@@ -162,6 +162,37 @@ TEST(WysiwygEditor, WikiLinksFollowTheLibraryAndOtherFilesLeaveThePageAlone)
     EXPECT_NE(missing(e), unresolved);
 }
 
+// In a theme with a drop cap, the links of the first paragraph are drawn as everywhere else: a wiki link that
+// resolves in the link colour, one that does not in the muted colour, a web link in the link colour.
+TEST(WysiwygEditor, LinksOfADropCapParagraphKeepTheirColours)
+{
+    const auto pixelsNear = [](const QImage& image, const QColor& colour) {
+        int count = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                count += std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                        + std::abs(pixel.blue() - colour.blue()) < 30;
+            }
+        return count;
+    };
+    for (const char* theme : {"typo", "typo-dark"}) {
+        const auto shown = [theme](const QString& paragraph) {
+            ShownEditor e(QStringLiteral("# Title\n\n") + paragraph + QStringLiteral("\n"));
+            applyTheme(&e.window, buildTheme(Palette::byId(QString::fromLatin1(theme))));
+            e.state.setSelection(rt::Selection::collapsed({{0}, 0}));
+            QApplication::processEvents();
+            return e.view().viewport()->grab().toImage();
+        };
+        const QImage plain = shown(QStringLiteral("Always a Known page, a Missing one and the web beside the first letter."));
+        const QImage linked = shown(QStringLiteral("Always a [[Known]] page, a [[Missing]] one and the [web](https://a.example) "
+                                                   "beside the first letter."));
+        const PalettePtr palette = Palette::byId(QString::fromLatin1(theme));
+        EXPECT_GT(pixelsNear(linked, palette->accent) - pixelsNear(plain, palette->accent), 20) << theme;
+        EXPECT_GT(pixelsNear(linked, palette->muted) - pixelsNear(plain, palette->muted), 10) << theme;
+    }
+}
+
 TEST(WysiwygEditor, DraggingATableColumnIsNeitherAnEditNorAnUndoStep)
 {
     const QString page = QStringLiteral("| a | b |\n| --- | --- |\n| c | d |\n");
