@@ -28,6 +28,11 @@
 //   state                                           the controller's state, as `ctl` prints it
 //   shot FILE [KEY]                                 a PNG of the main window (or of the widget KEY)
 //   clipboard                                       the clipboard's "text" and "html" (null when absent)
+//   qtmessage NAME                                  Qt's own message box, as Qt's file dialog asks before it
+//                                                   replaces the file NAME (a warning with Yes and No, in Qt's
+//                                                   words), over the dialog in front or the main window; it
+//                                                   opens without a loop of its own and stays until Esc or a
+//                                                   click closes it (key "qt:messageBox")
 //   legibility [all]                                once their animations have ended, every text the
 //                                                   visible windows show, measured from their pixels
 //                                                   (legibility.h): "texts" (how many),
@@ -38,7 +43,8 @@
 // PDF export and printing go through the program's web-engine printer. Windows that Qt's own file dialog opens
 // in an event loop of their own (a message box for a folder that does not exist or a name it refuses, a context
 // menu) would hold the command until they close: the probe answers each message box as Esc does (its escape
-// button; else its only or default button) and closes any other such window, telling it on the standard error.
+// button; else its only or default button) and closes any other such window, telling it on the standard error;
+// the message box `qtmessage` shows is left to the script.
 // Empty lines and lines starting with "//" are skipped. A command that fails prints "ok": false with the
 // reason and the script goes on; the exit status is then 1. `--script -` reads the commands from the standard
 // input, each answered before the next line is read, so that a driver can choose a command by the last answer.
@@ -150,6 +156,9 @@ std::optional<QString> menuTitleKey(VelumoApp& app, const QString& title)
     return std::nullopt;
 }
 
+// Marks the message box `qtmessage` shows: the script answers it.
+const char* const kScriptsOwn = "velumoProbeScriptsOwn";
+
 // Whether `window` was opened by Qt's own file dialog (one of its widgets is the window's parent).
 bool openedByFileDialog(const QWidget* window)
 {
@@ -164,7 +173,7 @@ bool openedByFileDialog(const QWidget* window)
 void answerQtsOwnWindows()
 {
     for (QWidget* window : QApplication::topLevelWidgets()) {
-        if (!window->isVisible())
+        if (!window->isVisible() || window->property(kScriptsOwn).toBool())
             continue;
         if (auto* box = qobject_cast<QMessageBox*>(window)) {
             std::cerr << "velumo-probe: answered Qt's message box \"" << box->text().toStdString() << "\"\n";
@@ -451,6 +460,14 @@ bool UiScript::run(const QString& command, const QString& argument, Json& out)
         out["size"] = Json::array({image.width(), image.height()});
     } else if (command == QLatin1String("legibility")) {
         legibility(argument == QLatin1String("all"), out);
+    } else if (command == QLatin1String("qtmessage")) {
+        QWidget* over = QApplication::activeModalWidget() ? QApplication::activeModalWidget() : mainWindow();
+        const QString text = QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(argument);
+        auto* box = new QMessageBox(QMessageBox::Warning, over->windowTitle(), text, QMessageBox::Yes | QMessageBox::No, over);
+        box->setObjectName(QStringLiteral("qt:messageBox"));
+        box->setProperty(kScriptsOwn, true);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open();
     } else if (command == QLatin1String("clipboard")) {
         const QMimeData* data = QGuiApplication::clipboard()->mimeData();
         out["text"] = data && data->hasText() ? Json(kit::toStd(data->text())) : Json();

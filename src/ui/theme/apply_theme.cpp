@@ -26,14 +26,26 @@ const char* const kThemeProperty = "velumoTheme";
 // change. setPalette(palette()) keeps the roles the widget set itself and takes the rest from its parent
 // (or, for a window, from the application unless it propagates), the same for the font; when nothing
 // changes Qt does nothing.
+//
+// A window Qt builds for the program (a message box of its file dialog, the print dialog, a field's context
+// menu) takes the window's style sheet, which paints dialogs in the theme's colour, but not its palette:
+// the application's black text stood on a dark theme's dialog. Before such a window is first shown it
+// inherits its parent's palette and font, as the program's own dialogs do.
 class InheritOnReparent : public QObject {
 public:
     using QObject::QObject;
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::ParentChange && watched->isWidgetType()) {
-            auto* widget = static_cast<QWidget*>(watched);
+        if (!watched->isWidgetType())
+            return false;
+        auto* widget = static_cast<QWidget*>(watched);
+        if (event->type() == QEvent::ParentChange) {
+            widget->setPalette(widget->palette());
+            widget->setFont(widget->font());
+        } else if (event->type() == QEvent::Polish && widget->isWindow() && widget->parentWidget()
+                   && !widget->testAttribute(Qt::WA_WindowPropagation)) {
+            widget->setAttribute(Qt::WA_WindowPropagation);
             widget->setPalette(widget->palette());
             widget->setFont(widget->font());
         }

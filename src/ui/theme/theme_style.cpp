@@ -76,6 +76,10 @@ QString themeStyleSheet(const Theme& theme, bool composited)
     sheet += QStringLiteral("QMenu::item:disabled { color: %1; }\n").arg(cssColor(p.muted));
     sheet += QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 4px 8px; }\n").arg(cssColor(theme.dividerColor));
     sheet += QStringLiteral("QDialog { background: %1; }\n").arg(cssColor(theme.dialogBackground));
+    // The field that edits a row of an item view (the name of a new folder in Qt's file dialog) has no frame,
+    // and the style sheet engine fills such a field white whatever its palette says.
+    sheet += QStringLiteral("QAbstractItemView QLineEdit { background: %1; color: %2; }\n")
+                 .arg(cssColor(p.paper), cssColor(theme.textColor));
     sheet += QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: 4px 12px; }\n")
                  .arg(cssColor(p.raised), cssColor(theme.textColor), cssColor(theme.dividerColor), button);
     sheet += QStringLiteral("QPushButton:hover, QToolButton:hover { background: %1; }\n").arg(cssColor(theme.hoverColor));

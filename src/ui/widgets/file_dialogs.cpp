@@ -19,6 +19,7 @@ class FileQuestionDialog : public QFileDialog, public Question {
 public:
     FileQuestionDialog(QWidget* parent, QuestionKind kind, QString title) : QFileDialog(parent), m_kind(kind)
     {
+        setObjectName(QStringLiteral("fileDialog"));
         giveDialogFrame(this);
         setAttribute(Qt::WA_WindowPropagation);
         // Without a title of ours the dialog keeps Qt's own ("Open", "Save As") rather than an empty one.

@@ -3,7 +3,7 @@
 // window's DialogService (pick PATH). Each answers an absolute path, or none when cancelled. They are the
 // desktop's own dialogs where Qt's platform theme offers them (the GTK theme on GNOME, Xfce, MATE and
 // Cinnamon, KDE's, the XDG desktop portal's), else Qt's dialog in the palette and language of the window
-// it belongs to. UI thread only.
+// it belongs to (key "fileDialog"). UI thread only.
 
 #include <QCoro/QCoroTask>
 #include <QList>

@@ -1,4 +1,5 @@
-// Every screen the probe reaches, in every theme and both languages, read from its rendered pixels
+// Every screen the probe reaches, Qt's own dialogs among them (its file dialog with a new folder being
+// named, its message box, its print dialog), in every theme and both languages, read from its rendered pixels
 // (`velumo-probe ui`'s `legibility`): each visible text must stand out from what lies behind it (4.5:1; 3:1
 // for texts of 18 px and more, placeholders, disabled controls and symbols), and under Chinese no text may
 // hold Latin words but names, keys and the user's own content.
@@ -89,6 +90,12 @@ click shareButton
 // share menu
 legibility
 key Esc
+menu File>Print…
+await print:dialog
+// Qt's print dialog
+legibility
+key Esc
+settle
 menu View>Edit / Read
 settle
 // source editor of a Markdown page
@@ -214,6 +221,18 @@ await importDialog
 // import dialog
 legibility
 click importChooseFile
+await fileDialog
+// Qt's file dialog
+legibility
+click newFolderButton
+// Qt's file dialog, naming a new folder
+legibility
+key Esc
+qtmessage 摘录.snxml
+await qt:messageBox
+// Qt's message box
+legibility
+key Esc
 pick {import}
 click importIntoCurrent
 click importNext
@@ -321,19 +340,37 @@ QStringList latinWords(const QString& text)
 }
 
 // The Latin words of a text that are not allowed: what remains once the allowed phrases are taken out. A
-// text cut with an ellipsis may end in the beginning of an allowed word.
+// text cut with an ellipsis (at its end, or in the middle of a path) may show a piece of an allowed word
+// beside the ellipsis.
 QStringList unexpectedWords(const QString& text, const QStringList& allowed)
 {
     QString rest = text;
     for (const QString& phrase : allowed)
         rest.replace(phrase, QStringLiteral(" "), Qt::CaseInsensitive);
     QStringList words = latinWords(rest);
-    if (text.endsWith(QStringLiteral("…")) && !words.isEmpty()) {
+    if (!text.contains(QStringLiteral("…")))
+        return words;
+    const auto pieceOfAllowed = [&allowed](const QString& piece) {
         for (const QString& phrase : allowed)
             for (const QString& word : latinWords(phrase))
-                if (!words.isEmpty() && word.startsWith(words.last(), Qt::CaseInsensitive))
-                    words.removeLast();
-    }
+                if (word.contains(piece, Qt::CaseInsensitive))
+                    return true;
+        return false;
+    };
+    words.erase(std::remove_if(words.begin(), words.end(), pieceOfAllowed), words.end());
+    return words;
+}
+
+// The words of the theme names that are the same in both languages: a name drawn on two lines under its
+// swatch shows them one by one.
+QStringList sameNameWords()
+{
+    const L& english = L::forLanguage(QStringLiteral("en"));
+    const L& chinese = L::forLanguage(QStringLiteral("zh"));
+    QStringList words;
+    for (const ThemeIdEntry& entry : themeIdTable())
+        if (themeName(english, entry.id) == themeName(chinese, entry.id))
+            words += latinWords(themeName(english, entry.id));
     return words;
 }
 
@@ -355,6 +392,8 @@ struct RunFolder {
     QString appData = dir.filePath(QStringLiteral("app"));
     QString library = dir.filePath(QStringLiteral("我的库"));
     QString importFile = dir.filePath(QStringLiteral("摘录.snxml"));
+    // The probe's working folder, where Qt's file dialog opens and makes its new folder.
+    QString workFolder = dir.filePath(QStringLiteral("工作"));
 
     RunFolder()
     {
@@ -399,6 +438,7 @@ def 你好():
     </object>
 </database>
 )");
+        QDir().mkpath(workFolder);
         const QString missing = dir.filePath(QStringLiteral("旧的/不在了"));
         writeFile(appData + QStringLiteral("/settings.json"),
                   QStringLiteral("{\n  \"recentLibraries\": [\n    \"%1\",\n    \"%2\"\n  ],\n  \"reopenLast\": false\n}\n")
@@ -406,8 +446,12 @@ def 你好():
                       .toUtf8());
     }
 
-    // The folders' own names, which the screens show (Recent, the import report): the user's content.
-    QStringList pathNames() const { return dir.path().split(QLatin1Char('/'), Qt::SkipEmptyParts); }
+    // The folders' own names, which the screens show (Recent, the import report, Qt's file and print dialogs
+    // with the home folder): the user's content.
+    QStringList pathNames() const
+    {
+        return dir.path().split(QLatin1Char('/'), Qt::SkipEmptyParts) + QDir::homePath().split(QLatin1Char('/'), Qt::SkipEmptyParts);
+    }
 };
 
 struct TourRun {
@@ -479,7 +523,7 @@ QStringList findings(TourRun& run)
         for (const kit::Json& text : out["latin"]) {
             const QString shown = kit::fromStd(text["text"].get<std::string>());
             const QString key = kit::fromStd(text["key"].get<std::string>());
-            const QStringList words = unexpectedWords(shown, allowed);
+            const QStringList words = unexpectedWords(shown, key.startsWith(QStringLiteral("swatch:")) ? allowed + sameNameWords() : allowed);
             if (!words.isEmpty() && !kForeignTextKeys.contains(key))
                 note(QStringLiteral("%1: “%2” (%3) holds %4").arg(where, shown, key, words.join(QStringLiteral(", "))));
         }
@@ -501,6 +545,7 @@ TEST_P(Legibility, EveryScreenInBothLanguages)
     for (TourRun* run : {&english, &chinese}) {
         const QString scriptFile = run->folder->dir.filePath(QStringLiteral("tour.txt"));
         writeFile(scriptFile, run->script.toUtf8());
+        run->process->setWorkingDirectory(run->folder->workFolder);
         run->process->setStandardOutputFile(run->output);
         run->process->setStandardErrorFile(run->errors);
         // Wide enough for every theme's toolbar to show all its controls in the row (none in its "more" menu).

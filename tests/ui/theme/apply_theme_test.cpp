@@ -1,12 +1,14 @@
 #include "ui/theme/apply_theme.h"
 
 #include "ui/theme/color_math.h"
+#include "ui/theme/theme_style.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QRadioButton>
 #include <QStyleOption>
 #include <QToolTip>
@@ -104,7 +106,10 @@ TEST(ApplyThemeTest, ColoursAWidgetSetItselfStay)
     EXPECT_EQ(textOf(label), QColor(Qt::red));
 }
 
-TEST(ApplyThemeTest, DialogsThatAskForItTakeTheirWindowsTheme)
+// The program's dialogs ask for their window's theme; the windows Qt builds for it (a message box of its file
+// dialog, its print dialog) do not, and take it before they are first shown, also when made inside a window
+// Qt built; the edit field of an item view's row is filled in the theme's paper.
+TEST(ApplyThemeTest, DialogsTakeTheirWindowsThemeAndSoDoTheOnesQtBuilds)
 {
     QWidget window;
     const Theme dark = themeOf("moye");
@@ -113,8 +118,17 @@ TEST(ApplyThemeTest, DialogsThatAskForItTakeTheirWindowsTheme)
     dialog->setAttribute(Qt::WA_WindowPropagation);
     auto* label = new QLabel(QStringLiteral("question"), dialog);
     EXPECT_EQ(textOf(label), dark.palette->text);
-    auto* plain = new QDialog(&window);
-    EXPECT_NE(textOf(plain), dark.palette->text) << "a window without propagation keeps the application palette";
+
+    auto* qts = new QDialog(&window);
+    auto* text = new QLabel(QStringLiteral("x.pdf already exists"), qts);
+    auto* box = new QMessageBox(QMessageBox::Warning, QString(), QStringLiteral("Replace it?"),
+                                QMessageBox::Yes | QMessageBox::No, qts);
+    qts->show();
+    box->show();
+    EXPECT_EQ(textOf(text), dark.palette->text);
+    EXPECT_EQ(textOf(box), dark.palette->text);
+    EXPECT_TRUE(themeStyleSheet(dark).contains(QStringLiteral("QAbstractItemView QLineEdit { background: %1; color: %2; }")
+                                                   .arg(cssColor(dark.palette->paper), cssColor(dark.textColor))));
 }
 
 // The outlines the platform style derives from the window colour (check boxes, radio buttons, line edits)
