@@ -47,4 +47,13 @@ ChangedSpan changedSpan(QStringView before, QStringView after)
     return {start, before.size() - end, after.size() - end};
 }
 
+qsizetype carryOffset(const ChangedSpan& span, qsizetype offset)
+{
+    if (offset <= span.start)
+        return offset;
+    if (offset >= span.beforeEnd)
+        return offset - span.beforeEnd + span.afterEnd;
+    return span.afterEnd;
+}
+
 } // namespace velumo::kit

@@ -20,4 +20,10 @@ struct ChangedSpan {
 // The span never cuts a surrogate pair: both its ends lie between whole code points of both texts.
 ChangedSpan changedSpan(QStringView before, QStringView after);
 
+// Where a place of the old text (an offset, such as a caret) stands in the new one: with the text before it
+// when it lies in the common start, with the text after it when it lies in the common end (so that text
+// added or removed elsewhere does not move it off the words around it), and at the end of the new text when
+// the text on both sides of it changed (never inside a word that took the place of its words).
+qsizetype carryOffset(const ChangedSpan& span, qsizetype offset);
+
 } // namespace velumo::kit

@@ -1,5 +1,6 @@
 #include "ui/editor/editor_controller.h"
 
+#include "kit/text/changed_span.h"
 #include "kit/text/text.h"
 
 #include <QElapsedTimer>
@@ -62,6 +63,26 @@ private:
     bool& m_flag;
 };
 
+// The offset in the lines joined by one line feed of a line and column (clamped to the line).
+qsizetype offsetOf(const QStringList& lines, int line, int column)
+{
+    qsizetype offset = 0;
+    for (int i = 0; i < line && i < lines.size(); ++i)
+        offset += lines.at(i).size() + 1;
+    return offset + (line < lines.size() ? std::clamp<qsizetype>(column, 0, lines.at(line).size()) : 0);
+}
+
+// The line and column of an offset in the lines joined by one line feed (clamped to the text).
+std::pair<int, int> positionOf(const QStringList& lines, qsizetype offset)
+{
+    int line = 0;
+    while (line + 1 < lines.size() && offset > lines.at(line).size()) {
+        offset -= lines.at(line).size() + 1;
+        ++line;
+    }
+    return {line, int(std::min<qsizetype>(offset, lines.isEmpty() ? 0 : lines.at(line).size()))};
+}
+
 } // namespace
 
 std::unique_ptr<EditorController> EditorController::fromText(const QString& text, Clock clock)
@@ -116,13 +137,18 @@ QString EditorController::textOf(const EditingValue& value) const
 
 void EditorController::setText(const QString& text)
 {
-    const int caretLine = value().selection.extentLine;
+    // Compared line by line with one line feed between lines, whatever the page's line break.
+    const QString before = m_codeController->lines().join(QLatin1Char('\n'));
+    const TextSelection selection = value().selection;
+    const qsizetype caret = offsetOf(m_codeController->lines(), selection.extentLine, selection.extentOffset);
     {
         FlagScope restoring(m_restoring);
         m_codeController->runRevocable([&] {
             m_codeController->setText(text);
-            const int line = std::min(caretLine, m_codeController->lineCount() - 1);
-            m_codeController->setSelection(TextSelection::collapsed(line, 0));
+            const QStringList& lines = m_codeController->lines();
+            const qsizetype carried = kit::carryOffset(kit::changedSpan(before, lines.join(QLatin1Char('\n'))), caret);
+            const auto [line, column] = positionOf(lines, carried);
+            m_codeController->setSelection(TextSelection::collapsed(line, column));
         });
     }
     m_last = value();

@@ -60,8 +60,9 @@ public:
 
     // The lines joined with the line break.
     QString text() const;
-    // Replaces the text (a reload): not recorded; both stacks are emptied; a collapsed caret at the
-    // start of the line that held the caret, or of the new last line when there are fewer lines now.
+    // Replaces the text (a reload): not recorded; both stacks are emptied; a collapsed caret that stays with
+    // the text around it (kit::carryOffset): lines added or removed above move it along, so that typing goes
+    // on in the words it was in.
     void setText(const QString& text);
     // The current line list; a new object after every text change, the same one otherwise. Compare with ==.
     kit::codeedit::Lines linesIdentity() const { return value().lines; }

@@ -1,11 +1,13 @@
 #include "ui/wysiwyg/wysiwyg_document.h"
 
 #include "kit/richtext/view/text_navigation.h"
+#include "kit/text/changed_span.h"
 #include "library/library.h"
 #include "library/library_editor.h"
 #include "markdown/front_matter.h"
 #include "markdown/links.h"
 #include "markdown/tags.h"
+#include "markdown/wysiwyg/caret_places.h"
 #include "ui/editor/undo_labels.h"
 
 #include <QCoroFuture>
@@ -60,13 +62,17 @@ void removeTagUnder(const rt::Node& node, const QString& tag, rt::Transaction& t
         removeTagUnder(*child, tag, transaction);
 }
 
-// The position in a reloaded document: the same block and offset when they still exist, else the end of
-// the page's last text.
-rt::Position caretIn(const rt::Document& document, const rt::Position& before)
+// The caret in a document reloaded from `after`, which was at `offset` of the page's Markdown `before`: it
+// stays with the text around it (kit::carryOffset), so that lines added or removed elsewhere do not move it
+// off the words the writer was typing; where that place shows no text, at the end of the page's last text.
+rt::Position caretIn(const rt::Document& document, const QString& before, const QString& after, std::optional<int> offset)
 {
-    const rt::Node* node = document.nodeAt(before.path);
-    if (node && node->hasDelta() && before.offset <= node->delta().length())
-        return before;
+    std::optional<rt::Position> place;
+    if (offset)
+        place = richPositionOf(after, int(kit::carryOffset(kit::changedSpan(before, after), *offset)));
+    const rt::Node* node = place ? document.nodeAt(place->path) : nullptr;
+    if (node && node->hasDelta())
+        return {place->path, std::min(place->offset, node->delta().length())};
     return rt::lastTextPosition(document).value_or(rt::Position{{0}, 0});
 }
 
@@ -237,12 +243,17 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
     });
     auto fidelity = std::make_unique<FidelityDocument>(std::move(adapter), text);
 
-    // A reload keeps the caret where it was (or puts it at the page's end), so that typing goes on there.
-    std::optional<rt::Position> caret;
+    // A reload keeps the caret with the text it was in, so that typing goes on there.
+    bool hadCaret = false;
+    QString before;
+    std::optional<int> caretOffset;
     if (m_state) {
         QObject::disconnect(m_subscription);
-        if (m_state->selection())
-            caret = m_state->selection()->end;
+        if (m_state->selection()) {
+            hadCaret = true;
+            before = markdown();
+            caretOffset = markdownOffsetOf(before, m_state->selection()->end);
+        }
     }
     rt::NodeList nodes = fidelity->takeNodes();
     const bool empty = nodes.empty();
@@ -252,8 +263,8 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
     // The old state (if any) is deleted on a later turn, after the views were rebuilt.
     m_state.reset(new PageEditorState(std::make_unique<rt::Document>(std::move(nodes))));
     syncEditable();
-    if (caret)
-        m_state->setSelection(rt::Selection::collapsed(caretIn(m_state->document(), *caret)),
+    if (hadCaret)
+        m_state->setSelection(rt::Selection::collapsed(caretIn(m_state->document(), before, text, caretOffset)),
                               rt::SelectionReason::uiEvent);
     else if (empty && m_state->isEditable()) {
         QPointer<PageEditorState> state(m_state.get());

@@ -44,3 +44,35 @@ TEST(ChangedSpan, FindsOneChangeInALongText)
         EXPECT_EQ(span.afterEnd, at + 1) << at;
     }
 }
+
+// "‸" marks the place in the old text and where it is to stand in the new one.
+TEST(ChangedSpan, CarriesAPlaceWithTheTextAroundIt)
+{
+    const struct {
+        QString before;
+        QString after;
+    } cases[] = {
+        // Lines added or removed above the place, or below it.
+        {"para one‸\n", "Outside.\n\npara one‸\n"},
+        {"Outside.\n\npara one‸\n", "para one‸\n"},
+        {"# T\n\npara one‸\n", "# T\n\nOutside.\n\npara one‸\n"},
+        {"para one‸\n", "para one‸\n\nadded\n"},
+        // Text added right at the place stays after it.
+        {"para‸ one\n", "para‸ two one\n"},
+        // The text on both sides of the place changed: the end of what took its place.
+        {"para o‸ne\n", "para two‸\n"},
+        {"para on‸e\n", "para x‸\n"},
+        {"‸", "‸new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.before.toStdString() + " -> " + c.after.toStdString());
+        const QChar mark(0x2038);
+        QString before = c.before;
+        const qsizetype place = before.indexOf(mark);
+        before.remove(place, 1);
+        QString after = c.after;
+        const qsizetype wanted = after.indexOf(mark);
+        after.remove(wanted, 1);
+        EXPECT_EQ(velumo::kit::carryOffset(changedSpan(before, after), place), wanted);
+    }
+}

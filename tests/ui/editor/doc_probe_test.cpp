@@ -86,7 +86,8 @@ close
     ASSERT_TRUE(recovery["recovery"].is_string()) << lines.at(12).constData();
     const QString copy = kit::fromStd(recovery["recovery"].get<std::string>());
     EXPECT_TRUE(copy.startsWith(doc.appData + "/recovery/")) << qPrintable(copy);
-    EXPECT_EQ(readFile(copy), "!?theirs");
+    // The reload left the caret at the end of the other program's text, which replaced the words around it.
+    EXPECT_EQ(readFile(copy), "theirs!?");
     EXPECT_TRUE(recovery["error"].is_null());
 }
 

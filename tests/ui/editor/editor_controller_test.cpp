@@ -225,7 +225,7 @@ TEST(EditorController, AssigningTheTextEmptiesBothStacks)
     EXPECT_NE(e->linesIdentity(), before);
     EXPECT_FALSE(e->canUndo());
     EXPECT_FALSE(e->canRedo());
-    EXPECT_EQ(e->value().selection, TextSelection::collapsed(1, 0)); // line 3 clamped to the last line
+    EXPECT_EQ(e->value().selection, TextSelection::collapsed(1, 4)); // at the end of the text, as before
     e.type("z");
     EXPECT_EQ(e.undoAll(), QStringList({"new\ntext"}));
 }

@@ -209,6 +209,50 @@ TEST_F(DocFixture, OutsideChangeReloadsASavedPageSilently)
     EXPECT_TRUE(doc->canUndo());
 }
 
+// Another program changes the saved page: the caret stays with the text around it ("‸" in the page), so that
+// the keys typed next go on where the writer was typing.
+TEST_F(DocFixture, AnOutsideChangeKeepsTheCaretWithItsText)
+{
+    const struct {
+        const char* page;
+        const char* changed;
+        const char* keys;
+        const char* saved;
+    } cases[] = {
+        // A line changed below, or above, the caret's line: line and column kept.
+        {"line one\nline two\nline threeA‸\n", "line one\nline two\nline threeA\nline four\n", "B",
+         "line one\nline two\nline threeAB\nline four\n"},
+        {"line one\nline two\nline threeA‸\n", "line ONE\nline two\nline threeA\n", "B", "line ONE\nline two\nline threeAB\n"},
+        // Lines added or removed above: the caret moves with its line.
+        {"# Alpha\n\nStart. w1‸\n", "Outside.\n\n# Alpha\n\nStart. w1\n", " w2", "Outside.\n\n# Alpha\n\nStart. w1 w2\n"},
+        {"Outside.\n\n# Alpha\n\nSta‸rt.\n", "# Alpha\n\nStart.\n", "X", "# Alpha\n\nStaXrt.\n"},
+        {"one\r\ntw‸o\r\n", "zero\r\none\r\ntwo\r\n", "X", "zero\r\none\r\ntwXo\r\n"},
+        // The caret's own words changed: at the end of what took their place.
+        {"para on‸e\n", "para x\n", "!", "para x!\n"},
+    };
+    QList<std::pair<QString, QByteArray>> files;
+    for (int i = 0; i < int(std::size(cases)); ++i)
+        files.append({QStringLiteral("c%1.md").arg(i), QString::fromUtf8(cases[i].page).remove(QChar(0x2038)).toUtf8()});
+    open(files, QStringLiteral("c0.md"));
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.page);
+        const QString path = QStringLiteral("c%1.md").arg(i);
+        doc = std::make_unique<PageDocument>(context(), library->pageByPath(path)->id());
+        kit::waitFor(doc->load());
+        const QString page = QString::fromUtf8(c.page).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QString before = page.left(page.indexOf(QChar(0x2038)));
+        const int line = int(before.count(QLatin1Char('\n')));
+        const int column = int(before.size() - before.lastIndexOf(QLatin1Char('\n')) - 1);
+        text().codeController().setSelection(kit::codeedit::TextSelection::collapsed(line, column));
+        outside([&] { writeFile(root + QLatin1Char('/') + path, c.changed); });
+        ASSERT_EQ(text().text().toUtf8(), QByteArray(c.changed));
+        text().insertText(QString::fromUtf8(c.keys));
+        doc->save();
+        EXPECT_EQ(onDisk(path), QByteArray(c.saved));
+    }
+}
+
 TEST_F(DocFixture, OutsideChangeMeetingUnsavedEditsIsAConflictUntilTheNextEdit)
 {
     open({{"a.md", "mine"}}, "a.md");

@@ -226,9 +226,9 @@ TEST_F(WysiwygDocFixture, EmptyPageOpensWithOneParagraphAndTheCaretInIt)
     EXPECT_TRUE(state().isEditable());
 }
 
-// Another program changes the page: the reload keeps the caret at its block and offset while they exist,
-// else puts it at the end of the page.
-TEST_F(WysiwygDocFixture, AReloadKeepsTheCaretWhereItWas)
+// Another program changes the page: the reload keeps the caret with the text around it, also when blocks
+// are added or removed above it; where its text is gone, at the end of what took its place.
+TEST_F(WysiwygDocFixture, AReloadKeepsTheCaretWithItsText)
 {
     struct ReloadCase {
         rt::Position caret;
@@ -240,6 +240,9 @@ TEST_F(WysiwygDocFixture, AReloadKeepsTheCaretWhereItWas)
         {{{1}, 10}, "# New title\n\nfirst para\n", {{1}, 10}},
         {{{1}, 10}, "# Title\n\nfirst\n\nlast one\n", {{2}, 8}},
         {{{1}, 3}, "# Title\n", {{0}, 5}},
+        {{{1}, 10}, "Outside first line.\n\n# Title\n\nfirst para\n", {{2}, 10}},
+        {{{1}, 5}, "# Title\n\nnew para\n\nfirst para\n", {{2}, 5}},
+        {{{1}, 5}, "first para\n", {{0}, 5}},
     };
     for (const ReloadCase& c : cases) {
         SCOPED_TRACE(c.changed.toStdString());
