@@ -10,11 +10,19 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace velumo::test;
 
 namespace {
 
 const QByteArray kPage = "# Alpha\n\nStart.\n";
+
+QByteArray readBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 
 QString editorKey(bool source)
 {
@@ -106,7 +114,182 @@ private:
     bool m_source = false;
 };
 
+struct StepCase {
+    const char* name;
+    bool source;   // the step is taken in Source (else in Edit, once Source has been used)
+    std::function<void(RealSession&, Writer&)> open;   // opens the menu or popup at once after typing
+    std::function<void(RealSession&)> close;            // closes it
+};
+
+void waitForPopup(RealSession& session, const char* key)
+{
+    session.waitUntil(QString::fromLatin1(key) + QStringLiteral(" to open"), [&] { return session.status()["popup"] == key; });
+}
+
+void waitForAnyPopup(RealSession& session)
+{
+    session.waitUntil(QStringLiteral("a popup to open"), [&] { return !session.status()["popup"].is_null(); });
+}
+
+void waitForNoPopup(RealSession& session)
+{
+    session.waitUntil(QStringLiteral("the popup to close"), [&] { return session.status()["popup"].is_null(); });
+}
+
+void escapes(RealSession& session, int count)
+{
+    for (int i = 0; i < count; ++i)
+        session.key(QStringLiteral("Escape"));
+}
+
+// Plays each case in one session: type, step, the save lands, close, type on.
+void playSteps(const QList<StepCase>& cases, bool checkSettings)
+{
+    RealSession session;
+    Writer writer(session);
+    const QString settings = session.appData() + QStringLiteral("/settings.json");
+    int n = 0;
+    for (const StepCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        writer.arm(c.source);
+        const QByteArray settingsBefore = readBytes(settings);
+        writer.type(QStringLiteral(" w%1").arg(++n));
+        c.open(session, writer);
+        writer.waitForSaved();
+        c.close(session);
+        // Letters that would choose menu items if the keys went to the menu bar: File › Close library.
+        writer.type(QStringLiteral(" a fact w%1").arg(++n));
+        writer.waitForSaved();
+        session.waitForFocus(editorKey(c.source));
+        EXPECT_EQ(session.status()["window"], "mainWindow");
+        EXPECT_TRUE(session.status()["popup"].is_null());
+        if (checkSettings) {
+            EXPECT_EQ(readBytes(settings), settingsBefore);
+        }
+        writer.disarm();
+    }
+    session.quit();
+}
+
 } // namespace
+
+// A menu of the menu bar open while the save lands: closing it gives the keys back to the editor, and none of
+// them chooses a menu item.
+TEST(SaveLanding, AMenuOpenWhileTheSaveLandsGivesTheKeysBackToTheEditor)
+{
+    const auto altF = [](RealSession& s, Writer&) {
+        s.key(QStringLiteral("alt+f"));
+        waitForPopup(s, "menu:file");
+    };
+    // Meanwhile another program changes the page: the reload builds the rich-text editor anew.
+    const auto altFThenOutside = [](RealSession& s, Writer& writer) {
+        s.key(QStringLiteral("alt+f"));
+        waitForPopup(s, "menu:file");
+        writer.waitForSaved();
+        writer.addAbove("Outside.\n\n");
+    };
+    const auto themeMenu = [](RealSession& s, Writer&) {
+        s.key(QStringLiteral("alt+v"));
+        waitForPopup(s, "menu:view");
+        s.key(QStringLiteral("t"));
+        waitForPopup(s, "menu:theme");
+    };
+    const auto clickFile = [](RealSession& s, Writer&) {
+        s.click(QStringLiteral("menu:file"));
+        waitForPopup(s, "menu:file");
+    };
+    const auto twoEscapes = [](RealSession& s) {
+        escapes(s, 2);
+        waitForNoPopup(s);
+    };
+    const auto threeEscapes = [](RealSession& s) {
+        escapes(s, 3);
+        waitForNoPopup(s);
+    };
+    const auto clickIntoText = [](RealSession& s) {
+        const QRect editor = s.waitForShown(editorKey(true));
+        // Below the page's last line: a click there would put the caret at the end, where it is.
+        s.clickAt({editor.center().x(), editor.bottom() - 20});
+        waitForNoPopup(s);
+    };
+    playSteps({
+                  {"File by Alt+F in Source", true, altF, twoEscapes},
+                  {"View › Theme in Source", true, themeMenu, threeEscapes},
+                  {"File by a click in Source", true, clickFile, twoEscapes},
+                  {"File by Alt+F in Edit", false, altF, twoEscapes},
+                  {"File closed by a click into the text", true, altF, clickIntoText},
+                  {"File by Alt+F while the page is reloaded", false, altFThenOutside, twoEscapes},
+                  {"File by a click while the page is reloaded", false, [&](RealSession& s, Writer& writer) {
+                       clickFile(s, writer);
+                       writer.waitForSaved();
+                       writer.addAbove("Outside again.\n\n");
+                   }, twoEscapes},
+              },
+              true);
+}
+
+// A popup outside the editor (a picker, the share menu, a page's or a folder's menu) open while the save lands:
+// Esc gives the caret back.
+TEST(SaveLanding, APopupOpenWhileTheSaveLandsGivesTheCaretBack)
+{
+    const auto clickOn = [](const char* key) {
+        return [key](RealSession& s, Writer&) {
+            s.click(QString::fromLatin1(key));
+            waitForAnyPopup(s);
+        };
+    };
+    const auto rightClickOn = [](const char* key) {
+        return [key](RealSession& s, Writer&) {
+            s.rightClick(QString::fromLatin1(key));
+            waitForAnyPopup(s);
+        };
+    };
+    const auto escape = [](RealSession& s) {
+        escapes(s, 1);
+        waitForNoPopup(s);
+    };
+    playSteps({
+                  {"theme picker", true, clickOn("themeButton"), escape},
+                  {"font picker", true, clickOn("bodyFontButton"), escape},
+                  {"language picker", true, clickOn("languageButton"), escape},
+                  {"share menu", true, clickOn("shareButton"), escape},
+                  {"page card menu", true, rightClickOn("page:alpha.md"), escape},
+                  {"folder menu", true, rightClickOn("folder:notes"), escape},
+                  {"theme picker in Edit", false, clickOn("themeButton"), escape},
+                  {"page card menu while the page is reloaded", false, [&](RealSession& s, Writer& writer) {
+                       rightClickOn("page:alpha.md")(s, writer);
+                       writer.waitForSaved();
+                       writer.addAbove("Outside.\n\n");
+                   }, escape},
+              },
+              false);
+}
+
+// Ctrl+F at once after typing: the find box has the keys, also once the save has landed; Esc twice gives them
+// back to the editor.
+TEST(SaveLanding, CtrlFRightAfterTypingMovesTheKeysToTheFindBox)
+{
+    RealSession session;
+    Writer writer(session);
+    int n = 0;
+    for (const bool source : {true, false}) {
+        SCOPED_TRACE(source ? "Source" : "Edit");
+        writer.arm(source);
+        writer.type(QStringLiteral(" w%1").arg(++n));
+        session.key(QStringLiteral("ctrl+f"));
+        writer.waitForSaved();
+        // A text the page does not hold: leaving the find selects no match, the caret stays where it was.
+        session.type(QStringLiteral("zq"));
+        session.waitForFocus(QStringLiteral("findField"));
+        session.waitUntil(QStringLiteral("the search run"), [&] { return session.text(QStringLiteral("findCount")) == QLatin1String("No results"); });
+        escapes(session, 2);
+        session.waitForFocus(editorKey(source));
+        writer.type(QStringLiteral(" w%1").arg(++n));
+        writer.waitForSaved();
+        writer.disarm();
+    }
+    session.quit();
+}
 
 // Another program adds lines above the caret: the next words go on where the writer was typing.
 TEST(SaveLanding, AChangeFromOutsideAboveTheCaretKeepsTheCaretWithItsText)

@@ -1,6 +1,8 @@
 #include "ui/app/app_menus.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QEvent>
 #include <QKeySequence>
 #include <QMenu>
 
@@ -11,6 +13,35 @@ AppMenuBar::AppMenuBar(QWidget* parent) : QMenuBar(parent)
     setObjectName(QStringLiteral("menuBar"));
     // A menu bar inside the window on every desktop, so that it carries the window's theme and language.
     setNativeMenuBar(false);
+}
+
+bool AppMenuBar::event(QEvent* event)
+{
+    const bool handled = QMenuBar::event(event);
+    if (event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease || event->type() == QEvent::FocusIn)
+        releaseStrandedFocus();
+    return handled;
+}
+
+bool AppMenuBar::eventFilter(QObject* watched, QEvent* event)
+{
+    // QMenuBar watches the window's keys for Alt, which also ends its keyboard use.
+    const bool filtered = QMenuBar::eventFilter(watched, event);
+    if (event->type() == QEvent::KeyRelease)
+        releaseStrandedFocus();
+    return filtered;
+}
+
+void AppMenuBar::releaseStrandedFocus()
+{
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            // In keyboard use a title is always active; a menu open keeps it active too.
+            if (hasFocus() && !activeAction() && !QApplication::activePopupWidget())
+                clearFocus();
+        },
+        Qt::QueuedConnection);
 }
 
 QStringList AppMenuBar::structure(const QList<MenuItem>& items)

@@ -127,6 +127,12 @@ ToolbarButton* SourceToolbarBase::button(const QString& id) const
     return findChild<ToolbarButton*>(QStringLiteral("fmt:") + id);
 }
 
+void SourceToolbarBase::setUndoAcross(std::optional<UndoAcross> undoAcross)
+{
+    m_undoAcross = std::move(undoAcross);
+    refreshHistory();
+}
+
 bool SourceToolbarBase::readHistory()
 {
     const bool canUndo = m_controller && m_controller->canUndo();

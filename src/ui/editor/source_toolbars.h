@@ -49,6 +49,8 @@ public:
     FindField* findField() const { return m_findField; }
     // The button of an id ("undo", "bold", …), or null.
     ToolbarButton* button(const QString& id) const;
+    // The undo across the view modes offered from now on (none: no longer offered).
+    void setUndoAcross(std::optional<UndoAcross> undoAcross);
 
 protected:
     SourceToolbarBase(EditorController* controller, SourceFind* find, std::optional<UndoAcross> undoAcross,

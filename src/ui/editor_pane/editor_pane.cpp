@@ -18,6 +18,7 @@
 #include "ui/editor/find_target.h"
 #include "ui/editor/page_document.h"
 #include "ui/editor/source_editor.h"
+#include "ui/editor/source_toolbars.h"
 #include "ui/editor_pane/backlinks_bar.h"
 #include "ui/editor_pane/editor_pane_p.h"
 #include "ui/editor_pane/rich_editor_slot.h"
@@ -347,7 +348,6 @@ EditorPane::AreaKey EditorPane::areaKey() const
     key.hasMeta = page.has_value();
     key.format = page ? page->format().id() : PageFormat::text().id();
     key.codeWrap = m_controller.codeWrap();
-    key.undoOffered = undoAcross().has_value();
     key.find = m_find;
     if (auto* source = qobject_cast<PageDocument*>(m_current.data()))
         key.hasEditor = source->controller() != nullptr;
@@ -372,6 +372,7 @@ void EditorPane::refresh()
         m_areaKey = key;
         buildArea();
     } else {
+        updateUndoAcross();
         updateSourceParts();
     }
     m_notice->setDocument(m_current);
@@ -405,13 +406,14 @@ void EditorPane::buildArea()
     // a save, a lock, a mode switch or a change made through a dialog.
     if (m_area && holdsWindowFocus(m_area))
         m_refocus = true;
-    // The same document shown anew (the undo across offered or gone, the lock): the view stays where it was.
+    // The same document shown anew (the lock, the line wrap): the view stays where it was.
     std::optional<int> scroll;
     if (m_editor && m_areaDocument == m_current.data())
         if (const QAbstractScrollArea* view = editorView(m_editor))
             scroll = view->verticalScrollBar()->value();
     delete m_area;
     m_sourceEditor = nullptr;
+    m_sourceToolbar = nullptr;
     m_editor = nullptr;
     m_tagBar = nullptr;
     m_backlinks = nullptr;
@@ -420,9 +422,11 @@ void EditorPane::buildArea()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
     m_columnLayout->insertWidget(2, m_area, 1);
+    setFocusProxy(nullptr);
     if (!m_areaKey || !m_areaKey->loaded)
         return;
     const std::optional<PageMeta> page = m_controller.page();
+    m_undoOffered = undoAcross().has_value();
     if (m_areaKey->hasEditor && !m_areaKey->editable && m_find)
         layout->addWidget(findRow(m_find, m_area));
     if (!m_areaKey->hasEditor) {
@@ -465,6 +469,8 @@ void EditorPane::buildArea()
     // Shown now rather than on the layout's next turn: a window that becomes active meanwhile gives its
     // focus back only to a visible widget.
     m_area->show();
+    // The page gives the focus back through the pane when the editor's went with the old area.
+    setFocusProxy(m_editor);
     if (std::exchange(m_refocus, false))
         takeWindowFocus(m_editor);
     m_areaDocument = m_current.data();

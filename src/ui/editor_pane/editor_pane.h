@@ -25,10 +25,12 @@
 // A page jump pending for the shown page (WorkspaceController::takeJump) selects its match after the
 // document has loaded; a request for the caret (WorkspaceController::wantCaret) focuses its editor then. On
 // a switch between Edit and Source the other editor puts the caret where it was in the page and scrolls to
-// it; an area built anew for the same document keeps the focus and the view where they were. Switching a
-// page whose last save fails shows where the unsaved text was kept in a snack bar; closing the library has
-// the controller tell it (reportKeptText). A failed save lets the controller look whether the library's
-// folder went away (noticeFailedWrite). UI thread only.
+// it; an area built anew for the same document keeps the focus and the view where they were. The undo across
+// offered or gone (the first save after a switch) changes the area in place: a save never rebuilds the
+// editors under a menu, a popup or the find box that has the keys. Switching a page whose last save fails
+// shows where the unsaved text was kept in a snack bar; closing the library has the controller tell it
+// (reportKeptText). A failed save lets the controller look whether the library's folder went away
+// (noticeFailedWrite). UI thread only.
 //
 // editor_pane.cpp holds the documents' life, the area's building and the decoration; pane_find (the find
 // target), pane_undo_across, source_area (the source editor's area and keys) and pane_caret (jumps and the
@@ -52,6 +54,7 @@ class EditorNotice;
 class EditorStatusBar;
 class FindTarget;
 class SourceEditor;
+class SourceToolbarBase;
 class TagBar;
 class WorkspaceController;
 
@@ -103,7 +106,6 @@ private:
         bool hasMeta = false;
         QString format;
         bool codeWrap = false;
-        bool undoOffered = false;
         // A new find target means a new editor object (a reloaded or replaced rich-text state).
         const FindTarget* find = nullptr;
         bool operator==(const AreaKey&) const = default;
@@ -122,6 +124,8 @@ private:
     void buildArea();
     QWidget* buildSourceArea();
     void updateSourceParts();
+    // Hands a change of the undo across offered to the editors and toolbars shown.
+    void updateUndoAcross();
     void bindSourceKeys(QWidget* area);
     void scheduleJump();
     void applyJump();
@@ -173,6 +177,9 @@ private:
     BacklinksBar* m_backlinks = nullptr;
     EditorStatusBar* m_status = nullptr;
     QPointer<SourceEditor> m_sourceEditor;
+    QPointer<SourceToolbarBase> m_sourceToolbar;
+    // Whether the area shown offers the undo across: it follows the offer in place, never rebuilt for it.
+    bool m_undoOffered = false;
     QPointer<TagBar> m_tagBar;
     QString m_decorKey;
 };

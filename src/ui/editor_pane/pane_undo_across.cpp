@@ -4,13 +4,29 @@
 
 #include "l10n/l.h"
 #include "ui/editor/editing_doc.h"
+#include "ui/editor/source_toolbars.h"
 #include "ui/editor/undo_labels.h"
 #include "ui/editor_pane/editor_pane_p.h"
+#include "ui/editor_pane/rich_editor_slot.h"
 #include "workspace/workspace_controller.h"
 
 #include <QTimer>
 
 namespace velumo {
+
+void EditorPane::updateUndoAcross()
+{
+    // The first save after a mode switch takes the offer away. A menu or popup may be open meanwhile, or the
+    // find box may have just taken the keys: the editors and toolbars stay and only learn the news.
+    const std::optional<UndoAcross> across = undoAcross();
+    if (across.has_value() == m_undoOffered)
+        return;
+    m_undoOffered = across.has_value();
+    if (m_sourceToolbar)
+        m_sourceToolbar->setUndoAcross(across);
+    if (m_areaKey && m_areaKey->rich && m_editor && richEditorSlot().setUndoAcross)
+        richEditorSlot().setUndoAcross(m_editor, across);
+}
 
 std::optional<UndoAcross> EditorPane::undoAcross() const
 {

@@ -49,6 +49,8 @@ struct RichEditorSlot {
     std::function<FindTarget*(EditingDoc* document, QObject* parent)> makeFind;
     // The editor area (toolbar when editable, the editor on its frame).
     std::function<QWidget*(const RichEditorArgs& args, QWidget* parent)> makeArea;
+    // The undo across the view modes that an area made by makeArea offers from now on.
+    std::function<void(QWidget* area, const std::optional<UndoAcross>& undoAcross)> setUndoAcross;
     // Runs the tidy: the page's Markdown through autoFormat, written back when it changed (answers
     // whether it did). A write failure passes on to the pane.
     std::function<bool(EditingDoc* document)> tidy;

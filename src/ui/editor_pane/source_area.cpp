@@ -72,7 +72,8 @@ QWidget* EditorPane::buildSourceArea()
                 co_return std::nullopt;
             co_return picked->first;
         };
-        layout->addWidget(new FormatToolbar(controller, find, across, std::move(pick), area));
+        m_sourceToolbar = new FormatToolbar(controller, find, across, std::move(pick), area);
+        layout->addWidget(m_sourceToolbar);
     } else if (canEdit) {
         const bool code = format.kind() != PageFormat::Kind::text;
         std::optional<bool> wrap;
@@ -94,9 +95,10 @@ QWidget* EditorPane::buildSourceArea()
                 }(&self->m_controller, id));
             };
         }
-        layout->addWidget(new PlainToolbar(find, controller, across, format, wrap,
+        m_sourceToolbar = new PlainToolbar(find, controller, across, format, wrap,
                                            [workspace] { if (workspace) workspace->toggleCodeWrap(); },
-                                           std::move(convert), area));
+                                           std::move(convert), area);
+        layout->addWidget(m_sourceToolbar);
     }
 
     SourceEditor::Config config;

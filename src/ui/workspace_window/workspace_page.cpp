@@ -79,7 +79,11 @@ WorkspacePage::WorkspacePage(WorkspaceController& controller, QWidget* parent)
 
     connect(&controller, &WorkspaceController::changed, this, &WorkspacePage::syncLater);
     connect(&controller, &WorkspaceController::appearance, this, &WorkspacePage::syncLater);
-    connect(qApp, &QApplication::focusChanged, this, [this] { ensureFocus(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) {
+        if (now && isAncestorOf(now))
+            m_editorHadFocus = m_editor->isAncestorOf(now);
+        ensureFocus();
+    });
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
             ensureFocus();
@@ -186,6 +190,11 @@ bool WorkspacePage::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_panes && event->type() == QEvent::Resize)
         layoutPanes();
+    if (watched == m_watchedPopup && event->type() == QEvent::Hide) {
+        m_watchedPopup->removeEventFilter(this);
+        m_watchedPopup = nullptr;
+        ensureFocus();
+    }
     return QWidget::eventFilter(watched, event);
 }
 
@@ -259,15 +268,31 @@ void WorkspacePage::ensureFocus()
         this,
         [this] {
             m_focusQueued = false;
-            // Not while a dialog or menu is open over the page, nor when the page is not shown. Nor while the
-            // window is not active: when it is again, it gives the focus back to where it was (a dialog that
-            // has just closed leaves the window inactive for a moment).
-            if (!isVisible() || QApplication::activeModalWidget() || QApplication::activePopupWidget()
-                || QApplication::activeWindow() != window() || !focusLost())
+            // Not while a menu is open: once it closes. A window gives the focus back to its focus widget when
+            // the menu closes, but not when that widget went meanwhile (an editor built anew).
+            if (QWidget* popup = QApplication::activePopupWidget()) {
+                watchPopup(popup);
                 return;
-            setFocus(Qt::OtherFocusReason);
+            }
+            // Not while a dialog is open over the page, nor when the page is not shown. Nor while the window is
+            // not active: when it is again, it gives the focus back to where it was (a dialog that has just
+            // closed leaves the window inactive for a moment).
+            if (!isVisible() || QApplication::activeModalWidget() || QApplication::activeWindow() != window() || !focusLost())
+                return;
+            QWidget* target = m_editorHadFocus && m_editor->isVisible() && m_editor->focusProxy() ? m_editor : this;
+            target->setFocus(Qt::OtherFocusReason);
         },
         Qt::QueuedConnection);
+}
+
+void WorkspacePage::watchPopup(QWidget* popup)
+{
+    if (m_watchedPopup == popup)
+        return;
+    if (m_watchedPopup)
+        m_watchedPopup->removeEventFilter(this);
+    m_watchedPopup = popup;
+    popup->installEventFilter(this);
 }
 
 } // namespace velumo

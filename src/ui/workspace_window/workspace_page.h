@@ -15,7 +15,9 @@
 //
 // Focus stays inside the page: whenever nothing has focus (a dialog closed, the focused control went away)
 // and no dialog or menu is open, the page takes it back on the next event-loop turn, so the keys keep
-// working without a click.
+// working without a click. When the focus was last inside the editor pane, it goes back to the pane's editor
+// (the pane's focus proxy), so that typing goes on there; a menu or popup still open at that moment is
+// waited for until it closes.
 //
 // The root view makes one page per library session, so opening another library starts afresh. The page
 // re-reads the controller after every notification, once per event-loop turn. UI thread only.
@@ -68,6 +70,8 @@ private:
     void storeWidths(std::optional<double> sidebar, std::optional<double> list);
     bool focusLost() const;
     void ensureFocus();
+    // Runs ensureFocus once the popup closes.
+    void watchPopup(QWidget* popup);
 
     WorkspaceController& m_controller;
     TitleBar* m_titleBar;
@@ -86,6 +90,9 @@ private:
     bool m_showsTrash = false;
     CoalescedSync m_syncLater{this, [this] { sync(); }};
     bool m_focusQueued = false;
+    // The focus was last inside the editor pane (of the widgets inside the page).
+    bool m_editorHadFocus = false;
+    QPointer<QWidget> m_watchedPopup;
 };
 
 } // namespace velumo

@@ -213,6 +213,13 @@ void RichEditorArea::onLibraryChanged()
     }
 }
 
+void RichEditorArea::setUndoAcross(const std::optional<UndoAcross>& undoAcross)
+{
+    m_editor->setUndoAcross(undoAcross);
+    if (auto* toolbar = qobject_cast<WysiwygToolbar*>(m_toolbar))
+        toolbar->setUndoAcross(undoAcross);
+}
+
 RichEditorArea::~RichEditorArea()
 {
     for (auto it = areas().begin(); it != areas().end();)
@@ -280,6 +287,10 @@ void installRichEditor()
     };
     slot.makeArea = [](const RichEditorArgs& args, QWidget* parent) -> QWidget* {
         return new RichEditorArea(args, parent);
+    };
+    slot.setUndoAcross = [](QWidget* area, const std::optional<UndoAcross>& undoAcross) {
+        if (auto* rich = qobject_cast<RichEditorArea*>(area))
+            rich->setUndoAcross(undoAcross);
     };
     slot.tidy = [](EditingDoc* document) {
         WysiwygDocument* page = rich(document);

@@ -52,6 +52,8 @@ public:
     WysiwygEditor* editor() const { return m_editor; }
     TagBar* tagBar() const { return m_tagBar; }
     QWidget* toolbar() const { return m_toolbar; }
+    // The undo across the view modes that the editor and its toolbar offer from now on.
+    void setUndoAcross(const std::optional<UndoAcross>& undoAcross);
 
     // The area showing a document, or null.
     static RichEditorArea* of(const EditingDoc* document);

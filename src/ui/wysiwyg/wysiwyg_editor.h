@@ -76,6 +76,8 @@ public:
     // only when a wiki link target shown so far resolves otherwise than before.
     void setLinkResolver(std::shared_ptr<const LinkResolver> resolver);
     const WysiwygEditorConfig& config() const { return m_config; }
+    // The undo across the view modes that Ctrl+Z runs from now on when the editor has nothing left to undo.
+    void setUndoAcross(std::optional<UndoAcross> undoAcross) { m_config.undoAcross = std::move(undoAcross); }
     kit::richtext::EditorWidget* view() const { return m_view; }
 
     // Puts the caret at the end of the page's last text and focuses the editor (a press under the page).

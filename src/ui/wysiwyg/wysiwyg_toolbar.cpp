@@ -219,6 +219,12 @@ QList<QWidget*> WysiwygToolbar::buildItems()
     return items;
 }
 
+void WysiwygToolbar::setUndoAcross(std::optional<UndoAcross> undoAcross)
+{
+    m_args.undoAcross = std::move(undoAcross);
+    refreshNow();
+}
+
 void WysiwygToolbar::refreshNow()
 {
     m_refreshScheduled = false;

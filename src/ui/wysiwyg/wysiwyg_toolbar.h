@@ -65,6 +65,8 @@ public:
     QString sizeLabel() const;
     // Reads the state at the caret again now (it happens by itself after the current event).
     void refreshNow();
+    // The undo across the view modes offered from now on (none: no longer offered).
+    void setUndoAcross(std::optional<UndoAcross> undoAcross);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

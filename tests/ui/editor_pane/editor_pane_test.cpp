@@ -386,26 +386,31 @@ TEST_F(PaneFixture, ModeSwitchesKeepOrRebuildTheOtherDocument)
     EXPECT_EQ(pane->previousDocument(), nullptr);
 }
 
-// A key press that offers the undo across again (an edit after a save in Source) rebuilds the area, and the
-// editor that took the key with it, only after the key press has returned: destroyed inside its own handler,
-// the editor went on running on freed memory.
-TEST_F(PaneFixture, AnEditThatRebuildsTheAreaLetsTheTypingEditorFinishItsKeyPress)
+// The undo across comes with a switch, goes with the first save after it and comes back with an edit (the
+// page differs from the file again): the editors and their toolbar learn it in place. Built anew, they would
+// leave a menu or popup open meanwhile, and the find box that had just taken the keys, without a place to
+// give the keys back to; and the editor that took the key would be destroyed inside its own handler.
+TEST_F(PaneFixture, TheUndoAcrossComesAndGoesWithoutBuildingTheEditorsAnew)
 {
     plugFakeRichEditor();
     controller->setMode(ViewMode::edit);
     show(QStringLiteral("a.md"));
     controller->setMode(ViewMode::source);
     ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() != nullptr; }));
+    QPointer<kit::codeedit::CodeEditor> editor(pane->sourceEditor()->codeEditor());
+    ASSERT_TRUE(pane->sourceEditor()->config().undoAcross);
+
     text().insertText(QStringLiteral("x"));
     scheduler.advanceBy(600);
     QApplication::processEvents();
     ASSERT_FALSE(pane->undoAcross());
+    EXPECT_FALSE(pane->sourceEditor()->config().undoAcross);
 
-    QPointer<kit::codeedit::CodeEditor> typedInto(pane->sourceEditor()->codeEditor());
-    QTest::keyClick(typedInto.data(), Qt::Key_Y);
-    EXPECT_FALSE(typedInto.isNull());
+    QTest::keyClick(editor.data(), Qt::Key_Y);
+    QApplication::processEvents();
     ASSERT_TRUE(pane->undoAcross());
-    ASSERT_TRUE(waitUntil([&] { return pane->sourceEditor() && pane->sourceEditor()->codeEditor() != typedInto; }));
+    EXPECT_TRUE(pane->sourceEditor()->config().undoAcross);
+    EXPECT_EQ(pane->sourceEditor()->codeEditor(), editor.data());
     EXPECT_TRUE(text().text().startsWith(QStringLiteral("xy")));
 }
 
