@@ -1,9 +1,11 @@
 // A writer's long session with real X input (tests/support/real_session.h): one step after another —
 // dialogs answered or cancelled, the quick panel shown, dismissed or opening a page, the view mode switched
-// by key and by button, another page chosen — each followed at once by typing a numbered word. In the end
-// every word is on disk, each in the page it was typed in and in the order it was typed.
+// by key and by button, another page chosen, a menu of the menu bar or a popup opened and closed while the
+// autosave lands, find right after typing — each taken at once after typing a numbered word and followed at
+// once by the next. In the end every word is on disk, each in the page it was typed in and in the order it
+// was typed.
 //
-// The suite runs 24 steps; VELUMO_TRANSITIONS=100 runs more by hand. The counts of lost and misplaced words
+// The suite runs 24 steps; VELUMO_TRANSITIONS=300 runs more by hand. The counts of lost and misplaced words
 // are printed.
 
 #include "support/real_session.h"
@@ -58,7 +60,9 @@ public:
     {
         // 0 new page cancelled, 1 Ctrl+E, 2 panel dismissed with Esc, 3 a link from the toolbar (in Source a new
         // folder cancelled), 4 the mode buttons, 5 another page chosen in the list, 6 the panel's hotkey twice,
-        // 7 a tag added (in Source the folder dialog cancelled), 8 another page opened from the panel.
+        // 7 a tag added (in Source the folder dialog cancelled), 8 another page opened from the panel, 9 a menu
+        // of the menu bar open while the save lands, 10 a popup open while the save lands, 11 find right
+        // after typing, the search typed once the save has landed.
         switch (kind) {
         case 0:
             m_session.key(QStringLiteral("ctrl+n"));
@@ -80,7 +84,6 @@ public:
                 cancelPrompt();
                 return;
             }
-            waitForSaved();
             m_session.clickToolbarItem(QStringLiteral("fmt:link"));
             m_session.waitForFocus(QStringLiteral("promptName:field"));
             m_session.type(QStringLiteral("Lk") + QString::number(n));
@@ -111,12 +114,52 @@ public:
                 waitForMainWindow();
                 return;
             }
-            waitForSaved();
             m_session.click(QStringLiteral("addTag"));
             m_session.waitForFocus(QStringLiteral("tagField"));
             m_session.type(QStringLiteral("tg") + QString::number(n));
             m_session.key(QStringLiteral("Return"));
             m_session.waitForShown(QStringLiteral("tag:tg") + QString::number(n));
+            return;
+        case 9: {
+            // Alt+F, Alt+V or a click on File; closed with Esc, Esc.
+            const int way = n % 3;
+            if (way == 2)
+                m_session.click(QStringLiteral("menu:file"));
+            else
+                m_session.key(way == 0 ? QStringLiteral("alt+f") : QStringLiteral("alt+v"));
+            const char* menu = way == 1 ? "menu:view" : "menu:file";
+            m_session.waitUntil(QStringLiteral("the menu open"), [&] { return m_session.status()["popup"] == menu; });
+            waitForLastWordSaved();
+            m_session.key(QStringLiteral("Escape Escape"));
+            waitForNoPopup();
+            return;
+        }
+        case 10: {
+            // A picker, the share menu or the page card's menu; closed with Esc.
+            const QStringList popups{QStringLiteral("themeButton"), QStringLiteral("bodyFontButton"),
+                                     QStringLiteral("languageButton"), QStringLiteral("shareButton"), QStringLiteral("page:")};
+            const QString popup = popups.at(n % popups.size());
+            if (popup == QLatin1String("page:"))
+                m_session.rightClick(popup + m_page + QStringLiteral(".md"));
+            else
+                m_session.click(popup);
+            m_session.waitUntil(QStringLiteral("the popup open"), [&] { return !m_session.status()["popup"].is_null(); });
+            waitForLastWordSaved();
+            m_session.key(QStringLiteral("Escape"));
+            waitForNoPopup();
+            m_session.hover(editor());
+            return;
+        }
+        case 11:
+            // A search text the pages do not hold: leaving the find selects nothing, the caret stays.
+            m_session.key(QStringLiteral("ctrl+f"));
+            waitForLastWordSaved();
+            m_session.type(QStringLiteral("zq"));
+            m_session.waitForFocus(QStringLiteral("findField"));
+            m_session.waitUntil(QStringLiteral("the search run"),
+                                [&] { return m_session.text(QStringLiteral("findCount")) == QLatin1String("No results"); });
+            m_session.key(QStringLiteral("Escape Escape"));
+            m_session.waitForFocus(editor());
             return;
         default: {
             const QString next = kPages.at((kPages.indexOf(m_page) + 2) % kPages.size());
@@ -170,7 +213,7 @@ public:
             return lost == 0 && misplaced == 0;
         };
         try {
-            m_session.waitUntil(QStringLiteral("every word on disk in order"), count, 20000);
+            m_session.waitUntil(QStringLiteral("every word on disk in order"), count);
         } catch (const SessionFailure&) {
         }
         return {lost, misplaced};
@@ -193,12 +236,20 @@ private:
         m_session.key(QStringLiteral("ctrl+a BackSpace"));
     }
 
-    // The first save after a mode switch builds the editor area anew (the undo across is no longer offered),
-    // and a click on the toolbar or the tag bar that meets the rebuild is lost: the writer clicks once the page
-    // shows it is saved.
-    void waitForSaved()
+    // The word typed last is on disk (the autosave has landed) and the program has taken in the save.
+    void waitForLastWordSaved()
     {
-        m_session.waitUntil(QStringLiteral("the page saved"), [&] { return m_session.text(QStringLiteral("saveState")) == QLatin1String("Saved"); });
+        if (m_typed.isEmpty())
+            return;
+        const auto& [n, page] = m_typed.last();
+        m_session.waitForFile(m_root + QLatin1Char('/') + page + QStringLiteral(".md"),
+                              [needle = word(n).toUtf8()](const QByteArray& bytes) { return bytes.contains(needle); });
+        m_session.waitForIdle();
+    }
+
+    void waitForNoPopup()
+    {
+        m_session.waitUntil(QStringLiteral("the popup closed"), [&] { return m_session.status()["popup"].is_null(); });
     }
 
     void waitForMainWindow()
@@ -226,10 +277,11 @@ TEST(Transitions, EveryWordTypedAfterEachStepIsOnDiskInOrder)
     session.launch();
     Writer writer(session, root);
     writer.open(kPages.first());
-    constexpr int kKinds = 9;
+    // A menu, a popup and find right after a mode switch, where the save after the switch lands while they are
+    // up; the order shifted by one every round, so that each kind meets both view modes.
+    const QList<int> order{0, 1, 9, 2, 3, 4, 10, 5, 6, 1, 11, 7, 8, 4};
     for (int n = 1; n <= steps; ++n) {
-        // The kinds in turn, shifted every round so that each meets both view modes.
-        const int kind = (n - 1 + (n - 1) / kKinds) % kKinds;
+        const int kind = order.at((n - 1 + (n - 1) / int(order.size())) % int(order.size()));
         try {
             writer.step(kind, n);
             writer.type(n);
