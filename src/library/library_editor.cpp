@@ -5,6 +5,7 @@
 #include "kit/async/run_in_worker.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
+#include "kit/fs/file_read.h"
 #include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
 #include "platform/system_trash.h"
@@ -14,6 +15,7 @@
 #include <QFileInfo>
 #include <QSet>
 #include <QtConcurrent>
+#include <cerrno>
 #include <cstdio>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -115,6 +117,36 @@ bool LibraryEditor::_exists(const QString& path) const
 {
     // A broken link counts too: a rename must not land on it either.
     return QFileInfo::exists(_abs(path)) || kit::existsNoFollow(_abs(path));
+}
+
+void LibraryEditor::_checkHolds(const QString& path, const QString& hash) const
+{
+    // Another program (another computer on a shared folder) may have written the file a moment ago, before
+    // the watcher told the library: its version is never replaced unseen.
+    const QString absolute = _abs(path);
+    struct stat info;
+    if (::lstat(QFile::encodeName(absolute).constData(), &info) != 0) {
+        // Gone with the library's folder (moved or renamed away): the write fails and tells that.
+        if (errno == ENOENT && kit::existsNoFollow(_root()))
+            throw PageChangedOutside(path, QString());
+        return; // the write itself tells what is wrong with the place
+    }
+    if (!S_ISREG(info.st_mode))
+        return;
+    const qint64 modified = qint64(info.st_mtim.tv_sec) * 1'000'000 + info.st_mtim.tv_nsec / 1000;
+    const auto entry = m_library.files().value(path);
+    if (entry && entry->hash == hash && entry->size == qint64(info.st_size) && entry->modified.micros() == modified)
+        return;
+    QString found;
+    try {
+        found = hashBytes(kit::readRegularFile(absolute));
+    } catch (const kit::FileSystemException& error) {
+        if (error.osError() == ENOENT && kit::existsNoFollow(_root()))
+            throw PageChangedOutside(path, QString());
+        return;
+    }
+    if (found != hash)
+        throw PageChangedOutside(path, found);
 }
 
 void LibraryEditor::_checkWritable() const
@@ -238,11 +270,13 @@ QString LibraryEditor::createFolder(const QString& parent, const QString& name)
     return path;
 }
 
-QString LibraryEditor::writePage(const QString& id, const QByteArray& bytes)
+QString LibraryEditor::writePage(const QString& id, const QByteArray& bytes, const std::optional<QString>& expectedHash)
 {
     const PageMeta meta = _page(id);
     if (meta.readOnly())
         throw EditException(&L::msgPageReadOnly, meta.path());
+    if (expectedHash)
+        _checkHolds(meta.path(), *expectedHash);
     // Hashed by a worker while this thread writes and flushes the file (the worker keeps its own copy of
     // the bytes when the write fails).
     QFuture<QString> hashing = QtConcurrent::run([bytes] { return hashBytes(bytes); });

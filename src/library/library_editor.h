@@ -34,6 +34,19 @@ class SystemTrash;
 // The failure of an editing operation.
 VELUMO_FAILURE(EditException);
 
+// writePage found the page file no longer holding the version its writer expected: another program changed,
+// replaced or deleted it since. Nothing was written. The message is the page's path; foundHash is the hash of
+// the bytes there now, empty when the file is gone.
+class PageChangedOutside : public kit::Exception {
+public:
+    PageChangedOutside(const QString& path, QString foundHash) : kit::Exception(path), m_foundHash(std::move(foundHash)) {}
+    QString typeName() const override { return QStringLiteral("PageChangedOutside"); }
+    const QString& foundHash() const { return m_foundHash; }
+
+private:
+    QString m_foundHash;
+};
+
 // A name typed by the user made safe as a file or folder name: blanks trimmed, path and reserved characters
 // and control characters replaced by "-", leading dots replaced by "-", "未命名" when nothing is left.
 QString sanitizeName(const QString& name);
@@ -51,8 +64,11 @@ public:
     PageMeta createPage(const QString& folder, const QString& title, const QString& text);
     QString createFolder(const QString& parent, const QString& name);
     // Replaces the page's file with `bytes` and answers their hashBytes, the content hash the library now
-    // holds for the file (the file just written is not read back to hash it).
-    QString writePage(const QString& id, const QByteArray& bytes);
+    // holds for the file (the file just written is not read back to hash it). With `expectedHash`, the file
+    // is replaced only while it still holds the bytes of that hash, checked right before the write: the size
+    // and time of the library's entry of that hash vouch for it, else the file is read and hashed. A file
+    // holding other bytes, or gone, throws PageChangedOutside and is left as it is.
+    QString writePage(const QString& id, const QByteArray& bytes, const std::optional<QString>& expectedHash = {});
     PageMeta movePage(const QString& id, const QString& targetFolder);
     PageMeta renamePage(const QString& id, const QString& newName);
     PageMeta convertPage(const QString& id);
@@ -79,6 +95,8 @@ private:
     // never the root or a folder above it, which have gone away with a moved or renamed library.
     QString _pageWriteWithin(const QString& path) const;
     bool _exists(const QString& path) const;
+    // Throws PageChangedOutside unless the page file at `path` holds the bytes of `hash`.
+    void _checkHolds(const QString& path, const QString& hash) const;
     void _checkWritable() const;
     void _checkFolder(const QString& folder) const;
     void _checkNoLinks(const QString& folder) const;

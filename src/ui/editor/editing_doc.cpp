@@ -106,6 +106,7 @@ bool EditingDoc::readOnly() const
 void EditingDoc::contentLoaded(const QByteArray& bytes, const QString& text)
 {
     m_savedHash = hashBytes(bytes);
+    m_knownHash = m_savedHash;
     m_savedText = text;
     m_charCount = countChars(text);
     m_saveState = SaveState::saved;
@@ -183,9 +184,8 @@ QString extensionOf(const QString& path)
 
 } // namespace
 
-void EditingDoc::keepRecoveryCopy(const QByteArray& bytes)
+QString EditingDoc::writeRecoveryCopy(const QByteArray& bytes) const
 {
-    const QString error = m_saveError.value_or(QString());
     QString path;
     try {
         const QString stamp = QDateTime::fromMSecsSinceEpoch(m_context.clock().millis(), Qt::UTC)
@@ -207,14 +207,36 @@ void EditingDoc::keepRecoveryCopy(const QByteArray& bytes)
                              << kit::describeException(failure);
         path.clear();
     }
+    return path;
+}
+
+void EditingDoc::keepRecoveryCopy(const QByteArray& bytes)
+{
+    const QString error = m_saveError.value_or(QString());
+    // The copy made when the page left the library still holds this text: it is not written twice.
+    const QString path = m_missingCopy && m_missingCopyHash == hashBytes(bytes) ? *m_missingCopy
+                                                                                : writeRecoveryCopy(bytes);
     if (holdsConflict())
         Q_EMIT conflictSetAside(path);
     else
         Q_EMIT finalSaveFailed(path, error);
 }
 
-void EditingDoc::holdConflict()
+void EditingDoc::keepTextOfMissingPage()
 {
+    if (!hasContent() || m_saveState == SaveState::saved)
+        return;
+    const QByteArray bytes = bytesOf(contentText());
+    const QString hash = hashBytes(bytes);
+    if (m_missingCopy && m_missingCopyHash == hash)
+        return;
+    m_missingCopy = writeRecoveryCopy(bytes);
+    m_missingCopyHash = hash;
+}
+
+void EditingDoc::holdConflict(const QString& theirs)
+{
+    m_knownHash = theirs;
     m_problem = DocProblem::externalConflict;
     m_conflictHeld = true;
     stopAutosave();
@@ -266,6 +288,7 @@ void EditingDoc::save()
         m_problem = DocProblem::missing;
         m_saveState = SaveState::failed;
         m_saveError.reset();
+        keepTextOfMissingPage();
         notify();
         return;
     }
@@ -279,7 +302,9 @@ void EditingDoc::save()
     m_saveState = SaveState::saving;
     try {
         // Synchronous: no edit can come between reading the content and this write.
-        m_savedHash = m_context.editor->writePage(m_pageId, bytes);
+        m_savedHash = m_context.editor->writePage(m_pageId, bytes, m_knownHash);
+        m_knownHash = m_savedHash;
+        m_missingCopy.reset();
         m_charCount = recountChars(m_savedText, m_charCount, text);
         m_savedText = text;
         m_saveError.reset();
@@ -287,6 +312,12 @@ void EditingDoc::save()
             m_problem = DocProblem::none;
         contentSaved(text);
         m_saveState = SaveState::saved;
+    } catch (const PageChangedOutside& changed) {
+        // Written by another program since the document last looked: its version stays, as after the notice
+        // of an outside change.
+        m_saveState = SaveState::dirty;
+        holdConflict(changed.foundHash());
+        return;
     } catch (const std::exception& failure) {
         m_saveState = SaveState::failed;
         m_saveError = kit::describeException(failure);
@@ -304,6 +335,7 @@ QCoro::Task<> EditingDoc::onLibraryChanged()
     const auto meta = m_context.library->pageById(m_pageId);
     if (!meta) {
         m_problem = DocProblem::missing;
+        keepTextOfMissingPage();
         notify();
         co_return;
     }
@@ -311,16 +343,17 @@ QCoro::Task<> EditingDoc::onLibraryChanged()
         m_problem = DocProblem::none;
     m_lastPath = meta->path();
     const auto entry = m_context.library->files().value(meta->path());
-    if (!entry || entry->hash == m_savedHash) {
+    if (!entry || entry->hash == m_knownHash) {
         notify();
         co_return;
     }
     if (m_saveState != SaveState::saved) {
-        holdConflict();
+        holdConflict(entry->hash);
         co_return;
     }
 
     const QString hashBefore = m_savedHash;
+    const QString theirs = entry->hash;
     QPointer<EditingDoc> self(this);
     // A named future: temporaries inside a co_await expression are not safe with this compiler.
     QFuture<std::optional<QByteArray>> reading = readInBackground(*pageFilePath());
@@ -329,7 +362,7 @@ QCoro::Task<> EditingDoc::onLibraryChanged()
         co_return;
     // Edited while the file was read: the edits meet the other version as above.
     if (m_saveState != SaveState::saved) {
-        holdConflict();
+        holdConflict(theirs);
         co_return;
     }
     // Unreadable, or other content was loaded meanwhile.

@@ -11,7 +11,14 @@
 // flags a page with unsaved edits as in conflict. It never throws into the screens: a missing page, bytes
 // that are not UTF-8 and failed writes become its saveState and problem. When the last write on dispose()
 // fails, the unsaved content is kept in a recovery file in the application data folder and reported
-// through finalSaveFailed.
+// through finalSaveFailed. A page that leaves the library (deleted or moved out by another program) while
+// edits are unsaved has them kept in a recovery file at once (missingCopy), which dispose() names again
+// unless the text changed since.
+//
+// A save replaces the file only while it still holds the version the document answers for (the one last
+// read or written, or the other program's version once its conflict was flagged), checked right before the
+// write: another program that wrote the file a moment earlier, before the library heard of it, meets the
+// same conflict as one the outside-change check found, and a file deleted meanwhile is not made again.
 //
 // A conflict is held from the notice until the next edit: meanwhile no save replaces the other program's
 // version (neither the autosave nor save() from a page switch or a flush), and a document disposed then
@@ -99,6 +106,9 @@ public:
     DocProblem problem() const { return m_problem; }
     // The printed form of the last write failure.
     const std::optional<QString>& saveError() const { return m_saveError; }
+    // Where the unsaved text went when the page left the library under it: the recovery copy written at
+    // once, empty when even that could not be written; none otherwise, and again after a successful save.
+    const std::optional<QString>& missingCopy() const { return m_missingCopy; }
     // Characters of the page text without white space, in code points.
     int charCount() const { return m_charCount; }
     // hashBytes of the bytes last read from or written to the file; empty before the first load.
@@ -167,12 +177,18 @@ protected:
     // (Re)starts the autosave timer, which runs save(); stops it.
     void restartAutosave();
     void stopAutosave();
-    // Writes `bytes` to a new file in the recovery folder, named by page id and time, and emits
-    // conflictSetAside when a conflict is held, else finalSaveFailed. Never fails.
+    // Writes `bytes` to a new file in the recovery folder, named by page id and time, and answers its path;
+    // empty when it could not be written. Never fails.
+    QString writeRecoveryCopy(const QByteArray& bytes) const;
+    // Keeps `bytes` in a recovery copy (the one missingCopy() names when it holds them, else a new one) and
+    // emits conflictSetAside when a conflict is held, else finalSaveFailed.
     void keepRecoveryCopy(const QByteArray& bytes);
-    // Flags the conflict and holds it: the autosave stops, and no save writes until holdsConflict() is
-    // cleared by the next edit (contentEdited()).
-    void holdConflict();
+    // The page left the library: unsaved text goes to a recovery copy at once (missingCopy()).
+    void keepTextOfMissingPage();
+    // Flags the conflict with the file's version of hash `theirs` and holds it: the autosave stops, and no
+    // save writes until holdsConflict() is cleared by the next edit (contentEdited()); that save may then
+    // replace this version.
+    void holdConflict(const QString& theirs);
     // The file holds another program's version that no edit has answered yet.
     bool holdsConflict() const { return m_conflictHeld && m_problem == DocProblem::externalConflict; }
 
@@ -187,12 +203,18 @@ protected:
     // The text last read or written, which m_charCount counts.
     QString m_savedText;
     QString m_savedHash;
+    // The hash of the file's version a save may replace: savedHash, or the other program's version once a
+    // conflict with it was flagged.
+    QString m_knownHash;
     std::optional<kit::Scheduler::TimerId> m_autosaveTimer;
     bool m_disposed = false;
     bool m_hadBom = false;
     bool m_conflictHeld = false;
     // The page's last known path, for the extension of a recovery copy.
     QString m_lastPath;
+    std::optional<QString> m_missingCopy;
+    // The hash of the bytes in m_missingCopy.
+    QString m_missingCopyHash;
 };
 
 } // namespace velumo

@@ -48,7 +48,7 @@ QString EditorNotice::text() const
 void EditorNotice::refresh()
 {
     const DocProblem problem = m_document ? m_document->problem() : DocProblem::none;
-    m_label->setText(noticeText(problem, L::of(*this)));
+    m_label->setText(noticeText(problem, m_document ? m_document->missingCopy() : std::nullopt, L::of(*this)));
     m_label->setToolTip(plainTextToolTip(m_label->text()));
     setVisible(problem != DocProblem::none);
 }

@@ -7,7 +7,7 @@
 
 namespace velumo {
 
-QString noticeText(DocProblem problem, const L& texts)
+QString noticeText(DocProblem problem, const std::optional<QString>& missingCopy, const L& texts)
 {
     switch (problem) {
     case DocProblem::none:
@@ -15,7 +15,9 @@ QString noticeText(DocProblem problem, const L& texts)
     case DocProblem::notUtf8:
         return texts.noticeNotUtf8();
     case DocProblem::missing:
-        return texts.noticeMissing();
+        if (!missingCopy)
+            return texts.noticeMissing();
+        return missingCopy->isEmpty() ? texts.noticeMissingNotKept() : texts.noticeMissingKeptIn(*missingCopy);
     case DocProblem::externalConflict:
         return texts.noticeConflict();
     }

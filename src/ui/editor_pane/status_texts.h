@@ -11,8 +11,9 @@ namespace velumo {
 
 class L;
 
-// The notice over a degraded page; empty for DocProblem::none.
-QString noticeText(DocProblem problem, const L& texts);
+// The notice over a degraded page; empty for DocProblem::none. `missingCopy` is EditingDoc::missingCopy:
+// where the unsaved text of a page gone from the library was kept.
+QString noticeText(DocProblem problem, const std::optional<QString>& missingCopy, const L& texts);
 
 // "1 character", "0 characters", "12 characters"; Chinese "12 字".
 QString charCountText(int count, const L& texts);

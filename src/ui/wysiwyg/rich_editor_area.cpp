@@ -257,8 +257,7 @@ bool tidyRichDocument(WysiwygDocument& document)
     const QString tidied = autoFormat(markdown);
     if (tidied == markdown)
         return false;
-    document.replaceAll(tidied);
-    return true;
+    return document.replaceAll(tidied);
 }
 
 void installRichEditor()

@@ -184,17 +184,25 @@ QByteArray WysiwygDocument::bytesOf(const QString& text) const
     return EditingDoc::bytesOf(m_lineEnds.restore(text));
 }
 
-void WysiwygDocument::replaceAll(const QString& markdown)
+bool WysiwygDocument::replaceAll(const QString& markdown)
 {
     if (readOnly() || m_disposed || !pageFilePath())
-        return;
+        return false;
     const QByteArray bytes = bytesOf(markdown);
     // A failure passes on to the caller before anything here changed.
-    m_context.editor->writePage(m_pageId, bytes);
+    try {
+        m_context.editor->writePage(m_pageId, bytes, m_knownHash);
+    } catch (const PageChangedOutside& changed) {
+        // Unsaved edits meet the other version as a save's would; a saved page reloads at the next check.
+        if (m_saveState != SaveState::saved)
+            holdConflict(changed.foundHash());
+        return false;
+    }
     stopAutosave();
     ++m_loadGeneration;
     setContent(bytes);
     notify();
+    return true;
 }
 
 bool WysiwygDocument::canUndo() const

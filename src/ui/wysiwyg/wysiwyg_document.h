@@ -77,8 +77,11 @@ public:
     // The Markdown of the current content.
     QString markdown() const;
     // Writes `markdown` as the whole page at once and rebuilds the content from it (the undo history is
-    // gone). Nothing without a page file or when read-only. A failed write throws and changes nothing.
-    void replaceAll(const QString& markdown);
+    // gone); answers whether it did. Nothing without a page file or when read-only. A file another program
+    // changed since the document last looked is not replaced: unsaved edits meet that version as a save's
+    // would (the conflict is flagged), and the content stays. Any other failed write throws and changes
+    // nothing.
+    bool replaceAll(const QString& markdown);
 
     bool canUndo() const override;
     std::optional<ChangeDesc> undoChange() const override;

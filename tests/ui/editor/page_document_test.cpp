@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QSemaphore>
 #include <QTemporaryDir>
@@ -60,14 +61,15 @@ struct DocFixture : ::testing::Test {
 
     EditorController& text() { return *doc->controller(); }
     // Types at the end of the text, `gap` after the previous keystroke.
-    void typeAtEnd(const QString& keys, qint64 gap = 100)
+    void typeAtEnd(const QString& keys, qint64 gap = 100) { typeAtEndOf(text(), keys, gap); }
+    void typeAtEndOf(EditorController& editor, const QString& keys, qint64 gap = 100)
     {
         for (const QChar key : keys) {
             scheduler.advanceBy(gap);
-            const int last = text().codeController().lineCount() - 1;
-            text().codeController().setSelection(
-                kit::codeedit::TextSelection::collapsed(last, int(text().codeController().lines().at(last).size())));
-            text().insertText(QString(key));
+            const int last = editor.codeController().lineCount() - 1;
+            editor.codeController().setSelection(
+                kit::codeedit::TextSelection::collapsed(last, int(editor.codeController().lines().at(last).size())));
+            editor.insertText(QString(key));
         }
     }
     int takeWrites()
@@ -309,6 +311,80 @@ TEST_F(DocFixture, AnEditAfterTheConflictNoticeIsSavedOnClose)
     EXPECT_FALSE(QDir(appData.path() + "/recovery").exists());
 }
 
+// Two programs, each with its own view of the library (two accounts, or two computers on a shared folder),
+// show one page; each types a word and both autosaves land within the same moment, before either watcher saw
+// the other's write. The later save finds the file changed and keeps its text: every word ends in the file or
+// in a named recovery copy.
+TEST_F(DocFixture, TwoProgramsSavingOnePageAtOnceLoseNoWord)
+{
+    open({{"a.md", "start\n"}}, "a.md");
+    std::optional<Library> otherLibrary(Library::open(dir.path()));
+    LibraryEditor otherEditor(*otherLibrary, systemTrash);
+    DocContext otherContext = context();
+    otherContext.library = &*otherLibrary;
+    otherContext.editor = &otherEditor;
+    PageDocument other(otherContext, doc->pageId());
+    kit::waitFor(other.load());
+    QSignalSpy setAside(&other, &EditingDoc::conflictSetAside);
+
+    typeAtEnd("mine", 0);
+    typeAtEndOf(*other.controller(), "theirs", 0);
+    scheduler.advanceBy(600); // both autosaves: this document's first
+    EXPECT_EQ(onDisk("a.md"), "start\nmine");
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+    EXPECT_EQ(other.problem(), DocProblem::externalConflict);
+    EXPECT_EQ(other.saveState(), SaveState::dirty);
+    EXPECT_EQ(other.controller()->text(), "start\ntheirs");
+
+    // Its watcher hears of the write later: nothing new, the conflict stays held.
+    otherLibrary->refresh();
+    kit::waitFor(other.onLibraryChanged());
+    scheduler.advanceBy(5000);
+    EXPECT_EQ(onDisk("a.md"), "start\nmine");
+    other.dispose();
+    ASSERT_EQ(setAside.count(), 1);
+    EXPECT_EQ(readFile(setAside.at(0).at(0).toString()), "start\ntheirs");
+}
+
+TEST_F(DocFixture, AnEditAfterTheNoticeReplacesTheVersionItWasToldOf)
+{
+    open({{"a.md", "start"}}, "a.md");
+    typeAtEnd("!");
+    // Written by another program a moment before the autosave, unseen by the library yet.
+    writeFile(root + "/a.md", "theirs");
+    scheduler.advanceBy(600);
+    EXPECT_EQ(doc->problem(), DocProblem::externalConflict);
+    EXPECT_EQ(onDisk("a.md"), "theirs");
+
+    typeAtEnd("?");
+    scheduler.advanceBy(600);
+    EXPECT_EQ(onDisk("a.md"), "start!?");
+    EXPECT_EQ(doc->problem(), DocProblem::none);
+    EXPECT_EQ(doc->saveState(), SaveState::saved);
+
+    // Changed once more before the next save: that version is new again.
+    typeAtEnd("#");
+    writeFile(root + "/a.md", "theirs again");
+    doc->save();
+    EXPECT_EQ(doc->problem(), DocProblem::externalConflict);
+    EXPECT_EQ(onDisk("a.md"), "theirs again");
+}
+
+TEST_F(DocFixture, APageFileDeletedJustBeforeTheSaveIsNotMadeAgain)
+{
+    open({{"sub/a.md", "text"}}, "sub/a.md");
+    typeAtEnd("!");
+    QDir(root + "/sub").removeRecursively();
+    scheduler.advanceBy(600);
+    EXPECT_FALSE(QFileInfo::exists(root + "/sub"));
+    EXPECT_EQ(doc->problem(), DocProblem::externalConflict);
+    EXPECT_EQ(text().text(), "text!");
+    QSignalSpy setAside(doc.get(), &EditingDoc::conflictSetAside);
+    doc->dispose();
+    ASSERT_EQ(setAside.count(), 1);
+    EXPECT_EQ(readFile(setAside.at(0).at(0).toString()), "text!");
+}
+
 TEST_F(DocFixture, MissingPageAndItsReturn)
 {
     open({{"a.md", "text"}}, "a.md");
@@ -317,6 +393,7 @@ TEST_F(DocFixture, MissingPageAndItsReturn)
     outside([&] { QFile::remove(root + "/a.md"); });
     EXPECT_EQ(doc->problem(), DocProblem::missing);
     EXPECT_TRUE(doc->readOnly());
+    EXPECT_TRUE(doc->missingCopy());
 
     doc->save();
     EXPECT_EQ(doc->saveState(), SaveState::failed);
@@ -330,6 +407,28 @@ TEST_F(DocFixture, MissingPageAndItsReturn)
     doc->save();
     EXPECT_EQ(doc->saveState(), SaveState::saved);
     EXPECT_EQ(onDisk("a.md"), "text!?");
+    EXPECT_EQ(doc->missingCopy(), std::nullopt);
+}
+
+// Another program deletes the page while typed words wait for the autosave: they go to a recovery copy at
+// once, which the pane names, and closing the page names that copy again instead of writing a second one.
+TEST_F(DocFixture, APageDeletedUnderPendingWordsIsCopiedAtOnce)
+{
+    open({{"a.md", "text"}}, "a.md");
+    typeAtEnd("!");
+    QSignalSpy failed(doc.get(), &EditingDoc::finalSaveFailed);
+    outside([&] { QFile::remove(root + "/a.md"); });
+    EXPECT_EQ(doc->problem(), DocProblem::missing);
+    ASSERT_TRUE(doc->missingCopy());
+    const QString copy = *doc->missingCopy();
+    EXPECT_EQ(copy, appData.path() + "/recovery/" + doc->pageId() + "-20251216T114616Z.md");
+    EXPECT_EQ(readFile(copy), "text!");
+    EXPECT_EQ(failed.count(), 0);
+
+    doc->dispose();
+    ASSERT_EQ(failed.count(), 1);
+    EXPECT_EQ(failed.at(0).at(0).toString(), copy);
+    EXPECT_EQ(QDir(appData.path() + "/recovery").entryList(QDir::Files).size(), 1);
 }
 
 TEST_F(DocFixture, UnknownPageLoadsAsMissing)
@@ -366,7 +465,9 @@ TEST_F(DocFixture, FailedWriteBecomesAStateAndTheNextEditRetries)
     EXPECT_TRUE(doc->saveError()->startsWith("FileSystemException: ")) << qPrintable(*doc->saveError());
     EXPECT_EQ(text().text(), "text!");
 
+    // The folder comes back with the page as it was: the next edit's save goes through.
     QFile::remove(root + "/sub");
+    writeFile(root + "/sub/a.md", "text");
     typeAtEnd("?");
     EXPECT_EQ(doc->saveState(), SaveState::dirty);
     scheduler.advanceBy(600);

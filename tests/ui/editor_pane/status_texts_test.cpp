@@ -46,11 +46,18 @@ TEST(StatusTexts, CountsPositionsNoticesAndFindHints)
     EXPECT_EQ(cursorPosText(1, 1, en()), QStringLiteral("Ln 1, Col 1"));
     EXPECT_EQ(cursorPosText(12, 7, zh()), QStringLiteral("第 12 行，第 7 列"));
 
-    EXPECT_EQ(noticeText(DocProblem::none, en()), QString());
-    EXPECT_EQ(noticeText(DocProblem::notUtf8, en()),
+    EXPECT_EQ(noticeText(DocProblem::none, std::nullopt, en()), QString());
+    EXPECT_EQ(noticeText(DocProblem::notUtf8, std::nullopt, en()),
               QStringLiteral("This file is not UTF-8 encoded. It can be viewed but not edited."));
-    EXPECT_EQ(noticeText(DocProblem::missing, zh()), QStringLiteral("这一页已被删除或移出库。"));
-    EXPECT_EQ(noticeText(DocProblem::externalConflict, en()),
+    EXPECT_EQ(noticeText(DocProblem::missing, std::nullopt, zh()), QStringLiteral("这一页已被删除或移出库。"));
+    EXPECT_EQ(noticeText(DocProblem::missing, QStringLiteral("/d/recovery/p.md"), en()),
+              QStringLiteral("This page was deleted or moved out of the library. Your unsaved changes are kept in /d/recovery/p.md"));
+    EXPECT_EQ(noticeText(DocProblem::missing, QStringLiteral("/d/recovery/p.md"), zh()),
+              QStringLiteral("这一页已被删除或移出库。未保存的修改保存在 /d/recovery/p.md"));
+    EXPECT_EQ(noticeText(DocProblem::missing, QString(), en()),
+              QStringLiteral("This page was deleted or moved out of the library. Your unsaved changes could not be kept "
+                             "elsewhere; copy them before you leave the page."));
+    EXPECT_EQ(noticeText(DocProblem::externalConflict, std::nullopt, en()),
               QStringLiteral("The file was changed by another app. If you keep editing, your version here will overwrite it."));
 
     EXPECT_EQ(findHintText(false, true, en()), QStringLiteral("Ctrl+F Find in page"));

@@ -285,6 +285,42 @@ TEST_F(WysiwygDocFixture, ReplaceAllWritesAtOnceInTheFileLineBreaksAndStartsAFre
     EXPECT_EQ(block(0).type(), QStringLiteral("heading"));
 }
 
+// Two programs, each with its own view of the library, show one page in the rich-text editor; each types a
+// word and both autosaves land at once, before either watcher saw the other's write: the later save keeps its
+// text, which a recovery copy holds when it closes.
+TEST_F(WysiwygDocFixture, TwoProgramsSavingOnePageAtOnceLoseNoWord)
+{
+    open({{"a.md", "para\n"}}, "a.md");
+    std::optional<Library> otherLibrary(Library::open(dir->path()));
+    LibraryEditor otherEditor(*otherLibrary, systemTrash);
+    DocContext otherContext;
+    otherContext.library = &*otherLibrary;
+    otherContext.editor = &otherEditor;
+    otherContext.appDataDir = appData.path();
+    otherContext.scheduler = &scheduler;
+    WysiwygDocument other(otherContext, doc->pageId());
+    kit::waitFor(other.load());
+    QSignalSpy setAside(&other, &EditingDoc::conflictSetAside);
+
+    apply([&](rt::Transaction& t) { t.insertText({0}, 4, QStringLiteral(" mine")); });
+    rt::Transaction theirs = other.state()->transaction();
+    theirs.insertText({0}, 4, QStringLiteral(" theirs"));
+    other.state()->apply(theirs);
+    scheduler.advanceBy(600); // both autosaves: this document's first
+    EXPECT_EQ(onDisk("a.md"), "para mine\n");
+    EXPECT_EQ(other.problem(), DocProblem::externalConflict);
+    EXPECT_EQ(other.saveState(), SaveState::dirty);
+
+    // Tidying the page replaces a version it has not seen no more than a save does.
+    writeFile(dir->filePath("a.md"), "para mine, again\n");
+    EXPECT_FALSE(other.replaceAll(QStringLiteral("para  theirs\n")));
+    EXPECT_EQ(onDisk("a.md"), "para mine, again\n");
+
+    other.dispose();
+    ASSERT_EQ(setAside.count(), 1);
+    EXPECT_EQ(readFile(setAside.at(0).at(0).toString()), "para theirs\n");
+}
+
 TEST_F(WysiwygDocFixture, LargePagesAreParsedAsideAndDroppedWhenClosedMeanwhile)
 {
     QByteArray big;
