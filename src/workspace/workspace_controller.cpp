@@ -7,12 +7,14 @@
 #include "library/library_store.h"
 #include "library/library_watcher.h"
 #include "platform/font_server_config.h"
+#include "workspace/kept_at_exit.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFutureWatcher>
 #include <QTimer>
+#include <QtDebug>
 
 namespace velumo {
 
@@ -126,6 +128,8 @@ void WorkspaceController::reportFailure(std::exception_ptr failure)
 
 void WorkspaceController::reportKeptText(const KeptText& kept)
 {
+    if (m_keptAtEnd)
+        m_keptAtEnd->append(kept);
     QList<KeptText> all;
     try {
         if (m_error)
@@ -142,6 +146,38 @@ void WorkspaceController::reportKeptText(const KeptText& kept)
     all.append(kept);
     m_error = std::make_exception_ptr(UnsavedTextKept(all));
     notify();
+}
+
+void WorkspaceController::endEditing()
+{
+    if (!m_session || !m_releaseEditor)
+        return;
+    m_keptAtEnd.emplace();
+    m_pageId.reset();
+    m_releaseEditor();
+    const QList<KeptText> kept = *std::exchange(m_keptAtEnd, std::nullopt);
+    if (kept.isEmpty())
+        return;
+    try {
+        addKeptAtExit(m_env.appDataDir, kept);
+    } catch (const std::exception& failure) {
+        // The console is all that is left to tell it.
+        qWarning().noquote() << "where unsaved text was kept could not be noted for the next start:"
+                             << kit::describeException(failure);
+    }
+}
+
+QCoro::Task<> WorkspaceController::end()
+{
+    endEditing();
+    auto closing = closeLibrary(false);
+    co_await std::move(closing);
+}
+
+void WorkspaceController::tellTextKeptAtLastEnd()
+{
+    for (const KeptText& kept : takeKeptAtExit(m_env.appDataDir))
+        reportKeptText(kept);
 }
 
 void WorkspaceController::noticeFailedWrite()

@@ -241,6 +241,18 @@ public:
     // library that closed because its folder went away), so that the page shown next says where the text is.
     // Notifies.
     void reportKeptText(const KeptText& kept);
+    // The program is ending (its last turn, before the windows go): the editing of the open page ends as
+    // when its library closes (pending edits written, text that could not be written or a held conflict
+    // kept in recovery copies) while the session still lives, and where such text went is added to the
+    // application data (kept_at_exit.h) for the next start to tell. Does not notify.
+    void endEditing();
+    // Tells where unsaved text went as the program last ended (endEditing), once: as the last error, as
+    // reportKeptText does, so that the first page shown says it.
+    void tellTextKeptAtLastEnd();
+    // The program is ending: endEditing(), then every library open and close queued so far runs to its end
+    // and the open library closes (its index written, its lock released), so that no task of the library's
+    // lifecycle is left waiting when the event loop stops. Does not notify.
+    QCoro::Task<> end();
     // A write the controller did not make (an editing document's save) failed: when the library's folder has
     // gone, the library is closed on the next turn of the event loop and the failure told as a
     // LibraryGoneFailure.
@@ -510,6 +522,8 @@ private:
     std::function<void()> m_releaseEditor;
     // noticeFailedWrite's look is queued.
     bool m_goneCheckQueued = false;
+    // While endEditing runs: the texts reportKeptText hears of.
+    std::optional<QList<KeptText>> m_keptAtEnd;
     std::optional<std::pair<int, int>> m_linkReport;
     bool m_codeWrap = false;
     bool m_trashSelected = false;

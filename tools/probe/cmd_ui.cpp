@@ -589,8 +589,11 @@ int runUi(QStringList args)
         if (window != &host.window() && window->isVisible())
             window->close();
     runEvents(20);
-    if (state.controller && state.controller->session())
-        kit::waitFor(state.controller->closeLibrary(false));
+    // What the program's quit does: the library switches still running end, then the library closes.
+    if (state.controller) {
+        kit::waitFor(state.controller->end());
+        runEvents(20);
+    }
     return status;
 }
 

@@ -20,12 +20,17 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QEventLoop>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QSessionManager>
 #include <QStandardPaths>
 #include <QThreadPool>
+#include <QTimer>
 #include <QSysInfo>
+#include <chrono>
 #include <cstdio>
+#include <memory>
 
 namespace velumo {
 
@@ -43,20 +48,50 @@ std::optional<QString> variable(const char* name)
     return qEnvironmentVariable(name);
 }
 
-// Quitting (menu, tray, a termination signal) and the end of the desktop session save the open page's
-// pending edits first, so the last keystrokes before the autosave delay are never lost.
-void flushEditsOnQuit(WorkspaceController* controller)
+// Runs the event loop until `task` has finished, or at most `bound`.
+void waitAtMost(QCoro::Task<> task, std::chrono::milliseconds bound)
 {
+    QEventLoop loop;
+    auto finished = std::make_shared<bool>(false);
+    QPointer<QEventLoop> running = &loop;
+    kit::spawn([](QCoro::Task<> task, std::shared_ptr<bool> finished, QPointer<QEventLoop> running) -> QCoro::Task<> {
+        try {
+            co_await std::move(task);
+        } catch (const std::exception& error) {
+            qWarning("Velumo: ending failed: %s", qUtf8Printable(kit::describeException(error)));
+        }
+        *finished = true;
+        if (running)
+            running->quit();
+    }(std::move(task), finished, running));
+    if (*finished)
+        return;
+    QTimer::singleShot(bound, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Quitting (menu, tray, a termination signal) ends the controller's work first: the last keystrokes before the
+// autosave delay are written, text that cannot be written is kept and told at the next start, and the library
+// switches still running end with the open library's close, so that nothing waits when the event loop stops.
+// The end of the desktop session saves pending edits (the session may still be cancelled).
+void endOnQuit(WorkspaceController* controller, QWidget* window)
+{
+    QPointer<QWidget> shown = window;
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, controller, [controller, shown] {
+        // The window goes first: the screens are not seen following the controller to its end.
+        if (shown)
+            shown->hide();
+        waitAtMost(controller->end(), std::chrono::seconds(20));
+    });
     const auto flush = [controller] {
         if (!controller->flushEditor())
             return;
         try {
             controller->flushEditor()();
         } catch (const std::exception& error) {
-            qWarning("Velumo: saving before quitting failed: %s", qUtf8Printable(kit::describeException(error)));
+            qWarning("Velumo: saving before the session ends failed: %s", qUtf8Printable(kit::describeException(error)));
         }
     };
-    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, controller, flush);
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         QObject::connect(gui, &QGuiApplication::commitDataRequest, controller, [flush](QSessionManager&) { flush(); });
 }
@@ -123,7 +158,7 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
         AppEnv{appData, std::make_shared<const SystemTrash>(engine.hostMessenger())}, &engine);
     engine.state<MainEngineState>().controller = controller;
     QPointer<WorkspaceController> guard = controller;
-    flushEditsOnQuit(controller);
+    endOnQuit(controller, engine.window());
 
     co_await controller->initFonts();
     startupLog(QStringLiteral("字体就绪"));
@@ -137,6 +172,8 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
         co_return;
     LibrarySession* session = controller->session();
     startupLog(QStringLiteral("打开上次的库：") + (session ? session->library().store().root() : QStringLiteral("无")));
+    if (!options.trace)
+        controller->tellTextKeptAtLastEnd();
 
     installShareMenu();
     startup::installScreens();

@@ -28,6 +28,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <functional>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -153,6 +154,66 @@ TEST(VelumoApp, TheWelcomePageSaysWhereTheTextOfAPageThatCouldNotBeSavedWent)
     ASSERT_NE(error, nullptr);
     EXPECT_TRUE(error->isVisible());
     EXPECT_EQ(error->text(), L::forLanguage(QStringLiteral("en")).unsavedKeptIn(copies.first().filePath()));
+}
+
+// The program ends while the last save of the open page fails (its folder was replaced by a file): the next
+// start says where the text is, in the window of the library it opens again, and only once.
+TEST(VelumoApp, TheNextStartSaysWhereTheTextThatCouldNotBeSavedAtTheEndWent)
+{
+    QString copy;
+    AppFixture f;
+    {
+        writeFile(f.library.filePath(QStringLiteral("sub/page.md")), "# Page\n");
+        f.window.show();
+        ASSERT_TRUE(f.open());
+        turn();
+        kit::ManualScheduler scheduler; // no autosave: the text is still unsaved when the program ends
+        auto* pane = f.app->findChild<EditorPane*>();
+        ASSERT_NE(pane, nullptr);
+        pane->setScheduler(&scheduler);
+        f.controller.setMode(ViewMode::source);
+        f.controller.selectPage(f.controller.session()->library().pageByPath(QStringLiteral("sub/page.md"))->id());
+        ASSERT_TRUE(waitUntil([&] { return pane->currentDocument() && pane->currentDocument()->loaded(); }));
+        auto* document = qobject_cast<PageDocument*>(pane->currentDocument());
+        ASSERT_NE(document, nullptr);
+        document->controller()->insertText(QStringLiteral("typed "));
+        ASSERT_TRUE(QDir(f.library.filePath(QStringLiteral("sub"))).removeRecursively());
+        writeFile(f.library.filePath(QStringLiteral("sub")), "in the way");
+
+        // What the application's quit does, then the end of the session.
+        f.controller.endEditing();
+        const QFileInfoList copies = QDir(f.appData.path() + QStringLiteral("/recovery")).entryInfoList(QDir::Files);
+        ASSERT_EQ(copies.size(), 1);
+        copy = copies.first().filePath();
+        EXPECT_EQ(test::readFile(copy), "typed # Page\n");
+        kit::waitFor(f.controller.closeLibrary(false));
+    }
+
+    const auto start = [&] {
+        auto next = std::make_unique<WorkspaceController>(AppEnv{f.appData.path(), std::make_shared<test::NullSystemTrash>()});
+        next->setFirstSyncWait(std::chrono::milliseconds(0));
+        kit::waitFor(next->openLast());
+        next->tellTextKeptAtLastEnd();
+        return next;
+    };
+    QWidget window;
+    std::unique_ptr<WorkspaceController> next = start();
+    auto* app = new VelumoApp(*next, &window, &f.scheme);
+    (new QVBoxLayout(&window))->addWidget(app);
+    window.resize(900, 600);
+    window.show();
+    turn();
+    EXPECT_EQ(app->page()->objectName(), QStringLiteral("workspacePage"));
+    const auto* text = app->findChild<QLabel*>(QStringLiteral("errorBanner:text"));
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(text->text(), L::forLanguage(QStringLiteral("en")).unsavedKeptIn(copy));
+    delete app;
+    kit::waitFor(next->closeLibrary(false));
+
+    next = start();
+    EXPECT_FALSE(next->error()) << "told once";
+    kit::waitFor(next->closeLibrary(false));
 }
 
 TEST(VelumoApp, ThemeAndLanguageBelongToTheWindowAlone)
