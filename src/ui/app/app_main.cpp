@@ -96,6 +96,12 @@ void endOnQuit(WorkspaceController* controller, QWidget* window)
         QObject::connect(gui, &QGuiApplication::commitDataRequest, controller, [flush](QSessionManager&) { flush(); });
 }
 
+// The application data folder of a run: the trace run's own, else the platform's.
+QString appDataDirOf(const StartOptions& options)
+{
+    return options.appDataDir ? *options.appDataDir : platformAppDataDir();
+}
+
 qint64 livePages(const WorkspaceController& controller)
 {
     qint64 count = 0;
@@ -151,7 +157,7 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
     QThreadPool::globalInstance()->start([] { kit::preparePinyin(); });
     registerBuiltInFonts();
     screenSlots().appearanceButtons = [](WorkspaceController& controller) { return createAppearanceButtons(controller); };
-    const QString appData = options.appDataDir ? *options.appDataDir : platformAppDataDir();
+    const QString appData = appDataDirOf(options);
     startupLog(QStringLiteral("应用数据目录 ") + appData);
 
     auto* controller = new WorkspaceController(
@@ -235,7 +241,7 @@ QCoro::Task<> appMain(kit::Engine& engine, StartOptions options)
         attachPlatform(engine.window(), new PlatformServices(engine.hostMessenger()));
     if (argument == QLatin1String("panel")) {
         startupLog(QStringLiteral("面板引擎：进入 runPanel"));
-        startup::runPanel(engine);
+        startup::runPanel(engine, appDataDirOf(options));
         co_return;
     }
     co_await runMain(engine, std::move(options));

@@ -35,9 +35,9 @@ void installScreens()
     installRichEditor();
 }
 
-void runPanel(kit::Engine& engine)
+void runPanel(kit::Engine& engine, const QString& appDataDir)
 {
-    velumo::runPanel(engine);
+    velumo::runPanel(engine, appDataDir);
 }
 
 void startUpdater(WorkspaceController& controller)

@@ -17,8 +17,9 @@ namespace startup {
 
 // Fills screenSlots() (ui/actions/actions.h) with the screens that provide them; before the root view is built.
 void installScreens();
-// The quick panel engine's entry, for an engine started with the argument "panel".
-void runPanel(kit::Engine& engine);
+// The quick panel engine's entry, for an engine started with the argument "panel"; the quick note's draft is
+// kept in `appDataDir`.
+void runPanel(kit::Engine& engine, const QString& appDataDir);
 // The update feed and the daily check; not awaited.
 void startUpdater(WorkspaceController& controller);
 // The status menu's texts, kept up to date, and its quick-panel item answered.

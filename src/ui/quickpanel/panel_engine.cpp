@@ -225,12 +225,13 @@ QCoro::Task<std::pair<QStringList, QString>> PanelEngine::folders()
     co_return std::make_pair(list, answer.value(QStringLiteral("inbox")).toString());
 }
 
-void runPanel(kit::Engine& engine)
+void runPanel(kit::Engine& engine, const QString& appDataDir)
 {
     PanelEngineState& state = engine.state<PanelEngineState>();
     state.windows = std::make_unique<kit::QtWindowService>();
     kit::BinaryMessenger* messenger = engine.messengerTo(engine.creatorId());
     auto* panel = new PanelEngine(messenger, state.windows.get(), nullptr, &engine);
+    panel->setAppDataDir(appDataDir);
     state.engine = panel;
     startupLog(QString::fromUtf8("面板引擎：runApp"));
     auto* root = new PanelRoot(*panel);

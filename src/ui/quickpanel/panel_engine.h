@@ -38,6 +38,10 @@ public:
     void start(QWidget* rootView);
 
     const PanelAppearance& appearance() const { return m_appearance; }
+    // The application data folder, where the quick note's draft is kept (note_draft.h); empty: no draft is
+    // kept. Set before the view is made.
+    const QString& appDataDir() const { return m_appDataDir; }
+    void setAppDataDir(const QString& folder) { m_appDataDir = folder; }
     // Raised by one at every show.
     int shown() const { return m_shown; }
     std::optional<qint64> window() const { return m_window; }
@@ -68,13 +72,15 @@ private:
     QPointer<kit::WindowService> m_windows;
     kit::Scheduler* m_scheduler;
     PanelAppearance m_appearance;
+    QString m_appDataDir;
     int m_shown = 0;
     std::optional<qint64> m_window;
     QPointer<QWidget> m_rootView;
     kit::Scheduler::TimerId m_opaqueTimer = 0;
 };
 
-// The quick panel engine's entry: the engine's state, the root view in its window, then start.
-void runPanel(kit::Engine& engine);
+// The quick panel engine's entry: the engine's state, the root view in its window, then start. The quick
+// note's draft is kept in `appDataDir` (empty: none is kept).
+void runPanel(kit::Engine& engine, const QString& appDataDir = {});
 
 } // namespace velumo

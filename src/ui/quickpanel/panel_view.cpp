@@ -53,10 +53,21 @@ void runLater(QObject* context, std::function<void()> action)
 } // namespace
 
 PanelView::PanelView(PanelEngine& engine, kit::Scheduler* scheduler, QWidget* parent)
-    : QWidget(parent), m_engine(engine), m_scheduler(scheduler ? scheduler : &kit::systemScheduler())
+    : QWidget(parent),
+      m_engine(engine),
+      m_scheduler(scheduler ? scheduler : &kit::systemScheduler()),
+      m_draft(engine.appDataDir())
 {
     setAttribute(Qt::WA_TranslucentBackground);
     build();
+    // The note left in the panel when the program last ended.
+    const QString draft = m_draft.read();
+    if (!draft.isEmpty()) {
+        m_noteField->setPlainText(draft);
+        m_noteMode = true;
+        refresh();
+    }
+    connect(m_noteField, &QPlainTextEdit::textChanged, this, [this] { m_draft.write(m_noteField->toPlainText()); });
     connect(&m_engine, &PanelEngine::shownChanged, this, &PanelView::onShown);
     onShown();
 }

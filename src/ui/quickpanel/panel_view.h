@@ -3,7 +3,8 @@
 // by content, then a row that creates a page) and, for the selected page, its matching lines; quick-note
 // mode: a note field that becomes a new page in a chosen folder. It works only through PanelEngine's
 // requests; answers of overtaken requests are dropped. Keys are handled before the fields' own editing
-// keys, and left alone while an input method composes. UI thread only.
+// keys, and left alone while an input method composes. The note is kept as a draft on disk while it is
+// typed (note_draft.h); a view made while a draft is kept starts in quick-note mode with it. UI thread only.
 
 #include <QWidget>
 // moc cannot parse the standard <coroutine> header when it comes before the Qt headers.
@@ -11,6 +12,7 @@
 #include "kit/async/completer.h"
 #include "kit/async/scheduler.h"
 #include "quickpanel/page_matches.h"
+#include "ui/quickpanel/note_draft.h"
 #include "quickpanel/panel_records.h"
 
 #include <memory>
@@ -100,6 +102,7 @@ private:
 
     PanelEngine& m_engine;
     kit::Scheduler* m_scheduler;
+    NoteDraft m_draft;
     bool m_hasLibrary = false;
     QString m_paper = QStringLiteral("tray");
 

@@ -5,14 +5,17 @@
 #include "kit/async/wait_for.h"
 #include "kit/windows/fake_window_service.h"
 #include "support/qt_print.h"
+#include "support/test_files.h"
 #include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_root.h"
 #include "ui/quickpanel/panel_rows.h"
 
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -270,6 +273,38 @@ TEST_F(PanelView_, EscapeClearsThenHidesTabSwitchesModesAndNotesAreSaved)
     EXPECT_TRUE(note()->toPlainText().isEmpty());
     EXPECT_FALSE(windows.isVisible(window));
     key(Qt::Key_Tab, Qt::NoModifier, note());
+    EXPECT_FALSE(view->noteMode());
+}
+
+// A note left in the panel is kept on disk while it is typed: the panel of the next start shows it in quick-note
+// mode, nothing of it having been sent to the library; saving it lets the draft go.
+TEST_F(PanelView_, ANoteLeftInThePanelIsBackAtTheNextStartUntilItIsSaved)
+{
+    QTemporaryDir appData;
+    const QString draftFile = appData.filePath(QStringLiteral("quick-note-draft.txt"));
+    const auto start = [&] {
+        view.reset();
+        view = std::make_unique<PanelView>(*engine, &clock);
+        view->setHasLibrary(true);
+        settle();
+    };
+    engine->setAppDataDir(appData.path());
+    start();
+    EXPECT_FALSE(view->noteMode());
+    key(Qt::Key_Tab);
+    note()->setPlainText(QStringLiteral("first line\n第二行"));
+    EXPECT_EQ(test::readFile(draftFile), "first line\n第二行");
+
+    start();
+    EXPECT_TRUE(view->noteMode());
+    EXPECT_EQ(note()->toPlainText(), QStringLiteral("first line\n第二行"));
+    EXPECT_FALSE(calls.join(QLatin1Char('|')).contains(QStringLiteral("capture")));
+
+    key(Qt::Key_Return, Qt::ControlModifier, note());
+    EXPECT_EQ(calls.last(), QStringLiteral("capture  first line\n第二行"));
+    EXPECT_TRUE(note()->toPlainText().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(draftFile));
+    start();
     EXPECT_FALSE(view->noteMode());
 }
 
