@@ -92,8 +92,8 @@ QRegularExpression whole(const char* pattern)
 
 using BlockAttributes = std::function<Attributes(const QRegularExpressionMatch&)>;
 
-// The space after a block form's syntax, typed at the start of a paragraph (or, for `fromType`, of a block
-// of that type outside table cells).
+// The space after a block form's syntax, typed at the start of a paragraph (or, for `fromType`, of a list
+// item of that type outside table cells, which keeps its list's marker).
 CharacterShortcut blockForm(const char* key, const char* syntax, const char* type, BlockAttributes attributes = {},
                             const char* fromType = "paragraph")
 {
@@ -108,7 +108,12 @@ CharacterShortcut blockForm(const char* key, const char* syntax, const char* typ
         const QRegularExpressionMatch match = syntax.match(delta.plainText().left(offset));
         if (!match.hasMatch() || !isOrdinaryText(delta, 0, offset))
             return false;
-        const Attributes changes = exactly(*caret->node, attributes ? attributes(match) : Attributes());
+        Attributes kept = attributes ? attributes(match) : Attributes();
+        // An item that changes form stays in its list: it keeps the list's marker.
+        const QString marker = QStringLiteral("marker");
+        if (from != QLatin1String("paragraph") && caret->node->attributes().contains(marker))
+            kept.set(marker, caret->node->attribute(marker));
+        const Attributes changes = exactly(*caret->node, kept);
         const Path path = caret->at.path;
         if (!editing::insertText(state, QStringLiteral(" ")))
             return false;
