@@ -6,6 +6,12 @@ namespace velumo {
 
 namespace {
 
+QColor opaque(QColor color)
+{
+    color.setAlpha(255);
+    return color;
+}
+
 QString px(double value)
 {
     return QString::number(value, 'g', 4) + QStringLiteral("px");
@@ -77,9 +83,12 @@ QString themeStyleSheet(const Theme& theme, bool composited)
     sheet += QStringLiteral("QMenu::separator { height: 1px; background: %1; margin: 4px 8px; }\n").arg(cssColor(theme.dividerColor));
     sheet += QStringLiteral("QDialog { background: %1; }\n").arg(cssColor(theme.dialogBackground));
     // The field that edits a row of an item view (the name of a new folder in Qt's file dialog) has no frame,
-    // and the style sheet engine fills such a field white whatever its palette says.
-    sheet += QStringLiteral("QAbstractItemView QLineEdit { background: %1; color: %2; }\n")
-                 .arg(cssColor(p.paper), cssColor(theme.textColor));
+    // and the style sheet engine fills such a field white whatever its palette says: it is given the colours
+    // of the window's surface, its selection as that shows over the surface (the engine drops its transparency).
+    sheet += QStringLiteral("QAbstractItemView QLineEdit { background: %1; color: %2; selection-background-color: %3; "
+                            "selection-color: %2; }\n")
+                 .arg(cssColor(p.surface), cssColor(theme.textColor),
+                      cssColor(lerpColor(p.surface, opaque(theme.selectionColor), theme.selectionColor.alphaF())));
     sheet += QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: %4; padding: 4px 12px; }\n")
                  .arg(cssColor(p.raised), cssColor(theme.textColor), cssColor(theme.dividerColor), button);
     sheet += QStringLiteral("QPushButton:hover, QToolButton:hover { background: %1; }\n").arg(cssColor(theme.hoverColor));

@@ -127,8 +127,9 @@ TEST(ApplyThemeTest, DialogsTakeTheirWindowsThemeAndSoDoTheOnesQtBuilds)
     box->show();
     EXPECT_EQ(textOf(text), dark.palette->text);
     EXPECT_EQ(textOf(box), dark.palette->text);
-    EXPECT_TRUE(themeStyleSheet(dark).contains(QStringLiteral("QAbstractItemView QLineEdit { background: %1; color: %2; }")
-                                                   .arg(cssColor(dark.palette->paper), cssColor(dark.textColor))));
+    // The field naming a row of an item view (its colours read in every theme: Legibility).
+    EXPECT_TRUE(themeStyleSheet(dark).contains(QStringLiteral("QAbstractItemView QLineEdit { background: %1; color: %2;")
+                                                   .arg(cssColor(dark.palette->surface), cssColor(dark.textColor))));
 }
 
 // The outlines the platform style derives from the window colour (check boxes, radio buttons, line edits)
