@@ -129,12 +129,17 @@ void EditingDoc::notify()
 QString EditingDoc::decode(const QByteArray& bytes)
 {
     DecodedPage page = decodePageBytes(bytes);
+    takeDecodingOf(page);
+    return std::move(page.text);
+}
+
+void EditingDoc::takeDecodingOf(const DecodedPage& page)
+{
     if (!page.valid)
         m_problem = DocProblem::notUtf8;
     else if (m_problem == DocProblem::notUtf8)
         m_problem = DocProblem::none;
     m_hadBom = page.hadBom;
-    return std::move(page.text);
 }
 
 std::optional<QString> EditingDoc::pageFilePath() const

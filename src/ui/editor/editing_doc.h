@@ -172,6 +172,8 @@ protected:
     void notify();
     // Decodes page bytes, moving problem to or from notUtf8 and setting hadBom.
     QString decode(const QByteArray& bytes);
+    // The same for a page decoded elsewhere (decodePageBytes, perhaps on another thread).
+    void takeDecodingOf(const DecodedPage& page);
     // The absolute path of the page file, looked up by id; none when the page is not live.
     std::optional<QString> pageFilePath() const;
     // (Re)starts the autosave timer, which runs save(); stops it.

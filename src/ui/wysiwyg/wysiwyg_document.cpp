@@ -1,5 +1,6 @@
 #include "ui/wysiwyg/wysiwyg_document.h"
 
+#include "kit/async/run_in_worker.h"
 #include "kit/richtext/view/text_navigation.h"
 #include "kit/text/changed_span.h"
 #include "library/library.h"
@@ -10,9 +11,9 @@
 #include "markdown/wysiwyg/caret_places.h"
 #include "ui/editor/undo_labels.h"
 
-#include <QCoroFuture>
 #include <QDir>
 #include <QTimer>
+#include <utility>
 
 namespace velumo {
 
@@ -22,15 +23,22 @@ namespace {
 
 const QString kDelta = QStringLiteral("delta");
 
-// Lenient decoding for the pre-parse: the text the content will be built from, give or take the
-// replacement characters of bytes that are not UTF-8 (the content decodes again, strictly).
-QString normalized(const QByteArray& bytes)
+// The file an image source of the page at `pagePath` shows, in the library at `root`: none for a web image;
+// a wiki-link source resolves over the library's files (`files()` gives their LinkResolver), any other
+// relative to the page.
+template <typename Files>
+std::optional<QString> imageFile(const QString& source, const QString& root, const QString& pagePath, const Files& files)
 {
-    QString text = QString::fromUtf8(bytes);
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    return text;
+    if (source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://")))
+        return std::nullopt;
+    std::optional<QString> path;
+    if (source.startsWith(QLatin1String("[[")) && source.endsWith(QLatin1String("]]")) && source.size() >= 4)
+        path = files()->resolve(source.mid(2, source.size() - 4).section(QLatin1Char('|'), 0, 0));
+    else
+        path = LinkResolver::resolveRelative(pagePath, source);
+    if (!path)
+        return std::nullopt;
+    return QDir(root).filePath(*path);
 }
 
 // The ranges of a text's inline-code runs, in offsets over all its inserts.
@@ -221,6 +229,26 @@ void WysiwygDocument::undo()
         m_state->undo();
 }
 
+struct WysiwygDocument::ReadPage {
+    // How the bytes decoded; their text is that of lineEnds.
+    DecodedPage decoding;
+    kit::LineEnds lineEnds{QString()};
+    std::unique_ptr<FidelityDocument> fidelity;
+    InlineTagIndex tagIndex;
+};
+
+std::shared_ptr<WysiwygDocument::ReadPage> WysiwygDocument::readPage(const QByteArray& bytes,
+                                                                     BlockEditorAdapter::ImageResolver resolveImage)
+{
+    auto page = std::make_shared<ReadPage>();
+    page->decoding = decodePageBytes(bytes);
+    page->lineEnds = kit::LineEnds(std::exchange(page->decoding.text, QString()));
+    const QString& text = page->lineEnds.text();
+    page->fidelity = std::make_unique<FidelityDocument>(BlockEditorAdapter({}, std::move(resolveImage)), text);
+    page->tagIndex = InlineTagIndex(splitFrontmatter(text).body);
+    return page;
+}
+
 QCoro::Task<> WysiwygDocument::loadBytes(QByteArray bytes, bool onlyIfSaved)
 {
     const quint64 generation = ++m_loadGeneration;
@@ -229,27 +257,37 @@ QCoro::Task<> WysiwygDocument::loadBytes(QByteArray bytes, bool onlyIfSaved)
         co_return;
     }
     QPointer<WysiwygDocument> self(this);
-    // A named future: temporaries inside a co_await expression are not safe with this compiler.
-    QFuture<BlockEditorAdapter::PreparsedBlocks> parsing = BlockEditorAdapter::preparse(normalized(bytes));
-    BlockEditorAdapter::PreparsedBlocks preparsed = co_await parsing;
+    // The worker resolves images over the library's files as they are now, never through this document.
+    m_resolver.reset();
+    BlockEditorAdapter::ImageResolver resolveImage = [root = m_context.library->store().root(), pagePath = m_lastPath,
+                                                      files = libraryFiles()](const QString& source) {
+        return imageFile(source, root, pagePath, [&files] { return files; });
+    };
+    auto reading = kit::runInWorker([bytes, resolveImage] { return readPage(bytes, resolveImage); });
+    const std::shared_ptr<ReadPage> page = co_await std::move(reading);
     if (!self || m_disposed || generation != m_loadGeneration)
         co_return;
     if (onlyIfSaved && m_saveState != SaveState::saved)
         co_return;
-    setContent(bytes, std::move(preparsed));
+    setContent(bytes, std::move(*page));
 }
 
-void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::PreparsedBlocks preparsed)
+void WysiwygDocument::setContent(const QByteArray& bytes)
 {
-    m_lineEnds = kit::LineEnds(decode(bytes));
-    const QString text = m_lineEnds.text();
-
     const QString pagePath = m_lastPath;
     m_resolver.reset();
-    BlockEditorAdapter adapter(std::move(preparsed), [this, pagePath](const QString& source) {
+    const std::shared_ptr<ReadPage> page = readPage(bytes, [this, pagePath](const QString& source) {
         return resolveImage(source, pagePath);
     });
-    auto fidelity = std::make_unique<FidelityDocument>(std::move(adapter), text);
+    setContent(bytes, std::move(*page));
+}
+
+void WysiwygDocument::setContent(const QByteArray& bytes, ReadPage page)
+{
+    takeDecodingOf(page.decoding);
+    m_lineEnds = std::move(page.lineEnds);
+    const QString text = m_lineEnds.text();
+    std::unique_ptr<FidelityDocument> fidelity = std::move(page.fidelity);
 
     // A reload keeps the caret with the text it was in, so that typing goes on there.
     bool hadCaret = false;
@@ -284,7 +322,7 @@ void WysiwygDocument::setContent(const QByteArray& bytes, BlockEditorAdapter::Pr
     m_subscription = connect(m_state.get(), &rt::EditorState::transactionEvent, this, &WysiwygDocument::onTransaction);
 
     contentLoaded(bytes, text);
-    m_tagIndex = InlineTagIndex(splitFrontmatter(text).body);
+    m_tagIndex = std::move(page.tagIndex);
     m_inlineTags = m_tagIndex.tags();
     m_pendingTags.reset();
 }
@@ -305,24 +343,18 @@ void WysiwygDocument::markDirty()
 
 std::optional<QString> WysiwygDocument::resolveImage(const QString& source, const QString& pagePath) const
 {
-    if (source.startsWith(QLatin1String("http://")) || source.startsWith(QLatin1String("https://")))
-        return std::nullopt;
-    std::optional<QString> path;
-    if (source.startsWith(QLatin1String("[[")) && source.endsWith(QLatin1String("]]")) && source.size() >= 4) {
-        const QString target = source.mid(2, source.size() - 4).section(QLatin1Char('|'), 0, 0);
-        if (!m_resolver) {
-            QStringList paths;
-            for (const auto& entry : m_context.library->files())
-                paths.append(entry.first);
-            m_resolver.emplace(std::move(paths));
-        }
-        path = m_resolver->resolve(target);
-    } else {
-        path = LinkResolver::resolveRelative(pagePath, source);
+    return imageFile(source, m_context.library->store().root(), pagePath, [this] { return libraryFiles(); });
+}
+
+std::shared_ptr<const LinkResolver> WysiwygDocument::libraryFiles() const
+{
+    if (!m_resolver) {
+        QStringList paths;
+        for (const auto& entry : m_context.library->files())
+            paths.append(entry.first);
+        m_resolver = std::make_shared<const LinkResolver>(std::move(paths));
     }
-    if (!path)
-        return std::nullopt;
-    return QDir(m_context.library->store().root()).filePath(*path);
+    return m_resolver;
 }
 
 void WysiwygDocument::contentSaved(const QString& text)

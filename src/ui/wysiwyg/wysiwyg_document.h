@@ -6,8 +6,9 @@
 //
 // Edits are tracked from the state's "after" transaction events: one with operations that is not a
 // layout-only change (image or table sizes) makes the document dirty and restarts the autosave timer. A
-// page over 65,536 bytes is parsed in a background worker first; the result is dropped when the document
-// was disposed meanwhile (or, for a reload after an outside change, when it was edited meanwhile).
+// page over 65,536 bytes is decoded, parsed and made into nodes in a background worker (its images resolved
+// over the library's files as they were when the load began); the result is dropped when the document was
+// disposed meanwhile (or, for a reload after an outside change, when it was edited meanwhile).
 //
 // Loading, decoding, saving, conflicts and recovery copies are those of EditingDoc; only replaceAll()
 // throws: its write failure reaches the caller and the content stays as it was. A replaced editor state
@@ -88,7 +89,7 @@ public:
     void undo() override;
 
 
-    // Pages larger than this many bytes are parsed in a background worker before they are shown.
+    // Pages larger than this many bytes are read in a background worker before they are shown.
     static constexpr int kPreparseThreshold = 65536;
 
 private:
@@ -103,10 +104,16 @@ private:
     void contentSaved(const QString& text) override;
     void releaseContent() override;
 
-    void setContent(const QByteArray& bytes, BlockEditorAdapter::PreparsedBlocks preparsed = {});
+    // What page bytes become: made on any thread, put in place by setContent().
+    struct ReadPage;
+    static std::shared_ptr<ReadPage> readPage(const QByteArray& bytes, BlockEditorAdapter::ImageResolver resolveImage);
+    void setContent(const QByteArray& bytes);
+    void setContent(const QByteArray& bytes, ReadPage page);
     void onTransaction(kit::richtext::TransactionTime time, const kit::richtext::Transaction& transaction);
     void markDirty();
     std::optional<QString> resolveImage(const QString& source, const QString& pagePath) const;
+    // The library's files wiki-link image sources resolve over: those at the load.
+    std::shared_ptr<const LinkResolver> libraryFiles() const;
     void syncEditable();
 
     std::unique_ptr<FidelityDocument> m_fidelity;
@@ -121,7 +128,7 @@ private:
     // Raised while a load is in flight, so that an older pre-parse result cannot replace a newer content.
     quint64 m_loadGeneration = 0;
     // Wiki-link image sources are resolved over the library's files as they were at the load.
-    mutable std::optional<LinkResolver> m_resolver;
+    mutable std::shared_ptr<const LinkResolver> m_resolver;
 };
 
 } // namespace velumo

@@ -9,6 +9,7 @@
 #include "support/test_files.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -319,6 +320,36 @@ TEST_F(WysiwygDocFixture, TwoProgramsSavingOnePageAtOnceLoseNoWord)
     other.dispose();
     ASSERT_EQ(setAside.count(), 1);
     EXPECT_EQ(readFile(setAside.at(0).at(0).toString()), "para theirs\n");
+}
+
+// A page read aside (over the size) opens as one read at once: its images found in the library, its inline
+// tags, its byte-order mark and line ends, and a page that is not UTF-8 read-only.
+TEST_F(WysiwygDocFixture, LargePagesOpenAsSmallOnesDo)
+{
+    const QByteArray head = "\xEF\xBB\xBF![[pic.png]]\r\n\r\n![a](img/pic.png)\r\n\r\n![w](https://example.org/w.png)\r\n\r\n"
+                            "Text #tagged\r\n";
+    QByteArray filler;
+    while (filler.size() <= WysiwygDocument::kPreparseThreshold)
+        filler += "\r\nA paragraph of **some** text that fills the page.\r\n";
+    for (const QByteArray& page : {head, QByteArray(head + filler)}) {
+        SCOPED_TRACE(page.size());
+        open({{"a.md", page}, {"img/pic.png", "png"}}, "a.md");
+        ASSERT_TRUE(doc->state());
+        QStringList urls;
+        for (int i = 0; i < 3; ++i)
+            urls << block(i).attribute(QStringLiteral("url")).textOrEmpty();
+        const QString pic = QDir(dir->path()).filePath(QStringLiteral("img/pic.png"));
+        EXPECT_EQ(urls, (QStringList{pic, pic, QString()}));
+        EXPECT_EQ(doc->inlineTags(), QStringList{QStringLiteral("tagged")});
+        EXPECT_EQ(doc->problem(), DocProblem::none);
+        apply([&](rt::Transaction& t) { t.insertText({3}, 4, QStringLiteral("x")); });
+        scheduler.advanceBy(600);
+        EXPECT_EQ(onDisk("a.md"), QByteArray(page).replace("Text #", "Textx #"));
+
+        open({{"a.md", QByteArray(page).replace("Text", "\xFF")}}, "a.md");
+        EXPECT_EQ(doc->problem(), DocProblem::notUtf8);
+        EXPECT_TRUE(doc->readOnly());
+    }
 }
 
 TEST_F(WysiwygDocFixture, LargePagesAreParsedAsideAndDroppedWhenClosedMeanwhile)

@@ -66,9 +66,14 @@ int Node::index() const
     if (!m_parent)
         return -1;
     const NodeList& siblings = m_parent->m_children;
+    const int hint = m_indexHint.load(std::memory_order_relaxed);
+    if (hint < int(siblings.size()) && siblings[std::size_t(hint)].get() == this)
+        return hint;
     for (std::size_t i = 0; i < siblings.size(); ++i) {
-        if (siblings[i].get() == this)
+        if (siblings[i].get() == this) {
+            m_indexHint.store(int(i), std::memory_order_relaxed);
             return int(i);
+        }
     }
     return -1;
 }
@@ -140,8 +145,10 @@ QString Node::debugText() const
 
 void Node::insertChildren(int index, NodeList nodes)
 {
-    for (NodePtr& node : nodes)
-        node->m_parent = this;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        nodes[i]->m_parent = this;
+        nodes[i]->m_indexHint.store(index + int(i), std::memory_order_relaxed);
+    }
     m_children.insert(m_children.begin() + index, std::make_move_iterator(nodes.begin()),
                       std::make_move_iterator(nodes.end()));
 }

@@ -14,6 +14,7 @@
 #include "kit/richtext/model/value.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 #include <vector>
 
@@ -82,6 +83,9 @@ private:
     quint64 m_revision;
     Node* m_parent = nullptr;
     NodeList m_children;
+    // Where index() last found the node among its siblings (or where it was inserted): checked first, so
+    // that walking a long page block by block does not search the page for each block.
+    mutable std::atomic<int> m_indexHint{0};
 };
 
 // A snapshot of a node held by an operation; shared, never changed.

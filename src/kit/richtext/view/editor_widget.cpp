@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QStyleHints>
 #include <QUrl>
+#include <utility>
 
 namespace velumo::kit::richtext {
 
@@ -129,7 +130,9 @@ EditorWidget::~EditorWidget() = default;
 void EditorWidget::componentsChanged()
 {
     m_layout->reset(pageWidth(), m_style);
-    updateGeometries();
+    m_geometriesPending = !isVisible();
+    if (!m_geometriesPending)
+        updateGeometries();
     viewport()->update();
 }
 
@@ -178,6 +181,13 @@ void EditorWidget::resizeEvent(QResizeEvent* event)
     QAbstractScrollArea::resizeEvent(event);
     m_layout->reset(pageWidth(), m_style);
     updateGeometries();
+}
+
+void EditorWidget::showEvent(QShowEvent* event)
+{
+    QAbstractScrollArea::showEvent(event);
+    if (std::exchange(m_geometriesPending, false))
+        updateGeometries();
 }
 
 void EditorWidget::scrollContentsBy(int, int)

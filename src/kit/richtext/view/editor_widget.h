@@ -52,7 +52,8 @@ public:
     EditorState& state() { return *m_state; }
     const EditorState& state() const { return *m_state; }
 
-    // Configuration. Each change lays the page out again.
+    // Configuration. Each change lays the page out again; while the editor is hidden, once it is shown,
+    // so that the changes made while it is set up estimate a long page once.
     ComponentRegistry& components() { return m_components; }
     void componentsChanged();
     const EditorStyle& editorStyle() const { return m_style; }
@@ -140,6 +141,7 @@ protected:
     bool viewportEvent(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void scrollContentsBy(int dx, int dy) override;
     void keyPressEvent(QKeyEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
@@ -206,6 +208,8 @@ private:
     LinkMenu* m_linkMenu;
 
     int m_keepFocus = 0;
+    // The configuration changed while hidden: the scroll range is placed when shown.
+    bool m_geometriesPending = false;
     bool m_caretVisible = true;
     QTimer m_caretBlink;
     std::optional<qreal> m_goalX;

@@ -39,3 +39,30 @@ TEST(RichTextNode, RevisionChangesWithTheNodeOrAnythingBelowIt)
         EXPECT_EQ(other.revision(), sibling) << c.change;
     }
 }
+
+// A block knows its place among its siblings after nodes were inserted or deleted before or after it.
+TEST(RichTextNode, IndexFollowsInsertsAndDeletes)
+{
+    const auto paragraph = [](const QString& text) {
+        return Node::create("paragraph", {{"delta", Delta(text).toValue()}});
+    };
+    NodeList blocks;
+    for (const QString& text : {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")})
+        blocks.push_back(paragraph(text));
+    Document document(std::move(blocks));
+    const auto expectPlaces = [&document](const char* after) {
+        const NodeList& shown = document.blocks();
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            EXPECT_EQ(shown[i]->index(), int(i)) << after;
+            EXPECT_EQ(shown[i]->previousSibling(), i > 0 ? shown[i - 1].get() : nullptr) << after;
+        }
+    };
+    expectPlaces("load");
+    document.apply(InsertNodes{{1}, {NodeSnapshot(paragraph("x")), NodeSnapshot(paragraph("y"))}});
+    expectPlaces("insert");
+    const Node& first = *document.blocks()[0];
+    document.apply(DeleteNodes{{0}, {NodeSnapshot(first.clone())}});
+    expectPlaces("delete at the start");
+    document.apply(InsertNodes{{5}, {NodeSnapshot(paragraph("z"))}});
+    expectPlaces("insert at the end");
+}
