@@ -98,8 +98,9 @@ std::optional<std::pair<QString, QString>> takePastedImageIntoLibrary(const L& t
 
 // ---- Screens that come from elsewhere ----
 // The saved-view dialog, the share menu, the import dialog and the appearance buttons belong to their own
-// screens. Each is reached through one slot, set at start-up by the code that provides it; while a slot is
-// empty the action that needs it does nothing (and the welcome page shows its import entry disabled).
+// screens. Each is reached through one slot; startup::installScreens() (ui/app/startup_hooks.h) fills them all
+// before the root view is built. A screen built alone, as tests build it, finds its slots empty: the action that
+// needs an empty slot does nothing (and the welcome page shows its import entry disabled).
 
 struct ScreenSlots {
     // The saved-view dialog for `view`, offering `folders` and `tags`; the edited view or none.
@@ -116,9 +117,13 @@ struct ScreenSlots {
     std::function<QCoro::Task<>(QWidget* context, WorkspaceController& controller)> showImportDialog;
     // The theme, body-font and language buttons (the welcome page's top strip shows them at its right).
     std::function<QWidget*(WorkspaceController& controller)> appearanceButtons;
+
+    // The names of the slots still empty, in declaration order.
+    QStringList missing() const;
 };
 
-// The slots of the process (the main engine is the only one that runs these actions).
+// The slots of the process (the main engine is the only one that runs these actions); startup::installScreens()
+// fills them.
 ScreenSlots& screenSlots();
 
 } // namespace velumo

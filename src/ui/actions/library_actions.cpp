@@ -58,10 +58,4 @@ QCoro::Task<> newLibraryDialog(QWidget* context, WorkspaceController& controller
     co_await controller.createLibrary(*parent, *name);
 }
 
-ScreenSlots& screenSlots()
-{
-    static ScreenSlots slots;
-    return slots;
-}
-
 } // namespace velumo

@@ -7,11 +7,8 @@
 #include "platform/platform_services.h"
 #include "platform/startup_log.h"
 #include "platform/system_trash.h"
-#include "ui/actions/actions.h"
 #include "ui/app/startup_hooks.h"
 #include "ui/app/velumo_app.h"
-#include "ui/editor_pane/share_menu.h"
-#include "ui/pickers/appearance_buttons.h"
 #include "ui/theme/builtin_fonts.h"
 #include "ui/widgets/after_paint.h"
 #include "ui/widgets/engine_services.h"
@@ -156,7 +153,7 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
     // library opens instead of in the first frame.
     QThreadPool::globalInstance()->start([] { kit::preparePinyin(); });
     registerBuiltInFonts();
-    screenSlots().appearanceButtons = [](WorkspaceController& controller) { return createAppearanceButtons(controller); };
+    startup::installScreens();
     const QString appData = appDataDirOf(options);
     startupLog(QStringLiteral("应用数据目录 ") + appData);
 
@@ -181,8 +178,6 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
     if (!options.trace)
         controller->tellTextKeptAtLastEnd();
 
-    installShareMenu();
-    startup::installScreens();
     auto* app = new VelumoApp(*controller, engine.window());
     engine.state<MainEngineState>().app = app;
     engine.setRootView(app);

@@ -5,7 +5,10 @@
 #include "ui/actions/actions.h"
 #include "ui/actions/app_actions.h"
 #include "ui/app/menu_commands.h"
+#include "ui/editor_pane/rich_editor_slot.h"
+#include "ui/editor_pane/share_menu.h"
 #include "ui/import/import_dialog.h"
+#include "ui/pickers/appearance_buttons.h"
 #include "ui/quickpanel/panel_engine.h"
 #include "ui/quickpanel/panel_platform.h"
 #include "ui/views/view_dialog.h"
@@ -30,9 +33,20 @@ QWidget* windowOf(WorkspaceController& controller)
 void installScreens()
 {
     ScreenSlots& screens = screenSlots();
-    screens.showImportDialog = showImportDialog;
     screens.showViewDialog = showViewDialog;
-    installRichEditor();
+    screens.shareMenu = [](QWidget* context, WorkspaceController& controller, PageMeta page,
+                           QPoint position) -> QCoro::Task<> {
+        auto showing = shareMenu(context, controller, std::move(page), position);
+        co_await std::move(showing);
+    };
+    screens.runShareAction = [](QWidget* context, WorkspaceController& controller, PageMeta page,
+                                QString action) -> QCoro::Task<> {
+        auto running = runShareAction(context, controller, std::move(page), std::move(action));
+        co_await std::move(running);
+    };
+    screens.showImportDialog = showImportDialog;
+    screens.appearanceButtons = [](WorkspaceController& controller) { return createAppearanceButtons(controller); };
+    richEditorSlot() = richEditorFunctions();
 }
 
 void runPanel(kit::Engine& engine, const QString& appDataDir)

@@ -15,7 +15,8 @@ class Engine;
 
 namespace startup {
 
-// Fills screenSlots() (ui/actions/actions.h) with the screens that provide them; before the root view is built.
+// Fills every slot of screenSlots() (ui/actions/actions.h) and richEditorSlot() (ui/editor_pane/rich_editor_slot.h)
+// with the screens that provide them; the only place that fills them, called before the root view is built.
 void installScreens();
 // The quick panel engine's entry, for an engine started with the argument "panel"; the quick note's draft is
 // kept in `appDataDir`.

@@ -47,12 +47,6 @@
 
 namespace velumo {
 
-RichEditorSlot& richEditorSlot()
-{
-    static RichEditorSlot slot;
-    return slot;
-}
-
 namespace {
 
 // The pane's column on the palette's surface.

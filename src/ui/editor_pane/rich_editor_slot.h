@@ -1,7 +1,8 @@
 #pragma once
-// The one place where the rich-text editor joins the editor pane. The rich-text editor's code fills
-// richEditorSlot() at start-up; while `makeDocument` is empty the pane shows every page in the source
-// editor, whatever the view mode.
+// The one place where the rich-text editor joins the editor pane. startup::installScreens()
+// (ui/app/startup_hooks.h) fills richEditorSlot() with the rich-text editor's functions (ui/wysiwyg) before
+// the root view is built. A pane built alone, as tests build it, finds it empty: while `makeDocument` is empty
+// the pane shows every page in the source editor, whatever the view mode.
 //
 // The pane owns the documents and find targets these functions make (it disposes and deletes them). A
 // rich-text document is any EditingDoc that is not a PageDocument. UI thread only.
@@ -60,6 +61,9 @@ struct RichEditorSlot {
     std::function<std::optional<int>(EditingDoc* document)> caretOffset;
     // Puts the caret where the document shows that offset of its Markdown, and scrolls to it.
     std::function<void(EditingDoc* document, int offset)> placeCaret;
+
+    // The names of the functions still empty, in declaration order.
+    QStringList missing() const;
 };
 
 RichEditorSlot& richEditorSlot();

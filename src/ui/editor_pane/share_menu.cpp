@@ -13,7 +13,6 @@
 #include "platform/app_settings.h"
 #include "platform/platform_services.h"
 #include "platform/share_export.h"
-#include "ui/actions/actions.h"
 #include "ui/editor/editing_doc.h"
 #include "ui/widgets/engine_services.h"
 #include "ui/widgets/file_dialogs.h"
@@ -218,20 +217,6 @@ QCoro::Task<> runShareAction(QWidget* context, WorkspaceController& controller, 
     } catch (const kit::FileSystemException& failure) {
         tell(l.exportFailed(failureText(failure)));
     }
-}
-
-void installShareMenu()
-{
-    screenSlots().shareMenu = [](QWidget* context, WorkspaceController& controller, PageMeta page,
-                                 QPoint position) -> QCoro::Task<> {
-        auto showing = shareMenu(context, controller, std::move(page), position);
-        co_await std::move(showing);
-    };
-    screenSlots().runShareAction = [](QWidget* context, WorkspaceController& controller, PageMeta page,
-                                      QString action) -> QCoro::Task<> {
-        auto running = runShareAction(context, controller, std::move(page), std::move(action));
-        co_await std::move(running);
-    };
 }
 
 } // namespace velumo

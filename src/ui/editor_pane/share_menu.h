@@ -2,7 +2,8 @@
 // The share menu of a page: share as PDF, share the original file, export as PDF, print, copy as plain or
 // rich text. The work is done by the engine's ShareExport (through the host) and exportPage; messages go
 // to the window's snack bar for 3 seconds ("Copied to clipboard", "Exported: …", "Export failed: …").
-// installShareMenu() fills the share slots of the actions (screenSlots()). UI thread only.
+// startup::installScreens() puts shareMenu and runShareAction into the actions' slots (screenSlots()).
+// UI thread only.
 
 #include "domain/library_model.h"
 #include "markdown/page_export.h"
@@ -43,8 +44,5 @@ ExportedPage exportOf(WorkspaceController& controller, const PageMeta& page);
 // trimmed, an empty result is "page"; cut to at most 250 bytes of UTF-8 (whole characters), so that the
 // name with ".pdf" fits a file system's 255-byte limit.
 QString safeFileName(const QString& title);
-
-// Puts shareMenu and runShareAction into screenSlots().
-void installShareMenu();
 
 } // namespace velumo

@@ -260,9 +260,9 @@ bool tidyRichDocument(WysiwygDocument& document)
     return document.replaceAll(tidied);
 }
 
-void installRichEditor()
+RichEditorSlot richEditorFunctions()
 {
-    RichEditorSlot& slot = richEditorSlot();
+    RichEditorSlot slot;
     slot.makeDocument = [](DocContext context, QString pageId, bool locked, QObject* parent) -> EditingDoc* {
         auto* document = new WysiwygDocument(std::move(context), std::move(pageId), parent);
         document->setLocked(locked);
@@ -322,6 +322,7 @@ void installRichEditor()
         else
             page->state()->setSelection(caret);
     };
+    return slot;
 }
 
 } // namespace velumo

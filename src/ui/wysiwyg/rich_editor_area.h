@@ -1,6 +1,6 @@
 #pragma once
-// The rich-text editor in the editor pane: installRichEditor() fills richEditorSlot() with the rich-text
-// document (WysiwygDocument), its find (WysiwygFind), its tidy, its jumps and its editor area.
+// The rich-text editor in the editor pane: richEditorFunctions() are what richEditorSlot() holds — the
+// rich-text document (WysiwygDocument), its find (WysiwygFind), its tidy, its jumps and its editor area.
 //
 // RichEditorArea: the toolbar (while editable) above the page, and the page: the WysiwygEditor with the tag
 // bar as its header and the backlinks bar as its footer, on the theme's ruled page (painted behind it) or
@@ -27,6 +27,7 @@ class WysiwygEditor;
 class WorkspaceController;
 struct PageJump;
 struct RichEditorArgs;
+struct RichEditorSlot;
 
 // What the rich-text toolbar is made with.
 struct RichToolbarInputs {
@@ -76,7 +77,8 @@ private:
 // (answers whether it did). A write failure throws and leaves the page as it was.
 bool tidyRichDocument(WysiwygDocument& document);
 
-// Fills richEditorSlot(); Markdown pages then open in the rich-text editor in the edit mode.
-void installRichEditor();
+// Every function of richEditorSlot(); once it holds them, Markdown pages open in the rich-text editor in the
+// edit mode.
+RichEditorSlot richEditorFunctions();
 
 } // namespace velumo

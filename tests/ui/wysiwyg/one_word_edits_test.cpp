@@ -28,7 +28,7 @@ struct OneWordFixture : test::ControllerFixture {
 
     OneWordFixture()
     {
-        installRichEditor();
+        richEditorSlot() = richEditorFunctions();
         QList<std::pair<QString, QByteArray>> files;
         const QList<test::OneWordRow> rows = test::oneWordRows();
         for (int i = 0; i < rows.size(); ++i)

@@ -36,7 +36,7 @@ struct RichPaneFixture : test::ControllerFixture {
 
     RichPaneFixture()
     {
-        installRichEditor();
+        richEditorSlot() = richEditorFunctions();
         openWith(QStringLiteral("Lib"), {{QStringLiteral("a.md"), "# A\n\nSee [[b]].\n"},
                                          {QStringLiteral("b.md"), "Bee\n"},
                                          {QStringLiteral("messy.md"), "##   Title\ntext\n"}});
