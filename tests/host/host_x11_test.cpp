@@ -30,18 +30,22 @@ TEST(HostX11, WithoutACompositorThePanelWindowIsOpaqueWithASquareCard)
     window->setWindowFlags(window->windowFlags() | Qt::FramelessWindowHint);
     window->resize(560, 360);
     window->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 30000));
     QWidget* card = window->findChild<QWidget*>(QStringLiteral("panelScale"));
     ASSERT_TRUE(card);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->size() == window->size() && !card->graphicsEffect(); }));
-    QTest::qWait(100); // the X server has drawn what the window painted
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->size() == window->size() && !card->graphicsEffect(); }, 30000));
 
-    const QImage shown = test::screenUnder(window);
     const Palette& palette = *Palette::of(card);
     const QColor border = test::over(palette.line, palette.surface);
-    const int w = shown.width();
-    const int h = shown.height();
-    for (const QPoint at : {QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)})
+    const auto corners = [](const QImage& shown) {
+        const int w = shown.width();
+        const int h = shown.height();
+        return QList<QPoint>{QPoint(0, 0), QPoint(w - 1, 0), QPoint(0, h - 1), QPoint(w - 1, h - 1)};
+    };
+    const QImage shown = test::screenOnceDrawn(window, [&](const QImage& image) {
+        return test::allNear(image, corners(image), border) && test::near(image.pixelColor(2, 2), palette.surface);
+    });
+    for (const QPoint at : corners(shown))
         EXPECT_TRUE(test::near(shown.pixelColor(at), border))
             << "at " << at.x() << "," << at.y() << ": " << shown.pixelColor(at).name().toStdString() << " instead of "
             << border.name().toStdString();

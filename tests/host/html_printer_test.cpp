@@ -11,6 +11,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
@@ -18,6 +19,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QWebEnginePage>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -284,17 +286,20 @@ TEST(HtmlPrinter, FailuresAreAnsweredOnceAndWriteNothing)
     EXPECT_EQ(kit::waitFor(std::move(task)), QStringLiteral("window closed"));
     EXPECT_FALSE(QFileInfo::exists(pdf));
 
-    // A document that does not finish loading in time is given up, once, whatever the page does later.
+    // A document that does not finish loading in time is given up, once, whatever the page does later: the
+    // printer goes, and its page with it.
     QWidget other;
     kit::ManualScheduler scheduler;
     auto late = printed({html, pdf, std::nullopt, &other}, answers, {&scheduler, 1000});
     scheduler.advanceBy(999);
-    EXPECT_EQ(HtmlPrinter::running().size(), 1);
+    ASSERT_EQ(HtmlPrinter::running().size(), 1);
+    const QPointer<HtmlPrinter> given = HtmlPrinter::running().first();
+    const QPointer<QWebEnginePage> page = given->findChild<QWebEnginePage*>();
+    ASSERT_TRUE(page);
     scheduler.advanceBy(1);
     EXPECT_TRUE(HtmlPrinter::running().isEmpty());
     EXPECT_EQ(kit::waitFor(std::move(late)), QStringLiteral("the document did not finish loading"));
-    QTest::qWait(300);
-    removeFinishedPrinters();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !given && !page; }, 30000));
     EXPECT_EQ(*answers, 2);
     EXPECT_FALSE(QFileInfo::exists(pdf));
 }

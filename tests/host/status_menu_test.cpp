@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace velumo;
@@ -26,6 +27,23 @@ QStringList shownTitles(const QMenu& menu)
         titles.append(action->isSeparator() ? QStringLiteral("-") : action->iconText());
     return titles;
 }
+
+// The warnings written while it lives.
+class Warnings {
+public:
+    Warnings() { s_lines.clear(); m_previous = qInstallMessageHandler(&Warnings::handle); }
+    ~Warnings() { qInstallMessageHandler(m_previous); }
+    QStringList lines() const { return s_lines; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext&, const QString& message)
+    {
+        if (type != QtDebugMsg && type != QtInfoMsg)
+            s_lines << message;
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous;
+};
 
 } // namespace
 
@@ -83,13 +101,14 @@ TEST(StatusMenu, OpenShowsTheWindowAndThePanelItemCallsTheApplication)
     kit::BinaryMessenger hostEnd;
     kit::BinaryMessenger::link(appEnd, hostEnd);
     int panelCalls = 0;
-    kit::MethodChannel(QStringLiteral("velumo/platform"), &appEnd)
-        .setMethodCallHandler([&](kit::MethodCall call) -> QCoro::Task<QVariant> {
-            EXPECT_EQ(call.method, QStringLiteral("statusQuickPanel"));
-            EXPECT_TRUE(call.arguments.isNull());
-            ++panelCalls;
-            co_return QVariant();
-        });
+    const kit::MethodChannel::CallHandler countPanelCalls = [&](kit::MethodCall call) -> QCoro::Task<QVariant> {
+        EXPECT_EQ(call.method, QStringLiteral("statusQuickPanel"));
+        EXPECT_TRUE(call.arguments.isNull());
+        ++panelCalls;
+        co_return QVariant();
+    };
+    const kit::MethodChannel answering(QStringLiteral("velumo/platform"), &appEnd);
+    answering.setMethodCallHandler(countPanelCalls);
     const kit::MethodChannel hostChannel(QStringLiteral("velumo/platform"), &hostEnd);
     auto window = std::make_unique<QWidget>();
 
@@ -113,14 +132,32 @@ TEST(StatusMenu, OpenShowsTheWindowAndThePanelItemCallsTheApplication)
     EXPECT_EQ(panelCalls, 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls == 1; }, 30000));
 
-    // An application that does not answer the call is no failure of the menu's.
-    kit::MethodChannel(QStringLiteral("velumo/platform"), &appEnd).setMethodCallHandler({});
+    // An application that does not answer the call ("not implemented") is no failure of the menu's: nothing
+    // is reported, and the item calls again the next time.
+    const Warnings warnings;
+    int unanswered = 0;
+    appEnd.setMessageHandler(QStringLiteral("velumo/platform"),
+                             [&](QByteArray) -> QCoro::Task<kit::BinaryMessenger::Reply> {
+                                 ++unanswered;
+                                 co_return std::nullopt;
+                             });
     actions[1]->trigger();
-    QTest::qWait(20);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return unanswered == 1; }, 30000));
+    answering.setMethodCallHandler(countPanelCalls);
+    actions[1]->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls == 2; }, 30000));
+    EXPECT_EQ(warnings.lines(), QStringList());
 
-    // Gone windows are not brought back.
+    // Gone windows are not brought back: no window shows.
     window.reset();
+    const auto shownWindows = [] {
+        QWidgetList shown = QApplication::topLevelWidgets();
+        shown.erase(std::remove_if(shown.begin(), shown.end(), [](QWidget* widget) { return !widget->isVisible(); }), shown.end());
+        return shown;
+    };
+    const QWidgetList shownBefore = shownWindows();
     actions[0]->trigger();
+    EXPECT_EQ(shownWindows(), shownBefore);
     status.setChannel(nullptr);
 }
 

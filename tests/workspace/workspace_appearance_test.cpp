@@ -243,12 +243,11 @@ TEST_F(AppearanceTest, ControllerEndedDuringAPass)
     auto body = ctl->setBodyFont(QStringLiteral("noto-serif-sc"));
     ASSERT_TRUE(ctl->fontDownloadRunning());
     ctl.reset();
+    // The pass and the font setting wait on one download of the theme's font: its answer ends both, the pass
+    // there, with its controller gone, before going on to other themes' fonts.
     kit::waitFor(std::move(body));
-    QElapsedTimer timer;
-    timer.start();
-    while (timer.elapsed() < 200)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(m_appearance, 1); // only the theme change
+    EXPECT_EQ(m_server->requests().size(), m_server->requestCount(fileUrl(QStringLiteral("noto-serif-sc"))));
 }
 
 TEST_F(AppearanceTest, ThemeAndLanguageSettings)
