@@ -8,6 +8,7 @@
 #include "platform/system_trash.h"
 #include "workspace/workspace_controller.h"
 
+#include <cerrno>
 #include <typeinfo>
 
 namespace velumo {
@@ -25,6 +26,31 @@ QString withKeptTexts(QString first, const QList<KeptText>& kept, const L& l)
                   : text.recoveryPath.isEmpty() ? l.unsavedLost()
                                                 : l.unsavedKeptIn(text.recoveryPath));
     return lines.join(QLatin1Char('\n'));
+}
+
+// The operating system's reason for error number `error` in the language of `l`; empty when the tables have
+// no words for it.
+QString osReason(int error, const L& l)
+{
+    switch (error) {
+    case EACCES:
+    case EPERM: return l.osNoPermission();
+    case EROFS: return l.osReadOnlyFileSystem();
+    case ENOSPC: return l.osNoSpace();
+    case EDQUOT: return l.osQuotaExceeded();
+    case ENAMETOOLONG: return l.osNameTooLong();
+    case ENOENT: return l.osNotFound();
+    case ENOTDIR: return l.osNotAFolder();
+    case EISDIR: return l.osIsAFolder();
+    case EEXIST: return l.osExists();
+    case ELOOP: return l.osLink();
+    case ENOTEMPTY: return l.osFolderNotEmpty();
+    case EFBIG: return l.osFileTooLarge();
+    case EIO: return l.osInputOutput();
+    case EMFILE:
+    case ENFILE: return l.osTooManyOpen();
+    default: return {};
+    }
 }
 
 } // namespace
@@ -48,8 +74,10 @@ QString describeFailure(const std::exception& failure, const L& l)
         return static_cast<const Failure&>(failure).text().in(l);
     if (type == typeid(FormatError))
         return l.libraryFormatError(static_cast<const FormatError&>(failure).text().in(l));
-    if (auto* fileSystem = dynamic_cast<const kit::FileSystemException*>(&failure))
-        return l.fileFailure(fileSystem->message(), fileSystem->path());
+    if (auto* fileSystem = dynamic_cast<const kit::FileSystemException*>(&failure)) {
+        const QString reason = osReason(fileSystem->osError(), l);
+        return l.fileFailure(reason.isEmpty() ? fileSystem->message() : reason, fileSystem->path());
+    }
     return describeIn(failure, l);
 }
 

@@ -34,7 +34,9 @@ private:
 // - TrashException: "Could not move it to the system trash: " and the host's message;
 // - LibraryException or EditException: its message;
 // - FormatError: "Library format error: " and its message;
-// - a file-system failure: its message, ": " ("：" in Chinese) and its path;
+// - a file-system failure: the operating system's reason in the table's language (what failed is left to the
+//   words around the text), or its message when the tables have no words for its error number; ": " ("：" in
+//   Chinese) and its path;
 // - anything else: its text form (describeIn: a Failure's message in the table's language).
 // All but the file-system failures are matched by exact type.
 QString describeFailure(const std::exception& failure, const L& l);

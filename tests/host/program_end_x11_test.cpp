@@ -47,6 +47,9 @@ TEST(ProgramEnd, AFailingLastSaveIsNamedAtTheNextStart)
     session.key(QStringLiteral("ctrl+End"));
     session.type(QStringLiteral(" typed last"));
     session.waitUntil(QStringLiteral("the save to fail"), [&] { return session.text(QStringLiteral("saveState")).startsWith(QStringLiteral("Save failed")); });
+    // The reason, in the window's words, before the page's path.
+    EXPECT_EQ(session.text(QStringLiteral("saveState")),
+              QStringLiteral("Save failed: The file name is too long: ") + session.home() + QStringLiteral("/library/") + name);
     session.quit();
 
     const QFileInfoList copies = QDir(session.appData() + QStringLiteral("/recovery")).entryInfoList(QDir::Files);

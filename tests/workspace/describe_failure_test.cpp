@@ -11,6 +11,7 @@
 #include "support/probe_run.h"
 #include "workspace/workspace_controller.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -64,8 +65,14 @@ TEST(DescribeFailure, EachKindInBothLanguages)
          QStringLiteral("disk full")},
         {std::make_exception_ptr(FormatError(Message::verbatim(QStringLiteral("id 无效")))), QStringLiteral("Library format error: id 无效"),
          QStringLiteral("库格式错误：id 无效")},
-        {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("cannot write: Permission denied"), QStringLiteral("/a/b.md"), 13)),
-         QStringLiteral("cannot write: Permission denied: /a/b.md"), QStringLiteral("cannot write: Permission denied：/a/b.md")},
+        // A file-system failure: the operating system's reason in the window's language where the tables word its
+        // error number, else its message as it is.
+        {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("cannot write: Permission denied"), QStringLiteral("/a/b.md"), EACCES)),
+         QStringLiteral("No permission: /a/b.md"), QStringLiteral("没有权限：/a/b.md")},
+        {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("Cannot write file: No space left on device"), QStringLiteral("/a/b.md"), ENOSPC)),
+         QStringLiteral("The disk is full: /a/b.md"), QStringLiteral("磁盘已满：/a/b.md")},
+        {std::make_exception_ptr(kit::FileSystemException(QStringLiteral("cannot write: Stale file handle"), QStringLiteral("/a/b.md"), ESTALE)),
+         QStringLiteral("cannot write: Stale file handle: /a/b.md"), QStringLiteral("cannot write: Stale file handle：/a/b.md")},
         {std::make_exception_ptr(TrashException(QStringLiteral("Operation not permitted"))),
          QStringLiteral("Could not move it to the system trash: Operation not permitted"),
          QStringLiteral("无法移到系统回收站：Operation not permitted")},

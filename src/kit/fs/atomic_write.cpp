@@ -57,8 +57,9 @@ int createTemporary(const QString& path, QString& temporary, FolderRule rule)
             throw FileSystemException(QStringLiteral("Cannot create folder"), folder);
         fd = openTemporary(path, temporary);
     }
+    // Named by the file being written: the temporary never came to be.
     if (fd < 0)
-        FileSystemException::throwErrno(QStringLiteral("Cannot create temporary file"), temporary);
+        FileSystemException::throwErrno(QStringLiteral("Cannot create temporary file"), path);
     return fd;
 }
 

@@ -187,6 +187,18 @@ QString extensionOf(const QString& path)
     return dot > 0 ? name.mid(dot) : QString();
 }
 
+// The text form of a stored failure, for the console and the probe.
+QString textFormOf(const std::exception_ptr& failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return kit::describeException(error);
+    } catch (...) {
+        return QStringLiteral("unknown failure");
+    }
+}
+
 } // namespace
 
 QString EditingDoc::writeRecoveryCopy(const QByteArray& bytes) const
@@ -217,7 +229,7 @@ QString EditingDoc::writeRecoveryCopy(const QByteArray& bytes) const
 
 void EditingDoc::keepRecoveryCopy(const QByteArray& bytes)
 {
-    const QString error = m_saveError.value_or(QString());
+    const QString error = m_saveFailure ? textFormOf(m_saveFailure) : QString();
     // The copy made when the page left the library still holds this text: it is not written twice.
     const QString path = m_missingCopy && m_missingCopyHash == hashBytes(bytes) ? *m_missingCopy
                                                                                 : writeRecoveryCopy(bytes);
@@ -292,7 +304,7 @@ void EditingDoc::save()
     if (!meta) {
         m_problem = DocProblem::missing;
         m_saveState = SaveState::failed;
-        m_saveError.reset();
+        m_saveFailure = nullptr;
         keepTextOfMissingPage();
         notify();
         return;
@@ -312,7 +324,7 @@ void EditingDoc::save()
         m_missingCopy.reset();
         m_charCount = recountChars(m_savedText, m_charCount, text);
         m_savedText = text;
-        m_saveError.reset();
+        m_saveFailure = nullptr;
         if (m_problem == DocProblem::externalConflict)
             m_problem = DocProblem::none;
         contentSaved(text);
@@ -323,12 +335,9 @@ void EditingDoc::save()
         m_saveState = SaveState::dirty;
         holdConflict(changed.foundHash());
         return;
-    } catch (const std::exception& failure) {
-        m_saveState = SaveState::failed;
-        m_saveError = kit::describeException(failure);
     } catch (...) {
         m_saveState = SaveState::failed;
-        m_saveError = QStringLiteral("unknown failure");
+        m_saveFailure = std::current_exception();
     }
     notify();
 }

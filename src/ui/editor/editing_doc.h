@@ -34,6 +34,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace velumo {
@@ -104,8 +105,8 @@ public:
     bool loaded() const { return m_loaded; }
     SaveState saveState() const { return m_saveState; }
     DocProblem problem() const { return m_problem; }
-    // The printed form of the last write failure.
-    const std::optional<QString>& saveError() const { return m_saveError; }
+    // The last write failure, null when the last save did not fail or failed because the page left the library.
+    const std::exception_ptr& saveFailure() const { return m_saveFailure; }
     // Where the unsaved text went when the page left the library under it: the recovery copy written at
     // once, empty when even that could not be written; none otherwise, and again after a successful save.
     const std::optional<QString>& missingCopy() const { return m_missingCopy; }
@@ -200,7 +201,7 @@ protected:
     bool m_loaded = false;
     SaveState m_saveState = SaveState::saved;
     DocProblem m_problem = DocProblem::none;
-    std::optional<QString> m_saveError;
+    std::exception_ptr m_saveFailure;
     int m_charCount = 0;
     // The text last read or written, which m_charCount counts.
     QString m_savedText;

@@ -193,7 +193,7 @@ void EditorStatusBar::refresh()
         m_count->setText(charCountText(m_document->charCount(), l));
         const SaveStateText save = saveStateText(m_document->saveState(),
                                                  m_document->readOnly() || m_config.locked,
-                                                 m_document->saveError(), l);
+                                                 m_document->saveFailure(), l);
         m_save->setText(save.text);
         m_save->setTone(save.accent ? ElidedLabel::Tone::accent : ElidedLabel::Tone::muted);
         m_save->setToolTip(plainTextToolTip(save.text));

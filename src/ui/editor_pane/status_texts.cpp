@@ -2,6 +2,7 @@
 
 #include "l10n/l.h"
 #include "ui/widgets/keys.h"
+#include "workspace/describe_failure.h"
 
 #include <QKeySequence>
 
@@ -45,7 +46,7 @@ QString findHintText(bool active, bool queryEmpty, const L& texts)
                                   shortcutLabel(primaryKey(Qt::Key_G, true)), esc);
 }
 
-SaveStateText saveStateText(SaveState state, bool readOnly, const std::optional<QString>& saveError, const L& texts)
+SaveStateText saveStateText(SaveState state, bool readOnly, const std::exception_ptr& saveFailure, const L& texts)
 {
     switch (state) {
     case SaveState::saved:
@@ -55,9 +56,9 @@ SaveStateText saveStateText(SaveState state, bool readOnly, const std::optional<
     case SaveState::saving:
         return {texts.saveStateSaving(), false};
     case SaveState::failed:
-        if (!saveError)
+        if (!saveFailure)
             return {texts.saveFailedGone(), true};
-        return {texts.saveFailed(*saveError), true};
+        return {texts.saveFailed(describeFailure(saveFailure, texts)), true};
     }
     return {};
 }

@@ -5,6 +5,7 @@
 #include "ui/editor/editing_doc.h"
 
 #include <QString>
+#include <exception>
 #include <optional>
 
 namespace velumo {
@@ -25,13 +26,14 @@ QString cursorPosText(int line, int column, const L& texts);
 // empty, how to step and clear once it holds text.
 QString findHintText(bool active, bool queryEmpty, const L& texts);
 
-// The save state at the right of the status bar, and whether it takes the accent colour (failures).
+// The save state at the right of the status bar, and whether it takes the accent colour (failures). A failed
+// save names its failure as describeFailure words it; one without a failure is the page gone from the library.
 struct SaveStateText {
     QString text;
     bool accent = false;
     bool operator==(const SaveStateText&) const = default;
 };
 // `readOnly`: the document is read-only or the application's lock is on.
-SaveStateText saveStateText(SaveState state, bool readOnly, const std::optional<QString>& saveError, const L& texts);
+SaveStateText saveStateText(SaveState state, bool readOnly, const std::exception_ptr& saveFailure, const L& texts);
 
 } // namespace velumo

@@ -2,6 +2,7 @@
 
 #include "kit/async/manual_scheduler.h"
 #include "kit/async/wait_for.h"
+#include "kit/fs/fs_error.h"
 #include "kit/text/text.h"
 #include "library/library_editor.h"
 #include "support/test_files.h"
@@ -397,7 +398,7 @@ TEST_F(DocFixture, MissingPageAndItsReturn)
 
     doc->save();
     EXPECT_EQ(doc->saveState(), SaveState::failed);
-    EXPECT_EQ(doc->saveError(), std::nullopt);
+    EXPECT_FALSE(doc->saveFailure());
     EXPECT_EQ(takeWrites(), 0);
 
     outside([&] { writeFile(root + "/a.md", kept); });
@@ -461,8 +462,8 @@ TEST_F(DocFixture, FailedWriteBecomesAStateAndTheNextEditRetries)
     typeAtEnd("!");
     scheduler.advanceBy(600);
     EXPECT_EQ(doc->saveState(), SaveState::failed);
-    ASSERT_TRUE(doc->saveError());
-    EXPECT_TRUE(doc->saveError()->startsWith("FileSystemException: ")) << qPrintable(*doc->saveError());
+    ASSERT_TRUE(doc->saveFailure());
+    EXPECT_THROW(std::rethrow_exception(doc->saveFailure()), kit::FileSystemException);
     EXPECT_EQ(text().text(), "text!");
 
     // The folder comes back with the page as it was: the next edit's save goes through.
@@ -472,7 +473,7 @@ TEST_F(DocFixture, FailedWriteBecomesAStateAndTheNextEditRetries)
     EXPECT_EQ(doc->saveState(), SaveState::dirty);
     scheduler.advanceBy(600);
     EXPECT_EQ(doc->saveState(), SaveState::saved);
-    EXPECT_EQ(doc->saveError(), std::nullopt);
+    EXPECT_FALSE(doc->saveFailure());
     EXPECT_EQ(onDisk("sub/a.md"), "text!?");
 }
 

@@ -339,6 +339,36 @@ TEST_F(PaneFixture, TheStatusBarShowsItsTextsWholeOrNotAtAll)
     }
 }
 
+// A save that fails names its reason in the window's language, without a type's name, and the reason shows
+// whole in an editor of a small window: only the path is cut. The page's 246-byte name leaves no room for the
+// temporary file a save writes first, so every save fails.
+TEST_F(PaneFixture, AFailedSaveShowsItsReasonWholeInTheWindowsLanguage)
+{
+    const QString name = QString(246, QLatin1Char('n')) + QStringLiteral(".md");
+    kit::waitFor(controller->closeLibrary());
+    openWith(QStringLiteral("Long"), {{name, "Text\n"}});
+    controller->setMode(ViewMode::source);
+    window.get()->resize(560, 500);
+    show(name);
+    text().insertText(QStringLiteral("More "));
+    scheduler.advanceBy(600);
+    QApplication::processEvents();
+    ASSERT_EQ(pane->currentDocument()->saveState(), SaveState::failed);
+    ElidedLabel* save = pane->statusBar()->saveLabel();
+    const struct {
+        QLocale locale;
+        QString reason;
+        QString separator;
+    } languages[] = {{QLocale(QLocale::English, QLocale::UnitedStates), QStringLiteral("Save failed: The file name is too long"), QStringLiteral(": ")},
+                     {QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("保存失败：文件名太长"), QStringLiteral("：")}};
+    for (const auto& language : languages) {
+        window.get()->setLocale(language.locale);
+        QApplication::processEvents();
+        EXPECT_EQ(save->text(), language.reason + language.separator + file(name));
+        EXPECT_GE(save->width(), save->fontMetrics().horizontalAdvance(language.reason)) << save->width();
+    }
+}
+
 TEST_F(PaneFixture, ModeSwitchesKeepOrRebuildTheOtherDocument)
 {
     plugFakeRichEditor();

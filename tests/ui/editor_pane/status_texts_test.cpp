@@ -1,7 +1,10 @@
 #include "ui/editor_pane/status_texts.h"
 
+#include "kit/fs/fs_error.h"
 #include "l10n/l.h"
+#include "library/library_editor.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 
 namespace velumo {
@@ -15,11 +18,14 @@ TEST(StatusTexts, SaveStateByStateLockAndError)
     struct Case {
         SaveState state;
         bool readOnly;
-        std::optional<QString> error;
+        std::exception_ptr failure;
         SaveStateText english;
         SaveStateText chinese;
     };
-    const QString denied = QStringLiteral("页是只读的：a.md");
+    // A failure of the tables and one of the file system, each in the window's language, without a type's name.
+    const auto readOnlyPage = std::make_exception_ptr(EditException(&L::msgPageReadOnly, QStringLiteral("a.md")));
+    const auto nameTooLong = std::make_exception_ptr(kit::FileSystemException(
+        QStringLiteral("Cannot create temporary file: File name too long"), QStringLiteral("/lib/a.md"), ENAMETOOLONG));
     const QList<Case> cases = {
         {SaveState::saved, false, {}, {"Saved", false}, {"已保存", false}},
         {SaveState::saved, true, {}, {"Read-only", false}, {"只读", false}},
@@ -27,11 +33,14 @@ TEST(StatusTexts, SaveStateByStateLockAndError)
         {SaveState::saving, false, {}, {"Saving…", false}, {"保存中…", false}},
         {SaveState::failed, false, {}, {"This page was deleted or moved out of the library; changes were not saved", true},
          {"这一页已被删除或移出库，内容未保存", true}},
-        {SaveState::failed, false, denied, {"Save failed: " + denied, true}, {"保存失败：" + denied, true}},
+        {SaveState::failed, false, readOnlyPage, {"Save failed: The page is read-only: a.md", true},
+         {"保存失败：页是只读的：a.md", true}},
+        {SaveState::failed, false, nameTooLong, {"Save failed: The file name is too long: /lib/a.md", true},
+         {"保存失败：文件名太长：/lib/a.md", true}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(saveStateText(c.state, c.readOnly, c.error, en()), c.english) << c.english.text.toStdString();
-        EXPECT_EQ(saveStateText(c.state, c.readOnly, c.error, zh()), c.chinese) << c.chinese.text.toStdString();
+        EXPECT_EQ(saveStateText(c.state, c.readOnly, c.failure, en()), c.english) << c.english.text.toStdString();
+        EXPECT_EQ(saveStateText(c.state, c.readOnly, c.failure, zh()), c.chinese) << c.chinese.text.toStdString();
     }
 }
 
