@@ -334,7 +334,8 @@ void Library::apply(const ReconcilePlan& plan)
 
 void Library::applyRecords(const ReconcilePlan& plan)
 {
-    const bool writable = m_store.info().formatVersion() <= 1;
+    // A linked pages folder is never written through: its records live here only.
+    const bool writable = m_store.info().formatVersion() <= 1 && !m_store.pagesFolderRefused();
     // New pages are written unflushed: a first opening of a large folder writes one file per page, each
     // created whole under its name. Their metadata is encoded and written on the thread pool a chunk at a time
     // (files created this way in one folder are written about twice as fast by the pool as by one thread,

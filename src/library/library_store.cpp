@@ -280,15 +280,25 @@ void readListedPageMetas(const kit::ListedFolder& folder, MetaErrors& errors, co
         });
 }
 
+bool LibraryStore::pagesFolderRefused() const
+{
+    struct stat info;
+    return ::lstat(QFile::encodeName(pagesFolder()).constData(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 void LibraryStore::writePageMeta(const PageMeta& meta, bool durable) const
 {
     checkWritable();
+    if (pagesFolderRefused())
+        return;
     kit::writeFileAtomicWithin(m_root, pageFile(meta.id()), encode(meta.toJson()), durable);
 }
 
 void LibraryStore::deletePageMeta(const QString& id) const
 {
     checkWritable();
+    if (pagesFolderRefused())
+        return;
     const QString path = pageFile(id);
     if (::unlink(QFile::encodeName(path).constData()) != 0 && errno != ENOENT)
         kit::FileSystemException::throwErrno(QStringLiteral("Cannot delete file"), path);
@@ -297,6 +307,8 @@ void LibraryStore::deletePageMeta(const QString& id) const
 void LibraryStore::writePageMetas(const QList<PageMeta>& metas, bool durable) const
 {
     checkWritable();
+    if (pagesFolderRefused())
+        return;
     kit::FolderWriter pages(pagesFolder(), m_root);
     kit::pipeline(
         int(metas.size()), kMetasPerChunk, [](int) {},
@@ -308,6 +320,8 @@ void LibraryStore::writePageMetas(const QList<PageMeta>& metas, bool durable) co
 void LibraryStore::deletePageMetas(const QStringList& ids) const
 {
     checkWritable();
+    if (pagesFolderRefused())
+        return;
     kit::pipeline(int(ids.size()), kMetasPerChunk, [](int) {}, [&](int i) { deletePageMeta(ids.at(i)); }, [](int, int) {});
 }
 

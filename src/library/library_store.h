@@ -68,6 +68,10 @@ public:
     void readAllPageMetas(MetaErrors& errors, const std::atomic<const Snapshot*>* texts,
                           const std::function<void(qsizetype count)>& expect,
                           const std::function<void(PageMeta&& meta)>& take) const;
+    // True when R/.velumo/pages is there as anything but a real folder (a link, even to a folder, or a file).
+    // Its records are then neither read (the listing refuses it) nor written (the four functions below write
+    // and delete nothing): the library keeps its records in memory and works from its page files.
+    bool pagesFolderRefused() const;
     // Writes the page's metadata file atomically; `durable` flushes it to the disk before the rename.
     void writePageMeta(const PageMeta& meta, bool durable = true) const;
     // Deletes the page's metadata file if it exists.

@@ -325,6 +325,10 @@ QCoro::Task<> WorkspaceController::open(QString root)
             co_return;
         kit::spawn(refreshTags());
         ++m_revision;
+        // Told once an opening: the library works from its page files, its records live only while it is open.
+        const LibraryStore& store = session->library().store();
+        if (store.pagesFolderRefused())
+            m_error = std::make_exception_ptr(LibraryException(&L::msgPagesFolderRefused, store.pagesFolder()));
         // Last, so that a failed write leaves a fully opened library: the failure is only the last error.
         writeSetting([this] { m_settings.rememberLibrary(m_root); });
     });

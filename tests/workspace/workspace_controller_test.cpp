@@ -159,6 +159,49 @@ TEST_F(ControllerLifecycle, ALibraryWhoseFolderGoesAwayIsClosedAndNamed)
     }
 }
 
+// A library whose pages folder is a link to a folder elsewhere: nothing is written through the link, neither by
+// the openings nor by the changes made meanwhile; each opening says so once, and the pages are there from their
+// files every time.
+TEST_F(ControllerLifecycle, ALinkedPagesFolderIsNeverWrittenThroughAndEachOpeningSaysSo)
+{
+    const QString outside = folder(QStringLiteral("Elsewhere"));
+    const QString linked = folder(QStringLiteral("Linked"));
+    writeFile(linked + QStringLiteral("/a.md"), "# A\n");
+    writeFile(linked + QStringLiteral("/b.txt"), "b\n");
+    LibraryStore::create(linked, QStringLiteral("Linked"));
+    const QString pages = linked + QStringLiteral("/.velumo/pages");
+    ASSERT_TRUE(QDir(pages).removeRecursively());
+    ASSERT_TRUE(QFile::link(outside, pages));
+    const auto written = [&] { return QDir(outside).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden); };
+    for (int opening = 1; opening <= 3; ++opening) {
+        ASSERT_TRUE(kit::waitFor(controller->openLibrary(linked)));
+        settle();
+        QStringList paths;
+        for (const PageMeta& page : library().pages())
+            paths << page.path();
+        paths.sort();
+        EXPECT_EQ(paths, QStringList({opening == 1 ? QStringLiteral("a.md") : QStringLiteral("b.txt"),
+                                      opening == 1 ? QStringLiteral("b.txt") : QStringLiteral("c.md")}));
+        EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("en"))),
+                  QStringLiteral("The folder of page records is a link or a file: %1. Nothing is written there; the library "
+                                 "works from its page files, and page ids, creation times and tags set here last only "
+                                 "while it is open.").arg(pages));
+        EXPECT_EQ(describeFailure(controller->error(), L::forLanguage(QStringLiteral("zh"))),
+                  QStringLiteral("页记录文件夹是链接或文件：%1。不会往那里写入任何内容；库依据页文件工作，页的 id、创建时间和在这里设置的标签只在库"
+                                 "打开期间有效。").arg(pages));
+        if (opening == 1) {
+            // Changes go on, in memory and in the page files, and the notice is not repeated.
+            EXPECT_TRUE(kit::waitFor(controller->renamePage(idAt(QStringLiteral("a.md")), QStringLiteral("c"))));
+            EXPECT_TRUE(kit::waitFor(controller->setMetaTags(idAt(QStringLiteral("b.txt")), {QStringLiteral("x")})));
+            settle();
+            EXPECT_TRUE(library().pageByPath(QStringLiteral("c.md")));
+            EXPECT_FALSE(controller->error()) << errorText().toStdString();
+        }
+        EXPECT_EQ(written(), QStringList()) << opening;
+        kit::waitFor(controller->closeLibrary());
+    }
+}
+
 // A settings file that cannot be written gives the last error; nothing is thrown into the event loop.
 TEST_F(ControllerLifecycle, AFailedSettingsWriteBecomesTheLastError)
 {
