@@ -1,6 +1,7 @@
 #include "import/import_writer.h"
 
 #include "domain/ids.h"
+#include "import/unfinished_imports.h"
 #include "kit/async/run_in_worker.h"
 #include "kit/fs/atomic_write.h"
 #include "kit/fs/file_ops.h"
@@ -332,8 +333,11 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
     const QString root = realPath(target);
     const QString staging = root + QLatin1Char('/') + QLatin1String(kNewLibraryStagingPrefix) + newUuidV7(now);
     makeFolder(staging);
+    if (!options.appDataDir.isEmpty())
+        noteUnfinishedImport(options.appDataDir, staging);
 
     ImportReport report{plan, root, plan.notes};
+    std::exception_ptr failure;
     try {
         auto writing = writeTree(plan, staging, report.notes, now, progress, *token, write);
         const QList<PageMeta> metas = co_await std::move(writing);
@@ -360,8 +364,12 @@ QCoro::Task<ImportReport> importAsNewLibrary(ImportPlan plan, QString target, Im
         co_await std::move(moving);
     } catch (...) {
         removeStaging(staging);
-        throw;
+        failure = std::current_exception();
     }
+    if (!options.appDataDir.isEmpty())
+        forgetUnfinishedImport(options.appDataDir, staging);
+    if (failure)
+        std::rethrow_exception(failure);
     co_return report;
 }
 

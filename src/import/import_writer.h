@@ -13,7 +13,8 @@
 // The token is looked at before each folder and each file. A file that cannot be written becomes a
 // writeFailed note and the rest go on. On failure or cancellation the staging folder is removed and the
 // failure passes on; the export itself is never touched. A staging folder left by a process that ended
-// during an import is removed when its library is next opened (temporary_sweep.h).
+// during an import is removed when its library is next opened (temporary_sweep.h), and, for an import as a new
+// library that noted it (ImportWriterOptions::appDataDir), at the program's next start.
 //
 // Both imports run on the UI thread (QCoro tasks) and fail with LibraryException, ImportCancelled or
 // kit::FileSystemException.
@@ -77,6 +78,9 @@ struct ImportWriterOptions {
     // Called by an import into a library once the pages' records are written, right before the folder moves
     // into place: what a process that ended there would leave behind is on disk.
     std::function<void()> beforeMove;
+    // The application data folder: an import as a new library notes its staging folder there while it runs
+    // (unfinished_imports.h), so that the next start clears it should the program end first. Empty: not noted.
+    QString appDataDir;
 };
 
 // True when nothing is at the path, or when it is a folder that is not a library and whose entries all

@@ -313,6 +313,23 @@ int removeInterruptedImports(const QString& root, Timestamp now)
     return removed;
 }
 
+bool removeEndedImportStaging(const QString& root, const QByteArray& name)
+{
+    if (!name.startsWith(kNewLibraryStagingPrefix) || name.contains('/'))
+        return false;
+    const int rootFd = ::open(QFile::encodeName(root).constData(), kFolderFlags);
+    if (rootFd < 0)
+        return errno == ENOENT;
+    bool gone = true;
+    try {
+        kit::removeTreeAt(rootFd, name, QFile::decodeName(name));
+    } catch (const kit::FileSystemException& error) {
+        gone = error.osError() == ENOENT;
+    }
+    ::close(rootFd);
+    return gone;
+}
+
 int removeStaleTemporaries(const QString& root, Timestamp now)
 {
     return removeStaleTemporaries(root, now, {});

@@ -62,6 +62,11 @@ struct TemporaryCandidates {
 // ignored (the leftover stays until the next opening). Answers how many records were removed.
 int removeInterruptedImports(const QString& root, Timestamp now);
 
+// Removes the staging folder `name` (named like a new library's, kNewLibraryStagingPrefix) of the folder `root`
+// with everything in it, whatever its age, never following a link below `root`: for an import known to have ended
+// with its process, which noted where it was staging. Answers whether the folder is gone.
+bool removeEndedImportStaging(const QString& root, const QByteArray& name);
+
 // Sweeps the library at `root` (absolute, links resolved). Answers how many files were removed.
 int removeStaleTemporaries(const QString& root, Timestamp now);
 // The same, with what listings of the library saw shortly before: a file made after those listings is

@@ -5,11 +5,46 @@
 #include "support/test_files.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
 
 using namespace velumo::test;
+
+namespace {
+
+// A Snipora export of `snippets` snippets, each with one small Markdown file.
+QByteArray exportOf(int snippets)
+{
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<database>\n"
+                     "<databaseInfo><version>134481920</version></databaseInfo>\n"
+                     "<object type=\"FOLDER\" id=\"f\"><attribute name=\"name\" type=\"string\">Notes</attribute></object>\n";
+    for (int i = 0; i < snippets; ++i) {
+        const QByteArray n = QByteArray::number(i);
+        xml += "<object type=\"SNIPPET\" id=\"s" + n + "\"><attribute name=\"name\" type=\"string\">Note " + n
+               + "</attribute><relationship name=\"list\" type=\"1/1\" destination=\"LIST\" idrefs=\"f\"></relationship>"
+                 "<relationship name=\"assets\" type=\"0/0\" destination=\"ASSET\" idrefs=\"a" + n + "\"></relationship></object>\n"
+                 "<object type=\"ASSET\" id=\"a" + n + "\"><attribute name=\"path\" type=\"string\">note.md</attribute>"
+                 "<attribute name=\"content\" type=\"binary\">IyBOb3RlCg==</attribute></object>\n";
+    }
+    return xml + "</database>\n";
+}
+
+// The import's staging folders in `folder` and the files in them.
+std::pair<int, int> stagingIn(const QString& folder)
+{
+    const QStringList stagings = QDir(folder).entryList({QStringLiteral(".velumo-import-*")}, QDir::Dirs | QDir::Hidden);
+    int files = 0;
+    for (const QString& staging : stagings) {
+        QDirIterator it(folder + QLatin1Char('/') + staging, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        for (; it.hasNext(); it.next())
+            ++files;
+    }
+    return {int(stagings.size()), files};
+}
+
+} // namespace
 
 // A note typed in the quick panel and left there is back in the panel at the next start, and nothing of it
 // reached the library.
@@ -59,5 +94,41 @@ TEST(ProgramEnd, AFailingLastSaveIsNamedAtTheNextStart)
     session.waitForShown(QStringLiteral("errorBanner:text"));
     const QString told = session.text(QStringLiteral("errorBanner:text"));
     EXPECT_TRUE(told.contains(QStringLiteral("your last changes are kept in ") + copies.first().filePath())) << told.toStdString();
+    session.quit();
+}
+
+// The program ends (as at a logout: SIGTERM) while an import as a new library writes its files: the next start
+// removes the hidden staging folder it left in the chosen folder and says that the import did not finish.
+TEST(ProgramEnd, AnImportCutShortIsClearedAndToldAtTheNextStart)
+{
+    RealSession session;
+    const QString exported = session.home() + QStringLiteral("/notes.snxml");
+    writeFile(exported, exportOf(20000));
+    ASSERT_TRUE(QDir().mkpath(session.home() + QStringLiteral("/Imported")));
+    const QString target = QFileInfo(session.home() + QStringLiteral("/Imported")).canonicalFilePath();
+    session.launch();
+    session.click(QStringLiteral("importSnipora"));
+    session.click(QStringLiteral("importChooseFile"));
+    session.waitUntil(QStringLiteral("the file dialog"), [&] { return session.focus().contains(QStringLiteral("fileNameEdit")); });
+    session.type(exported);
+    session.key(QStringLiteral("Return"));
+    session.waitUntil(QStringLiteral("the file chosen"), [&] { return !session.focus().contains(QStringLiteral("fileNameEdit")); });
+    session.click(QStringLiteral("importNext"));
+    session.waitForShown(QStringLiteral("importStart"));
+    session.click(QStringLiteral("importStart"));
+    session.waitUntil(QStringLiteral("the folder dialog"), [&] { return session.focus().contains(QStringLiteral("fileNameEdit")); });
+    session.type(target);
+    session.key(QStringLiteral("Return"));
+    session.waitUntil(QStringLiteral("the import to write"), [&] { return stagingIn(target).second > 0; }, 120000);
+    session.quit();
+    const auto [left, files] = stagingIn(target);
+    ASSERT_EQ(left, 1) << "the import ended before the program did";
+    ASSERT_GT(files, 0);
+
+    session.launch();
+    const QString told = session.text(QStringLiteral("welcomeError"));
+    EXPECT_EQ(told, QStringLiteral("The import into %1 did not finish: the program ended during it. Its unfinished files "
+                                   "were removed.").arg(target));
+    EXPECT_EQ(stagingIn(target), std::make_pair(0, 0));
     session.quit();
 }

@@ -1,8 +1,11 @@
 #include "ui/app/app_main.h"
 
+#include "import/unfinished_imports.h"
+#include "kit/async/run_in_worker.h"
 #include "kit/async/spawn.h"
 #include "kit/engines/engine.h"
 #include "kit/pinyin/pinyin.h"
+#include "library/library_store.h"
 #include "library/session/library_session.h"
 #include "platform/platform_services.h"
 #include "platform/startup_log.h"
@@ -175,8 +178,18 @@ QCoro::Task<> runMain(kit::Engine& engine, StartOptions options)
         co_return;
     LibrarySession* session = controller->session();
     startupLog(QStringLiteral("打开上次的库：") + (session ? session->library().store().root() : QStringLiteral("无")));
-    if (!options.trace)
+    if (!options.trace) {
+        // What imports as a new library cut short by the program's last end left: cleared, then told (before
+        // the unsaved texts kept at that end, which are told last and so stay on screen).
+        auto clearing = kit::runInWorker([appData] { return clearUnfinishedImports(appData); });
+        const QStringList cutShort = co_await std::move(clearing);
+        if (!guard || !alive)
+            co_return;
+        if (!cutShort.isEmpty())
+            controller->reportFailure(
+                std::make_exception_ptr(LibraryException(&L::msgImportCutShort, cutShort.join(QStringLiteral(", ")))));
         controller->tellTextKeptAtLastEnd();
+    }
 
     auto* app = new VelumoApp(*controller, engine.window());
     engine.state<MainEngineState>().app = app;

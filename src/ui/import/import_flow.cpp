@@ -38,9 +38,11 @@ ImportFlow::ImportFlow(WorkspaceController& controller, const L& l, Seams seams,
     if (!m_seams.parse)
         m_seams.parse = [](QString path) { return parseSnxmlFileInBackground(path); };
     if (!m_seams.importAsNew)
-        m_seams.importAsNew = [](ImportPlan plan, QString target, ImportProgress progress,
-                                 std::shared_ptr<const ImportToken> token) {
-            return importAsNewLibrary(std::move(plan), std::move(target), std::move(progress), std::move(token));
+        m_seams.importAsNew = [appDataDir = controller.env().appDataDir](ImportPlan plan, QString target,
+                                                                          ImportProgress progress,
+                                                                          std::shared_ptr<const ImportToken> token) {
+            return importAsNewLibrary(std::move(plan), std::move(target), std::move(progress), std::move(token),
+                                      {.appDataDir = appDataDir});
         };
     if (!m_seams.importInto)
         m_seams.importInto = [](ImportPlan plan, Library& library, QString name, ImportProgress progress,
