@@ -1,7 +1,8 @@
 // The Velumo program: one running instance per user, the main window with the main engine in it, the
-// native channel, and the application's entry for every engine. Closing the window hides it; the process
-// ends through Quit (menu or tray), a session end or a termination signal, each of which goes through
-// QCoreApplication::quit so that the application saves pending edits first.
+// native channel, and the application's entry for every engine. Closing the window hides it where a tray
+// icon can bring it back, else ends the process; the process ends through that close, Quit (menu or tray),
+// a session end or a termination signal, each of which goes through QCoreApplication::quit so that the
+// application saves pending edits first.
 
 #include "host/host.h"
 #include "host/html_printer.h"

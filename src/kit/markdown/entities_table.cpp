@@ -1,5 +1,6 @@
 // The HTML5 named character references (those written with a final ";"), sorted by name for a
-// binary search. Generated from the WHATWG entity list; regenerate rather than edit by hand.
+// binary search. The rows are written by scripts/generate-entities from the WHATWG entity list as Python
+// ships it (html.entities.html5); regenerate them rather than edit by hand.
 #include "kit/markdown/entities_p.h"
 
 #include <algorithm>
