@@ -2,18 +2,6 @@
 
 namespace velumo::kit::richtext {
 
-namespace {
-
-QString pathText(const Path& path)
-{
-    QStringList indices;
-    for (int index : path)
-        indices.append(QString::number(index));
-    return QLatin1Char('[') + indices.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-} // namespace
-
 Document::Document(NodeList children) : Document(Node::create(QStringLiteral("page"), {}, std::move(children))) {}
 
 Document::Document(NodePtr root) : m_root(std::move(root))

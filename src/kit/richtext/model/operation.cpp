@@ -8,14 +8,6 @@ namespace velumo::kit::richtext {
 
 namespace {
 
-QString pathText(const Path& path)
-{
-    QStringList indices;
-    for (int index : path)
-        indices.append(QString::number(index));
-    return QLatin1Char('[') + indices.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
 QString nodesText(const QList<NodeSnapshot>& nodes)
 {
     QStringList texts;

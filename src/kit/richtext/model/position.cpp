@@ -34,6 +34,14 @@ bool isAncestorPath(const Path& ancestor, const Path& path)
     return ancestor.size() < path.size() && path.mid(0, ancestor.size()) == ancestor;
 }
 
+QString pathText(const Path& path)
+{
+    QStringList indices;
+    for (int index : path)
+        indices.append(QString::number(index));
+    return QLatin1Char('[') + indices.join(QLatin1Char(',')) + QLatin1Char(']');
+}
+
 int comparePositions(const Position& a, const Position& b)
 {
     if (const int byPath = comparePaths(a.path, b.path))
@@ -47,10 +55,7 @@ namespace {
 
 QString positionText(const Position& position)
 {
-    QStringList indices;
-    for (int index : position.path)
-        indices.append(QString::number(index));
-    return QStringLiteral("[%1]:%2").arg(indices.join(QLatin1Char(',')), QString::number(position.offset));
+    return pathText(position.path) + QLatin1Char(':') + QString::number(position.offset);
 }
 
 } // namespace

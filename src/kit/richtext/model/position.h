@@ -20,6 +20,8 @@ Path pathWithOffset(const Path& path, int delta);
 Path parentPath(const Path& path);
 // Whether ancestor is a proper prefix of path.
 bool isAncestorPath(const Path& ancestor, const Path& path);
+// "[1,2]", for messages and test output.
+QString pathText(const Path& path);
 
 struct Position {
     Path path;
