@@ -41,11 +41,6 @@ QString fileKindName(FileKind kind)
     return QStringLiteral("ignored");
 }
 
-QString fileKindText(FileKind kind)
-{
-    return QStringLiteral("FileKind.") + fileKindName(kind);
-}
-
 QString fileExtension(const QString& name)
 {
     const int dot = name.lastIndexOf(QLatin1Char('.'));

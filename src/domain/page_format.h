@@ -43,8 +43,6 @@ inline size_t qHash(const PageFormat& format, size_t seed = 0) { return qHash(fo
 // The kind of a file in a library; the index stores the ordinals 0, 1, 2.
 enum class FileKind { page, attachment, ignored };
 
-// "FileKind.page", "FileKind.attachment", "FileKind.ignored".
-QString fileKindText(FileKind kind);
 // "page", "attachment", "ignored".
 QString fileKindName(FileKind kind);
 

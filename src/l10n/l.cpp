@@ -139,11 +139,6 @@ const L& L::forLanguage(const QString& languageSetting, const QString& systemLoc
     return english();
 }
 
-bool L::isSupported(const QLocale& locale)
-{
-    return locale.language() == QLocale::English || locale.language() == QLocale::Chinese;
-}
-
 const L& lookupL(const QLocale& locale)
 {
     switch (locale.language()) {

@@ -54,8 +54,6 @@ public:
     // The table for the language setting "system", "zh" or "en" (anything else counts as "system"); for
     // "system" the platform's locale name decides (AppSettings::systemLocale; without one, English).
     static const L& forLanguage(const QString& languageSetting, const QString& systemLocale = QString());
-    // True when the locale's language is English or Chinese (the languages with a table).
-    static bool isSupported(const QLocale& locale);
 
 protected:
     explicit L(bool chinese) : m_chinese(chinese) {}

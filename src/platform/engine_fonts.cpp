@@ -4,19 +4,8 @@
 
 #include <QFont>
 #include <QFontDatabase>
-#include <QHash>
 
 namespace velumo {
-
-namespace {
-
-QHash<QString, QStringList>& aliases()
-{
-    static QHash<QString, QStringList> table;
-    return table;
-}
-
-} // namespace
 
 void registerEngineFont(const QString& family, const QList<QByteArray>& faces)
 {
@@ -30,23 +19,11 @@ void registerEngineFont(const QString& family, const QList<QByteArray>& faces)
             throw FormatError(&L::msgFontDataUnloadable);
         }
         loaded << id;
-        for (const QString& real : QFontDatabase::applicationFontFamilies(id)) {
-            if (!families.contains(real))
-                families << real;
-        }
+        families << QFontDatabase::applicationFontFamilies(id);
     }
-    QStringList& known = aliases()[family];
-    for (const QString& real : std::as_const(families)) {
-        if (!known.contains(real))
-            known << real;
-    }
-    // A QFont that names the alias finds the real families through Qt's substitution table.
-    QFont::insertSubstitutions(family, known);
-}
-
-QStringList engineFontFamilies(const QString& family)
-{
-    return aliases().value(family);
+    // A QFont that names the alias finds the real families through Qt's substitution table, which adds
+    // each family once, also across registrations.
+    QFont::insertSubstitutions(family, families);
 }
 
 } // namespace velumo

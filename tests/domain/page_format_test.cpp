@@ -45,5 +45,4 @@ TEST(PageFormat, ExtensionsFormatsAndKinds)
             EXPECT_FALSE(format) << c.name;
         EXPECT_EQ(classifyFileName(name), c.kind) << c.name;
     }
-    EXPECT_EQ(fileKindText(FileKind::attachment), QStringLiteral("FileKind.attachment"));
 }

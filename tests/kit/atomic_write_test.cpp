@@ -75,14 +75,14 @@ TEST(AtomicWrite, NewFileNeverReplacesAndLeavesNothingOnFailure)
 {
     QTemporaryDir dir;
     const QString path = dir.path() + QStringLiteral("/sub/new.md");
-    writeNewFileAtomic(path, "first");
+    writeNewFileAtomicWithin(dir.path(), path, "first");
     EXPECT_EQ(readAll(path), "first");
 
     const QString dangling = dir.path() + QStringLiteral("/dangling.md");
     ASSERT_TRUE(QFile::link(dir.path() + QStringLiteral("/nowhere"), dangling));
     for (const QString& taken : {path, dangling}) {
         try {
-            writeNewFileAtomic(taken, "second");
+            writeNewFileAtomicWithin(dir.path(), taken, "second");
             FAIL() << "no failure";
         } catch (const FileSystemException& error) {
             EXPECT_EQ(error.osError(), EEXIST);
@@ -97,7 +97,7 @@ TEST(AtomicWrite, NewFileNeverReplacesAndLeavesNothingOnFailure)
     const QString big = dir.path() + QStringLiteral("/sub/big.md");
     {
         velumo::test::FileSizeLimit limit(16 * 1024);
-        EXPECT_THROW(writeNewFileAtomic(big, QByteArray(112 * 1024, 'x')), FileSystemException);
+        EXPECT_THROW(writeNewFileAtomicWithin(dir.path(), big, QByteArray(112 * 1024, 'x')), FileSystemException);
     }
     EXPECT_FALSE(QFileInfo::exists(big));
     EXPECT_EQ(temporaries(dir.path() + QStringLiteral("/sub")), QStringList());

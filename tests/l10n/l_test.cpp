@@ -132,10 +132,6 @@ TEST(TextTables, ChoosingTheTable)
         EXPECT_TRUE(error.message().contains(QStringLiteral("de_DE")));
     }
 
-    const std::pair<const char*, bool> supported[] = {{"zh_CN", true}, {"en_GB", true}, {"de_DE", false}};
-    for (const auto& [locale, expected] : supported)
-        EXPECT_EQ(L::isSupported(QLocale(QString::fromLatin1(locale))), expected) << locale;
-
     const std::tuple<const char*, const char*, bool> choices[] = {
         {"system", "zh-Hant_TW", true}, {"system", "zh_CN.UTF-8", true}, {"system", "ja_JP", false},
         {"system", "fr_FR", false},     {"system", "C", false},          {"system", "", false},

@@ -2,7 +2,6 @@
 #include "platform/font_library.h"
 
 #include "kit/crypto/sha256.h"
-#include "platform/engine_fonts.h"
 #include "support/loopback_http_server.h"
 #include "support/test_files.h"
 
@@ -130,7 +129,6 @@ TEST_F(FontLibraryTest, RefreshInstallAndActivateInALaterRun)
     EXPECT_TRUE(fonts->progress().isEmpty());
     EXPECT_TRUE(fonts->isInstalled(*fonts->byId(QStringLiteral("sans"))));
     EXPECT_TRUE(fonts->isRegistered(QStringLiteral("sans")));
-    EXPECT_TRUE(engineFontFamilies(FontLibrary::family(QStringLiteral("sans"))).contains(QStringLiteral("DejaVu Sans")));
     EXPECT_TRUE(QFont::substitutes(FontLibrary::family(QStringLiteral("sans"))).contains(QStringLiteral("DejaVu Sans"), Qt::CaseInsensitive));
     EXPECT_EQ(readFile(root() + QStringLiteral("/") + filePath(QStringLiteral("sans"), QStringLiteral("DejaVuSans.ttf"))),
               readFile(kDejaVu + QStringLiteral("DejaVuSans.ttf")));

@@ -134,11 +134,6 @@ void writeFileAtomicWithin(const QString& within, const QString& path, const QBy
     replaceWithTemporary(writeTemporary(path, bytes, flush, true, {&within}, written), path);
 }
 
-void writeNewFileAtomic(const QString& path, const QByteArray& bytes)
-{
-    placeNewTemporary(writeTemporary(path, bytes, true, false, {}), path);
-}
-
 void writeNewFileAtomicWithin(const QString& within, const QString& path, const QByteArray& bytes)
 {
     placeNewTemporary(writeTemporary(path, bytes, true, false, {&within}), path);

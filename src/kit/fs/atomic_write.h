@@ -30,10 +30,9 @@ void writeFileAtomicWithin(const QString& within, const QString& path, const QBy
 
 // Creates the new file `path` holding `bytes`, never replacing what is there (a link included): the bytes
 // go to a temporary sibling as above, flushed, which is then renamed to `path` without replacing
-// (renameNoReplace). Missing parent folders are created. On failure, a full disk included, nothing is left
-// behind, and FileSystemException is thrown (EEXIST when `path` is taken).
-void writeNewFileAtomic(const QString& path, const QByteArray& bytes);
-// The same, making missing folders only below the existing folder `within`, as writeFileAtomicWithin does.
+// (renameNoReplace). Missing folders are made only below the existing folder `within`, as
+// writeFileAtomicWithin does. On failure, a full disk included, nothing is left behind, and
+// FileSystemException is thrown (EEXIST when `path` is taken).
 void writeNewFileAtomicWithin(const QString& within, const QString& path, const QByteArray& bytes);
 
 // Makes the folder `folder` (absolute) with those of its ancestors that are missing below the existing folder
