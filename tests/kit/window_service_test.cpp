@@ -1,4 +1,6 @@
-#include "kit/windows/fake_window_service.h"
+#include "kit/windows/window_service.h"
+
+#include "support/fake_window_service.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -6,6 +8,7 @@
 #include <gtest/gtest.h>
 
 using namespace velumo::kit;
+using velumo::test::FakeWindowService;
 
 TEST(WindowService, DisplayAtCountsLeftAndTopEdgesInAndFallsBackToThePrimary)
 {

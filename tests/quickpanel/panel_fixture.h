@@ -6,7 +6,7 @@
 #include "kit/async/manual_scheduler.h"
 #include "kit/async/spawn.h"
 #include "kit/engines/engine_service.h"
-#include "kit/windows/fake_window_service.h"
+#include "support/fake_window_service.h"
 #include "kit/windows/window_service.h"
 #include "quickpanel/quick_panel_service.h"
 #include "ui/quickpanel/panel_engine.h"

@@ -1,6 +1,6 @@
 #include "quickpanel/panel_placement.h"
 
-#include "kit/windows/fake_window_service.h"
+#include "support/fake_window_service.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(PanelPlacement, CentresOnTheWorkAreaAFifthDownAndClampsTheHeight)
 
 TEST(PanelPlacement, UsesTheDisplayUnderTheCursorElseThePrimary)
 {
-    kit::FakeWindowService windows;
+    test::FakeWindowService windows;
     EXPECT_FALSE(panelBounds(windows));
     windows.setDisplays({{QRect(0, 0, 1600, 1000), QRect(0, 30, 1600, 970), true},
                          {QRect(1600, 0, 1000, 1000), QRect(1600, 0, 1000, 1000), false}});

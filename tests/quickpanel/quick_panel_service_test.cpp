@@ -132,7 +132,7 @@ TEST_F(QuickPanelService_, StartFailuresLeaveNoInstanceAndStartUpGoesOn)
     for (const auto& c : cases) {
         makeController();
         startDone = false;
-        kit::FakeWindowService fakeWindows;
+        test::FakeWindowService fakeWindows;
         fakeWindows.addWindow(QStringLiteral("Velumo"), true);
         kit::ManualScheduler clock;
         ScriptedPanel scripted;

@@ -4,8 +4,8 @@
 // displays with their work areas and the cursor position. Ids are numbers the service gives each window,
 // the same for every engine of the process and kept when Qt re-creates the native window. Bounds are in screen coordinates whose y axis grows downwards.
 //
-// QtWindowService works on the process's QWidget windows; FakeWindowService (fake_window_service.h) is
-// the hand-driven one for tests. UI thread only.
+// QtWindowService works on the process's QWidget windows; the tests drive a hand-driven one
+// (tests/support/fake_window_service.h). UI thread only.
 
 #include <QList>
 #include <QObject>

@@ -3,7 +3,7 @@
 #include "kit/async/manual_scheduler.h"
 #include "kit/async/spawn.h"
 #include "kit/async/wait_for.h"
-#include "kit/windows/fake_window_service.h"
+#include "support/fake_window_service.h"
 #include "support/qt_print.h"
 #include "support/test_files.h"
 #include "ui/quickpanel/panel_engine.h"
@@ -38,7 +38,7 @@ struct PanelView_ : ::testing::Test {
     kit::BinaryMessenger mainEnd;
     kit::BinaryMessenger panelEnd;
     kit::MethodChannel main{kPanelChannel, &mainEnd};
-    kit::FakeWindowService windows;
+    test::FakeWindowService windows;
     kit::ManualScheduler clock;
     std::unique_ptr<PanelEngine> engine;
     std::unique_ptr<PanelView> view;

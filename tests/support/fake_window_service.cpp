@@ -1,6 +1,6 @@
-#include "kit/windows/fake_window_service.h"
+#include "support/fake_window_service.h"
 
-namespace velumo::kit {
+namespace velumo::test {
 
 qint64 FakeWindowService::addWindow(const QString& title, bool visible)
 {
@@ -15,9 +15,9 @@ void FakeWindowService::blur(qint64 id)
         Q_EMIT blurred(id);
 }
 
-QList<NativeWindow> FakeWindowService::windows() const
+QList<kit::NativeWindow> FakeWindowService::windows() const
 {
-    QList<NativeWindow> list;
+    QList<kit::NativeWindow> list;
     for (auto it = m_windows.cbegin(); it != m_windows.cend(); ++it)
         list.append({it.key(), it->title});
     return list;
@@ -51,11 +51,11 @@ void FakeWindowService::setOpacity(qint64 id, double opacity)
         m_windows[id].opacity = opacity;
 }
 
-void FakeWindowService::configurePanel(qint64 id, const PanelWindowOptions& options)
+void FakeWindowService::configurePanel(qint64 id, const kit::PanelWindowOptions& options)
 {
     m_calls << QStringLiteral("configure %1").arg(id);
     if (m_windows.contains(id))
         m_windows[id].panel = options;
 }
 
-} // namespace velumo::kit
+} // namespace velumo::test
