@@ -10,6 +10,7 @@
 #include "ui/theme/theme_style.h"
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/file_dialogs.h"
+#include "ui/widgets/plain_label.h"
 #include "ui/widgets/scroll_bars.h"
 
 #include <QButtonGroup>
@@ -43,21 +44,9 @@ constexpr int kContentWidth = 500;
 constexpr int kProgressMs = 33;
 constexpr int kMaxContentHeight = 480;
 
-QLabel* plainLabel(const QString& text, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    return label;
-}
-
-// The dialog's pages are built before they are placed in it, so the dialog's palette is handed in.
-void setMuted(QLabel* label, const Palette& colors)
-{
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, colors.muted);
-    label->setPalette(palette);
-}
+// The dialog's lines wrap. Its pages are built before they are placed in it, so their labels take their
+// colours from the dialog's palette, handed in.
+const LabelLook kWrapped{.wrap = true};
 
 // A tray with an arrow into it, drawn in the palette's secondary text colour.
 class DownloadIcon : public QWidget {
@@ -147,7 +136,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    m_title = plainLabel(QString(), this);
+    m_title = plainLabel(QString(), this, kWrapped);
     m_title->setObjectName(QStringLiteral("dialog:title"));
     QFont titleFont = m_title->font();
     titleFont.setPixelSize(15);
@@ -182,7 +171,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     zoneLayout->setContentsMargins(16, 16, 16, 16);
     zoneLayout->setSpacing(8);
     zoneLayout->addWidget(new DownloadIcon(m_dropZone), 0, Qt::AlignHCenter);
-    m_fileLabel = plainLabel(QString(), m_dropZone);
+    m_fileLabel = plainLabel(QString(), m_dropZone, kWrapped);
     m_fileLabel->setAlignment(Qt::AlignHCenter);
     zoneLayout->addWidget(m_fileLabel);
     m_chooseFile = new QPushButton(l.importChooseFileButton(), m_dropZone);
@@ -192,7 +181,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     chooseLayout->addWidget(m_dropZone);
 
     chooseLayout->addSpacing(4);
-    chooseLayout->addWidget(plainLabel(l.importInto(), choose));
+    chooseLayout->addWidget(plainLabel(l.importInto(), choose, kWrapped));
     m_asNew = new QRadioButton(l.importAsNewLibrary(), choose);
     m_asNew->setObjectName(QStringLiteral("importAsNew"));
     m_intoCurrent = new QRadioButton(l.importIntoCurrentLibrary(), choose);
@@ -206,26 +195,23 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_folderNameRow = new QWidget(choose);
     auto* folderRow = new QHBoxLayout(m_folderNameRow);
     folderRow->setContentsMargins(24, 0, 0, 0);
-    folderRow->addWidget(plainLabel(l.importFolderNameLabel(), m_folderNameRow), 0);
+    folderRow->addWidget(plainLabel(l.importFolderNameLabel(), m_folderNameRow, kWrapped), 0);
     m_folderName = new QLineEdit(m_folderNameRow);
     m_folderName->setObjectName(QStringLiteral("importFolderName"));
     folderRow->addWidget(m_folderName, 1);
     chooseLayout->addWidget(m_folderNameRow);
-    m_newLibraryHint = plainLabel(l.importNewLibraryHint(), choose);
+    m_newLibraryHint = plainLabel(l.importNewLibraryHint(), choose, {.color = palette->muted, .wrap = true});
     m_newLibraryHint->setContentsMargins(24, 0, 0, 0);
-    setMuted(m_newLibraryHint, *palette);
     chooseLayout->addWidget(m_newLibraryHint);
-    auto* untouched = plainLabel(l.importOriginalUntouched(), choose);
-    setMuted(untouched, *palette);
+    auto* untouched = plainLabel(l.importOriginalUntouched(), choose, {.color = palette->muted, .wrap = true});
     chooseLayout->addWidget(untouched);
     m_readingBar = new QProgressBar(choose);
     m_readingBar->setRange(0, 0);
     m_readingBar->setTextVisible(false);
     m_readingBar->setMaximumHeight(6);
     chooseLayout->addWidget(m_readingBar);
-    m_planningLine = plainLabel(QString(), choose);
+    m_planningLine = plainLabel(QString(), choose, {.color = palette->muted, .wrap = true});
     m_planningLine->setObjectName(QStringLiteral("importPlanningLine"));
-    setMuted(m_planningLine, *palette);
     chooseLayout->addWidget(m_planningLine);
     chooseLayout->addStretch(1);
     stepsLayout->addWidget(choose);
@@ -247,12 +233,10 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_previewGrid->setColumnStretch(2, 3);
     const QStringList header = {QString(), l.importSourceName(), l.importTargetName()};
     for (int column = 0; column < 3; ++column) {
-        auto* cell = plainLabel(header[column], table);
-        cell->setWordWrap(false);
+        auto* cell = plainLabel(header[column], table, {.color = palette->muted});
         QFont font = cell->font();
         font.setWeight(QFont::DemiBold);
         cell->setFont(font);
-        setMuted(cell, *palette);
         m_previewGrid->addWidget(cell, 0, column);
     }
     auto* rule = new QFrame(table);
@@ -262,14 +246,10 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     // Cells keep to one line: the texts are short, and wrapping cells would make the table's height depend on
     // its width, which the content area cannot size to reliably.
     for (int row = 0; row < 5; ++row)
-        for (int column = 0; column < 3; ++column) {
-            QLabel* cell = plainLabel(QString(), table);
-            cell->setWordWrap(false);
-            m_previewGrid->addWidget(cell, row + 2, column);
-        }
+        for (int column = 0; column < 3; ++column)
+            m_previewGrid->addWidget(plainLabel(QString(), table), row + 2, column);
     previewLayout->addWidget(table);
-    m_keptLine = plainLabel(QString(), preview);
-    setMuted(m_keptLine, *palette);
+    m_keptLine = plainLabel(QString(), preview, {.color = palette->muted, .wrap = true});
     previewLayout->addWidget(m_keptLine);
     previewLayout->addSpacing(4);
     m_keepModified = new QCheckBox(l.importKeepModified(), preview);
@@ -290,7 +270,7 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     m_progressBar = new QProgressBar(running);
     m_progressBar->setTextVisible(false);
     m_progressBar->setMaximumHeight(8);
-    m_progressLine = plainLabel(QString(), running);
+    m_progressLine = plainLabel(QString(), running, kWrapped);
     m_progressLine->setObjectName(QStringLiteral("importProgressLine"));
     runningLayout->addWidget(m_progressBar);
     runningLayout->addWidget(m_progressLine);
@@ -311,9 +291,9 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     auto* reportLayout = new QVBoxLayout(report);
     reportLayout->setContentsMargins(0, 0, 0, 0);
     reportLayout->setSpacing(10);
-    m_summary = plainLabel(QString(), report);
+    m_summary = plainLabel(QString(), report, kWrapped);
     m_summary->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_allClean = plainLabel(l.importAllClean(), report);
+    m_allClean = plainLabel(l.importAllClean(), report, kWrapped);
     m_reportList = new QListWidget(report);
     m_reportList->setObjectName(QStringLiteral("importReportList"));
     // Rows are measured one by one (uniform sizes would take every row's width from the first, a heading,
@@ -332,13 +312,10 @@ ImportDialog::ImportDialog(QWidget* parent, WorkspaceController& controller, Imp
     stepsLayout->addWidget(report);
     m_pages.append(report);
 
-    m_error = plainLabel(QString(), this);
+    m_error = plainLabel(QString(), this, {.color = palette->accentOn(palette->raised), .wrap = true});
     m_error->setObjectName(QStringLiteral("importError"));
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_error->setMaximumWidth(kContentWidth);
-    QPalette errorPalette = m_error->palette();
-    errorPalette.setColor(QPalette::WindowText, palette->accentOn(palette->raised));
-    m_error->setPalette(errorPalette);
     layout->addWidget(m_error);
 
     auto* buttons = new QHBoxLayout;

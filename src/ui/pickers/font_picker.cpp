@@ -12,6 +12,7 @@
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/plain_label.h"
 #include "ui/widgets/scroll_bars.h"
 #include "workspace/workspace_controller.h"
 
@@ -29,19 +30,6 @@ namespace velumo {
 namespace {
 
 constexpr int kPanelWidth = 300;
-
-QLabel* makeText(const QString& text, int pixelSize, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette colors = label->palette();
-    colors.setColor(QPalette::WindowText, color);
-    label->setPalette(colors);
-    return label;
-}
 
 // The window the picker opened over. The picker is a popup that closes, with its rows, as soon as a
 // question takes the focus: questions open from the window beneath it.
@@ -84,7 +72,7 @@ public:
         themeScrollBars(m_scroll);
         m_scroll->setStyleSheet(QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
         layout->addWidget(m_scroll, 1);
-        m_footer = makeText(QString(), 11, Palette::of(this)->muted, this);
+        m_footer = plainLabel(QString(), this, {.pixelSize = 11, .color = Palette::of(this)->muted});
         m_footer->setContentsMargins(8, 0, 8, 0);
         m_footer->setWordWrap(true);
         layout->addWidget(m_footer);
@@ -126,7 +114,7 @@ private:
             case FontPickerItem::Kind::heading: {
                 if (column->count() > 0)
                     column->addSpacing(8);
-                QLabel* heading = makeText(item.text, 11, palette.muted, content);
+                QLabel* heading = plainLabel(item.text, content, {.pixelSize = 11, .color = palette.muted});
                 heading->setContentsMargins(8, 2, 8, 2);
                 column->addWidget(heading);
                 break;
@@ -182,8 +170,9 @@ private:
         }
         line->addWidget(name, 1);
         if (!item.status.isEmpty()) {
-            QLabel* status = makeText(item.status, 11, item.statusTone == FontPickerItem::Tone::accent ? ink->accentOn(ground) : ink->muted,
-                                      inside);
+            QLabel* status = plainLabel(item.status, inside,
+                                        {.pixelSize = 11,
+                                         .color = item.statusTone == FontPickerItem::Tone::accent ? ink->accentOn(ground) : ink->muted});
             status->setObjectName(item.key + QStringLiteral(":status"));
             line->addWidget(status);
         }
@@ -213,10 +202,10 @@ private:
         auto* box = new QWidget(parent);
         auto* line = new QHBoxLayout(box);
         line->setContentsMargins(8, 6, 8, 6);
-        QLabel* text = makeText(item.text, 12, palette.muted, box);
+        QLabel* text = plainLabel(item.text, box, {.pixelSize = 12, .color = palette.muted});
         text->setWordWrap(true);
         line->addWidget(text, 1);
-        auto* retry = new HoverRow(makeText(l.retry(), 12, palette.accentOn(palette.raised), nullptr), box);
+        auto* retry = new HoverRow(plainLabel(l.retry(), nullptr, {.pixelSize = 12, .color = palette.accentOn(palette.raised)}), box);
         retry->setObjectName(item.key);
         retry->setPadding(QMargins(8, 3, 8, 3));
         retry->setCursor(Qt::PointingHandCursor);

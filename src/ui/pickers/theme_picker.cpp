@@ -13,6 +13,7 @@
 #include "ui/widgets/anchored_panel.h"
 #include "ui/widgets/elided_label.h"
 #include "ui/widgets/hover_row.h"
+#include "ui/widgets/plain_label.h"
 #include "ui/widgets/popup_menu.h"
 #include "ui/widgets/scroll_bars.h"
 #include "workspace/workspace_controller.h"
@@ -126,23 +127,6 @@ private:
     std::function<void()> m_onTap;
 };
 
-QLabel* makeText(const QString& text, int pixelSize, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    return label;
-}
-
-void setTextColor(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
 // The picker's content; rebuilt in place whenever the appearance changes.
 class ThemePickerPanel : public PickerPanel {
 public:
@@ -200,8 +184,7 @@ private:
         column->addSpacing(10);
 
         auto* followLine = new QHBoxLayout;
-        QLabel* followText = makeText(l.themeFollowSystem(), 13, content);
-        setTextColor(followText, screen.text);
+        QLabel* followText = plainLabel(l.themeFollowSystem(), content, {.pixelSize = 13, .color = screen.text});
         followLine->addWidget(followText, 1);
         auto* follow = new ToggleSwitch(content);
         follow->setObjectName(QStringLiteral("followSystem"));
@@ -238,11 +221,10 @@ private:
 
     void addGroup(QVBoxLayout* column, const QString& title, const QList<ThemeSwatchItem>& items, const Palette& screen)
     {
-        QLabel* header = makeText(title, 11, column->parentWidget());
+        QLabel* header = plainLabel(title, column->parentWidget(), {.pixelSize = 11, .color = screen.muted});
         QFont font = header->font();
         font.setLetterSpacing(QFont::AbsoluteSpacing, 0.4);
         header->setFont(font);
-        setTextColor(header, screen.muted);
         column->addWidget(header);
         column->addSpacing(8);
         auto* grid = new QGridLayout;
@@ -265,8 +247,7 @@ private:
         auto* line = new QWidget(parent);
         auto* layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        QLabel* label = makeText(slot.label, 12, line);
-        setTextColor(label, screen.textSecondary);
+        QLabel* label = plainLabel(slot.label, line, {.pixelSize = 12, .color = screen.textSecondary});
         layout->addWidget(label, 1);
 
         auto* choice = new QWidget;
@@ -279,8 +260,7 @@ private:
         square->setStyleSheet(QStringLiteral("background: %1; border: 1px solid %2; border-radius: 3px;")
                                   .arg(shown->surface.name(), shown->line.name()));
         choiceLine->addWidget(square);
-        QLabel* name = makeText(themeName(l, slot.current) + QStringLiteral(" ▾"), 12, choice);
-        setTextColor(name, screen.text);
+        QLabel* name = plainLabel(themeName(l, slot.current) + QStringLiteral(" ▾"), choice, {.pixelSize = 12, .color = screen.text});
         choiceLine->addWidget(name);
 
         auto* row = new HoverRow(choice, line);

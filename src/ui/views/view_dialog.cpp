@@ -11,6 +11,7 @@
 #include "ui/widgets/dialogs.h"
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
+#include "ui/widgets/plain_label.h"
 #include "ui/widgets/popup_menu.h"
 #include "ui/widgets/rounded_box.h"
 #include "ui/widgets/select_field.h"
@@ -32,19 +33,6 @@ namespace {
 
 constexpr int kContentWidth = 460;
 constexpr int kLabelWidth = 112;
-
-QLabel* label(const QString& text, int pixelSize, const QColor& color, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 // The folder chips' row: at least 32 px high over a rule in the palette's line colour.
 class RuledRow : public QWidget {
@@ -110,7 +98,7 @@ ViewDialog::ViewDialog(QWidget* parent, QStringList folders, SmartView view, QSt
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 20, 24, 16);
     layout->setSpacing(12);
-    auto* heading = label(title, 15, palette->text, this);
+    auto* heading = plainLabel(title, this, {.pixelSize = 15, .color = palette->text});
     heading->setObjectName(QStringLiteral("dialog:title"));
     QFont headingFont = heading->font();
     headingFont.setWeight(QFont::DemiBold);
@@ -125,7 +113,7 @@ ViewDialog::ViewDialog(QWidget* parent, QStringList folders, SmartView view, QSt
     const auto addRow = [&](const QString& text, QWidget* control) {
         auto* row = new QHBoxLayout;
         row->setSpacing(0);
-        auto* caption = label(text, 12, palette->muted, content);
+        auto* caption = plainLabel(text, content, {.pixelSize = 12, .color = palette->muted});
         caption->setFixedWidth(kLabelWidth);
         caption->setMinimumHeight(28);
         caption->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -291,7 +279,7 @@ void ViewDialog::rebuild()
             auto* chipLayout = new QHBoxLayout(chip);
             chipLayout->setContentsMargins(8, 2, 4, 2);
             chipLayout->setSpacing(2);
-            chipLayout->addWidget(label(QStringLiteral("#") + tag, 12, palette->text, chip));
+            chipLayout->addWidget(plainLabel(QStringLiteral("#") + tag, chip, {.pixelSize = 12, .color = palette->text}));
             HoverRow* remove = iconButton(Icon::close, 12, QStringLiteral("removeTag:") + tag, 2, chip);
             connect(remove, &HoverRow::tapped, this, [this, tags, tag] {
                 (m_draft.*tags).removeOne(tag);
@@ -300,7 +288,7 @@ void ViewDialog::rebuild()
             chipLayout->addWidget(remove);
             row->layout()->addWidget(chip);
         }
-        auto* add = new HoverRow(label(l.viewAddTag(), 12, palette->accentOn(palette->raised), nullptr), row);
+        auto* add = new HoverRow(plainLabel(l.viewAddTag(), nullptr, {.pixelSize = 12, .color = palette->accentOn(palette->raised)}), row);
         add->setObjectName(QStringLiteral("addTag"));
         add->setRadius(6);
         add->setPadding(QMargins(6, 4, 6, 4));
@@ -317,7 +305,7 @@ void ViewDialog::rebuild()
     QLayout* folders = m_folderRow->layout();
     clear(folders);
     if (m_draft.folders.isEmpty())
-        folders->addWidget(label(l.viewAnyFolder(), 13, palette->muted, m_folderRow));
+        folders->addWidget(plainLabel(l.viewAnyFolder(), m_folderRow, {.pixelSize = 13, .color = palette->muted}));
     for (const QString& folder : m_draft.folders) {
         auto* chip = new RoundedBox(&Palette::paper, 4, m_folderRow);
         chip->setObjectName(QStringLiteral("viewFolderChip:") + folder);
@@ -325,7 +313,7 @@ void ViewDialog::rebuild()
         chipLayout->setContentsMargins(6, 2, 2, 2);
         chipLayout->setSpacing(4);
         chipLayout->addWidget(new IconView(Icon::folderOpen, 13, chip));
-        chipLayout->addWidget(label(folder, 12, palette->text, chip));
+        chipLayout->addWidget(plainLabel(folder, chip, {.pixelSize = 12, .color = palette->text}));
         HoverRow* remove = iconButton(Icon::close, 12, QStringLiteral("viewFolderRemove:") + folder, 2, chip);
         connect(remove, &HoverRow::tapped, this, [this, folder] {
             m_draft.folders.removeOne(folder);

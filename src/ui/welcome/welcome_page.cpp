@@ -13,6 +13,7 @@
 #include "ui/widgets/hover_row.h"
 #include "ui/widgets/icons.h"
 #include "ui/widgets/keys.h"
+#include "ui/widgets/plain_label.h"
 #include "ui/widgets/window_drag.h"
 #include "workspace/describe_failure.h"
 #include "workspace/workspace_controller.h"
@@ -44,26 +45,6 @@ QString parentOf(const QString& path)
     const QString clean = QDir::cleanPath(path);
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
     return slash <= 0 ? QStringLiteral("/") : clean.left(slash);
-}
-
-// Plain text only: names come from the file system.
-QLabel* plainLabel(QWidget* parent, int pixelSize, bool wrap = false)
-{
-    auto* label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(wrap);
-    QFont font = label->font();
-    font.setPixelSize(pixelSize);
-    label->setFont(font);
-    return label;
-}
-
-// Labels take their colour from the palette at each sync, so theme changes reach them.
-void tint(QWidget* widget, const QColor& color)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
 }
 
 // An action entry: label at the left, hint at the right in smaller muted text.
@@ -151,12 +132,12 @@ WelcomePage::WelcomePage(WorkspaceController& controller, QWidget* parent)
     page->addLayout(middle);
     page->addStretch(3);
 
-    m_title = plainLabel(column, 30);
+    m_title = plainLabel(QString(), column, {.pixelSize = 30});
     m_title->setObjectName(QStringLiteral("welcomeTitle"));
     m_title->setText(QStringLiteral("Velumo"));
     m_title->setContentsMargins(12, 0, 0, 0);
     stack->addWidget(m_title);
-    m_tagline = plainLabel(column, 14);
+    m_tagline = plainLabel(QString(), column, {.pixelSize = 14});
     m_tagline->setContentsMargins(12, 0, 0, 0);
     stack->addWidget(m_tagline);
     stack->addSpacing(18);
@@ -175,7 +156,7 @@ WelcomePage::WelcomePage(WorkspaceController& controller, QWidget* parent)
     });
 
     stack->addSpacing(6);
-    m_note = plainLabel(column, 12, true);
+    m_note = plainLabel(QString(), column, {.pixelSize = 12, .wrap = true});
     m_note->setContentsMargins(12, 0, 12, 0);
     stack->addWidget(m_note);
 
@@ -185,7 +166,7 @@ WelcomePage::WelcomePage(WorkspaceController& controller, QWidget* parent)
     m_busy->setTextVisible(false);
     m_busy->setFixedHeight(4);
     stack->addWidget(m_busy);
-    m_error = plainLabel(column, 13, true);
+    m_error = plainLabel(QString(), column, {.pixelSize = 13, .wrap = true});
     m_error->setObjectName(QStringLiteral("welcomeError"));
     m_error->setContentsMargins(12, 4, 12, 0);
     m_error->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -196,7 +177,7 @@ WelcomePage::WelcomePage(WorkspaceController& controller, QWidget* parent)
     auto* recent = new QVBoxLayout(m_recentBox);
     recent->setContentsMargins(0, 18, 0, 0);
     recent->setSpacing(2);
-    m_recentHeading = plainLabel(m_recentBox, 12);
+    m_recentHeading = plainLabel(QString(), m_recentBox, {.pixelSize = 12});
     m_recentHeading->setContentsMargins(12, 0, 0, 4);
     recent->addWidget(m_recentHeading);
     m_recentRows = new QVBoxLayout;
@@ -220,15 +201,16 @@ void WelcomePage::syncLater()
 void WelcomePage::sync()
 {
     const L& l = L::of(*this);
+    // Labels take their colour from the palette at each sync, so theme changes reach them.
     const Palette& palette = *Palette::of(this);
 
     QFont title = BodyFont::of(this).applyHeading(m_title->font());
     title.setPixelSize(30);
     title.setWeight(QFont::DemiBold);
     m_title->setFont(title);
-    tint(m_title, palette.text);
+    setTextColor(m_title, palette.text);
     m_tagline->setText(l.welcomeTagline());
-    tint(m_tagline, palette.textSecondary);
+    setTextColor(m_tagline, palette.textSecondary);
     m_import->setEnabled(bool(screenSlots().showImportDialog));
     setEntryTexts(findChild<HoverRow*>(QStringLiteral("newLibrary")), l.newLibraryTitle(),
                   shortcutLabel(primaryKey(Qt::Key_N)));
@@ -236,13 +218,13 @@ void WelcomePage::sync()
                   shortcutLabel(primaryKey(Qt::Key_O)));
     setEntryTexts(m_import, l.welcomeImport(), QStringLiteral(".snxml"));
     m_note->setText(l.welcomeNote());
-    tint(m_note, palette.muted);
+    setTextColor(m_note, palette.muted);
 
     m_busy->setVisible(m_controller.busy());
     const std::exception_ptr error = m_controller.error();
     m_error->setVisible(bool(error));
     m_error->setText(error ? describeFailure(error, l) : QString());
-    tint(m_error, palette.accent);
+    setTextColor(m_error, palette.accent);
     askAboutGoneLibrary(error);
 
     const QStringList roots = m_controller.settings().recentLibraries().mid(0, kRecentShown);
@@ -251,7 +233,7 @@ void WelcomePage::sync()
         rebuildRecent(roots);
     m_recentBox->setVisible(!roots.isEmpty());
     m_recentHeading->setText(l.recentHeading());
-    tint(m_recentHeading, palette.muted);
+    setTextColor(m_recentHeading, palette.muted);
     for (HoverRow* button : m_recentBox->findChildren<HoverRow*>()) {
         if (button->objectName().startsWith(QLatin1String("revealRecent:")))
             button->setToolTip(l.revealInFileManager());
