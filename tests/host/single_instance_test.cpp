@@ -1,7 +1,8 @@
 #include "host/single_instance.h"
 
+#include "support/spin_until.h"
+
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTimer>
@@ -14,13 +15,10 @@ using velumo::host::SingleInstance;
 
 namespace {
 
-// Lets the event loop run until the spy has `count` signals (at most 30 seconds, for a loaded machine).
+// Lets the event loop run until the spy has `count` signals (velumo::test::spinUntil).
 void runUntil(QSignalSpy& spy, int count)
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (spy.count() < count && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    velumo::test::spinUntil([&] { return spy.count() >= count; });
 }
 
 } // namespace

@@ -7,13 +7,12 @@
 #include "library/session/library_session.h"
 #include "platform/system_trash.h"
 #include "support/qt_print.h"
+#include "support/spin_until.h"
 #include "support/test_files.h"
 #include "support/utf8.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QRegularExpression>
-#include <QDeadlineTimer>
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -421,10 +420,7 @@ TEST_F(ImportWriterTest, OpenSessionKeepsOneRecordPerPage)
     kit::waitFor(importIntoLibrary(samplePlan(), session->library(), "Export", onProgress, token));
     // A later outside change is flushed after the watcher's hints of the import.
     writeFile(root + "/later.md", "later");
-    QDeadlineTimer deadline(30000);
-    while (!seen.contains("later.md") && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    ASSERT_TRUE(seen.contains("later.md"));
+    ASSERT_TRUE(test::spinUntil([&] { return seen.contains("later.md"); }));
 
     QMap<QString, int> records;
     for (const PageMeta& meta : metasOf(root))

@@ -1,7 +1,7 @@
 #include "kit/fs/directory_watcher.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
+#include "support/spin_until.h"
+
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 using namespace velumo::kit;
+using velumo::test::spinUntil;
 
 namespace {
 
@@ -34,16 +35,6 @@ struct WatchedFolder {
         ASSERT_TRUE(file.open(mode));
         file.write(bytes);
     }
-
-    // Lets events arrive until `done` holds (at most 30 seconds, for a loaded machine).
-    template <typename Pred>
-    bool waitUntil(Pred done)
-    {
-        QDeadlineTimer deadline(30000);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
 };
 
 } // namespace
@@ -52,14 +43,14 @@ TEST(DirectoryWatcher, FollowsNestedCreationAndInPlaceWrites)
 {
     WatchedFolder folder;
     ASSERT_TRUE(QDir().mkpath(folder.root + QStringLiteral("/a/b")));
-    ASSERT_TRUE(folder.waitUntil([&] { return folder.hints.contains(QStringLiteral("a")); }));
+    ASSERT_TRUE(spinUntil([&] { return folder.hints.contains(QStringLiteral("a")); }));
     // The new subtree is watched before its hint arrives, so a file written into it now is reported.
     folder.writeFile(QStringLiteral("a/b/new.md"), "x");
-    EXPECT_TRUE(folder.waitUntil([&] { return folder.hints.contains(QStringLiteral("a/b/new.md")); }));
+    EXPECT_TRUE(spinUntil([&] { return folder.hints.contains(QStringLiteral("a/b/new.md")); }));
 
     folder.hints.clear();
     folder.writeFile(QStringLiteral("page.md"), "more", QIODevice::Append);
-    EXPECT_TRUE(folder.waitUntil([&] { return folder.hints.contains(QStringLiteral("page.md")); }));
+    EXPECT_TRUE(spinUntil([&] { return folder.hints.contains(QStringLiteral("page.md")); }));
 }
 
 TEST(DirectoryWatcher, IgnoresHiddenFoldersAndDropsRemovedSubtrees)
@@ -69,9 +60,9 @@ TEST(DirectoryWatcher, IgnoresHiddenFoldersAndDropsRemovedSubtrees)
     EXPECT_EQ(watchedAtStart, 1) << "only the root; .velumo is never watched";
     folder.writeFile(QStringLiteral(".velumo/pages/x.json"), "{}");
     QDir().mkpath(folder.root + QStringLiteral("/gone/deep"));
-    ASSERT_TRUE(folder.waitUntil([&] { return folder.watcher->watchedFolders() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return folder.watcher->watchedFolders() == 3; }));
     ASSERT_TRUE(QDir(folder.root + QStringLiteral("/gone")).removeRecursively());
-    EXPECT_TRUE(folder.waitUntil([&] { return folder.watcher->watchedFolders() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return folder.watcher->watchedFolders() == 1; }));
     for (const QString& hint : folder.hints)
         EXPECT_FALSE(hint.startsWith(QStringLiteral(".velumo/"))) << hint.toStdString();
 }
@@ -81,6 +72,6 @@ TEST(DirectoryWatcher, EndsWhenTheRootGoesAway)
     WatchedFolder folder;
     QSignalSpy ended(folder.watcher.get(), &DirectoryWatcher::ended);
     ASSERT_TRUE(QDir(folder.root).removeRecursively());
-    EXPECT_TRUE(folder.waitUntil([&] { return ended.count() == 1; }));
+    EXPECT_TRUE(spinUntil([&] { return ended.count() == 1; }));
     EXPECT_FALSE(folder.watcher->isRunning());
 }

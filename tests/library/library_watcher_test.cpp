@@ -6,6 +6,7 @@
 #include "library/library_editor.h"
 #include "platform/system_trash.h"
 #include "support/library_views.h"
+#include "support/spin_until.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
@@ -53,9 +54,7 @@ protected:
     // The events of the flushes so far, once their scans have been applied.
     QList<LibraryEvent> takeEvents()
     {
-        QDeadlineTimer deadline(30000);
-        while (watcher->m_scanning && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        spinUntil([&] { return !watcher->m_scanning; });
         QCoreApplication::processEvents();
         return std::exchange(events, {});
     }
@@ -219,9 +218,7 @@ TEST_F(LibraryWatcherTest, AFailedHintStreamRescansTheWholeLibraryAndStartsAgain
 
     // Watching again.
     writeFile(root + "/sub/next.md", "n");
-    QDeadlineTimer deadline(30000);
-    while (!hintPending() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    spinUntil([&] { return hintPending(); });
     scheduler.advanceTo(scheduler.now() + 100);
     EXPECT_EQ(takeEvents().value(0).paths, QStringList{"sub/next.md"});
 

@@ -1,8 +1,8 @@
 #include "platform/file_manager.h"
 
-#include <QCoreApplication>
+#include "support/spin_until.h"
+
 #include <QDesktopServices>
-#include <QElapsedTimer>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -31,10 +31,7 @@ TEST(FileManager, PathsGoOutAsFileUrlsOnly)
     // Without a file manager on the session bus (as here), revealing opens the parent folder.
     qputenv("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/bus");
     revealInFileManager(QStringLiteral("/home/u/--help.md"));
-    QElapsedTimer timer;
-    timer.start();
-    while (recorder.urls.size() < 2 && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    test::spinUntil([&] { return recorder.urls.size() >= 2; });
     QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
     ASSERT_EQ(recorder.urls.size(), 2);
     EXPECT_EQ(recorder.urls[1], QUrl::fromLocalFile(QStringLiteral("/home/u")));

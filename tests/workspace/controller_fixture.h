@@ -6,6 +6,7 @@
 #include "kit/async/wait_for.h"
 #include "library/session/library_session.h"
 #include "support/null_system_trash.h"
+#include "support/spin_until.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
@@ -83,15 +84,11 @@ struct ControllerFixture : ::testing::Test {
         }
     }
 
-    // Runs the event loop until `done` holds, for at most 30 seconds (a loaded machine is slow, and the
-    // wait ends as soon as `done` holds); answers whether it holds.
+    // Runs the event loop until `done` holds (test::spinUntil), then settles; answers whether it holds.
     template <typename Predicate>
     bool waitUntil(Predicate done)
     {
-        QElapsedTimer timer;
-        timer.start();
-        while (!done() && timer.elapsed() < 30000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        test::spinUntil(done);
         settle();
         return done();
     }

@@ -5,11 +5,11 @@
 #include "kit/fs/fs_error.h"
 #include "library/index/search_index.h"
 #include "platform/system_trash.h"
+#include "support/spin_until.h"
 #include "support/sql_column.h"
 #include "support/test_files.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -70,15 +70,6 @@ struct SessionFixture : ::testing::Test {
         return QStringLiteral("(opened)");
     }
 
-    template <typename Pred>
-    static bool waitUntil(Pred done, int ms = 30000)
-    {
-        QDeadlineTimer deadline(ms);
-        while (!done() && !deadline.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        return done();
-    }
-
     static void close(std::unique_ptr<LibrarySession>& session) { kit::waitFor(session->close()); }
 };
 
@@ -111,7 +102,7 @@ TEST_F(SessionFixture, TheEmptyEventComesFirstAndEveryEventAfterASyncThatBeganAf
     EXPECT_TRUE(delivered.isEmpty());
     gate.complete(true);
 
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 3; }));
     EXPECT_FALSE(session->indexing());
     EXPECT_EQ(delivered[0].paths, QStringList());
     EXPECT_EQ(delivered[0].syncsDone, 1);
@@ -137,7 +128,7 @@ TEST_F(SessionFixture, AFailedSyncDropsOnlyItsOwnEvent)
     auto session = open(options);
     session->editor().createPage({}, "dropped", "x");
     session->editor().createPage({}, "kept", "y");
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 2; }));
     EXPECT_EQ(delivered[1].paths, QStringList{"kept.md"});
     close(session);
     // The lock was released: the library opens again.
@@ -157,7 +148,7 @@ TEST_F(SessionFixture, WhenTheFirstSyncFailsTheSessionStaysIndexingAndSendsNoEmp
     };
     auto session = open(options);
     session->editor().createPage({}, "p", "p");
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 1; }));
     EXPECT_EQ(delivered[0].paths, QStringList{"p.md"});
     EXPECT_TRUE(session->indexing());
     close(session);
@@ -171,10 +162,10 @@ TEST_F(SessionFixture, ADamagedIndexFoundByASearchIsFilledAgain)
     test::damageTable(indexPath, QStringLiteral("fts_data"));
 
     session = open();
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 2; }));
     // The search meets the damage: it is answered from the new, empty index, which is then filled again.
     EXPECT_TRUE(kit::waitFor(session->index().search(QStringLiteral("a"), 10)).isEmpty());
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 3; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 3; }));
     EXPECT_EQ(delivered.last().paths, QStringList());
     EXPECT_EQ(kit::waitFor(session->index().search(QStringLiteral("a"), 10)).size(), 1);
     close(session);
@@ -196,7 +187,7 @@ TEST_F(SessionFixture, TheLockKeepsASecondOpeningOutInThisProcess)
     EXPECT_EQ(openFailure(), "LibraryException: 这个库已经在 Velumo 中打开");
     // The open session is untouched.
     session->editor().createPage({}, "p", "p");
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 2; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 2; }));
     close(session);
 
     session = open();
@@ -304,7 +295,7 @@ TEST_F(SessionFixture, AnIndexFileThatIsNoDatabaseIsBegunAnewWhileTheLibraryIsRe
 
     session = open();
     EXPECT_EQ(session->library().pageByPath("a.md"), a);
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 1; }));
     EXPECT_EQ(kit::waitFor(session->index().search(QStringLiteral("a"), 10)).size(), 1);
     close(session);
     EXPECT_EQ(QDir(QFileInfo(indexPath).path()).entryList({"index.db.broken-*"}, QDir::Files).size(), 1);
@@ -313,7 +304,7 @@ TEST_F(SessionFixture, AnIndexFileThatIsNoDatabaseIsBegunAnewWhileTheLibraryIsRe
 TEST_F(SessionFixture, FollowsOtherProgramsChangesThroughTheWatcher)
 {
     auto session = open();
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() == 1; }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() == 1; }));
     const auto seen = [&](const QString& path) {
         return std::any_of(delivered.begin(), delivered.end(), [&](const Delivered& d) { return d.paths.contains(path); });
     };
@@ -321,7 +312,7 @@ TEST_F(SessionFixture, FollowsOtherProgramsChangesThroughTheWatcher)
     // Nested creation: the new folders are watched before the files in them appear.
     QDir().mkpath(root + "/x/y");
     writeFile(root + "/x/y/deep.md", "#deep");
-    ASSERT_TRUE(waitUntil([&] { return seen("x/y/deep.md"); }));
+    ASSERT_TRUE(spinUntil([&] { return seen("x/y/deep.md"); }));
     EXPECT_EQ(kit::waitFor(session->index().pagesWithTag("deep")).size(), 1);
 
     // A hidden folder is ignored; an in-place write to a page is followed.
@@ -331,7 +322,7 @@ TEST_F(SessionFixture, FollowsOtherProgramsChangesThroughTheWatcher)
         ASSERT_TRUE(page.open(QIODevice::Append));
         page.write("\n#more");
     }
-    ASSERT_TRUE(waitUntil([&] { return seen("a.md"); }));
+    ASSERT_TRUE(spinUntil([&] { return seen("a.md"); }));
     EXPECT_FALSE(seen(".hidden/h.md"));
     EXPECT_EQ(kit::waitFor(session->index().pagesWithTag("more")).size(), 1);
 
@@ -339,9 +330,9 @@ TEST_F(SessionFixture, FollowsOtherProgramsChangesThroughTheWatcher)
     // of deleted pages; the watcher stops for good and the session stays open until it is closed.
     const int before = delivered.size();
     ASSERT_TRUE(QDir(root).removeRecursively());
-    ASSERT_TRUE(waitUntil([&] { return delivered.size() > before && delivered.last().paths.contains("x/y/deep.md"); }));
+    ASSERT_TRUE(spinUntil([&] { return delivered.size() > before && delivered.last().paths.contains("x/y/deep.md"); }));
     writeFile(root + "/back.md", "back");
-    waitUntil([] { return false; }, 600);
+    QTest::qWait(600);
     EXPECT_FALSE(seen("back.md"));
     close(session);
 }

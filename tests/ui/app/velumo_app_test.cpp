@@ -7,6 +7,7 @@
 #include "library/session/library_session.h"
 #include "platform/system_color_scheme.h"
 #include "support/null_system_trash.h"
+#include "support/spin_until.h"
 #include "support/test_files.h"
 #include "ui/app/app_menus.h"
 #include "ui/app/error_banner.h"
@@ -20,7 +21,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QLabel>
 #include <QPointer>
@@ -32,6 +32,7 @@
 #include <gtest/gtest.h>
 
 using namespace velumo;
+using velumo::test::spinUntil;
 using velumo::test::writeFile;
 
 namespace {
@@ -40,16 +41,6 @@ void turn()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
-}
-
-// Runs the event loop until `done` holds, for at most 30 seconds; answers whether it holds.
-bool waitUntil(const std::function<bool()>& done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
 }
 
 struct AppFixture {
@@ -137,12 +128,12 @@ TEST(VelumoApp, TheWelcomePageSaysWhereTheTextOfAPageThatCouldNotBeSavedWent)
     pane->setScheduler(&scheduler);
     f.controller.setMode(ViewMode::source);
     f.controller.selectPage(f.controller.session()->library().pageByPath(QStringLiteral("note.md"))->id());
-    ASSERT_TRUE(waitUntil([&] { return pane->currentDocument() && pane->currentDocument()->loaded(); }));
+    ASSERT_TRUE(spinUntil([&] { return pane->currentDocument() && pane->currentDocument()->loaded(); }));
     auto* document = qobject_cast<PageDocument*>(pane->currentDocument());
     ASSERT_NE(document, nullptr);
     document->controller()->insertText(QStringLiteral("typed "));
     ASSERT_TRUE(QFile::remove(f.library.filePath(QStringLiteral("note.md"))));
-    ASSERT_TRUE(waitUntil([&] { return document->problem() == DocProblem::missing; }));
+    ASSERT_TRUE(spinUntil([&] { return document->problem() == DocProblem::missing; }));
 
     kit::waitFor(f.controller.closeLibrary());
     turn();
@@ -173,7 +164,7 @@ TEST(VelumoApp, TheNextStartSaysWhereTheTextThatCouldNotBeSavedAtTheEndWent)
         pane->setScheduler(&scheduler);
         f.controller.setMode(ViewMode::source);
         f.controller.selectPage(f.controller.session()->library().pageByPath(QStringLiteral("sub/page.md"))->id());
-        ASSERT_TRUE(waitUntil([&] { return pane->currentDocument() && pane->currentDocument()->loaded(); }));
+        ASSERT_TRUE(spinUntil([&] { return pane->currentDocument() && pane->currentDocument()->loaded(); }));
         auto* document = qobject_cast<PageDocument*>(pane->currentDocument());
         ASSERT_NE(document, nullptr);
         document->controller()->insertText(QStringLiteral("typed "));

@@ -3,11 +3,11 @@
 // asked question is open or a task has finished.
 
 #include "l10n/l.h"
+#include "support/spin_until.h"
 #include "ui/theme/apply_theme.h"
 #include "ui/widgets/dialog_service.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QWidget>
 #include <gtest/gtest.h>
 #include <memory>
@@ -29,18 +29,6 @@ struct ThemedWindow {
     QWidget* get() const { return window.get(); }
     DialogService& dialogs() const { return DialogService::of(window.get()); }
 };
-
-// Runs the event loop until `done` holds (at most 30 seconds, so that a loaded machine does not fail a
-// test that only waits); answers whether it holds.
-template <typename Predicate>
-bool spinUntil(Predicate done)
-{
-    QElapsedTimer timer;
-    timer.start();
-    while (!done() && timer.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
-}
 
 // Starts a task and keeps its result once it has finished.
 template <typename T>
