@@ -2,10 +2,12 @@
 // Runs velumo-probe as a separate process for black-box tests.
 
 #include "kit/json/json.h"
+#include "support/test_files.h"
 
 #include <QByteArray>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 
 namespace velumo::test {
 
@@ -33,6 +35,18 @@ inline ProbeRun probe(const QStringList& args)
     process.start(QStringLiteral(VELUMO_PROBE), args);
     process.waitForFinished(60000);
     return {process.exitCode(), process.readAllStandardOutput(), process.readAllStandardError()};
+}
+
+// Runs `velumo-probe ui` with a fresh application data folder, the `options` (--open, --size, --lang, …) and
+// `script` written to a file of its own; waits as probe does.
+inline ProbeRun probeUi(const QByteArray& script, const QStringList& options = {})
+{
+    QTemporaryDir appData;
+    QTemporaryDir scripts;
+    const QString path = scripts.filePath(QStringLiteral("script.txt"));
+    writeFile(path, script);
+    return probe(QStringList{QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path()} + options +
+                 QStringList{QStringLiteral("--script"), path});
 }
 
 } // namespace velumo::test

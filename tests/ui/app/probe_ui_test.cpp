@@ -17,16 +17,10 @@ namespace {
 
 QList<kit::Json> runScript(const QStringList& options, const QByteArray& script, int* code = nullptr)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("script.txt"));
-    writeFile(path, script);
-    const test::ProbeRun run = test::probe(QStringList{QStringLiteral("ui")} + options + QStringList{QStringLiteral("--script"), path});
+    const test::ProbeRun run = test::probeUi(script, options);
     if (code)
         *code = run.code;
-    QList<kit::Json> lines;
-    for (const QByteArray& line : run.lines())
-        if (!line.isEmpty())
-            lines << kit::parseJson(line);
+    const QList<kit::Json> lines = run.jsonLines();
     EXPECT_FALSE(lines.isEmpty()) << run.err.constData();
     return lines;
 }
@@ -46,15 +40,13 @@ bool hasKey(const kit::Json& nodes, const std::string& key)
 
 TEST(ProbeUi, MenusStateTreeAndShotOnTheRealWindow)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
     QTemporaryDir shots;
     writeFile(library.filePath(QStringLiteral("a.md")), "# A\n");
     const QString shot = shots.filePath(QStringLiteral("window.png"));
     int code = 0;
     const QList<kit::Json> lines = runScript(
-        {QStringLiteral("--appdata"), appData.path(), QStringLiteral("--open"), library.path(), QStringLiteral("--size"),
-         QStringLiteral("900x620")},
+        {QStringLiteral("--open"), library.path(), QStringLiteral("--size"), QStringLiteral("900x620")},
         "tree\n"
         "// the Chinese labels work while the window is English\n"
         "menu 查看>主题>墨夜\n"
@@ -85,10 +77,9 @@ TEST(ProbeUi, MenusStateTreeAndShotOnTheRealWindow)
 // library closed, kept in Recent when forgetting it is declined, and opened again from there.
 TEST(ProbeUi, WelcomePageToNewLibraryToNewPageAndBack)
 {
-    QTemporaryDir appData;
     QTemporaryDir parent;
     const QList<kit::Json> lines = runScript(
-        {QStringLiteral("--appdata"), appData.path()},
+        {},
         "click newLibrary\n"
         "answer Notes\n"
         "pick " + parent.path().toUtf8() + "\n"
@@ -130,12 +121,11 @@ TEST(ProbeUi, WelcomePageToNewLibraryToNewPageAndBack)
 // text (here into the new page, whose editor has the caret), and `settle` waits for a tag's pages.
 TEST(ProbeUi, KeysAfterADialogAnyTextAndATagsPages)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
     writeFile(library.filePath(QStringLiteral("tagged.md")), "Body #topic\n");
     writeFile(library.filePath(QStringLiteral("other.md")), "Nothing here\n");
     const QList<kit::Json> lines = runScript(
-        {QStringLiteral("--appdata"), appData.path(), QStringLiteral("--open"), library.path()},
+        {QStringLiteral("--open"), library.path()},
         "settle\n"
         "menu File>New Page…\n"
         "answer Fresh\n"
@@ -157,19 +147,15 @@ TEST(ProbeUi, KeysAfterADialogAnyTextAndATagsPages)
 // does not exist): the probe answers it, so the command and the script go on instead of hanging.
 TEST(ProbeUi, AnswersTheWindowsOfQtsOwnFileDialog)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
     writeFile(library.filePath(QStringLiteral("a.md")), "# A\n");
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("script.txt"));
-    writeFile(path, "menu File>Open Library…\n"
-                    "click fileNameEdit\n"
-                    "type /no/such/folder\n"
-                    "key Return\n"
-                    "state\n"
-                    "pick cancel\n");
-    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), path});
+    const test::ProbeRun run = test::probeUi("menu File>Open Library…\n"
+                                             "click fileNameEdit\n"
+                                             "type /no/such/folder\n"
+                                             "key Return\n"
+                                             "state\n"
+                                             "pick cancel\n",
+                                             {QStringLiteral("--open"), library.path()});
     const QList<kit::Json> lines = run.jsonLines();
     ASSERT_EQ(lines.size(), 6) << run.err.constData();
     for (const kit::Json& line : lines)

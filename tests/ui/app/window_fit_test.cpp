@@ -25,17 +25,12 @@ const QByteArray kPage = "# Field notes\n\nA paragraph of the page, long enough 
 // Runs a script on the library holding notes.md in a window of `size` ("WxH"); answers its lines.
 QList<Json> run(const QString& size, const QString& language, const QString& theme, const QByteArray& script)
 {
-    QTemporaryDir appData;
     // A library of a name of usual length (the temporary folder's would change from run to run).
     QTemporaryDir folder;
     const QString library = folder.filePath(QStringLiteral("Research Notes"));
     writeFile(library + QStringLiteral("/notes.md"), kPage);
-    const QString scriptFile = appData.filePath(QStringLiteral("script.txt"));
-    writeFile(scriptFile, script);
-    const test::ProbeRun probe = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                              QStringLiteral("--open"), library, QStringLiteral("--size"), size,
-                                              QStringLiteral("--lang"), language, QStringLiteral("--theme"), theme,
-                                              QStringLiteral("--script"), scriptFile});
+    const test::ProbeRun probe = test::probeUi(script, {QStringLiteral("--open"), library, QStringLiteral("--size"), size,
+                                                        QStringLiteral("--lang"), language, QStringLiteral("--theme"), theme});
     EXPECT_EQ(probe.code, 0) << probe.err.right(2000).constData();
     return probe.jsonLines();
 }

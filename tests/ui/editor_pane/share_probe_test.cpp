@@ -16,42 +16,38 @@ using velumo::test::writeFile;
 
 TEST(ShareProbe, CopiesAndPdfExportGoThroughTheShareMenu)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
-    QTemporaryDir scripts;
     QTemporaryDir out;
     writeFile(library.filePath(QStringLiteral("a.md")), "Hello **world**\r\n\r\n- one\r\n");
-    const QString script = scripts.filePath(QStringLiteral("script.txt"));
-    writeFile(script, QStringLiteral("settle\n"
-                                     "click page:a.md\n"
-                                     "settle\n"
-                                     "click shareButton\n"
-                                     "answer text\n"
-                                     "settle\n"
-                                     "clipboard\n"
-                                     "click shareButton\n"
-                                     "answer rich\n"
-                                     "settle\n"
-                                     "clipboard\n"
-                                     "click shareButton\n"
-                                     "answer pdf\n"
-                                     "pick %1\n"
-                                     "settle\n"
-                                     "tree snackBar:text\n"
-                                     "click shareButton\n"
-                                     "answer pdf\n"
-                                     "pick %2\n"
-                                     "settle\n"
-                                     "tree snackBar:text\n"
-                                     "menu File>Export as PDF…\n"
-                                     "pick %3\n"
-                                     "settle\n"
-                                     "tree snackBar:text\n")
-                          .arg(out.filePath(QStringLiteral("report")), out.filePath(QStringLiteral("missing/folder/x")),
-                               out.filePath(QStringLiteral("from menu")))
-                          .toUtf8());
-    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
+    const QByteArray script = QStringLiteral("settle\n"
+                                             "click page:a.md\n"
+                                             "settle\n"
+                                             "click shareButton\n"
+                                             "answer text\n"
+                                             "settle\n"
+                                             "clipboard\n"
+                                             "click shareButton\n"
+                                             "answer rich\n"
+                                             "settle\n"
+                                             "clipboard\n"
+                                             "click shareButton\n"
+                                             "answer pdf\n"
+                                             "pick %1\n"
+                                             "settle\n"
+                                             "tree snackBar:text\n"
+                                             "click shareButton\n"
+                                             "answer pdf\n"
+                                             "pick %2\n"
+                                             "settle\n"
+                                             "tree snackBar:text\n"
+                                             "menu File>Export as PDF…\n"
+                                             "pick %3\n"
+                                             "settle\n"
+                                             "tree snackBar:text\n")
+                                  .arg(out.filePath(QStringLiteral("report")), out.filePath(QStringLiteral("missing/folder/x")),
+                                       out.filePath(QStringLiteral("from menu")))
+                                  .toUtf8();
+    const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
     const QList<kit::Json> lines = run.jsonLines();
     ASSERT_EQ(lines.size(), 25) << run.err.constData();
     for (const kit::Json& line : lines)

@@ -30,39 +30,35 @@ std::optional<std::string> textOf(const kit::Json& nodes, const std::string& key
 
 TEST(TrashProbe, DeletePreviewPutBackAndEmpty)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
-    QTemporaryDir scripts;
     writeFile(library.filePath(QStringLiteral("alpha.md")), "# Alpha\nfirst page\n");
     writeFile(library.filePath(QStringLiteral("beta.md")), "# Beta\n");
-    const QString script = scripts.filePath(QStringLiteral("script.txt"));
-    writeFile(script, "settle\n"
-                      "rclick page:alpha.md\n"
-                      "answer delete\n"
-                      "answer ok\n"
-                      "settle\n"
-                      "click trashRow\n"
-                      "settle\n"
-                      "click trashItem:alpha.md\n"
-                      "settle\n"
-                      "state\n"
-                      "tree trashPreview\n"
-                      "click trash:restore:alpha.md\n"
-                      "answer ok\n"
-                      "settle\n"
-                      "state\n"
-                      "rclick page:beta.md\n"
-                      "answer delete\n"
-                      "answer ok\n"
-                      "settle\n"
-                      "click trashRow\n"
-                      "settle\n"
-                      "click emptyTrashButton\n"
-                      "answer ok\n"
-                      "settle\n"
-                      "state\n");
-    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
+    const QByteArray script = "settle\n"
+                              "rclick page:alpha.md\n"
+                              "answer delete\n"
+                              "answer ok\n"
+                              "settle\n"
+                              "click trashRow\n"
+                              "settle\n"
+                              "click trashItem:alpha.md\n"
+                              "settle\n"
+                              "state\n"
+                              "tree trashPreview\n"
+                              "click trash:restore:alpha.md\n"
+                              "answer ok\n"
+                              "settle\n"
+                              "state\n"
+                              "rclick page:beta.md\n"
+                              "answer delete\n"
+                              "answer ok\n"
+                              "settle\n"
+                              "click trashRow\n"
+                              "settle\n"
+                              "click emptyTrashButton\n"
+                              "answer ok\n"
+                              "settle\n"
+                              "state\n";
+    const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
     const QList<kit::Json> lines = run.jsonLines();
     ASSERT_EQ(lines.size(), 25) << run.err.constData();
     for (const kit::Json& line : lines)

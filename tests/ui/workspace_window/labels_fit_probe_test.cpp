@@ -38,9 +38,7 @@ constexpr int kOpeningLines = 5;
 
 void expectWholeLabels(const QString& language)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
-    QTemporaryDir scripts;
     writeFile(library.filePath(QStringLiteral("Meeting notes for the quarterly planning.md")),
               "# Plan\n\nSee the long list of things to do before the end of the quarter.\n");
     const L& en = L::forLanguage(QStringLiteral("en"));
@@ -54,12 +52,8 @@ void expectWholeLabels(const QString& language)
                                  "click findField\ntype the\nsettle\ntree statusBar\nkey Esc\nkey Esc\nsettle\n")
                       .arg(themeName(en, palette->id));
     }
-    const QString scriptPath = scripts.filePath(QStringLiteral("script.txt"));
-    writeFile(scriptPath, script.toUtf8());
-    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                            QStringLiteral("--open"), library.path(), QStringLiteral("--lang"), language,
-                                            QStringLiteral("--size"), QStringLiteral("1280x800"),
-                                            QStringLiteral("--script"), scriptPath});
+    const test::ProbeRun run = test::probeUi(script.toUtf8(), {QStringLiteral("--open"), library.path(), QStringLiteral("--lang"),
+                                                               language, QStringLiteral("--size"), QStringLiteral("1280x800")});
     const QList<kit::Json> lines = run.jsonLines();
     ASSERT_EQ(lines.size(), kOpeningLines + kLinesPerTheme * themes.size()) << run.err.constData();
     for (const kit::Json& line : lines)

@@ -12,36 +12,29 @@ using velumo::test::writeFile;
 
 TEST(WorkspaceProbe, FoldersTagsPagesAndSearchThroughTheirKeys)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
-    QTemporaryDir scripts;
     writeFile(library.filePath(QStringLiteral("Projects/Alpha/plan.md")), "# Plan\nShip it #work\n");
     writeFile(library.filePath(QStringLiteral("Projects/notes.md")), "# Notes\n");
     writeFile(library.filePath(QStringLiteral("inbox.md")), "# Inbox\n#work later\n");
-    const QString script = scripts.filePath(QStringLiteral("script.txt"));
-    writeFile(script, "settle\n"
-                      "click folder:Projects\n"
-                      "click folderToggle:Projects\n"
-                      "click folder:Projects/Alpha\n"
-                      "click page:Projects/Alpha/plan.md\n"
-                      "settle\n"
-                      "state\n"
-                      "click tagRow:work\n"
-                      "settle\n"
-                      "state\n"
-                      "click search\n"
-                      "type inbox\n"
-                      "settle\n"
-                      "state\n"
-                      "key Esc\n"
-                      "settle\n"
-                      "state\n");
-    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
-    QList<kit::Json> lines;
-    for (const QByteArray& line : run.lines())
-        if (!line.isEmpty())
-            lines << kit::parseJson(line);
+    const QByteArray script = "settle\n"
+                              "click folder:Projects\n"
+                              "click folderToggle:Projects\n"
+                              "click folder:Projects/Alpha\n"
+                              "click page:Projects/Alpha/plan.md\n"
+                              "settle\n"
+                              "state\n"
+                              "click tagRow:work\n"
+                              "settle\n"
+                              "state\n"
+                              "click search\n"
+                              "type inbox\n"
+                              "settle\n"
+                              "state\n"
+                              "key Esc\n"
+                              "settle\n"
+                              "state\n";
+    const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
+    const QList<kit::Json> lines = run.jsonLines();
     ASSERT_EQ(lines.size(), 17) << run.err.constData();
     for (const kit::Json& line : lines)
         EXPECT_EQ(line["ok"], true) << line.dump();

@@ -1,6 +1,7 @@
 #include "ui/wysiwyg/body_decorations.h"
 
 #include "kit/richtext/model/document.h"
+#include "ui/wysiwyg/rich_states.h"
 
 #include <QGuiApplication>
 #include <cmath>
@@ -11,14 +12,9 @@
 
 using namespace velumo;
 namespace rt = velumo::kit::richtext;
+using velumo::test::block;
 
 namespace {
-
-rt::NodePtr block(const QString& type, const QString& text, rt::Attributes attributes = {})
-{
-    attributes.set(QStringLiteral("delta"), rt::Delta(text).toValue());
-    return rt::Node::create(type, attributes);
-}
 
 // Whether the paragraph standing after `before` (none: first on the page) may take a drop cap.
 bool eligibleAfter(rt::NodePtr before, const QString& text)

@@ -14,35 +14,31 @@ using velumo::test::writeFile;
 
 TEST(RichEditorProbe, TypingInEitherModeReachesThePageFile)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
-    QTemporaryDir scripts;
     const QString page = library.filePath(QStringLiteral("a.md"));
     writeFile(page, "Hello\n");
-    const QString script = scripts.filePath(QStringLiteral("script.txt"));
     // A press under the page's text puts the caret at its end; Ctrl+E switches modes, also from inside the
     // rich-text editor.
-    writeFile(script, "settle\n"
-                      "click page:a.md\n"
-                      "settle\n"
-                      "click wysiwyg:editor\n"
-                      "type  world\n"
-                      "key Ctrl+E\n"
-                      "settle\n"
-                      "state\n"
-                      "click sourceEditor\n"
-                      "key Ctrl+End\n"
-                      "type more\n"
-                      "click page:a.md\n"
-                      "key Ctrl+E\n"
-                      "settle\n"
-                      "state\n"
-                      "click wysiwyg:editor\n"
-                      "type !\n"
-                      "wait 700\n"
-                      "settle\n");
-    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
+    const QByteArray script = "settle\n"
+                              "click page:a.md\n"
+                              "settle\n"
+                              "click wysiwyg:editor\n"
+                              "type  world\n"
+                              "key Ctrl+E\n"
+                              "settle\n"
+                              "state\n"
+                              "click sourceEditor\n"
+                              "key Ctrl+End\n"
+                              "type more\n"
+                              "click page:a.md\n"
+                              "key Ctrl+E\n"
+                              "settle\n"
+                              "state\n"
+                              "click wysiwyg:editor\n"
+                              "type !\n"
+                              "wait 700\n"
+                              "settle\n";
+    const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
     const QList<kit::Json> lines = run.jsonLines();
     ASSERT_EQ(lines.size(), 19) << run.err.constData();
     for (const kit::Json& line : lines)

@@ -4,28 +4,21 @@
 #include "kit/richtext/view/editing.h"
 #include "l10n/l.h"
 #include "support/qt_print.h"
+#include "ui/wysiwyg/rich_states.h"
 
 #include <gtest/gtest.h>
 
 using namespace velumo;
 namespace rt = velumo::kit::richtext;
+using velumo::test::block;
+using velumo::test::shape;
+using velumo::test::stateOf;
 
 namespace {
-
-rt::NodePtr block(const QString& type, const rt::Delta& delta, rt::Attributes attributes = {})
-{
-    attributes.set(QStringLiteral("delta"), delta.toValue());
-    return rt::Node::create(type, attributes);
-}
 
 rt::NodePtr paragraph(const QString& text)
 {
     return block(QStringLiteral("paragraph"), rt::Delta(text));
-}
-
-std::unique_ptr<rt::EditorState> stateOf(rt::NodeList nodes)
-{
-    return std::make_unique<rt::EditorState>(std::make_unique<rt::Document>(std::move(nodes)));
 }
 
 std::unique_ptr<rt::EditorState> paragraphs(const QStringList& texts)
@@ -34,20 +27,6 @@ std::unique_ptr<rt::EditorState> paragraphs(const QStringList& texts)
     for (const QString& text : texts)
         nodes.push_back(paragraph(text));
     return stateOf(std::move(nodes));
-}
-
-// "type:text" for each top-level block, with its attributes other than the text.
-QStringList shape(const rt::EditorState& state)
-{
-    QStringList out;
-    for (const rt::NodePtr& node : state.document().blocks()) {
-        QString line = node->type() + QLatin1Char(':') + node->delta().plainText();
-        for (const auto& [key, value] : node->attributes())
-            if (key != QLatin1String("delta"))
-                line += QLatin1Char(' ') + key + QLatin1Char('=') + value.debugText();
-        out.append(line);
-    }
-    return out;
 }
 
 // The runs of a block as "text{key=value,…}".

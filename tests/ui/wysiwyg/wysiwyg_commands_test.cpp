@@ -1,40 +1,15 @@
 #include "ui/wysiwyg/wysiwyg_commands.h"
 
 #include "support/qt_print.h"
+#include "ui/wysiwyg/rich_states.h"
 
 #include <gtest/gtest.h>
 
 using namespace velumo;
 namespace rt = velumo::kit::richtext;
-
-namespace {
-
-rt::NodePtr block(const QString& type, const QString& text, rt::Attributes attributes = {})
-{
-    attributes.set(QStringLiteral("delta"), rt::Delta(text).toValue());
-    return rt::Node::create(type, attributes);
-}
-
-std::unique_ptr<rt::EditorState> stateOf(rt::NodeList nodes)
-{
-    return std::make_unique<rt::EditorState>(std::make_unique<rt::Document>(std::move(nodes)));
-}
-
-// "type:text" for each top-level block, with its attributes other than the text.
-QStringList shape(const rt::EditorState& state)
-{
-    QStringList out;
-    for (const rt::NodePtr& node : state.document().blocks()) {
-        QString line = node->type() + QLatin1Char(':') + node->delta().plainText();
-        for (const auto& [key, value] : node->attributes())
-            if (key != QLatin1String("delta"))
-                line += QLatin1Char(' ') + key + QLatin1Char('=') + value.debugText();
-        out.append(line);
-    }
-    return out;
-}
-
-} // namespace
+using velumo::test::block;
+using velumo::test::shape;
+using velumo::test::stateOf;
 
 TEST(TurnInto, LinesOfASoftBrokenBlockOrWholeBlocks)
 {

@@ -14,34 +14,27 @@ using velumo::test::writeFile;
 
 TEST(WysiwygToolbarProbe, SizeColourAndBlockTypeReachThePageFile)
 {
-    QTemporaryDir appData;
     QTemporaryDir library;
-    QTemporaryDir scripts;
     const QString page = library.filePath(QStringLiteral("a.md"));
     writeFile(page, "Title\n\nSome **bold** text\n");
-    const QString script = scripts.filePath(QStringLiteral("script.txt"));
     // A press under the text puts the caret at its end; Shift+Home selects the last line.
-    writeFile(script, "settle\n"
-                      "click page:a.md\n"
-                      "settle\n"
-                      "click wysiwyg:editor\n"
-                      "key Shift+Home\n"
-                      "click fmt:size\n"
-                      "answer 1.5\n"
-                      "click fmt:color\n"
-                      "click color:red\n"
-                      "key Up\n"
-                      "click fmt:style\n"
-                      "answer 2\n"
-                      "wait 700\n"
-                      "settle\n");
-    const test::ProbeRun run = test::probe({QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path(),
-                                            QStringLiteral("--open"), library.path(), QStringLiteral("--script"), script});
-    for (const QByteArray& line : run.lines()) {
-        if (!line.isEmpty()) {
-            EXPECT_EQ(kit::parseJson(line)["ok"], true) << line.constData();
-        }
-    }
+    const QByteArray script = "settle\n"
+                              "click page:a.md\n"
+                              "settle\n"
+                              "click wysiwyg:editor\n"
+                              "key Shift+Home\n"
+                              "click fmt:size\n"
+                              "answer 1.5\n"
+                              "click fmt:color\n"
+                              "click color:red\n"
+                              "key Up\n"
+                              "click fmt:style\n"
+                              "answer 2\n"
+                              "wait 700\n"
+                              "settle\n";
+    const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
+    for (const kit::Json& line : run.jsonLines())
+        EXPECT_EQ(line["ok"], true) << line.dump();
     EXPECT_EQ(run.code, 0) << run.err.constData();
     EXPECT_EQ(readFile(page), "## Title\n\n<span style=\"color:#ba3728;font-size:1.5em\">Some **bold** text</span>\n");
 }
