@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace velumo::test {
 
@@ -47,6 +48,22 @@ inline ProbeRun probeUi(const QByteArray& script, const QStringList& options = {
     writeFile(path, script);
     return probe(QStringList{QStringLiteral("ui"), QStringLiteral("--appdata"), appData.path()} + options +
                  QStringList{QStringLiteral("--script"), path});
+}
+
+// Whether a script's run answered `count` JSON lines, every command "ok", and ended with exit code 0; a
+// failure names the first that differs (with the probe's standard error where that tells more).
+inline testing::AssertionResult allCommandsOk(const ProbeRun& run, qsizetype count)
+{
+    const QList<kit::Json> lines = run.jsonLines();
+    if (lines.size() != count)
+        return testing::AssertionFailure() << lines.size() << " lines, not " << count << "; standard error:\n"
+                                           << run.err.constData();
+    for (const kit::Json& line : lines)
+        if (line["ok"] != true)
+            return testing::AssertionFailure() << "a command failed: " << line.dump();
+    if (run.code != 0)
+        return testing::AssertionFailure() << "exit code " << run.code << "; standard error:\n" << run.err.constData();
+    return testing::AssertionSuccess();
 }
 
 } // namespace velumo::test

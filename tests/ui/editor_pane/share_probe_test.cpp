@@ -48,11 +48,8 @@ TEST(ShareProbe, CopiesAndPdfExportGoThroughTheShareMenu)
                                        out.filePath(QStringLiteral("from menu")))
                                   .toUtf8();
     const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
+    ASSERT_TRUE(test::allCommandsOk(run, 25));
     const QList<kit::Json> lines = run.jsonLines();
-    ASSERT_EQ(lines.size(), 25) << run.err.constData();
-    for (const kit::Json& line : lines)
-        EXPECT_EQ(line["ok"], true) << line.dump();
-    EXPECT_EQ(run.code, 0);
 
     // Plain text: the rendered page, line ends as LF; no HTML offered.
     const kit::Json& plain = lines[6];

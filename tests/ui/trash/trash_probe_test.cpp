@@ -59,11 +59,8 @@ TEST(TrashProbe, DeletePreviewPutBackAndEmpty)
                               "settle\n"
                               "state\n";
     const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
+    ASSERT_TRUE(test::allCommandsOk(run, 25));
     const QList<kit::Json> lines = run.jsonLines();
-    ASSERT_EQ(lines.size(), 25) << run.err.constData();
-    for (const kit::Json& line : lines)
-        EXPECT_EQ(line["ok"], true) << line.dump();
-    EXPECT_EQ(run.code, 0);
 
     const kit::Json& previewing = lines[9]["state"];
     EXPECT_EQ(previewing["trashSelected"], true);

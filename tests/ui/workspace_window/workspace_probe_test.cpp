@@ -34,11 +34,8 @@ TEST(WorkspaceProbe, FoldersTagsPagesAndSearchThroughTheirKeys)
                               "settle\n"
                               "state\n";
     const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
+    ASSERT_TRUE(test::allCommandsOk(run, 17));
     const QList<kit::Json> lines = run.jsonLines();
-    ASSERT_EQ(lines.size(), 17) << run.err.constData();
-    for (const kit::Json& line : lines)
-        EXPECT_EQ(line["ok"], true) << line.dump();
-    EXPECT_EQ(run.code, 0);
 
     const kit::Json& page = lines[6]["state"];
     EXPECT_EQ(page["folder"], "Projects/Alpha");

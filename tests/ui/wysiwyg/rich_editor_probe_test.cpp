@@ -39,11 +39,8 @@ TEST(RichEditorProbe, TypingInEitherModeReachesThePageFile)
                               "wait 700\n"
                               "settle\n";
     const test::ProbeRun run = test::probeUi(script, {QStringLiteral("--open"), library.path()});
+    ASSERT_TRUE(test::allCommandsOk(run, 19));
     const QList<kit::Json> lines = run.jsonLines();
-    ASSERT_EQ(lines.size(), 19) << run.err.constData();
-    for (const kit::Json& line : lines)
-        EXPECT_EQ(line["ok"], true) << line.dump();
-    EXPECT_EQ(run.code, 0);
     EXPECT_EQ(lines[7]["state"]["mode"], "source");
     EXPECT_EQ(lines[14]["state"]["mode"], "edit");
     // The switch to Source saved the rich-text edit; the switch back saved the source edit and loaded it.
