@@ -47,7 +47,7 @@ TEST(CodeCopyLayer, HoverShowsTheButtonsAndCopyingPutsThePlainTextOnTheClipboard
     editor.resize(500, 300);
     auto* layer = new CodeCopyLayer(&editor);
     editor.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
 
     const QPoint inlineCode = editor.rangeRects(rt::Selection::single({0}, 6, 7)).first().center().toPoint();
     QTest::mouseMove(editor.viewport(), inlineCode);
@@ -79,7 +79,7 @@ TEST(CodeCopyLayer, CopiedStaysAtTheRightEdgeAndTheBlockButtonStaysWhileThePoint
     editor.resize(500, 300);
     auto* layer = new CodeCopyLayer(&editor);
     editor.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&editor));
 
     const QPoint inlineCode = editor.rangeRects(rt::Selection::single({0}, 0, 1)).first().center().toPoint();
     const QPoint code = editor.rangeRects(rt::Selection::single({1}, 1, 2)).first().center().toPoint();
