@@ -1,5 +1,6 @@
 #include "host/status_menu.h"
 
+#include "kit/async/spawn.h"
 #include "kit/async/wait_for.h"
 
 #include <QApplication>
@@ -146,6 +147,15 @@ TEST(StatusMenu, OpenShowsTheWindowAndThePanelItemCallsTheApplication)
     answering.setMethodCallHandler(countPanelCalls);
     actions[1]->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return panelCalls == 2; }, 30000));
+    // The menu's call ends a turn after its answer; a message sent after it is answered after it has ended.
+    bool later = false;
+    kit::spawn([](kit::BinaryMessenger& end, bool& answered) -> QCoro::Task<> {
+        const QString channel = QStringLiteral("velumo/none");
+        const QByteArray message;
+        co_await end.send(channel, message);
+        answered = true;
+    }(hostEnd, later));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return later; }, 30000));
     EXPECT_EQ(warnings.lines(), QStringList());
 
     // Gone windows are not brought back: no window shows.
