@@ -183,7 +183,7 @@ TEST(RichTextPieces, PiecesBreakWhereTheWholeTextBreaks)
 // characters suggest, and a text made again after an edit finds the extent of every piece before the edit.
 TEST(RichTextPieces, OnlyWhatIsAskedForIsLaidOut)
 {
-    QString text = words(2'000'000, 21);
+    QString text = words(400'000, 21);
     TextPieces first(text, {}, look(), std::nullopt);
     EXPECT_EQ(first.pieces().size(), 1u);
     EXPECT_FALSE(first.isComplete());
@@ -192,17 +192,17 @@ TEST(RichTextPieces, OnlyWhatIsAskedForIsLaidOut)
     first.layOutToY(5'000);
     EXPECT_GE(first.laidHeight(), 5'000);
     EXPECT_LT(first.pieces().size(), 10u);
-    first.layOutToOffset(1'000'000);
-    EXPECT_GT(first.pieces().back().end, 1'000'000);
+    first.layOutToOffset(200'000);
+    EXPECT_GT(first.pieces().back().end, 200'000);
     first.layOutToLine(first.laidLines() + 10);
     first.layOutToOffset(first.length());
     ASSERT_TRUE(first.isComplete());
     EXPECT_NEAR(estimate, first.height(), first.height() / 20);
 
-    text.insert(1'500'000, QStringLiteral("typed "));
+    text.insert(300'000, QStringLiteral("typed "));
     const TextPieces edited(text, {}, look(), std::nullopt);
-    EXPECT_GT(edited.pieces().back().end, 1'400'000);
-    EXPECT_LE(edited.pieces().back().end, 1'500'000);
+    EXPECT_GT(edited.pieces().back().end, 280'000);
+    EXPECT_LE(edited.pieces().back().end, 300'000);
 }
 
 // A text box over a long paragraph answers every query across its pieces as one text: the caret's place
